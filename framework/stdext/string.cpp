@@ -91,10 +91,21 @@ void replace_all(std::string& text, const std::string_view search, const std::st
     // An empty search would match everywhere, forever.
     if (search.empty())
         return;
-    for (size_t pos = text.find(search); pos != std::string::npos; pos = text.find(search, pos)) {
-        text.replace(pos, search.size(), replacement);
-        pos += replacement.size();
+    size_t found = text.find(search);
+    if (found == std::string::npos)
+        return;
+    // Built afresh rather than replaced in place, so that many replacements stay linear. Searching
+    // on behind each match in the original is searching behind the inserted text.
+    std::string result;
+    result.reserve(text.size());
+    size_t pos = 0;
+    for (; found != std::string::npos; found = text.find(search, pos)) {
+        result.append(text, pos, found - pos);
+        result += replacement;
+        pos = found + search.size();
     }
+    result.append(text, pos);
+    text = std::move(result);
 }
 
 std::vector<std::string> split(const std::string_view text, const std::string_view separators)
