@@ -110,23 +110,23 @@ void replace_all(std::string& text, const std::string_view search, const std::st
 
 std::vector<std::string> split(const std::string_view text, const std::string_view separators)
 {
-    std::vector<std::string> pieces;
+    std::vector<std::string> tokens;
     size_t begin = text.find_first_not_of(separators);
     while (begin != std::string_view::npos) {
         const size_t end = text.find_first_of(separators, begin);
-        pieces.emplace_back(text.substr(begin, end - begin));
+        tokens.emplace_back(text.substr(begin, end - begin));
         begin = text.find_first_not_of(separators, end);
     }
-    return pieces;
+    return tokens;
 }
 
-std::string join(const std::vector<std::string>& pieces, const std::string_view separator)
+std::string join(const std::vector<std::string>& tokens, const std::string_view separator)
 {
     std::string text;
-    for (size_t i = 0; i < pieces.size(); ++i) {
+    for (size_t i = 0; i < tokens.size(); ++i) {
         if (i > 0)
             text += separator;
-        text += pieces[i];
+        text += tokens[i];
     }
     return text;
 }

@@ -45,9 +45,9 @@ void erase_whitespace(std::string& text);
 // Replaces every occurrence; inserted text is never searched again. An empty search changes nothing.
 void replace_all(std::string& text, std::string_view search, std::string_view replacement);
 
-// Splits at every byte found in separators; the result never holds an empty piece.
+// Splits at every byte found in separators; the result never holds an empty token.
 std::vector<std::string> split(std::string_view text, std::string_view separators);
-std::string join(const std::vector<std::string>& pieces, std::string_view separator);
+std::string join(const std::vector<std::string>& tokens, std::string_view separator);
 
 // A file beginning with "/" as it is, otherwise the file in the folder of source. A source without
 // any "/" throws stdext::string_error.

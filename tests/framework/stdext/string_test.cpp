@@ -8,15 +8,15 @@
 
 namespace {
 
-using Pieces = std::vector<std::string>;
+using Tokens = std::vector<std::string>;
 
-TEST(StringTest, SplitDropsEmptyPieces)
+TEST(StringTest, SplitDropsEmptyTokens)
 {
     const struct
     {
         const char* text;
         const char* separators;
-        Pieces want;
+        Tokens want;
     } cases[] = {
         { "a,,b,", ",", { "a", "b" } },
         { "", ",", {} },
