@@ -21,6 +21,9 @@ bool looksQuoted(const std::string_view text)
 // Whether "tag: text" on one line gives back this very text.
 bool readsBackOnOneLine(const std::string_view text, const bool webAddressTag, const bool definition)
 {
+    // A quoted empty text: written bare, the node would read back as having no value at all.
+    if (text.empty())
+        return false;
     if (text != qvmltext::trim(text) || text == "~" || qvmltext::isBlockIndicator(text))
         return false;
     if (looksLikeList(text) || looksQuoted(text))
