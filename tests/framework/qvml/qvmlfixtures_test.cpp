@@ -71,7 +71,8 @@ std::string loggedSince(const size_t from)
 }
 
 class QVMLFixtureTest : public testing::TestWithParam<std::string>
-{};
+{
+};
 
 TEST_P(QVMLFixtureTest, ParsesToTheExpectedTreeAndRoundTrips)
 {
@@ -118,8 +119,8 @@ TEST_P(QVMLFixtureTest, ParsesToTheExpectedTreeAndRoundTrips)
     EXPECT_EQ(again->emit(), emitted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, QVMLFixtureTest, testing::ValuesIn(fixtureNames()),
-    [](const testing::TestParamInfo<std::string>& info) {
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, QVMLFixtureTest, testing::ValuesIn(fixtureNames()), [](const testing::TestParamInfo<std::string>& info) {
         std::string name = info.param;
         std::replace(name.begin(), name.end(), '-', '_');
         return name;

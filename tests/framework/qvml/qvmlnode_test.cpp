@@ -233,8 +233,7 @@ TEST(QVMLNodeTest, TextValueRemovesOnePairOfQuotesAndDecodesInOnePass)
     }
 }
 
-template<typename T>
-std::string castFailure(const std::string& raw)
+template <typename T> std::string castFailure(const std::string& raw)
 {
     const QVMLNodePtr node = QVMLNode::create("k", raw);
     node->setSource("f.qvml:4");

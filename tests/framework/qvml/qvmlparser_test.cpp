@@ -96,10 +96,39 @@ TEST(QVMLEmitterTest, WritesFlagsAndValuesAsTheyRead)
 TEST(QVMLEmitterTest, EveryTextReadsBackInEveryPlace)
 {
     const std::string texts[] = {
-        "plain", "~", "[a]", "[a, b]", "$v", "$&v", "$", " padded ", "\tlead", "trail\r", "\"q\"", "\"", "|", "|-",
-        "|+", "a\\nb", "back\\", "a: b", "# not a comment", "// nor this", "- dash", "ends:", "line\nbreak",
-        "two\n", "three\n\n", "\nfirst empty", "blank\n\nline", "spaces\n  \nline", "cr\r\nline", "[list\nlike]",
-        "$ref\nlike", "tab\tinside", "",
+        "plain",
+        "~",
+        "[a]",
+        "[a, b]",
+        "$v",
+        "$&v",
+        "$",
+        " padded ",
+        "\tlead",
+        "trail\r",
+        "\"q\"",
+        "\"",
+        "|",
+        "|-",
+        "|+",
+        "a\\nb",
+        "back\\",
+        "a: b",
+        "# not a comment",
+        "// nor this",
+        "- dash",
+        "ends:",
+        "line\nbreak",
+        "two\n",
+        "three\n\n",
+        "\nfirst empty",
+        "blank\n\nline",
+        "spaces\n  \nline",
+        "cr\r\nline",
+        "[list\nlike]",
+        "$ref\nlike",
+        "tab\tinside",
+        "",
     };
     for (const std::string& text : texts) {
         for (const std::string tag : { "k", "", "http://host:8/p", "&def" }) {
@@ -107,7 +136,6 @@ TEST(QVMLEmitterTest, EveryTextReadsBackInEveryPlace)
                 for (const bool last : { false, true }) {
                     const QVMLDocumentPtr document = QVMLDocument::create();
                     const QVMLNodePtr node = tag.empty() ? QVMLNode::create() : QVMLNode::create(tag, true);
-                    node->setValue("\"" + text + "\"");
                     // Quoted on purpose, so that the text itself is what the node holds.
                     std::string raw = "\"";
                     for (const char c : text)

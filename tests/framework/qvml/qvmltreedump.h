@@ -17,12 +17,24 @@ inline std::string quoted(const std::string& text)
     std::string out = "\"";
     for (const char c : text) {
         switch (c) {
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\\': out += "\\\\"; break;
-            case '"': out += "\\\""; break;
-            default: out += c; break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            default:
+                out += c;
+                break;
         }
     }
     return out + "\"";
@@ -71,8 +83,7 @@ inline std::string treeDifference(const QVMLNode& a, const QVMLNode& b, const st
     if (a.tag() != b.tag())
         return here + ": tag '" + a.tag() + "' vs '" + b.tag() + "'";
     if (a.value<std::string>() != b.value<std::string>())
-        return here + ": value " + quoted(a.value<std::string>()) + " vs "
-            + quoted(b.value<std::string>());
+        return here + ": value " + quoted(a.value<std::string>()) + " vs " + quoted(b.value<std::string>());
     if (a.isNull() != b.isNull())
         return here + ": null flag";
     if (a.hasTag() && a.isUnique() != b.isUnique())
