@@ -446,7 +446,7 @@ void QVMLNode::resolveVariables(const QVMLVariables& globals)
     QVMLParser::resolveVariables(shared_from_this(), globals, nullptr);
 }
 
-std::string QVMLNode::emit()
+std::string QVMLNode::emit() const
 {
     return QVMLEmitter::emitNode(*this);
 }

@@ -1,5 +1,6 @@
 #include "qvmlparser.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include <framework/core/logger.h>
@@ -23,6 +24,8 @@ void QVMLParser::parse()
     m_text.assign(std::istreambuf_iterator<char>(m_in), std::istreambuf_iterator<char>());
     if (m_in.bad())
         fail("cannot read from input stream");
+    // Every node line records its parent: size the map once instead of growing it step by step.
+    m_parentMap.reserve(static_cast<size_t>(std::count(m_text.begin(), m_text.end(), '\n')) + 1);
 
     // As with line-wise stream reads, the read that meets the end still yields a (maybe empty) line.
     while (!m_ended)
