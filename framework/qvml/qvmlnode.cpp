@@ -443,7 +443,7 @@ void QVMLNode::throwCastError(const std::type_info& type) const
 
 void QVMLNode::resolveVariables(const QVMLVariables& globals)
 {
-    QVMLParser::resolveVariables(shared_from_this(), globals, nullptr);
+    QVMLParser::resolveVariables(*this, globals, nullptr);
 }
 
 std::string QVMLNode::emit() const

@@ -31,7 +31,7 @@ void QVMLParser::parse()
     while (!m_ended)
         parseLine(readLine());
 
-    resolveVariables(m_document, m_globals, &m_document->getVariables());
+    resolveVariables(*m_document, m_globals, &m_document->getVariables());
 }
 
 std::string_view QVMLParser::readLine()
@@ -292,8 +292,8 @@ void resolveLevel(const QVMLNode& node, const Scope& outer, QVMLVariables* expor
 }
 } // namespace
 
-void QVMLParser::resolveVariables(const QVMLNodePtr& node, const QVMLVariables& globals, QVMLVariables* exports)
+void QVMLParser::resolveVariables(const QVMLNode& node, const QVMLVariables& globals, QVMLVariables* exports)
 {
     const Scope outer { &globals, nullptr };
-    resolveLevel(*node, outer, exports);
+    resolveLevel(node, outer, exports);
 }
