@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include <framework/core/logger.h>
+#include <framework/stdext/string.h>
 
 #include "qvmldocument.h"
 #include "qvmltext.h"
@@ -142,16 +143,8 @@ void QVMLParser::parseNode(const std::string_view line)
     } else if (text == "~") {
         node->setNull(true);
     } else if (text.front() == '[' && text.back() == ']') {
-        const std::string_view items = std::string_view(text).substr(1, text.size() - 2);
-        size_t start = 0;
-        while (start <= items.size()) {
-            size_t end = items.find(',', start);
-            if (end == npos)
-                end = items.size();
-            if (end > start)
-                node->addValueChild(std::string(trim(items.substr(start, end - start))));
-            start = end + 1;
-        }
+        for (const std::string& item : stdext::split(std::string_view(text).substr(1, text.size() - 2), ","))
+            node->addValueChild(std::string(trim(item)));
     } else {
         node->setValue(text);
     }
