@@ -8,13 +8,15 @@ ThreadPool g_threadPool(ThreadPool::threadCountFor(std::thread::hardware_concurr
 
 ThreadPool::ThreadPool(const size_t threadCount)
     : m_threadCount(std::max<size_t>(threadCount, 1))
+    , m_state(std::make_shared<State>())
 {
     // The pool is built during static initialisation on the main thread: let that thread take its
     // number before the workers do.
     stdext::getThreadId();
-    m_workers.reserve(m_threadCount);
+    const std::lock_guard lock(m_state->mutex);
+    m_state->workers.reserve(m_threadCount);
     for (size_t i = 0; i < m_threadCount; ++i)
-        m_workers.emplace_back([this] { workerLoop(); });
+        m_state->workers.emplace_back([state = m_state] { workerLoop(state); });
 }
 
 ThreadPool::~ThreadPool()
@@ -32,26 +34,26 @@ size_t ThreadPool::threadCountFor(const unsigned hardwareConcurrency)
 bool ThreadPool::push(std::function<void()>&& task)
 {
     {
-        const std::lock_guard lock(m_mutex);
-        if (m_stopping)
+        const std::lock_guard lock(m_state->mutex);
+        if (m_state->stopping)
             return false;
-        m_tasks.push_back(std::move(task));
+        m_state->tasks.push_back(std::move(task));
     }
-    m_wakeUp.notify_one();
+    m_state->wakeUp.notify_one();
     return true;
 }
 
-void ThreadPool::workerLoop()
+void ThreadPool::workerLoop(const std::shared_ptr<State>& state)
 {
     for (;;) {
         std::function<void()> task;
         {
-            std::unique_lock lock(m_mutex);
-            m_wakeUp.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
-            if (m_tasks.empty())
+            std::unique_lock lock(state->mutex);
+            state->wakeUp.wait(lock, [&state] { return state->stopping || !state->tasks.empty(); });
+            if (state->tasks.empty())
                 return; // stopping and nothing left to run
-            task = std::move(m_tasks.front());
-            m_tasks.pop_front();
+            task = std::move(state->tasks.front());
+            state->tasks.pop_front();
         }
         try {
             task();
@@ -64,23 +66,24 @@ void ThreadPool::workerLoop()
 bool ThreadPool::isWorkerThread() const
 {
     const auto self = std::this_thread::get_id();
-    const std::lock_guard lock(m_mutex);
-    return std::any_of(m_workers.begin(), m_workers.end(), [self](const std::thread& t) { return t.get_id() == self; });
+    const std::lock_guard lock(m_state->mutex);
+    return std::any_of(
+        m_state->workers.begin(), m_state->workers.end(), [self](const std::thread& t) { return t.get_id() == self; });
 }
 
 void ThreadPool::terminate()
 {
     std::vector<std::thread> workers;
     {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
-        workers.swap(m_workers);
+        const std::lock_guard lock(m_state->mutex);
+        m_state->stopping = true;
+        workers.swap(m_state->workers);
     }
-    m_wakeUp.notify_all();
+    m_state->wakeUp.notify_all();
     const auto self = std::this_thread::get_id();
     for (auto& worker : workers) {
         if (worker.get_id() == self)
-            worker.detach(); // joining itself would throw; the worker ends when its task returns
+            worker.detach(); // joining itself would throw; it ends when its task returns
         else if (worker.joinable())
             worker.join();
     }

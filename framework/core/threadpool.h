@@ -54,15 +54,22 @@ public:
     bool isWorkerThread() const;
 
 private:
+    // Shared with the workers, so that a worker left running by a terminate from inside its own
+    // task never touches a destroyed pool.
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable wakeUp;
+        std::deque<std::function<void()>> tasks;
+        std::vector<std::thread> workers;
+        bool stopping { false };
+    };
+
     bool push(std::function<void()>&& task);
-    void workerLoop();
+    static void workerLoop(const std::shared_ptr<State>& state);
 
     const size_t m_threadCount;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wakeUp;
-    std::deque<std::function<void()>> m_tasks;
-    std::vector<std::thread> m_workers;
-    bool m_stopping { false };
+    const std::shared_ptr<State> m_state;
 };
 
 // Created during static initialisation, before main; the application's terminate stops it.
