@@ -152,8 +152,9 @@ void LuaInterface::registerClass(const std::string_view className, const std::st
         setField("__baseName", table);
     }
 
-    // Lookups climb the base chain through the metatables of the class and accessor tables.
-    if (!baseClass.empty() && baseClass != "LuaObject") {
+    // Lookups climb the base chain through the metatables of the class and accessor tables; the
+    // root, registered as its own base, has none.
+    if (!baseClass.empty() && baseClass != className) {
         const std::string base(baseClass);
         newTable();
         getGlobal(base);
