@@ -75,10 +75,19 @@ void LuaInterface::init()
         "getFieldsTable", luabinder::bind_mem_fun<LuaObject>(&LuaObject::luaGetFieldsTable));
 
     g_resources.setScriptFolderLookup([] { return g_lua.getCurrentSourcePath(); });
+
+    // Messages traced while Lua runs native code carry the script's traceback; only the owning
+    // thread ever reads the state for it.
+    g_logger.setTracebackSource([] {
+        if (!g_lua.hasState() || !isInLuaThread() || g_lua.getCppCallbackDepth() <= 0)
+            return std::string();
+        return g_lua.traceback("", 1);
+    });
 }
 
 void LuaInterface::terminate()
 {
+    g_logger.setTracebackSource({});
     g_resources.setScriptFolderLookup({});
     closeLuaState();
 }

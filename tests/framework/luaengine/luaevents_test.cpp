@@ -185,3 +185,49 @@ TEST_F(LuaEventTest, OtherThreadsAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LuaEventTest, EventCallsAreTimedWhileStatisticsRun)
+{
+    g_stats.clearAll();
+    run("g_game = { onTimed = function() end, onThrows = function() error('timed failure') end } "
+        "w.onTimedToo = function() end");
+    g_lua.callGlobalField("g_game", "onTimed");
+    EXPECT_EQ(g_stats.get(LuaEventTimer::StatType, 10, false).find("g_game:onTimed"), std::string::npos);
+
+    g_stats.resume();
+    g_lua.callGlobalField("g_game", "onTimed");
+    g_lua.callGlobalField("g_game", "onThrows");
+    m_widget->callLuaField("onTimedToo");
+    g_stats.pause();
+    const std::string report = g_stats.get(LuaEventTimer::StatType, 10, false);
+    EXPECT_NE(report.find("g_game:onTimed"), std::string::npos) << report;
+    EXPECT_NE(report.find("g_game:onThrows"), std::string::npos) << report;
+    EXPECT_NE(report.find("LuaTestWidget:onTimedToo"), std::string::npos) << report;
+    g_stats.clearAll();
+}
+
+TEST_F(LuaEventTest, TracedMessagesCarryTheScriptTracebackOnlyInsideNativeCalls)
+{
+    g_lua.bindGlobalFunction("traceFromScript", [] { g_logger.traceWarning("traced inside"); });
+    writeFile("/tracer.lua", "function deeper() traceFromScript() end\ndeeper()");
+    g_lua.runScript("/tracer.lua");
+    g_logger.traceWarning("traced outside");
+
+    const auto& history = g_logger.getHistory();
+    std::string inside, outside;
+    for (const auto& m : history) {
+        if (m.message.find("traced inside") != std::string::npos)
+            inside = m.message;
+        if (m.message.find("traced outside") != std::string::npos)
+            outside = m.message;
+    }
+    EXPECT_NE(inside.find("stack traceback:"), std::string::npos) << inside;
+    EXPECT_NE(inside.find("/tracer.lua:1"), std::string::npos) << inside;
+    EXPECT_NE(inside.find("[C++]: Logger::traceWarning"), std::string::npos) << inside;
+    EXPECT_EQ(outside.find("stack traceback:"), std::string::npos) << outside;
+    EXPECT_NE(outside.find("[C++]: "), std::string::npos) << outside;
+}
+
+} // namespace
