@@ -15,7 +15,7 @@ packages=(
   libboost-dev libspdlog-dev libfmt-dev nlohmann-json3-dev libcpp-httplib-dev
   libpng-dev libstb-dev zlib1g-dev liblzma-dev xz-utils libbrotli-dev libfreetype-dev fonts-dejavu-core
   libphysfs-dev libarchive-dev libinih-dev libutfcpp-dev libqrcodegencpp-dev uuid-dev libabsl-dev
-  libglew-dev libx11-dev libgl-dev libgl1-mesa-dri libopenal-dev libvorbis-dev libogg-dev
+  libglew-dev libx11-dev libxcursor-dev libxtst-dev libgl-dev libgl1-mesa-dri libopenal-dev libvorbis-dev libogg-dev
   xvfb xauth xfonts-base locales
 )
 
