@@ -107,9 +107,9 @@ void GlxContext::swapBuffers(const ::Window window)
         glXSwapBuffers(m_display, window);
 }
 
-bool GlxContext::hasExtension(const char* name) const
+namespace {
+bool listHas(const char* extensions, const char* name)
 {
-    const char* extensions = glXQueryExtensionsString(m_display, m_screen);
     if (!extensions)
         return false;
     const std::string_view list(extensions);
@@ -124,6 +124,17 @@ bool GlxContext::hasExtension(const char* name) const
         pos = end;
     }
     return false;
+}
+} // namespace
+
+bool GlxContext::hasExtension(const char* name) const
+{
+    return listHas(glXQueryExtensionsString(m_display, m_screen), name);
+}
+
+bool GlxContext::hasClientExtension(const char* name) const
+{
+    return listHas(glXGetClientString(m_display, GLX_EXTENSIONS), name);
 }
 
 bool GlxContext::setSwapInterval(const ::Window window, const int interval)
@@ -140,7 +151,9 @@ bool GlxContext::setSwapInterval(const ::Window window, const int interval)
             return true;
         }
     }
-    if (hasExtension("GLX_MESA_swap_control")) {
+    // The software rasteriser keeps the interval on the client side, so the client's word is
+    // enough here; this call reports failure instead of raising an X error.
+    if (hasExtension("GLX_MESA_swap_control") || hasClientExtension("GLX_MESA_swap_control")) {
         using SwapIntervalMesa = int (*)(unsigned int);
         const auto swapInterval = reinterpret_cast<SwapIntervalMesa>(
             glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA")));

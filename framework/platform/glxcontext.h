@@ -31,6 +31,7 @@ public:
 
 private:
     bool hasExtension(const char* name) const;
+    bool hasClientExtension(const char* name) const;
 
     Display* m_display { nullptr };
     int m_screen { 0 };

@@ -894,9 +894,11 @@ void X11Window::setFullscreen(const bool fullscreen)
 
 void X11Window::setVerticalSync(const bool enable)
 {
+    // The flag is the wish; whether the driver can honour it shows only in the frame rate.
+    m_verticalSync = enable;
     postRenderTask([this, enable] {
-        if (m_glContext && m_window && m_glContext->setSwapInterval(m_window, enable ? 1 : 0))
-            m_verticalSync = enable;
+        if (m_glContext && m_window && !m_glContext->setSwapInterval(m_window, enable ? 1 : 0))
+            g_logger.debug("vertical sync is not available on this display");
     });
 }
 

@@ -55,6 +55,8 @@ public:
     std::string getPlatformType() override { return "X11-GLX"; }
 
     bool isCreated() const { return m_window != 0; }
+    // The X window id, for tools that talk to the window from outside (screenshots, tests).
+    unsigned long getNativeWindow() const { return m_window; }
 
 protected:
     int createMouseCursor(const ImagePtr& image, const Point& hotSpot) override;
