@@ -206,6 +206,10 @@ bool ApngDecoder::decode(const std::string_view bytes, Result& result, std::stri
                 error = "image size " + std::to_string(width) + "x" + std::to_string(height) + " is out of range";
                 return false;
             }
+            if (static_cast<uint64_t>(width) * height * 4 > Image::MaxTotalBytes) {
+                error = "image needs too much memory";
+                return false;
+            }
             headerChunk.assign(data);
             first = false;
             continue;

@@ -71,6 +71,57 @@ uint16_t gifLoopCount(const std::string_view bytes)
     return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
 }
 
+// Walks the GIF's blocks to count its frames without decoding them; -1 when the structure is
+// broken. stb decodes every frame into one buffer, so the count must be known first.
+int64_t countGifFrames(const std::string_view bytes)
+{
+    if (bytes.size() < 13)
+        return -1;
+    size_t pos = 13;
+    const auto flags = static_cast<uint8_t>(bytes[10]);
+    if (flags & 0x80)
+        pos += 3u << ((flags & 0x07) + 1);
+
+    auto skipSubBlocks = [&bytes, &pos]() {
+        while (pos < bytes.size()) {
+            const auto length = static_cast<uint8_t>(bytes[pos++]);
+            if (length == 0)
+                return true;
+            pos += length;
+        }
+        return false;
+    };
+
+    int64_t frames = 0;
+    while (pos < bytes.size()) {
+        const auto block = static_cast<uint8_t>(bytes[pos++]);
+        if (block == 0x3B)
+            return frames;
+        if (block == 0x21) {
+            if (pos >= bytes.size())
+                return -1;
+            ++pos; // label
+            if (!skipSubBlocks())
+                return -1;
+        } else if (block == 0x2C) {
+            if (bytes.size() - pos < 10)
+                return -1;
+            const auto imageFlags = static_cast<uint8_t>(bytes[pos + 8]);
+            pos += 9;
+            if (imageFlags & 0x80)
+                pos += 3u << ((imageFlags & 0x07) + 1);
+            ++pos; // LZW minimum code size
+            if (pos > bytes.size() || !skipSubBlocks())
+                return -1;
+            ++frames;
+        } else {
+            return -1;
+        }
+    }
+    // A file cut after its last frame still shows; stb reads it the same way.
+    return frames;
+}
+
 // GIF frames are decoded all at once, so the canvas size is checked before and the total after.
 ImagePtr loadGif(const std::string_view bytes, const std::string& name)
 {
@@ -80,6 +131,14 @@ ImagePtr loadGif(const std::string_view bytes, const std::string& name)
     if (!stbi_info_from_memory(data, length, &width, &height, &channels) || !fitsLimits(width, height, 1)) {
         g_logger.error(
             "unable to load image '{}': {}", name, stbi_failure_reason() ? stbi_failure_reason() : "bad size");
+        return nullptr;
+    }
+
+    const int64_t announced = countGifFrames(bytes);
+    if (announced <= 0 || static_cast<uint64_t>(announced) > Image::MaxFrames
+        || !fitsLimits(width, height, static_cast<uint64_t>(announced))) {
+        g_logger.error(
+            "unable to load image '{}': {}", name, announced <= 0 ? "broken GIF structure" : "too many frames");
         return nullptr;
     }
 

@@ -35,12 +35,24 @@ constexpr int MaxWindowHeight = 4320;
 constexpr int64_t ClipboardTimeout = 500;
 constexpr const char* WindowClassName = "BASED_ON_VORLEN_GAME_ENGINE";
 
+// Xlib's own handler ends the process on any protocol error, and another program can cause one
+// (a clipboard request naming a window that is gone). Such errors are logged and the work goes on.
+int logXError(Display*, XErrorEvent* error)
+{
+    g_logger.error("X request {} failed with error {}", static_cast<int>(error->request_code),
+        static_cast<int>(error->error_code));
+    return 0;
+}
+
 // Some window calls come from the logic thread, so Xlib must lock its connections before the
 // first call of all.
 void ensureXlibThreads()
 {
     static std::once_flag once;
-    std::call_once(once, [] { XInitThreads(); });
+    std::call_once(once, [] {
+        XInitThreads();
+        XSetErrorHandler(logXError);
+    });
 }
 
 // Waits for an event of the given type on a private connection, up to a time limit.
@@ -525,6 +537,7 @@ void X11Window::handleKeyEvent(XEvent& event, const bool pressed)
             return;
         }
         processKeyDown(keyCode);
+        callKeyListeners();
 
         std::string text;
         char buffer[64];
@@ -539,18 +552,17 @@ void X11Window::handleKeyEvent(XEvent& event, const bool pressed)
             if (length > 0)
                 text = ClipboardText::latin1ToUtf8(std::string_view(buffer, static_cast<size_t>(length)));
         }
-        if (!text.empty())
-            sendKeyText(ClipboardText::sanitizeUtf8(text));
+        if (!text.empty() && sendKeyText(ClipboardText::sanitizeUtf8(text)))
+            callKeyListeners();
     } else {
         processKeyUp(keyCode);
+        callKeyListeners();
     }
-
-    m_inputEvent.keyCode = static_cast<Fw::Key>(keyCode);
-    callKeyListeners();
 }
 
-void X11Window::sendKeyText(const std::string& utf8)
+bool X11Window::sendKeyText(const std::string& utf8)
 {
+    bool sent = false;
     for (const std::string& character : splitCodePoints(utf8)) {
         const uint32_t codePoint = firstCodePoint(character);
         // Control characters are not text, as on the other platform.
@@ -559,7 +571,9 @@ void X11Window::sendKeyText(const std::string& utf8)
         m_inputEvent.reset(Fw::KeyTextInputEvent);
         m_inputEvent.keyText = character;
         sendInputEvent();
+        sent = true;
     }
+    return sent;
 }
 
 void X11Window::handleButtonEvent(XEvent& event, const bool pressed)

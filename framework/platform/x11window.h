@@ -80,7 +80,8 @@ private:
     void handleSelectionRequest(_XEvent& event);
     void readWindowState();
     void sendNetWmState(bool add, unsigned long first, unsigned long second);
-    void sendKeyText(const std::string& utf8);
+    // True when at least one character was sent.
+    bool sendKeyText(const std::string& utf8);
     void stepCursorAnimation();
     void applyCursor();
     void updateSizeHints();

@@ -178,6 +178,7 @@ TEST(Image, MalformedFilesAreRefusedWithLoggedError)
         { "bad dispose", corruptSecondFctl(24, 5), "dispose" },
         { "broken deflate data", corruptChunk(png, "IDAT", 2, 0x55, true), "" },
         { "gif garbage", std::string("GIF89a\x10\x00\x10\x00\xF1\x00\x00", 13), "" },
+        { "gif without frames", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00\x3B", 14), "broken GIF structure" },
         { "jpeg garbage", std::string("\xFF\xD8\xFF\xE0garbage", 11), "" },
     };
 
@@ -205,6 +206,15 @@ TEST(Image, GifKeepsFramesDelaysAndLoopCount)
     EXPECT_EQ(image->getFrame(1)->getPixel(0, 0), Green);
     EXPECT_EQ(image->getFrame(1)->getPixel(2, 0), Blue);
     EXPECT_EQ(image->getFrame(1)->getPixel(0, 1), Blue);
+
+    // Tiny frames on a huge canvas: each decoded frame is the whole canvas, so this is refused
+    // before decoding.
+    std::string huge
+        = buildGif(1, 1, palette, std::vector<std::vector<uint8_t>>(40, { 1 }), std::vector<uint16_t>(40, 1), 0);
+    huge[6] = huge[8] = 0;
+    huge[7] = huge[9] = 0x10;
+    EXPECT_FALSE(Image::loadFromMemory(huge, "huge.gif"));
+    EXPECT_TRUE(lastLogHas("too many frames"));
 
     const ImagePtr still = Image::loadFromMemory(buildGif(3, 2, palette, { frames[0] }, { 0 }, 0), "still.gif");
     ASSERT_TRUE(still);

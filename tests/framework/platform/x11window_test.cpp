@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <framework/core/logger.h>
 #include <framework/platform/x11window.h>
 #include <framework/stdext/time.h>
 
@@ -278,6 +279,22 @@ TEST_F(X11WindowTest, ClipboardIsSharedWithOtherProgramsAndCheckedOnTheWayIn)
     EXPECT_EQ(type, utf8);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), count), "h\xC3\xA9llo");
     XFree(data);
+
+    // A request that names a window which does not exist costs an error line, not the program.
+    XEvent bogus {};
+    bogus.xselectionrequest.type = SelectionRequest;
+    bogus.xselectionrequest.owner = m_window->getNativeWindow();
+    bogus.xselectionrequest.requestor = 0x7FFFFF0;
+    bogus.xselectionrequest.selection = clipboard;
+    bogus.xselectionrequest.target = utf8;
+    bogus.xselectionrequest.property = property;
+    XSendEvent(m_peer, m_window->getNativeWindow(), False, NoEventMask, &bogus);
+    XFlush(m_peer);
+    EXPECT_TRUE(pollUntil([] {
+        const auto& history = g_logger.getHistory();
+        return !history.empty() && history.back().message.find("X request") != std::string::npos;
+    }));
+    EXPECT_EQ(m_window->getClipboardText(), "h\xC3\xA9llo");
 
     // Another program takes the clipboard over and offers invalid UTF-8.
     XSetSelectionOwner(m_peer, clipboard, peerWindow, CurrentTime);
