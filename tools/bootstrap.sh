@@ -53,7 +53,7 @@ case "$mode" in
     configure_and_build RelWithDebInfo
     cd "$build"
     export ALSOFT_DRIVERS=null QUARVEL_NO_DIALOG=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" \
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
       ctest --output-on-failure --timeout 300 -j"$(nproc)"
     ;;
   *)

@@ -55,6 +55,20 @@ void ensureXlibThreads()
     });
 }
 
+// An X server that just lost its last client resets and refuses connections for a moment.
+Display* openDisplay()
+{
+    constexpr int Attempts = 10;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr))
+            return display;
+        if (!std::getenv("DISPLAY"))
+            break;
+        stdext::millisleep(50);
+    }
+    return nullptr;
+}
+
 // Waits for an event of the given type on a private connection, up to a time limit.
 bool waitForEvent(Display* display, const int type, XEvent& event, const int64_t timeout)
 {
@@ -224,7 +238,7 @@ X11Window::~X11Window()
 void X11Window::init()
 {
     ensureXlibThreads();
-    m_display = XOpenDisplay(nullptr);
+    m_display = openDisplay();
     if (!m_display)
         g_logger.fatal("Unable to open X display");
     m_screen = DefaultScreen(m_display);
@@ -982,7 +996,7 @@ std::string X11Window::getClipboardText()
     // Another program owns it: ask on a private connection, so that the render thread's event
     // pump never sees our reply and the wait is bounded.
     ensureXlibThreads();
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openDisplay();
     if (!display)
         return {};
 
@@ -1040,7 +1054,7 @@ void X11Window::displayFatalError(const std::string& message)
         return;
 
     ensureXlibThreads();
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openDisplay();
     if (!display)
         return;
 

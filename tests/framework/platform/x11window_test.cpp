@@ -14,12 +14,29 @@
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <framework/core/logger.h>
 #include <framework/platform/x11window.h>
 #include <framework/stdext/time.h>
 
 namespace {
+
+// Mesa's software renderer registers the unwind data of its compiled code once and never frees
+// it; sanitizer builds are told to ignore what the GL set-up allocates.
+#if defined(__SANITIZE_ADDRESS__)
+struct IgnoreDriverAllocations
+{
+    IgnoreDriverAllocations() { __lsan_disable(); }
+    ~IgnoreDriverAllocations() { __lsan_enable(); }
+};
+#else
+struct IgnoreDriverAllocations
+{
+};
+#endif
 
 class X11WindowTest : public ::testing::Test
 {
@@ -29,9 +46,15 @@ protected:
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no X display";
         XInitThreads();
-        m_peer = XOpenDisplay(nullptr);
+        // The server resets when its last client leaves and refuses connections meanwhile.
+        for (int attempt = 0; attempt < 50 && !m_peer; ++attempt) {
+            m_peer = XOpenDisplay(nullptr);
+            if (!m_peer)
+                stdext::millisleep(20);
+        }
         ASSERT_NE(m_peer, nullptr);
         m_window = std::make_unique<X11Window>();
+        const IgnoreDriverAllocations ignore;
         m_window->init();
     }
 
@@ -120,10 +143,16 @@ TEST_F(X11WindowTest, OpensWithGLContextAndClearColourReadsBack)
     EXPECT_FALSE(m_window->isVerticalSync());
 
     m_window->setTitle("caf\xC3\xA9");
-    XTextProperty name {};
-    ASSERT_TRUE(XGetWMName(m_peer, m_window->getNativeWindow(), &name));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.value)), "caf\xE9");
-    XFree(name.value);
+    std::string title;
+    EXPECT_TRUE(pollUntil([&] {
+        XTextProperty name {};
+        if (!XGetWMName(m_peer, m_window->getNativeWindow(), &name))
+            return false;
+        title.assign(reinterpret_cast<const char*>(name.value), name.nitems);
+        XFree(name.value);
+        return true;
+    }));
+    EXPECT_EQ(title, "caf\xE9");
 
     m_window->hide();
     EXPECT_TRUE(pollUntil([this] { return !m_window->isVisible(); }));
@@ -214,6 +243,25 @@ TEST_F(X11WindowTest, SyntheticInputGivesKeyRepeatModifiersMouseAndAltF4)
     EXPECT_EQ(events[1].type, Fw::KeyPressInputEvent);
     EXPECT_EQ(events[2].type, Fw::KeyTextInputEvent);
     EXPECT_EQ(events[2].keyText, "a");
+
+    // The keypad: navigation codes while Num Lock is off, text only while it is on.
+    events.clear();
+    fakeKey(XK_KP_Up, true);
+    fakeKey(XK_KP_Up, false);
+    ASSERT_TRUE(pollUntil([&] { return countOf(events, Fw::KeyUpInputEvent, Fw::KeyNumpad8) == 1; }));
+    EXPECT_EQ(countOf(events, Fw::KeyDownInputEvent, Fw::KeyNumpad8), 1u);
+    fakeKey(XK_Num_Lock, true);
+    fakeKey(XK_Num_Lock, false);
+    ASSERT_TRUE(pollUntil([&] { return countOf(events, Fw::KeyUpInputEvent, Fw::KeyNumLock) == 1; }));
+    events.clear();
+    fakeKey(XK_KP_Up, true);
+    fakeKey(XK_KP_Up, false);
+    ASSERT_TRUE(pollUntil([&] { return !events.empty() && events.back().type == Fw::KeyTextInputEvent; }));
+    EXPECT_EQ(events.back().keyText, "8");
+    EXPECT_EQ(countOf(events, Fw::KeyDownInputEvent, Fw::KeyNumpad8), 0u);
+    fakeKey(XK_Num_Lock, true);
+    fakeKey(XK_Num_Lock, false);
+    pollFor(30);
 
     // A modifier alone sends no key event.
     events.clear();
