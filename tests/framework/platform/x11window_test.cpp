@@ -54,7 +54,7 @@ protected:
         }
         ASSERT_NE(m_peer, nullptr);
         m_window = std::make_unique<X11Window>();
-        const IgnoreDriverAllocations ignore;
+        [[maybe_unused]] const IgnoreDriverAllocations ignore;
         m_window->init();
     }
 
