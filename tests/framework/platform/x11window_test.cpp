@@ -19,6 +19,7 @@
 #endif
 
 #include <framework/core/logger.h>
+#include <framework/graphics/image.h>
 #include <framework/platform/x11window.h>
 #include <framework/stdext/time.h>
 
@@ -263,6 +264,20 @@ TEST_F(X11WindowTest, SyntheticInputGivesKeyRepeatModifiersMouseAndAltF4)
     fakeKey(XK_Num_Lock, false);
     pollFor(30);
 
+    // Losing the focus lets go of a held key.
+    events.clear();
+    fakeKey(XK_b, true);
+    ASSERT_TRUE(pollUntil([&] { return countOf(events, Fw::KeyDownInputEvent, Fw::KeyB) == 1; }));
+    XSetInputFocus(m_peer, None, RevertToNone, CurrentTime);
+    XFlush(m_peer);
+    ASSERT_TRUE(pollUntil([&] { return countOf(events, Fw::KeyUpInputEvent, Fw::KeyB) == 1; }));
+    EXPECT_FALSE(m_window->hasFocus());
+    EXPECT_FALSE(m_window->isKeyPressed(Fw::KeyB));
+    fakeKey(XK_b, false);
+    XSetInputFocus(m_peer, m_window->getNativeWindow(), RevertToParent, CurrentTime);
+    XFlush(m_peer);
+    ASSERT_TRUE(pollUntil([this] { return m_window->hasFocus(); }));
+
     // A modifier alone sends no key event.
     events.clear();
     fakeKey(XK_Control_L, true);
@@ -379,4 +394,64 @@ TEST_F(X11WindowTest, ClipboardIsSharedWithOtherProgramsAndCheckedOnTheWayIn)
         "ab\xEF\xBF\xBD"
         "c");
     XDestroyWindow(m_peer, peerWindow);
+}
+
+TEST_F(X11WindowTest, IconCursorsFullscreenAndFatalBox)
+{
+    showAndWait();
+
+    // The icon goes to the window manager as ARGB longs after the width and height.
+    Image icon(Size(2, 1));
+    icon.setPixel(0, 0, 0xFF0000FF);
+    icon.setPixel(1, 0, 0x80FF0000);
+    m_window->setIcon(std::make_shared<Image>(icon), "icon.png");
+    std::vector<unsigned long> values;
+    EXPECT_TRUE(pollUntil([&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(m_peer, m_window->getNativeWindow(), XInternAtom(m_peer, "_NET_WM_ICON", False), 0, 16,
+            False, XA_CARDINAL, &type, &format, &count, &remaining, &data);
+        if (data) {
+            const auto* longs = reinterpret_cast<const unsigned long*>(data);
+            // 32-bit items come back as longs, sign-extended.
+            for (unsigned long i = 0; i < count; ++i)
+                values.push_back(longs[i] & 0xFFFFFFFFul);
+            XFree(data);
+        }
+        return !values.empty();
+    }));
+    EXPECT_EQ(values, (std::vector<unsigned long> { 2, 1, 0xFFFF0000, 0x800000FF }));
+    m_window->setIcon(std::make_shared<Image>(Size(2, 2), 3), "rgb.png");
+    EXPECT_NE(g_logger.getHistory().back().message.find("The app icon must have 4 channels"), std::string::npos);
+    m_window->setIcon(nullptr, "missing.png");
+    EXPECT_NE(g_logger.getHistory().back().message.find("unable to load icon file missing.png"), std::string::npos);
+
+    // Cursors: one index per image, animated ones step through their frames.
+    const auto still = std::make_shared<Image>(Size(4, 4));
+    auto animated = std::make_shared<Image>(Size(4, 4));
+    animated->setAnimation({ std::make_shared<Image>(Size(4, 4)), std::make_shared<Image>(Size(4, 4)) }, { 10, 10 }, 0);
+    EXPECT_EQ(m_window->loadMouseCursor(still, "still.png", Point(1, 1)), 0);
+    EXPECT_EQ(m_window->loadMouseCursor(animated, "animated.png", Point(9, 9)), 1);
+    m_window->setMouseCursor(1);
+    m_window->setMouseCursor(7);
+    pollFor(40);
+    m_window->restoreMouseCursor();
+    m_window->setSystemCursor("text");
+    m_window->setSystemCursor("no such cursor");
+    m_window->hideMouse();
+    m_window->showMouse();
+    pollFor(10);
+
+    // Without a window manager, full screen is the display's size and back.
+    m_window->setFullscreen(true);
+    EXPECT_TRUE(m_window->isFullscreen());
+    EXPECT_TRUE(pollUntil([this] { return m_window->getSize() == m_window->getDisplaySize(); }));
+    m_window->setFullscreen(false);
+    EXPECT_TRUE(pollUntil([this] { return m_window->getSize() == Size(600, 480); }));
+
+    // Tests set QUARVEL_NO_DIALOG, so the box must not wait for a click.
+    ASSERT_TRUE(std::getenv("QUARVEL_NO_DIALOG"));
+    m_window->displayFatalError("stop");
 }
