@@ -122,17 +122,28 @@ int64_t countGifFrames(const std::string_view bytes)
     return frames;
 }
 
+// Reads the size from the file's header and checks it before stb allocates anything for it.
+bool readStbHeader(const std::string_view bytes, const std::string& name, int& width, int& height)
+{
+    int channels = 0;
+    if (!stbi_info_from_memory(
+            reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &width, &height, &channels)
+        || !fitsLimits(width, height, 1)) {
+        g_logger.error(
+            "unable to load image '{}': {}", name, stbi_failure_reason() ? stbi_failure_reason() : "bad size");
+        return false;
+    }
+    return true;
+}
+
 // GIF frames are decoded all at once, so the canvas size is checked before and the total after.
 ImagePtr loadGif(const std::string_view bytes, const std::string& name)
 {
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(data, length, &width, &height, &channels) || !fitsLimits(width, height, 1)) {
-        g_logger.error(
-            "unable to load image '{}': {}", name, stbi_failure_reason() ? stbi_failure_reason() : "bad size");
+    if (!readStbHeader(bytes, name, width, height))
         return nullptr;
-    }
 
     const int64_t announced = countGifFrames(bytes);
     if (announced <= 0 || static_cast<uint64_t>(announced) > Image::MaxFrames
@@ -176,11 +187,8 @@ ImagePtr loadWithStb(const std::string_view bytes, const std::string& name)
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(data, length, &width, &height, &channels) || !fitsLimits(width, height, 1)) {
-        g_logger.error(
-            "unable to load image '{}': {}", name, stbi_failure_reason() ? stbi_failure_reason() : "bad size");
+    if (!readStbHeader(bytes, name, width, height))
         return nullptr;
-    }
     stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
     if (!pixels) {
         g_logger.error("unable to load image '{}': {}", name, stbi_failure_reason());

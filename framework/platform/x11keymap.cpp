@@ -81,25 +81,25 @@ constexpr KeypadEntry KeypadTable[] = {
     { XK_KP_Prior, 150 },
 };
 
+// Builds the lookup once from a table of {keysym, code} entries.
+template <typename Entry, size_t Count>
+absl::flat_hash_map<unsigned long, uint8_t> buildMap(const Entry (&table)[Count])
+{
+    absl::flat_hash_map<unsigned long, uint8_t> result;
+    for (const auto& [keysym, code] : table)
+        result.emplace(keysym, code);
+    return result;
+}
+
 const absl::flat_hash_map<unsigned long, uint8_t>& keyMap()
 {
-    static const absl::flat_hash_map<unsigned long, uint8_t> map = [] {
-        absl::flat_hash_map<unsigned long, uint8_t> result;
-        for (const auto& entry : KeyTable)
-            result.emplace(entry.keysym, entry.keyCode);
-        return result;
-    }();
+    static const auto map = buildMap(KeyTable);
     return map;
 }
 
 const absl::flat_hash_map<unsigned long, uint8_t>& keypadMap()
 {
-    static const absl::flat_hash_map<unsigned long, uint8_t> map = [] {
-        absl::flat_hash_map<unsigned long, uint8_t> result;
-        for (const auto& entry : KeypadTable)
-            result.emplace(entry.keysym, entry.keypadCode);
-        return result;
-    }();
+    static const auto map = buildMap(KeypadTable);
     return map;
 }
 
