@@ -217,7 +217,6 @@ struct X11Window::Atoms
     Atom utf8String;
     Atom clipboard;
     Atom targets;
-    Atom clipboardProperty;
 };
 
 X11Window::X11Window()
@@ -284,7 +283,6 @@ void X11Window::createWindow()
     atoms.utf8String = XInternAtom(m_display, "UTF8_STRING", False);
     atoms.clipboard = XInternAtom(m_display, "CLIPBOARD", False);
     atoms.targets = XInternAtom(m_display, "TARGETS", False);
-    atoms.clipboardProperty = XInternAtom(m_display, "QUARVEL_CLIPBOARD", False);
 
     m_glContext = std::make_unique<GlxContext>();
     XVisualInfo* visual = m_glContext->chooseVisual(m_display, m_screen);
@@ -1146,7 +1144,8 @@ int X11Window::createMouseCursor(const ImagePtr& image, const Point& hotSpot)
 
     CursorEntry entry;
     for (const auto& frame : frames) {
-        XcursorImage* cursorImage = frame ? XcursorImageCreate(frame->getWidth(), frame->getHeight()) : nullptr;
+        XcursorImage* cursorImage
+            = frame && frame->getBpp() == 4 ? XcursorImageCreate(frame->getWidth(), frame->getHeight()) : nullptr;
         if (!cursorImage) {
             for (const auto cursor : entry.frames)
                 XFreeCursor(m_display, cursor);

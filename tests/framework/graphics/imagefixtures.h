@@ -102,7 +102,6 @@ inline void splitPng(const std::string& png, std::string& header, std::string& i
 // and placed anywhere on the canvas.
 inline std::string buildApng(const std::vector<RgbaFrame>& frames, const uint32_t plays)
 {
-    const RgbaFrame& first = frames.front();
     std::string out("\x89PNG\r\n\x1a\n", 8);
     uint32_t sequence = 0;
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -136,7 +135,6 @@ inline std::string buildApng(const std::vector<RgbaFrame>& frames, const uint32_
             appendChunk(out, "fdAT", fdat);
         }
     }
-    (void)first;
     appendChunk(out, "IEND", "");
     return out;
 }
