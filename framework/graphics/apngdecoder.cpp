@@ -99,6 +99,18 @@ struct FrameControl
 bool decodeWithLibpng(const std::string_view png, const uint32_t width, const uint32_t height,
     std::vector<uint8_t>& out, std::string& error)
 {
+    // Deflate expands at most about 1032 times, so data far too short for the picture is refused
+    // before its buffer is allocated.
+    static constexpr uint64_t MaxDeflateRatio = 1032;
+    const auto bitDepth = static_cast<uint8_t>(png[24]);
+    const auto colorType = static_cast<uint8_t>(png[25]);
+    const uint64_t channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+    const uint64_t rowBytes = (static_cast<uint64_t>(width) * channels * bitDepth + 7) / 8 + 1;
+    if (static_cast<uint64_t>(png.size()) * MaxDeflateRatio < rowBytes * height) {
+        error = "image data too short for its size";
+        return false;
+    }
+
     png_image image {};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {

@@ -170,6 +170,7 @@ TEST(Image, MalformedFilesAreRefusedWithLoggedError)
         { "truncated", png.substr(0, png.size() - 20), "" },
         { "bad checksum", corruptChunk(png, "IDAT", 0, 'x', false), "bad checksum" },
         { "huge size", corruptChunk(png, "IHDR", 0, 0x7F, true), "out of range" },
+        { "data too short for the size", corruptChunk(png, "IHDR", 2, 0x1F, true), "too short" },
         { "zero frames", corruptChunk(apng, "acTL", 3, 0, true), "frame count 0" },
         { "more frames announced", corruptChunk(apng, "acTL", 3, 3, true), "announced" },
         { "frame outside canvas", corruptSecondFctl(15, 3), "outside the image" },
