@@ -843,8 +843,9 @@ int LuaInterface::luaCppFunctionCallback(lua_State* L)
         error = "C++ std::exception: " + g_lua.traceback(e.what(), 0);
     } catch (...) {
         // A Lua error raised inside the native function (lua_error, an unprotected call) is no
-        // C++ exception: it travels on to the Lua caller untouched.
-        if (!abi::__cxa_current_exception_type()) {
+        // C++ exception: it travels on to the Lua caller untouched. Only a C++ exception has a
+        // current exception object; the type query would read a foreign exception's memory.
+        if (!std::current_exception()) {
             --g_lua.m_cppCallbackDepth;
             g_lua.L = saved;
             throw;
