@@ -5,10 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include <framework/core/declarations.h>
+
 class Animator;
 class ThingType;
 class ThingTypeManager;
-class DatStream;
 
 using AnimatorPtr = std::shared_ptr<Animator>;
 using ThingTypePtr = std::shared_ptr<ThingType>;

@@ -7,7 +7,7 @@
 
 #include <client/game/game.h>
 
-#include "datstream.h"
+#include <framework/core/filestream.h>
 
 namespace {
 
@@ -162,7 +162,7 @@ int ThingType::remapAttr(const int attr, const uint16_t clientVersion)
     return attr;
 }
 
-void ThingType::unserialize(const uint16_t clientId, const ThingCategory category, DatStream& in)
+void ThingType::unserialize(const uint16_t clientId, const ThingCategory category, FileStream& in)
 {
     m_null = false;
     m_id = clientId;
@@ -172,7 +172,7 @@ void ThingType::unserialize(const uint16_t clientId, const ThingCategory categor
     readFrameGroups(in);
 }
 
-void ThingType::readAttributes(DatStream& in)
+void ThingType::readAttributes(FileStream& in)
 {
     const uint16_t clientVersion = g_game.getClientVersion();
     int count = 0;
@@ -230,7 +230,7 @@ void ThingType::readAttributes(DatStream& in)
                                 static_cast<int>(m_category), count, attr);
 }
 
-void ThingType::readFrameGroups(DatStream& in)
+void ThingType::readFrameGroups(FileStream& in)
 {
     const bool hasFrameGroups = m_category == ThingCategoryCreature && g_game.getFeature(Qrv::GameIdleAnimations);
     const uint8_t groupCount = hasFrameGroups ? in.getU8() : 1;

@@ -59,7 +59,7 @@ public:
     virtual ~ThingType() = default;
 
     // Fills the type from the stream position of its record in the thing-type file.
-    void unserialize(uint16_t clientId, ThingCategory category, DatStream& in);
+    void unserialize(uint16_t clientId, ThingCategory category, FileStream& in);
 
     // The mask of the attribute code's bit; 0 for codes that select none.
     static uint64_t attrMask(int attr);
@@ -181,8 +181,8 @@ public:
 
 private:
     static int remapAttr(int attr, uint16_t clientVersion);
-    void readAttributes(DatStream& in);
-    void readFrameGroups(DatStream& in);
+    void readAttributes(FileStream& in);
+    void readFrameGroups(FileStream& in);
     void rebuildMixedGroups(const std::vector<ThingPair>& groupSizes, const std::vector<size_t>& groupSpriteCounts);
 
     ThingCategory m_category{ ThingInvalidCategory };

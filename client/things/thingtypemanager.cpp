@@ -6,7 +6,7 @@
 #include <framework/core/logger.h>
 #include <framework/stdext/exception.h>
 
-#include "datstream.h"
+#include <framework/core/filestream.h>
 #include "thingtype.h"
 
 ThingTypeManager g_things;
@@ -43,18 +43,19 @@ void ThingTypeManager::terminate()
 
 bool ThingTypeManager::loadDat(const std::string& file)
 {
+    m_datLoaded = false;
     const std::string path = guessFilePath(file, "dat");
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        m_datLoaded = false;
         g_logger.error("Failed to read dat '{}': unable to open file '{}'", path, path);
         return false;
     }
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return loadDat(std::move(data), path);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    FileStream stream(path, data);
+    return loadDat(stream);
 }
 
-bool ThingTypeManager::loadDat(std::vector<uint8_t> data, const std::string& name)
+bool ThingTypeManager::loadDat(FileStream& in)
 {
     m_datLoaded = false;
     m_datSignature = 0;
@@ -63,10 +64,9 @@ bool ThingTypeManager::loadDat(std::vector<uint8_t> data, const std::string& nam
         init();
 
     try {
-        DatStream in(std::move(data));
         readDat(in);
     } catch (const std::exception& e) {
-        g_logger.error("Failed to read dat '{}': {}", name, e.what());
+        g_logger.error("Failed to read dat '{}': {}", in.name(), e.what());
         return false;
     }
 
@@ -75,7 +75,7 @@ bool ThingTypeManager::loadDat(std::vector<uint8_t> data, const std::string& nam
     return true;
 }
 
-void ThingTypeManager::readDat(DatStream& in)
+void ThingTypeManager::readDat(FileStream& in)
 {
     m_datSignature = in.getU32();
     m_contentRevision = static_cast<uint16_t>(m_datSignature);

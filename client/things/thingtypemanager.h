@@ -16,8 +16,8 @@ public:
 
     // Reads a thing-type file; false, with the reason logged, when it cannot be read.
     bool loadDat(const std::string& file);
-    // Reads the thing-type file from bytes already in memory; the name is used in messages only.
-    bool loadDat(std::vector<uint8_t> data, const std::string& name);
+    // Reads the thing-type file from an open stream, cached or not; the stream's name is used in messages.
+    bool loadDat(FileStream& in);
 
     bool isDatLoaded() const { return m_datLoaded; }
     uint32_t getDatSignature() const { return m_datSignature; }
@@ -38,7 +38,7 @@ public:
     std::string getCyclopediaItemName(uint16_t id) const;
 
 private:
-    void readDat(DatStream& in);
+    void readDat(FileStream& in);
 
     std::array<ThingTypeList, ThingLastCategory> m_thingTypes;
     ThingTypePtr m_nullThingType;
