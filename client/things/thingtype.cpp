@@ -239,10 +239,14 @@ void ThingType::readFrameGroups(FileStream& in)
     const uint16_t clientVersion = g_game.getClientVersion();
 
     m_animationPhases = 0;
+    // Only types of several groups need the groups' layouts afterwards; most types have one group
+    // and skip these allocations.
     std::vector<ThingPair> groupSizes;
     std::vector<size_t> groupSpriteCounts;
-    groupSizes.reserve(groupCount);
-    groupSpriteCounts.reserve(groupCount);
+    if (groupCount > 1) {
+        groupSizes.reserve(groupCount);
+        groupSpriteCounts.reserve(groupCount);
+    }
     size_t totalSprites = 0;
 
     for (int group = 0; group < groupCount; ++group) {
@@ -288,8 +292,10 @@ void ThingType::readFrameGroups(FileStream& in)
         for (uint64_t i = 0; i < spriteCount; ++i)
             m_spritesIndex.push_back(spritesU32 ? in.getU32() : in.getU16());
 
-        groupSizes.push_back({ m_width, m_height });
-        groupSpriteCounts.push_back(static_cast<size_t>(spriteCount));
+        if (groupCount > 1) {
+            groupSizes.push_back({ m_width, m_height });
+            groupSpriteCounts.push_back(static_cast<size_t>(spriteCount));
+        }
     }
 
     if (groupSizes.size() > 1)
