@@ -3,6 +3,8 @@
 
 #include <memory>
 
+class Creature;
 class Thing;
 
+using CreaturePtr = std::shared_ptr<Creature>;
 using ThingPtr = std::shared_ptr<Thing>;

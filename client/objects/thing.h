@@ -1,5 +1,6 @@
-// Base of every game object on the map or in a container: it points to its thing type. The kinds
-// of things override the virtual operations. Logic thread only.
+// The base of every game object shown on the map or held in a container: it points to its thing
+// type, and the kinds of things override the virtual operations. Made and destroyed on the logic
+// thread; every construction and destruction is counted in the statistics.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,10 @@
 class Thing
 {
 public:
-    virtual ~Thing() = default;
+    Thing();
+    Thing(const Thing& other);
+    Thing& operator=(const Thing&) = default;
+    virtual ~Thing();
 
     virtual void setId(uint32_t) {}
     virtual bool isCreature() const { return false; }

@@ -12,6 +12,7 @@
 
 #include "clock.h"
 #include "logger.h"
+#include "stats.h"
 #include "threadpool.h"
 
 EventDispatcher g_dispatcher(EventDispatcher::Kind::Main);
@@ -141,8 +142,14 @@ void EventDispatcher::deferEventEx(const std::string_view name, Event::Callback&
     post([&event](ThreadQueue& queue) { queue.deferredEvents.push_back(std::move(event)); });
 }
 
+int EventDispatcher::statsType() const
+{
+    return m_kind == Kind::Main ? 1 : 2;
+}
+
 void EventDispatcher::poll()
 {
+    const AutoStat stat(statsType(), "PollDispatcher");
     mergeEvents();
     executeEvents();
     executeScheduledEvents();
@@ -187,6 +194,7 @@ void EventDispatcher::mergeDeferredEvents()
 
 void EventDispatcher::runEvent(Event& event)
 {
+    const AutoStat stat(3, event.getName());
     // A failing event must not take the rest of the poll with it.
     try {
         event.execute();

@@ -1,18 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <client/objects/creature.h>
 #include <client/objects/thing.h>
 
 #include "../things/thingsfixture.h"
-
-namespace {
-
-class Creature : public Thing
-{
-public:
-    bool isCreature() const override { return true; }
-};
-
-} // namespace
 
 TEST(Thing, CommonThingsAreNoneOfTheBottomKindsNorCreatures)
 {
