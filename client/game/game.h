@@ -44,9 +44,9 @@ private:
     static bool isAcceptedVersion(uint16_t version);
 
     std::bitset<Qrv::LastGameFeature> m_features;
-    uint16_t m_clientVersion{ 0 };
-    uint16_t m_protocolVersion{ 0 };
-    bool m_online{ false };
+    uint16_t m_clientVersion { 0 };
+    uint16_t m_protocolVersion { 0 };
+    bool m_online { false };
 };
 
 extern Game g_game;

@@ -14,8 +14,8 @@ public:
     void setLastSupportedVersion(const uint16_t version) { m_lastSupportedVersion = version; }
 
 private:
-    uint8_t m_spriteSize{ 32 };
-    uint16_t m_lastSupportedVersion{ 740 };
+    uint8_t m_spriteSize { 32 };
+    uint16_t m_lastSupportedVersion { 740 };
 };
 
 extern GameConfig g_gameConfig;

@@ -4,11 +4,21 @@
 
 #include <client/things/thingtype.h>
 
-Thing::Thing() { g_stats.addThing(); }
+Thing::Thing()
+{
+    g_stats.addThing();
+}
 
-Thing::Thing(const Thing& other) : m_thingType(other.m_thingType) { g_stats.addThing(); }
+Thing::Thing(const Thing& other)
+    : m_thingType(other.m_thingType)
+{
+    g_stats.addThing();
+}
 
-Thing::~Thing() { g_stats.removeThing(); }
+Thing::~Thing()
+{
+    g_stats.removeThing();
+}
 
 bool Thing::isCommon() const
 {

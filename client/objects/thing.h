@@ -17,7 +17,7 @@ public:
     Thing& operator=(const Thing&) = default;
     virtual ~Thing();
 
-    virtual void setId(uint32_t) {}
+    virtual void setId(uint32_t) { }
     virtual bool isCreature() const { return false; }
 
     // Common things are stacked between the bottom things and the creatures of a tile: neither

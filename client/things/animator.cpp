@@ -1,25 +1,24 @@
 #include "animator.h"
 
 #include <algorithm>
-#include <random>
 
+#include <framework/core/clock.h>
 #include <framework/stdext/exception.h>
-#include <framework/stdext/time.h>
+#include <framework/stdext/random.h>
 
 namespace {
 
-// Uniform integer from min to max inclusive (bounds swapped when reversed), per-thread generator.
-int randomRange(int min, int max)
+int randomRange(const int min, const int max)
 {
-    if (min > max)
-        std::swap(min, max);
-    thread_local std::mt19937 generator{ std::random_device {}() };
-    return std::uniform_int_distribution<int>(min, max)(generator);
+    return stdext::random_range(min, max);
 }
 
 } // namespace
 
-Animator::ticks_t Animator::now() { return stdext::millis(); }
+Animator::ticks_t Animator::now()
+{
+    return g_clock.millis();
+}
 
 void Animator::validate(const int phaseCount)
 {
@@ -42,7 +41,10 @@ void Animator::validate(const int phaseCount)
     m_backward = false;
 }
 
-int Animator::randomPhase() const { return m_animationPhases > 0 ? randomRange(0, m_animationPhases - 1) : 0; }
+int Animator::randomPhase() const
+{
+    return m_animationPhases > 0 ? randomRange(0, m_animationPhases - 1) : 0;
+}
 
 int Animator::getStartPhase() const
 {

@@ -15,11 +15,9 @@ public:
     using Duration = std::pair<uint16_t, uint16_t>; // minimum and maximum milliseconds
 
     // Reads the thing-type file layout of an animator for a frame group of phaseCount phases.
-    template<typename Stream>
-    void unserialize(int phaseCount, Stream& in);
+    template <typename Stream> void unserialize(int phaseCount, Stream& in);
     // Writes the same layout back.
-    template<typename Stream>
-    void serialize(Stream& out) const;
+    template <typename Stream> void serialize(Stream& out) const;
 
     void setPhase(int phase) { setPhase(phase, now()); }
     void setPhase(int phase, ticks_t now);
@@ -30,8 +28,7 @@ public:
     int getPhaseAt(ticks_t elapsed, float speed) const;
     // The same over a timer of the frame clock: past the last phase the timer restarts and the
     // last phase is returned.
-    template<typename Timer>
-    int getPhaseAt(Timer& timer, float speed) const;
+    template <typename Timer> int getPhaseAt(Timer& timer, float speed) const;
 
     int getStartPhase() const;
     void resetAnimation() { resetAnimation(now()); }
@@ -58,23 +55,22 @@ private:
     void calculateSynchronous(ticks_t now);
     int randomPhase() const;
 
-    int8_t m_startPhase{ 0 };
-    int8_t m_loopCount{ 0 };
-    int32_t m_loopType{ 0 };
-    uint8_t m_currentLoop{ 0 };
-    uint8_t m_phase{ 0 };
-    uint16_t m_minDuration{ 0 };
-    uint16_t m_currentDuration{ 0 };
-    uint16_t m_animationPhases{ 0 };
-    bool m_isComplete{ false };
-    bool m_async{ false };
+    int8_t m_startPhase { 0 };
+    int8_t m_loopCount { 0 };
+    int32_t m_loopType { 0 };
+    uint8_t m_currentLoop { 0 };
+    uint8_t m_phase { 0 };
+    uint16_t m_minDuration { 0 };
+    uint16_t m_currentDuration { 0 };
+    uint16_t m_animationPhases { 0 };
+    bool m_isComplete { false };
+    bool m_async { false };
     std::vector<Duration> m_phaseDurations;
-    bool m_backward{ false };
-    ticks_t m_lastPhaseTicks{ 0 };
+    bool m_backward { false };
+    ticks_t m_lastPhaseTicks { 0 };
 };
 
-template<typename Stream>
-void Animator::unserialize(const int phaseCount, Stream& in)
+template <typename Stream> void Animator::unserialize(const int phaseCount, Stream& in)
 {
     m_async = in.getU8() == 0;
     m_loopCount = static_cast<int8_t>(in.get32());
@@ -93,8 +89,7 @@ void Animator::unserialize(const int phaseCount, Stream& in)
     validate(phaseCount);
 }
 
-template<typename Stream>
-void Animator::serialize(Stream& out) const
+template <typename Stream> void Animator::serialize(Stream& out) const
 {
     out.addU8(m_async ? 0 : 1);
     out.add32(m_loopCount);
@@ -105,8 +100,7 @@ void Animator::serialize(Stream& out) const
     }
 }
 
-template<typename Timer>
-int Animator::getPhaseAt(Timer& timer, const float speed) const
+template <typename Timer> int Animator::getPhaseAt(Timer& timer, const float speed) const
 {
     const int phase = getPhaseAt(static_cast<ticks_t>(timer.ticksElapsed()), speed);
     if (phase >= 0)

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <framework/luaengine/luainterface.h>
+
 #include <client/game/game.h>
 #include <client/game/gameconfig.h>
 
@@ -74,7 +76,10 @@ constexpr std::array<FlagKey, 45> FlagKeys = { {
     { "decoKit", ThingAttrDecoKit },
 } };
 
-bool startsWith(const std::string& text, const std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& text, const std::string_view prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
 
 // The value of an option given as "--name=value" or as "--name value"; the separate value is
 // taken out of the list. False when the option carries no value.
@@ -93,7 +98,10 @@ bool takeValue(std::vector<std::string>& args, const size_t index, const std::st
     return false;
 }
 
-nlohmann::json orNone(const bool present, nlohmann::json value) { return present ? std::move(value) : "none"; }
+nlohmann::json orNone(const bool present, nlohmann::json value)
+{
+    return present ? std::move(value) : "none";
+}
 
 nlohmann::json thingToJson(const ThingType& type, const char* categoryName)
 {
@@ -107,16 +115,16 @@ nlohmann::json thingToJson(const ThingType& type, const char* categoryName)
     thing["patterns"]
         = { { "x", type.getNumPatternX() }, { "y", type.getNumPatternY() }, { "z", type.getNumPatternZ() } };
     thing["animationPhases"] = type.getAnimationPhases();
-    thing["displacement"] = orNone(type.hasDisplacement(),
-                                   { { "x", type.getDisplacementX() }, { "y", type.getDisplacementY() } });
+    thing["displacement"]
+        = orNone(type.hasDisplacement(), { { "x", type.getDisplacementX() }, { "y", type.getDisplacementY() } });
 
     if (type.getCategory() != ThingCategoryItem)
         return thing;
 
     thing["groundSpeed"] = orNone(type.isGround(), type.getGroundSpeed());
     thing["elevation"] = orNone(type.hasElevation(), type.getElevation());
-    thing["light"] = orNone(type.hasLight(),
-                            { { "intensity", type.getLight().intensity }, { "color", type.getLight().color } });
+    thing["light"]
+        = orNone(type.hasLight(), { { "intensity", type.getLight().intensity }, { "color", type.getLight().color } });
     thing["minimapColor"] = orNone(type.hasMiniMapColor(), type.getMinimapColor());
     thing["lensHelp"] = orNone(type.hasLensHelp(), type.getLensHelp());
 
@@ -127,11 +135,20 @@ nlohmann::json thingToJson(const ThingType& type, const char* categoryName)
     return thing;
 }
 
-// Terminates the manager on every way out of the dump.
+// The Lua state (the loader raises a script event) and the manager for the length of the dump,
+// released on every way out of it.
 struct ManagerScope
 {
-    ManagerScope() { g_things.init(); }
-    ~ManagerScope() { g_things.terminate(); }
+    ManagerScope()
+    {
+        g_lua.init();
+        g_things.init();
+    }
+    ~ManagerScope()
+    {
+        g_things.terminate();
+        g_lua.terminate();
+    }
     ManagerScope(const ManagerScope&) = delete;
     ManagerScope& operator=(const ManagerScope&) = delete;
 };
@@ -144,7 +161,7 @@ DatDumpOptions parseOptions(std::vector<std::string>& args)
 {
     DatDumpOptions options;
     const auto found = std::find_if(args.begin() + (args.empty() ? 0 : 1), args.end(),
-                                    [](const std::string& arg) { return startsWith(arg, DumpOption); });
+        [](const std::string& arg) { return startsWith(arg, DumpOption); });
     if (found == args.end())
         return options;
 
@@ -193,7 +210,7 @@ nlohmann::json buildDocument()
         const std::string name = CategoryNames[category];
         if (types.size() > 65536)
             throw std::runtime_error("thing list for category " + name + " exceeds uint16_t range ("
-                                     + std::to_string(types.size() - 1) + " entries)");
+                + std::to_string(types.size() - 1) + " entries)");
         nlohmann::json list = nlohmann::json::array();
         for (size_t id = 1; id < types.size(); ++id) {
             const auto& type = types[id];
@@ -237,8 +254,8 @@ bool run(const DatDumpOptions& options, std::ostream& out)
     if (!g_things.loadDat(options.datPath))
         throw std::runtime_error("unable to load DAT file: " + options.datPath);
 
-    const std::string text = buildDocument().dump(options.compact ? -1 : 2, ' ', false,
-                                                  nlohmann::json::error_handler_t::strict);
+    const std::string text
+        = buildDocument().dump(options.compact ? -1 : 2, ' ', false, nlohmann::json::error_handler_t::strict);
 
     if (options.outputPath.empty()) {
         out << text << '\n';

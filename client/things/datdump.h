@@ -12,9 +12,9 @@ struct DatDumpOptions
 {
     std::string datPath;
     std::string outputPath; // empty: standard output
-    int clientVersion{ 0 }; // 0 or less: the game's client version is left as it is
-    bool compact{ false };
-    bool present{ false };
+    int clientVersion { 0 }; // 0 or less: the game's client version is left as it is
+    bool compact { false };
+    bool present { false };
 };
 
 namespace DatDump {

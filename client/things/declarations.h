@@ -84,6 +84,6 @@ enum ThingAttr : uint8_t
 // A light of a thing or a tile: intensity and an index into the light colour palette.
 struct Light
 {
-    uint8_t intensity{ 0 };
-    uint8_t color{ 215 };
+    uint8_t intensity { 0 };
+    uint8_t color { 215 };
 };

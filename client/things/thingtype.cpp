@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include <framework/qvml/qvmlnode.h>
 #include <framework/stdext/exception.h>
 
 #include <client/game/game.h>
@@ -11,7 +12,10 @@
 
 namespace {
 
-constexpr uint64_t bit(const int n) { return uint64_t { 1 } << n; }
+constexpr uint64_t bit(const int n)
+{
+    return uint64_t { 1 } << n;
+}
 
 // Mask of each attribute code, indexed by code + 5 as an unsigned byte: codes 251 to 255 come first,
 // then 0 to 44. The bits are not in code order: stored data and scripts rely on this layout.
@@ -54,7 +58,23 @@ void ThingType::setFlagBit(const int n, const bool value)
         m_flags &= ~bit(n);
 }
 
-void ThingType::setPathable(const bool pathable) { setFlagBit(ThingFlagNotPathable, !pathable); }
+void ThingType::unserializeQvml(const QVMLNodePtr& node)
+{
+    for (const auto& child : node->children()) {
+        if (child->tag() == "opacity")
+            m_opacity = child->value<float>();
+        else if (child->tag() == "image")
+            m_customImage = child->value<std::string>();
+        else if (child->tag() == "full-ground")
+            // Stored overrides name the opposite of the bit: true clears it, false sets it.
+            setFlagBit(ThingFlagFullGround, !child->value<bool>());
+    }
+}
+
+void ThingType::setPathable(const bool pathable)
+{
+    setFlagBit(ThingFlagNotPathable, !pathable);
+}
 
 int ThingType::getAnimationPhases() const
 {
@@ -83,10 +103,14 @@ int ThingType::getMeanPrice() const
     if (m_category == ThingCategoryItem) {
         // Coins are worth their face value, whatever the traders pay for them.
         switch (m_id) {
-            case 3043: return 10000;
-            case 3035: return 100;
-            case 3031: return 1;
-            default: break;
+            case 3043:
+                return 10000;
+            case 3035:
+                return 100;
+            case 3031:
+                return 1;
+            default:
+                break;
         }
     }
     if (m_npcData.empty())
@@ -97,12 +121,11 @@ int ThingType::getMeanPrice() const
     return static_cast<int>(sum / static_cast<int64_t>(m_npcData.size()));
 }
 
-int ThingType::getSpriteIndex(const int w, const int h, const int l, const int x, const int y, const int z,
-                              const int a) const
+int ThingType::getSpriteIndex(
+    const int w, const int h, const int l, const int x, const int y, const int z, const int a) const
 {
     const int phases = std::max<int>(1, m_animationPhases);
-    const int frame
-        = l + ((((a % phases) * m_numPatternZ + z) * m_numPatternY + y) * m_numPatternX + x) * m_layers;
+    const int frame = l + ((((a % phases) * m_numPatternZ + z) * m_numPatternY + y) * m_numPatternX + x) * m_layers;
     if (w == -1 && h == -1)
         return frame;
     return w + (h + frame * m_height) * m_width;
@@ -144,19 +167,32 @@ int ThingType::remapAttr(const int attr, const uint16_t clientVersion)
             return shifted;
         }
         switch (attr) {
-            case 16: return ThingAttrLight;
-            case 17: return ThingAttrFloorChange;
-            case 18: return ThingAttrFullGround;
-            case 19: return ThingAttrElevation;
-            case 20: return ThingAttrDisplacement;
-            case 22: return ThingAttrMinimapColor;
-            case 23: return ThingAttrRotateable;
-            case 24: return ThingAttrLyingCorpse;
-            case 25: return ThingAttrHangable;
-            case 26: return ThingAttrHookSouth;
-            case 27: return ThingAttrHookEast;
-            case 28: return ThingAttrAnimateAlways;
-            default: return attr;
+            case 16:
+                return ThingAttrLight;
+            case 17:
+                return ThingAttrFloorChange;
+            case 18:
+                return ThingAttrFullGround;
+            case 19:
+                return ThingAttrElevation;
+            case 20:
+                return ThingAttrDisplacement;
+            case 22:
+                return ThingAttrMinimapColor;
+            case 23:
+                return ThingAttrRotateable;
+            case 24:
+                return ThingAttrLyingCorpse;
+            case 25:
+                return ThingAttrHangable;
+            case 26:
+                return ThingAttrHookSouth;
+            case 27:
+                return ThingAttrHookEast;
+            case 28:
+                return ThingAttrAnimateAlways;
+            default:
+                return attr;
         }
     }
     return attr;
@@ -190,9 +226,13 @@ void ThingType::readAttributes(FileStream& in)
         m_flags |= attrMask(attr);
 
         switch (attr) {
-            case ThingAttrGround: m_groundSpeed = in.getU16(); break;
+            case ThingAttrGround:
+                m_groundSpeed = in.getU16();
+                break;
             case ThingAttrWritable:
-            case ThingAttrWritableOnce: m_maxTextLength = in.getU16(); break;
+            case ThingAttrWritableOnce:
+                m_maxTextLength = in.getU16();
+                break;
             case ThingAttrLight:
                 m_light.intensity = static_cast<uint8_t>(in.getU16());
                 m_light.color = static_cast<uint8_t>(in.getU16());
@@ -208,10 +248,18 @@ void ThingType::readAttributes(FileStream& in)
                     m_displacement.y = in.getU16();
                 }
                 break;
-            case ThingAttrElevation: m_elevation = static_cast<uint8_t>(in.getU16()); break;
-            case ThingAttrMinimapColor: m_minimapColor = static_cast<uint8_t>(in.getU16()); break;
-            case ThingAttrLensHelp: m_lensHelp = static_cast<uint8_t>(in.getU16()); break;
-            case ThingAttrCloth: m_clothSlot = static_cast<uint8_t>(in.getU16()); break;
+            case ThingAttrElevation:
+                m_elevation = static_cast<uint8_t>(in.getU16());
+                break;
+            case ThingAttrMinimapColor:
+                m_minimapColor = static_cast<uint8_t>(in.getU16());
+                break;
+            case ThingAttrLensHelp:
+                m_lensHelp = static_cast<uint8_t>(in.getU16());
+                break;
+            case ThingAttrCloth:
+                m_clothSlot = static_cast<uint8_t>(in.getU16());
+                break;
             case ThingAttrMarket:
                 m_market.category = static_cast<uint8_t>(in.getU16());
                 m_market.tradeAs = in.getU16();
@@ -220,14 +268,17 @@ void ThingType::readAttributes(FileStream& in)
                 m_market.restrictVocation = in.getU16();
                 m_market.requiredLevel = in.getU16();
                 break;
-            case ThingAttrDefaultAction: m_defaultAction = static_cast<uint8_t>(in.getU16()); break;
-            default: break;
+            case ThingAttrDefaultAction:
+                m_defaultAction = static_cast<uint8_t>(in.getU16());
+                break;
+            default:
+                break;
         }
     }
 
     if (!done)
         throw stdext::exception("corrupt data (id: {}, category: {}, count: {}, lastAttr: {})", m_id,
-                                static_cast<int>(m_category), count, attr);
+            static_cast<int>(m_category), count, attr);
 }
 
 void ThingType::readFrameGroups(FileStream& in)
@@ -241,7 +292,7 @@ void ThingType::readFrameGroups(FileStream& in)
     m_animationPhases = 0;
     // Only types of several groups need the groups' layouts afterwards; most types have one group
     // and skip these allocations.
-    std::vector<ThingPair> groupSizes;
+    std::vector<Size> groupSizes;
     std::vector<size_t> groupSpriteCounts;
     if (groupCount > 1) {
         groupSizes.reserve(groupCount);
@@ -265,11 +316,11 @@ void ThingType::readFrameGroups(FileStream& in)
         // A cell-less group has no sprite to show and would divide the texture layout by zero.
         if (m_width == 0 || m_height == 0 || m_layers == 0 || m_numPatternX == 0 || m_numPatternY == 0
             || m_numPatternZ == 0 || groupPhases == 0)
-            throw stdext::exception("corrupt data (id: {}, category: {}): a frame group of zero size", m_id,
-                                    static_cast<int>(m_category));
+            throw stdext::exception(
+                "corrupt data (id: {}, category: {}): a frame group of zero size", m_id, static_cast<int>(m_category));
         if (m_animationPhases + groupPhases > UINT8_MAX)
-            throw stdext::exception("corrupt data (id: {}, category: {}): too many animation phases", m_id,
-                                    static_cast<int>(m_category));
+            throw stdext::exception(
+                "corrupt data (id: {}, category: {}): too many animation phases", m_id, static_cast<int>(m_category));
         m_animationPhases += groupPhases;
 
         if (groupPhases > 1 && enhancedAnimations) {
@@ -282,8 +333,8 @@ void ThingType::readFrameGroups(FileStream& in)
         }
 
         // Each factor is a byte, so the product fits 64 bits and the limit check cannot be wrapped around.
-        const uint64_t spriteCount = uint64_t { groupPhases } * m_width * m_height * m_layers * m_numPatternX
-            * m_numPatternY * m_numPatternZ;
+        const uint64_t spriteCount
+            = uint64_t { groupPhases } * m_width * m_height * m_layers * m_numPatternX * m_numPatternY * m_numPatternZ;
         if (totalSprites + spriteCount > MaxSpritesPerType)
             throw stdext::exception("a thing type has more than 4096 sprites");
         totalSprites += spriteCount;
@@ -302,16 +353,15 @@ void ThingType::readFrameGroups(FileStream& in)
         rebuildMixedGroups(groupSizes, groupSpriteCounts);
 }
 
-void ThingType::rebuildMixedGroups(const std::vector<ThingPair>& groupSizes,
-                                   const std::vector<size_t>& groupSpriteCounts)
+void ThingType::rebuildMixedGroups(const std::vector<Size>& groupSizes, const std::vector<size_t>& groupSpriteCounts)
 {
     int maxWidth = 0;
     int maxHeight = 0;
     bool sameSize = true;
     for (const auto& size : groupSizes) {
-        maxWidth = std::max(maxWidth, size.x);
-        maxHeight = std::max(maxHeight, size.y);
-        sameSize = sameSize && size.x == groupSizes.front().x && size.y == groupSizes.front().y;
+        maxWidth = std::max(maxWidth, size.width());
+        maxHeight = std::max(maxHeight, size.height());
+        sameSize = sameSize && size == groupSizes.front();
     }
     if (sameSize)
         return;
@@ -329,7 +379,8 @@ void ThingType::rebuildMixedGroups(const std::vector<ThingPair>& groupSizes,
     rebuilt.reserve(expected);
     size_t source = 0;
     for (size_t group = 0; group < groupSizes.size(); ++group) {
-        const auto [width, height] = groupSizes[group];
+        const int width = groupSizes[group].width();
+        const int height = groupSizes[group].height();
         const size_t count = groupSpriteCounts[group];
         if (width == maxWidth && height == maxHeight) {
             rebuilt.insert(rebuilt.end(), m_spritesIndex.begin() + source, m_spritesIndex.begin() + source + count);

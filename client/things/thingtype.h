@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <framework/luaengine/luaobject.h>
+#include <framework/qvml/declarations.h>
+#include <framework/util/point.h>
+#include <framework/util/size.h>
+
 #include "animator.h"
 #include "declarations.h"
 
@@ -28,38 +33,33 @@ enum ThingFlagBit : uint8_t
 struct MarketData
 {
     std::string name;
-    uint8_t category{ 0 };
-    uint16_t requiredLevel{ 0 };
-    uint16_t restrictVocation{ 0 };
-    uint16_t showAs{ 0 };
-    uint16_t tradeAs{ 0 };
+    uint8_t category { 0 };
+    uint16_t requiredLevel { 0 };
+    uint16_t restrictVocation { 0 };
+    uint16_t showAs { 0 };
+    uint16_t tradeAs { 0 };
 };
 
 struct NPCData
 {
     std::string name;
     std::string location;
-    uint32_t salePrice{ 0 };
-    uint32_t buyPrice{ 0 };
-    uint32_t currencyObjectTypeId{ 0 };
+    uint32_t salePrice { 0 };
+    uint32_t buyPrice { 0 };
+    uint32_t currencyObjectTypeId { 0 };
     std::string currencyQuestFlagDisplayName;
 };
 
-// A size or offset of two values; the geometry types of the framework take its place once they exist.
-struct ThingPair
-{
-    int32_t x{ 0 };
-    int32_t y{ 0 };
-};
-
-class ThingType
+class ThingType : public LuaObject
 {
 public:
     ThingType();
-    virtual ~ThingType() = default;
+    ~ThingType() override = default;
 
     // Fills the type from the stream position of its record in the thing-type file.
     void unserialize(uint16_t clientId, ThingCategory category, FileStream& in);
+    // Applies the markup overrides of one type (opacity, custom image, full ground).
+    void unserializeQvml(const QVMLNodePtr& node);
 
     // The mask of the attribute code's bit; 0 for codes that select none.
     static uint64_t attrMask(int attr);
@@ -72,10 +72,10 @@ public:
     uint16_t getId() const { return m_id; }
     ThingCategory getCategory() const { return m_category; }
 
-    ThingPair getSize() const { return { m_width, m_height }; }
+    Size getSize() const { return { m_width, m_height }; }
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
-    ThingPair getDisplacement() const { return m_displacement; }
+    Point getDisplacement() const { return m_displacement; }
     int getDisplacementX() const { return m_displacement.x; }
     int getDisplacementY() const { return m_displacement.y; }
     int getRealSize() const { return m_realSize; }
@@ -183,47 +183,47 @@ private:
     static int remapAttr(int attr, uint16_t clientVersion);
     void readAttributes(FileStream& in);
     void readFrameGroups(FileStream& in);
-    void rebuildMixedGroups(const std::vector<ThingPair>& groupSizes, const std::vector<size_t>& groupSpriteCounts);
+    void rebuildMixedGroups(const std::vector<Size>& groupSizes, const std::vector<size_t>& groupSpriteCounts);
 
-    ThingCategory m_category{ ThingInvalidCategory };
-    bool m_null{ true };
-    uint8_t m_opaque{ 255 };
-    int32_t m_width{ -1 };
-    int32_t m_height{ -1 };
-    ThingPair m_displacement;
+    ThingCategory m_category { ThingInvalidCategory };
+    bool m_null { true };
+    uint8_t m_opaque { 255 };
+    int32_t m_width { -1 };
+    int32_t m_height { -1 };
+    Point m_displacement;
     AnimatorPtr m_animator;
     AnimatorPtr m_idleAnimator;
-    uint8_t m_animationPhases{ 0 };
-    uint8_t m_realSize{ 0 };
-    uint8_t m_numPatternX{ 0 };
-    uint8_t m_numPatternY{ 0 };
-    uint8_t m_numPatternZ{ 0 };
-    uint8_t m_layers{ 0 };
-    uint8_t m_exactSize{ 0 };
-    uint8_t m_minimapColor{ 0 };
-    uint8_t m_clothSlot{ 0 };
-    uint8_t m_lensHelp{ 0 };
-    uint8_t m_elevation{ 0 };
-    uint8_t m_defaultAction{ 0 };
-    uint16_t m_id{ 0 };
-    uint16_t m_groundSpeed{ 0 };
-    uint16_t m_maxTextLength{ 0 };
-    uint16_t m_upgradeClassification{ 0 };
-    int32_t m_cyclopediaType{ 0 };
-    uint32_t m_proficiencyId{ 0 };
-    uint32_t m_weaponType{ 0 };
-    uint32_t m_minimumLevel{ 0 };
-    uint32_t m_imbueSlots{ 0 };
+    uint8_t m_animationPhases { 0 };
+    uint8_t m_realSize { 0 };
+    uint8_t m_numPatternX { 0 };
+    uint8_t m_numPatternY { 0 };
+    uint8_t m_numPatternZ { 0 };
+    uint8_t m_layers { 0 };
+    uint8_t m_exactSize { 0 };
+    uint8_t m_minimapColor { 0 };
+    uint8_t m_clothSlot { 0 };
+    uint8_t m_lensHelp { 0 };
+    uint8_t m_elevation { 0 };
+    uint8_t m_defaultAction { 0 };
+    uint16_t m_id { 0 };
+    uint16_t m_groundSpeed { 0 };
+    uint16_t m_maxTextLength { 0 };
+    uint16_t m_upgradeClassification { 0 };
+    int32_t m_cyclopediaType { 0 };
+    uint32_t m_proficiencyId { 0 };
+    uint32_t m_weaponType { 0 };
+    uint32_t m_minimumLevel { 0 };
+    uint32_t m_imbueSlots { 0 };
     std::vector<int32_t> m_restrictVocation;
-    uint64_t m_flags{ 0 };
+    uint64_t m_flags { 0 };
     MarketData m_market;
     std::vector<NPCData> m_npcData;
     Light m_light;
-    float m_opacity{ 1.0f };
+    float m_opacity { 1.0f };
     std::string m_customImage;
     std::vector<uint32_t> m_spritesIndex;
     std::string m_name;
     std::string m_description;
-    uint32_t m_skillWheelGemQualityId{ 0 };
-    uint32_t m_skillWheelGemVocationId{ 0 };
+    uint32_t m_skillWheelGemQualityId { 0 };
+    uint32_t m_skillWheelGemVocationId { 0 };
 };

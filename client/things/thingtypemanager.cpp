@@ -1,25 +1,30 @@
 #include "thingtypemanager.h"
 
-#include <fstream>
-#include <iterator>
-
-#include <framework/core/logger.h>
-#include <framework/stdext/exception.h>
+#include <algorithm>
 
 #include <framework/core/filestream.h>
+#include <framework/core/logger.h>
+#include <framework/core/resourcemanager.h>
+#include <framework/luaengine/luainterface.h>
+#include <framework/qvml/qvmldocument.h>
+#include <framework/qvml/qvmlexception.h>
+#include <framework/stdext/cast.h>
+#include <framework/stdext/exception.h>
+#include <framework/stdext/format.h>
+
 #include "thingtype.h"
 
 ThingTypeManager g_things;
 
 namespace {
 
-std::string guessFilePath(const std::string& name, const std::string& type)
-{
-    const std::string suffix = "." + type;
-    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-        return name;
-    return name + suffix;
-}
+// Category of a top-level tag of the markup overrides.
+constexpr std::pair<std::string_view, ThingCategory> QvmlCategories[] = {
+    { "items", ThingCategoryItem },
+    { "creatures", ThingCategoryCreature },
+    { "effects", ThingCategoryEffect },
+    { "missiles", ThingCategoryMissile },
+};
 
 } // namespace
 
@@ -43,16 +48,17 @@ void ThingTypeManager::terminate()
 
 bool ThingTypeManager::loadDat(const std::string& file)
 {
-    m_datLoaded = false;
-    const std::string path = guessFilePath(file, "dat");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        g_logger.error("Failed to read dat '{}': unable to open file '{}'", path, path);
+    const std::string path = ResourceManager::guessFilePath(file, "dat");
+    FileStreamPtr stream;
+    try {
+        stream = g_resources.openFile(path);
+        stream->cache();
+    } catch (const std::exception& e) {
+        m_datLoaded = false;
+        g_logger.error("Failed to read dat '{}': {}", path, e.what());
         return false;
     }
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    FileStream stream(path, data);
-    return loadDat(stream);
+    return loadDat(*stream);
 }
 
 bool ThingTypeManager::loadDat(FileStream& in)
@@ -66,12 +72,44 @@ bool ThingTypeManager::loadDat(FileStream& in)
     try {
         readDat(in);
     } catch (const std::exception& e) {
+        // The types read before the error stay in the tables; the file counts as not loaded.
         g_logger.error("Failed to read dat '{}': {}", in.name(), e.what());
         return false;
     }
 
     m_datLoaded = true;
     m_proficiencyListStale = true;
+    g_lua.callGlobalField("g_things", "onLoadDat", in.name());
+    return true;
+}
+
+bool ThingTypeManager::loadQvml(const std::string& file)
+{
+    const QVMLDocumentPtr document = QVMLDocument::parse(ResourceManager::guessFilePath(file, "qvml"), {});
+    for (const QVMLNodePtr& categoryNode : document->children()) {
+        const auto found = std::find_if(std::begin(QvmlCategories), std::end(QvmlCategories),
+            [&](const auto& entry) { return entry.first == categoryNode->tag(); });
+        if (found == std::end(QvmlCategories))
+            throw QVMLException(*categoryNode, "not a valid thing category");
+        const ThingCategory category = found->second;
+
+        for (const QVMLNodePtr& thingNode : categoryNode->children()) {
+            uint16_t id = 0;
+            if (!stdext::cast(thingNode->tag(), id))
+                throw QVMLException(*thingNode,
+                    stdext::format("failed to cast node value '{}' to type '{}'", thingNode->tag(), "unsigned short"));
+            if (id >= m_thingTypes[category].size()) {
+                // The failed lookup's answer is the shared null type: overriding it would change
+                // every empty slot at once, so the node is left out.
+                g_logger.error("Invalid thing type client id {} in category {}", id, static_cast<int>(category));
+                continue;
+            }
+            const ThingTypePtr& type = m_thingTypes[category][id];
+            if (!type || type == m_nullThingType)
+                throw QVMLException(*thingNode, "thing not found");
+            type->unserializeQvml(thingNode);
+        }
+    }
     return true;
 }
 

@@ -14,10 +14,14 @@ public:
     void init();
     void terminate();
 
-    // Reads a thing-type file; false, with the reason logged, when it cannot be read.
+    // Reads a thing-type file of the virtual file system (".dat" added when missing); false, with
+    // the reason logged, when it cannot be read. Raises onLoadDat on the script table g_things.
     bool loadDat(const std::string& file);
-    // Reads the thing-type file from an open stream, cached or not; the stream's name is used in messages.
+    // The same from an open stream, cached or not; the stream's name stands for the file.
     bool loadDat(FileStream& in);
+    // Applies the markup overrides of a ".qvml" file to loaded types; throws on a broken file,
+    // keeping the overrides applied before the error.
+    bool loadQvml(const std::string& file);
 
     bool isDatLoaded() const { return m_datLoaded; }
     uint32_t getDatSignature() const { return m_datSignature; }
@@ -43,10 +47,10 @@ private:
     std::array<ThingTypeList, ThingLastCategory> m_thingTypes;
     ThingTypePtr m_nullThingType;
     ThingTypeList m_proficiencyThings;
-    uint32_t m_datSignature{ 0 };
-    uint16_t m_contentRevision{ 0 };
-    bool m_datLoaded{ false };
-    bool m_proficiencyListStale{ true };
+    uint32_t m_datSignature { 0 };
+    uint16_t m_contentRevision { 0 };
+    bool m_datLoaded { false };
+    bool m_proficiencyListStale { true };
 };
 
 extern ThingTypeManager g_things;

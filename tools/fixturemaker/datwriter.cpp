@@ -21,22 +21,38 @@ namespace {
 int fileCode740(const int code)
 {
     switch (code) {
-        case 0: return 0;
-        case 6: return 6; // force use
-        case 7: return 5; // multi use
-        case 21: return 16; // light
-        case 252: return 17; // floor change
-        case 30: return 18; // full ground
-        case 25: return 19; // elevation
-        case 24: return 20; // displacement
-        case 28: return 22; // minimap colour
-        case 20: return 23; // rotateable
-        case 26: return 24; // lying corpse
-        case 17: return 25; // hangable
-        case 18: return 26; // hook south
-        case 19: return 27; // hook east
-        case 27: return 28; // animate always
-        default: break;
+        case 0:
+            return 0;
+        case 6:
+            return 6; // force use
+        case 7:
+            return 5; // multi use
+        case 21:
+            return 16; // light
+        case 252:
+            return 17; // floor change
+        case 30:
+            return 18; // full ground
+        case 25:
+            return 19; // elevation
+        case 24:
+            return 20; // displacement
+        case 28:
+            return 22; // minimap colour
+        case 20:
+            return 23; // rotateable
+        case 26:
+            return 24; // lying corpse
+        case 17:
+            return 25; // hangable
+        case 18:
+            return 26; // hook south
+        case 19:
+            return 27; // hook east
+        case 27:
+            return 28; // animate always
+        default:
+            break;
     }
     if (code >= 2 && code <= 16)
         return code - 1;
@@ -55,11 +71,16 @@ size_t payloadValues(const int code, const DatFormat& format)
         case 28:
         case 29:
         case 32:
-        case 251: return 1;
-        case 21: return 2;
-        case 24: return format.clientVersion < 755 ? 0 : 2;
-        case 33: return 5; // category, trade-as, show-as, restrict vocation, required level
-        default: return 0;
+        case 251:
+            return 1;
+        case 21:
+            return 2;
+        case 24:
+            return format.clientVersion < 755 ? 0 : 2;
+        case 33:
+            return 5; // category, trade-as, show-as, restrict vocation, required level
+        default:
+            return 0;
     }
 }
 
@@ -229,7 +250,7 @@ DatResult writeDat(const DatSpec& spec)
 }
 
 DatSpec makeBulkDat(const uint16_t clientVersion, const uint16_t items, const uint16_t creatures,
-                    const uint16_t effects, const uint16_t missiles)
+    const uint16_t effects, const uint16_t missiles)
 {
     DatSpec spec;
     spec.format = DatFormat::forVersion(clientVersion);
@@ -240,14 +261,22 @@ DatSpec makeBulkDat(const uint16_t clientVersion, const uint16_t items, const ui
     for (uint32_t i = 0; i < items; ++i) {
         ThingSpec thing;
         switch (i % 5) {
-            case 0: thing.attrs = { { 0, { static_cast<int>(100 + i % 200) }, {} } }; break;
-            case 1: thing.attrs = { { 5, {}, {} }, { 16, {}, {} } }; break;
-            case 2: thing.attrs = { { 21, { 3, 215 }, {} }, { 12, {}, {} } }; break;
+            case 0:
+                thing.attrs = { { 0, { static_cast<int>(100 + i % 200) }, {} } };
+                break;
+            case 1:
+                thing.attrs = { { 5, {}, {} }, { 16, {}, {} } };
+                break;
+            case 2:
+                thing.attrs = { { 21, { 3, 215 }, {} }, { 12, {}, {} } };
+                break;
             case 3:
                 thing.attrs = { { 24, hasDisplacementPayload ? std::vector<int> { 8, 8 } : std::vector<int> {}, {} },
-                                { 25, { 8 }, {} } };
+                    { 25, { 8 }, {} } };
                 break;
-            default: thing.attrs = { { 4, {}, {} }, { 28, { 86 }, {} } }; break;
+            default:
+                thing.attrs = { { 4, {}, {} }, { 28, { 86 }, {} } };
+                break;
         }
         FrameGroupSpec& group = thing.groups.front();
         if (i % 7 == 0) {

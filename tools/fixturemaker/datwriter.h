@@ -14,11 +14,11 @@ namespace fixtures {
 // The file layout of one client version: the version and the game features that change the layout.
 struct DatFormat
 {
-    uint16_t clientVersion{ 1098 };
-    bool spritesU32{ true }; // sprite ids of 32 bits
-    bool enhancedAnimations{ true }; // animators in groups of more than one phase
-    bool idleAnimations{ false }; // creature records start with frame groups
-    bool negativeOffset{ false }; // signed displacement
+    uint16_t clientVersion { 1098 };
+    bool spritesU32 { true }; // sprite ids of 32 bits
+    bool enhancedAnimations { true }; // animators in groups of more than one phase
+    bool idleAnimations { false }; // creature records start with frame groups
+    bool negativeOffset { false }; // signed displacement
 
     // The features the client turns on for a version: 32-bit sprites from 960, animators from 1050,
     // creature frame groups from 1057.
@@ -27,23 +27,23 @@ struct DatFormat
 
 struct AnimationSpec
 {
-    bool async{ true };
-    int32_t loopCount{ 0 };
-    int8_t startPhase{ 0 };
+    bool async { true };
+    int32_t loopCount { 0 };
+    int8_t startPhase { 0 };
     std::vector<std::pair<uint32_t, uint32_t>> durations; // one (minimum, maximum) per phase
 };
 
 struct FrameGroupSpec
 {
-    uint8_t type{ 0 }; // 0 idle, 1 moving
-    uint8_t width{ 1 };
-    uint8_t height{ 1 };
-    uint8_t exactSize{ 32 }; // written only when width or height is above 1
-    uint8_t layers{ 1 };
-    uint8_t patternX{ 1 };
-    uint8_t patternY{ 1 };
-    uint8_t patternZ{ 1 }; // written from version 755
-    uint8_t phases{ 1 };
+    uint8_t type { 0 }; // 0 idle, 1 moving
+    uint8_t width { 1 };
+    uint8_t height { 1 };
+    uint8_t exactSize { 32 }; // written only when width or height is above 1
+    uint8_t layers { 1 };
+    uint8_t patternX { 1 };
+    uint8_t patternY { 1 };
+    uint8_t patternZ { 1 }; // written from version 755
+    uint8_t phases { 1 };
     // Written when phases is above 1 and the format has animators; a default one is made when absent.
     std::optional<AnimationSpec> animation;
     // The group's sprite ids; when empty, fresh ids are handed out in order.
@@ -59,7 +59,7 @@ struct FrameGroupSpec
 // file order (ground speed; light intensity and colour; displacement x and y; ...), text for a market name.
 struct AttrSpec
 {
-    int code{ 0 };
+    int code { 0 };
     std::vector<int> values;
     std::string text;
 };
@@ -67,14 +67,14 @@ struct AttrSpec
 struct ThingSpec
 {
     std::vector<AttrSpec> attrs;
-    std::vector<FrameGroupSpec> groups{ FrameGroupSpec {} };
+    std::vector<FrameGroupSpec> groups { FrameGroupSpec {} };
     // Bytes written in place of the attribute list and its end marker, for damaged records.
     std::optional<std::vector<uint8_t>> rawAttributes;
 };
 
 struct DatSpec
 {
-    uint32_t signature{ 0x4A10F0E1 };
+    uint32_t signature { 0x4A10F0E1 };
     DatFormat format;
     // Items have ids 100 and up, the other categories 1 and up, in list order.
     std::array<std::vector<ThingSpec>, 4> categories;
@@ -88,7 +88,7 @@ int fileAttrCode(int code, uint16_t clientVersion);
 struct DatResult
 {
     std::vector<uint8_t> bytes;
-    uint32_t spriteCount{ 0 }; // highest sprite id referenced
+    uint32_t spriteCount { 0 }; // highest sprite id referenced
 };
 
 DatResult writeDat(const DatSpec& spec);

@@ -11,8 +11,7 @@ namespace {
 
 constexpr const char* CategoryKeys[4] = { "items", "creatures", "effects", "missiles" };
 
-template<typename T>
-T valueOr(const nlohmann::json& object, const char* key, const T fallback)
+template <typename T> T valueOr(const nlohmann::json& object, const char* key, const T fallback)
 {
     const auto found = object.find(key);
     return found == object.end() ? fallback : found->get<T>();

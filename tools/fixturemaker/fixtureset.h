@@ -14,7 +14,7 @@ struct FixtureFiles
 {
     std::filesystem::path dat;
     std::filesystem::path spr;
-    uint32_t spriteCount{ 0 };
+    uint32_t spriteCount { 0 };
 };
 
 // Writes <folder>/<name>.dat and <folder>/<name>.spr, creating the folder.

@@ -23,7 +23,8 @@ int main(int argc, char** argv)
             std::cerr << "unable to read " << argv[3] << '\n';
             return 1;
         }
-        const auto files = fixtures::writeFixtureSet(argv[1], argv[2], fixtures::datSpecFromJson(nlohmann::json::parse(in)));
+        const auto files
+            = fixtures::writeFixtureSet(argv[1], argv[2], fixtures::datSpecFromJson(nlohmann::json::parse(in)));
         std::cout << files.dat.string() << '\n' << files.spr.string() << '\n';
         return 0;
     } catch (const std::exception& e) {

@@ -10,11 +10,11 @@ namespace fixtures {
 
 struct SprSpec
 {
-    uint32_t signature{ 0x5A0B1C2D };
-    uint32_t spriteCount{ 0 };
-    bool countU32{ true }; // 32-bit sprite count (the 32-bit sprite-id feature)
-    bool alpha{ false }; // four bytes per pixel
-    uint8_t spriteSize{ 32 };
+    uint32_t signature { 0x5A0B1C2D };
+    uint32_t spriteCount { 0 };
+    bool countU32 { true }; // 32-bit sprite count (the 32-bit sprite-id feature)
+    bool alpha { false }; // four bytes per pixel
+    uint8_t spriteSize { 32 };
 };
 
 // The colour (red, green, blue, alpha) of a sprite id in the files written here.

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+#include <framework/core/resourcemanager.h>
+
 #include <client/game/game.h>
 #include <client/game/gameconfig.h>
 #include <client/things/thingtypemanager.h>
@@ -18,7 +20,7 @@ struct DatFile
 {
     std::filesystem::path path;
     fixtures::DatFormat format;
-    size_t size{ 0 };
+    size_t size { 0 };
 };
 
 const DatFile& bigDat()
@@ -44,6 +46,8 @@ void BM_LoadDat(benchmark::State& state)
     g_game.setFeature(Qrv::GameSpritesU32, file.format.spritesU32);
     g_game.setFeature(Qrv::GameEnhancedAnimations, file.format.enhancedAnimations);
     g_game.setFeature(Qrv::GameIdleAnimations, file.format.idleAnimations);
+    g_resources.init(nullptr);
+    g_resources.addSearchPath(file.path.parent_path().string());
     g_things.init();
     for (auto _ : state) {
         // Dropping the previous load's types is not part of a load.
@@ -51,15 +55,15 @@ void BM_LoadDat(benchmark::State& state)
         g_things.terminate();
         g_things.init();
         state.ResumeTiming();
-        if (!g_things.loadDat(file.path.string()))
+        if (!g_things.loadDat("/Vorlen.dat"))
             state.SkipWithError("the generated file did not load");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size));
     state.counters["types"] = static_cast<double>(g_things.getThingTypes(ThingCategoryItem).size()
-                                                  + g_things.getThingTypes(ThingCategoryCreature).size()
-                                                  + g_things.getThingTypes(ThingCategoryEffect).size()
-                                                  + g_things.getThingTypes(ThingCategoryMissile).size());
+        + g_things.getThingTypes(ThingCategoryCreature).size() + g_things.getThingTypes(ThingCategoryEffect).size()
+        + g_things.getThingTypes(ThingCategoryMissile).size());
     g_things.terminate();
+    g_resources.terminate();
 }
 BENCHMARK(BM_LoadDat)->Unit(benchmark::kMillisecond);
 

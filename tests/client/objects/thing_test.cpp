@@ -10,8 +10,8 @@ TEST(Thing, CommonThingsAreNoneOfTheBottomKindsNorCreatures)
     fixtures::DatSpec spec;
     spec.format = fixtures::DatFormat::forVersion(1098);
     spec.categories[0] = { thingstest::itemWith({ { 0, { 100 }, {} } }), thingstest::itemWith({ { 1, {}, {} } }),
-                           thingstest::itemWith({ { 2, {}, {} } }), thingstest::itemWith({ { 3, {}, {} } }),
-                           thingstest::itemWith({ { 5, {}, {} }, { 4, {}, {} } }) };
+        thingstest::itemWith({ { 2, {}, {} } }), thingstest::itemWith({ { 3, {}, {} } }),
+        thingstest::itemWith({ { 5, {}, {} }, { 4, {}, {} } }) };
     g_things.init();
     ASSERT_TRUE(thingstest::loadSpec(spec));
 

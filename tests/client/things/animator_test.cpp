@@ -13,7 +13,7 @@ namespace {
 
 // An animator read from the thing-type file layout.
 Animator makeAnimator(const bool async, const int32_t loopCount, const int8_t startPhase,
-                      const std::vector<std::pair<uint32_t, uint32_t>>& durations)
+    const std::vector<std::pair<uint32_t, uint32_t>>& durations)
 {
     fixtures::ByteWriter out;
     out.addU8(async ? 0 : 1);
@@ -62,7 +62,8 @@ TEST(Animator, StartPhaseAboveSignedRangeIsRandom)
 {
     std::set<int> starts;
     for (int i = 0; i < 200; ++i) {
-        const Animator animator = makeAnimator(true, 0, static_cast<int8_t>(200), { { 10, 10 }, { 10, 10 }, { 10, 10 } });
+        const Animator animator
+            = makeAnimator(true, 0, static_cast<int8_t>(200), { { 10, 10 }, { 10, 10 }, { 10, 10 } });
         const int start = animator.getStartPhase();
         ASSERT_GE(start, 0);
         ASSERT_LT(start, 3);
@@ -159,9 +160,13 @@ TEST(Animator, PhaseAtAndTotalDuration)
     struct FakeTimer
     {
         int64_t elapsed;
-        int restarts{ 0 };
+        int restarts { 0 };
         int64_t ticksElapsed() const { return elapsed; }
-        void restart() { ++restarts; elapsed = 0; }
+        void restart()
+        {
+            ++restarts;
+            elapsed = 0;
+        }
     } timer { 1000 };
     EXPECT_EQ(animator.getPhaseAt(timer, 1.0f), 1);
     EXPECT_EQ(timer.restarts, 1);

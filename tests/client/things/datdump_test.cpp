@@ -11,36 +11,16 @@
 
 namespace {
 
-std::vector<std::string> argsOf(std::initializer_list<const char*> list) { return { list.begin(), list.end() }; }
+std::vector<std::string> argsOf(std::initializer_list<const char*> list)
+{
+    return { list.begin(), list.end() };
+}
 
 std::string readText(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
-
-// A temporary folder that is the current directory while it exists, so relative data paths resolve in it.
-class TempWorkDir
-{
-public:
-    explicit TempWorkDir(const std::string& name)
-        : m_path(std::filesystem::path(testing::TempDir()) / name), m_previous(std::filesystem::current_path())
-    {
-        std::filesystem::remove_all(m_path);
-        std::filesystem::create_directories(m_path);
-        std::filesystem::current_path(m_path);
-    }
-    ~TempWorkDir()
-    {
-        std::filesystem::current_path(m_previous);
-        std::filesystem::remove_all(m_path);
-    }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-    std::filesystem::path m_previous;
-};
 
 } // namespace
 
@@ -79,11 +59,12 @@ TEST(DatDumpOptions, Parsing)
         const char* message;
     } failures[] = {
         { argsOf({ "quarvel", "--dump-dat-to-json" }),
-          "--dump-dat-to-json requires an argument (e.g. --dump-dat-to-json=version)" },
-        { argsOf({ "quarvel", "--dump-dat-to-json=1098", "--user-dir=/tmp" }), "unknown datdump argument: --user-dir=/tmp" },
+            "--dump-dat-to-json requires an argument (e.g. --dump-dat-to-json=version)" },
+        { argsOf({ "quarvel", "--dump-dat-to-json=1098", "--user-dir=/tmp" }),
+            "unknown datdump argument: --user-dir=/tmp" },
         { argsOf({ "quarvel", "--verbose", "--dump-dat-to-json=1098" }), "unknown datdump argument: --verbose" },
         { argsOf({ "quarvel", "--dump-dat-to-json=1098", "--dump-dat-output" }),
-          "unknown datdump argument: --dump-dat-output" },
+            "unknown datdump argument: --dump-dat-output" },
     };
     for (const auto& failure : failures) {
         auto list = failure.args;
@@ -100,7 +81,7 @@ TEST(DatDumpOptions, Parsing)
 
 TEST(DatDump, WritesTheDocumentOfAGeneratedFile)
 {
-    const TempWorkDir work("datdump_document");
+    const thingstest::ScopedVfs work;
 
     fixtures::DatSpec spec;
     spec.format = fixtures::DatFormat::forVersion(1098);
@@ -114,9 +95,10 @@ TEST(DatDump, WritesTheDocumentOfAGeneratedFile)
     creature.groups.front().phases = 3;
     spec.categories[1] = { creature };
     spec.categories[2] = { fixtures::ThingSpec {}, fixtures::ThingSpec {} };
-    fixtures::writeFixtureSet(work.path() / "data" / "things" / "1098", "Vorlen", spec);
+    fixtures::writeFixtureSet(work.root() / "data" / "things" / "1098", "Vorlen", spec);
 
-    auto args = argsOf({ "quarvel", "--dump-dat-to-json=1098", "--dump-dat-output=dump.json" });
+    const std::string output = (work.root() / "dump.json").string();
+    std::vector<std::string> args = { "quarvel", "--dump-dat-to-json=1098", "--dump-dat-output=" + output };
     const auto options = DatDump::parseOptions(args);
     g_gameConfig.setLastSupportedVersion(740); // the dump raises the limit itself
     std::ostringstream console;
@@ -129,7 +111,7 @@ TEST(DatDump, WritesTheDocumentOfAGeneratedFile)
     EXPECT_TRUE(g_game.getFeature(Qrv::GameEnhancedAnimations));
     EXPECT_TRUE(g_game.getFeature(Qrv::GameIdleAnimations));
 
-    const std::string text = readText(work.path() / "dump.json");
+    const std::string text = readText(output);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 10);
@@ -189,11 +171,11 @@ TEST(DatDump, WritesTheDocumentOfAGeneratedFile)
 
 TEST(DatDump, CompactToStandardOutputAndFailures)
 {
-    const TempWorkDir work("datdump_compact");
+    const thingstest::ScopedVfs work;
     fixtures::DatSpec spec;
     spec.format = fixtures::DatFormat::forVersion(1057);
     spec.categories[0] = { fixtures::ThingSpec {} };
-    fixtures::writeFixtureSet(work.path() / "data" / "things" / "1057", "Vorlen", spec);
+    fixtures::writeFixtureSet(work.root() / "data" / "things" / "1057", "Vorlen", spec);
 
     auto args = argsOf({ "quarvel", "--dump-dat-to-json=1057", "--dump-dat-compact" });
     std::ostringstream console;
@@ -225,7 +207,7 @@ TEST(DatDump, CompactToStandardOutputAndFailures)
 
     DatDumpOptions unwritable;
     unwritable.datPath = "data/things/1057/Vorlen.dat";
-    unwritable.outputPath = (work.path() / "no" / "such" / "folder" / "out.json").string();
+    unwritable.outputPath = (work.root() / "no" / "such" / "folder" / "out.json").string();
     try {
         DatDump::run(unwritable, console);
         ADD_FAILURE();

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <framework/luaengine/luainterface.h>
+
 #include <tools/fixturemaker/fixtureset.h>
 
 #include "thingsfixture.h"
@@ -199,7 +201,7 @@ TEST_F(DatReader, FindByAttributeAndProficiencyAndNames)
 {
     fixtures::DatSpec spec = specFor(1098);
     spec.categories[0] = { itemWith({ { 4, {}, {} } }), itemWith({}), itemWith({ { 4, {}, {} }, { 5, {}, {} } }),
-                           itemWith({ { 33, { 1, 0, 0, 0, 0 }, "market name" } }) };
+        itemWith({ { 33, { 1, 0, 0, 0, 0 }, "market name" } }) };
     ASSERT_TRUE(loadSpec(spec));
     const auto containers = g_things.findThingTypeByAttr(ThingAttrContainer, ThingCategoryItem);
     ASSERT_EQ(containers.size(), 2u);
@@ -336,13 +338,16 @@ TEST_F(DatReader, CorruptFilesAreRefusedWithALoggedError)
     fixtures::DatSpec endless = base;
     endless.categories[0][0].rawAttributes = std::vector<uint8_t>(300, 5); // no 255 in the first 255 bytes
     cases.push_back({ "no end marker", fixtures::writeDat(endless).bytes,
-                      "corrupt data (id: 100, category: 0, count: 255, lastAttr: 5)" });
+        "corrupt data (id: 100, category: 0, count: 255, lastAttr: 5)" });
 
     for (const char* field : { "width", "layers", "patternZ", "phases" }) {
         fixtures::DatSpec zero = base;
         auto& group = zero.categories[0][1].groups.front();
         const std::string which = field;
-        (which == "width" ? group.width : which == "layers" ? group.layers : which == "patternZ" ? group.patternZ : group.phases)
+        (which == "width"             ? group.width
+                : which == "layers"   ? group.layers
+                : which == "patternZ" ? group.patternZ
+                                      : group.phases)
             = 0;
         cases.push_back({ field, fixtures::writeDat(zero).bytes, "a frame group of zero size" });
     }
@@ -365,20 +370,28 @@ TEST_F(DatReader, CorruptFilesAreRefusedWithALoggedError)
     }
 
     // A file that cannot be opened.
+    const thingstest::ScopedVfs vfs;
     const thingstest::LogWatch log;
     EXPECT_FALSE(g_things.loadDat("/nonexistent/folder/Vorlen"));
-    EXPECT_EQ(log.count("/nonexistent/folder/Vorlen.dat"), 1);
+    EXPECT_EQ(log.count("Failed to read dat '/nonexistent/folder/Vorlen.dat': unable to open file"), 1);
 }
 
-TEST_F(DatReader, LoadsAGeneratedFixtureSetFromDisk)
+TEST_F(DatReader, LoadsAGeneratedFixtureSetThroughTheFileSystem)
 {
-    const auto folder = std::filesystem::path(testing::TempDir()) / "things_fixture_set";
-    std::filesystem::remove_all(folder);
+    const thingstest::ScopedVfs vfs;
     const fixtures::DatSpec spec = fixtures::makeBulkDat(1057, 300, 30, 20, 10);
-    const auto files = fixtures::writeFixtureSet(folder, "Vorlen", spec);
+    const auto files = fixtures::writeFixtureSet(vfs.root() / "things" / "1057", "Vorlen", spec);
     ASSERT_TRUE(std::filesystem::exists(files.spr));
     thingstest::applyFormat(spec.format);
-    ASSERT_TRUE(g_things.loadDat((folder / "Vorlen").string()));
+
+    // The script table hears of the load with the file's full name.
+    g_lua.init();
+    g_lua.runBuffer("g_things = { onLoadDat = function(file) loadedFile = file end }", "test");
+    ASSERT_TRUE(g_things.loadDat("/things/1057/Vorlen"));
+    g_lua.getGlobal("loadedFile");
+    EXPECT_EQ(g_lua.popString(), "/things/1057/Vorlen.dat");
+    g_lua.terminate();
+
     EXPECT_EQ(g_things.getThingTypes(ThingCategoryItem).size(), 400u);
     EXPECT_EQ(g_things.getThingTypes(ThingCategoryCreature).size(), 31u);
 
@@ -391,5 +404,4 @@ TEST_F(DatReader, LoadsAGeneratedFixtureSetFromDisk)
         }
     }
     EXPECT_EQ(highest, files.spriteCount);
-    std::filesystem::remove_all(folder);
 }

@@ -2,12 +2,15 @@
 // loading a generated file from memory.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include <framework/core/filestream.h>
-#include <framework/stdext/exception.h>
 #include <framework/core/logger.h>
+#include <framework/core/resourcemanager.h>
+#include <framework/stdext/exception.h>
 
 #include <client/game/game.h>
 #include <client/game/gameconfig.h>
@@ -45,7 +48,9 @@ inline bool loadSpec(const fixtures::DatSpec& spec)
 class LogWatch
 {
 public:
-    LogWatch() : m_mark(g_logger.getHistory().size()) {}
+    LogWatch()
+        : m_mark(g_logger.getHistory().size())
+    { }
     int count(const std::string_view text) const
     {
         const auto& history = g_logger.getHistory();
@@ -57,6 +62,35 @@ public:
 
 private:
     size_t m_mark;
+};
+
+// The virtual file system over a fresh temporary folder, mounted at its root, for one test.
+class ScopedVfs
+{
+public:
+    ScopedVfs()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quarvel-things-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("unable to make a temporary folder");
+        m_root = pattern;
+        g_resources.init(nullptr);
+        if (!g_resources.addSearchPath(m_root.string()))
+            throw std::runtime_error("unable to mount " + m_root.string());
+    }
+    ~ScopedVfs()
+    {
+        g_resources.terminate();
+        std::error_code error;
+        std::filesystem::remove_all(m_root, error);
+    }
+    ScopedVfs(const ScopedVfs&) = delete;
+    ScopedVfs& operator=(const ScopedVfs&) = delete;
+
+    const std::filesystem::path& root() const { return m_root; }
+
+private:
+    std::filesystem::path m_root;
 };
 
 inline fixtures::ThingSpec itemWith(std::vector<fixtures::AttrSpec> attrs)
