@@ -2,7 +2,8 @@
 
 #include "gameconfig.h"
 
-#include <framework/core/logger.h>
+#include <framework/luaengine/luainterface.h>
+#include <framework/stdext/exception.h>
 
 Game g_game;
 
@@ -15,31 +16,25 @@ void Game::setClientVersion(const uint16_t version)
 {
     if (version == m_clientVersion)
         return;
-    if (isOnline()) {
-        g_logger.error("Unable to change client version while online");
-        return;
-    }
-    if (!isAcceptedVersion(version)) {
-        g_logger.error("Client version {} not supported", version);
-        return;
-    }
+    if (isOnline())
+        throw stdext::exception("Unable to change client version while online");
+    if (!isAcceptedVersion(version))
+        throw stdext::exception("Client version {} not supported", version);
     m_features.reset();
     m_clientVersion = version;
+    g_lua.callGlobalField("g_game", "onClientVersionChange", version);
 }
 
 void Game::setProtocolVersion(const uint16_t version)
 {
     if (version == m_protocolVersion)
         return;
-    if (isOnline()) {
-        g_logger.error("Unable to change protocol version while online");
-        return;
-    }
-    if (!isAcceptedVersion(version)) {
-        g_logger.error("Protocol version {} not supported", version);
-        return;
-    }
+    if (isOnline())
+        throw stdext::exception("Unable to change protocol version while online");
+    if (!isAcceptedVersion(version))
+        throw stdext::exception("Protocol version {} not supported", version);
     m_protocolVersion = version;
+    g_lua.callGlobalField("g_game", "onProtocolVersionChange", version);
 }
 
 void Game::setFeature(const Qrv::GameFeature feature, const bool enabled)

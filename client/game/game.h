@@ -26,10 +26,11 @@ class Game
 {
 public:
     // Accepts 0, or a version from 740 up to the configuration's last supported version; a new
-    // accepted version clears every game feature. Logs and keeps the old version otherwise.
+    // accepted version clears every game feature and is announced to scripts. Throws otherwise.
     void setClientVersion(uint16_t version);
     uint16_t getClientVersion() const { return m_clientVersion; }
 
+    // The same rules as the client version; the features stay.
     void setProtocolVersion(uint16_t version);
     uint16_t getProtocolVersion() const { return m_protocolVersion; }
 

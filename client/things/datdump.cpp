@@ -241,8 +241,6 @@ bool run(const DatDumpOptions& options, std::ostream& out)
         if (g_gameConfig.getLastSupportedVersion() < version)
             g_gameConfig.setLastSupportedVersion(version);
         g_game.setClientVersion(version);
-        if (g_game.getClientVersion() != version)
-            throw std::runtime_error("unable to set client version " + std::to_string(version));
         if (version >= 960)
             g_game.enableFeature(Qrv::GameSpritesU32);
         if (version >= 1050)
