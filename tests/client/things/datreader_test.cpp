@@ -376,6 +376,39 @@ TEST_F(DatReader, CorruptFilesAreRefusedWithALoggedError)
     EXPECT_EQ(log.count("Failed to read dat '/nonexistent/folder/Vorlen.dat': unable to open file"), 1);
 }
 
+// Whole files of each layout: every type present, creatures with the groups their version has.
+TEST_F(DatReader, BulkFilesOfEveryLayoutLoad)
+{
+    for (const uint16_t version : { 740, 755, 780, 860, 960, 1000, 1050, 1057, 1098 }) {
+        SCOPED_TRACE(version);
+        const fixtures::DatSpec spec = fixtures::makeBulkDat(version, 500, 40, 20, 10);
+        ASSERT_TRUE(loadSpec(spec));
+        EXPECT_EQ(g_things.getThingTypes(ThingCategoryItem).size(), 600u);
+        EXPECT_EQ(g_things.getThingTypes(ThingCategoryCreature).size(), 41u);
+        EXPECT_EQ(g_things.getThingTypes(ThingCategoryEffect).size(), 21u);
+        EXPECT_EQ(g_things.getThingTypes(ThingCategoryMissile).size(), 11u);
+        for (int category = 0; category < ThingLastCategory; ++category) {
+            const auto& types = g_things.getThingTypes(static_cast<ThingCategory>(category));
+            for (size_t id = category == 0 ? 100 : 1; id < types.size(); ++id)
+                ASSERT_FALSE(types[id]->isNull()) << category << " " << id;
+        }
+
+        const auto& outfit = g_things.getThingType(40, ThingCategoryCreature);
+        EXPECT_EQ(outfit->getWidth(), 2);
+        EXPECT_EQ(outfit->getNumPatternX(), 4);
+        if (version >= 1057) {
+            EXPECT_EQ(outfit->getAnimationPhases(), 8); // the moving group's animator
+            EXPECT_EQ(outfit->getIdleAnimationPhases(), 1);
+        } else {
+            EXPECT_EQ(outfit->getAnimationPhases(), 3);
+            EXPECT_EQ(static_cast<bool>(outfit->getIdleAnimator()), version >= 1050);
+        }
+        const auto& animated = g_things.getThingType(100 + 11, ThingCategoryItem); // every 11th item has 4 phases
+        EXPECT_EQ(animated->getAnimationPhases(), 4);
+        EXPECT_EQ(static_cast<bool>(animated->getIdleAnimator()), version >= 1050);
+    }
+}
+
 TEST_F(DatReader, LoadsAGeneratedFixtureSetThroughTheFileSystem)
 {
     const thingstest::ScopedVfs vfs;
