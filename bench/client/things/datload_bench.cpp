@@ -3,7 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
+
 #include <filesystem>
+#include <unistd.h>
 #include <vector>
 
 #include <framework/core/resourcemanager.h>
@@ -18,23 +21,34 @@ namespace {
 
 struct DatFile
 {
+    DatFile() = default;
+    DatFile(const DatFile&) = delete;
+    DatFile& operator=(const DatFile&) = delete;
+    ~DatFile()
+    {
+        std::error_code error;
+        if (!path.empty())
+            std::filesystem::remove_all(path.parent_path(), error);
+    }
+
     std::filesystem::path path;
     fixtures::DatFormat format;
     size_t size { 0 };
 };
 
+// Made once per run, on first use, and removed when the program ends.
 const DatFile& bigDat()
 {
-    static const DatFile file = [] {
-        DatFile made;
+    static DatFile file;
+    if (file.path.empty()) {
         const auto spec = fixtures::makeBulkDat(1098, 50000, 2000, 500, 300);
-        made.format = spec.format;
-        made.path = std::filesystem::temp_directory_path() / "quarvel_bench_things" / "Vorlen.dat";
         const auto bytes = fixtures::writeDat(spec).bytes;
-        fixtures::writeFile(made.path, bytes);
-        made.size = bytes.size();
-        return made;
-    }();
+        file.format = spec.format;
+        file.size = bytes.size();
+        file.path = std::filesystem::temp_directory_path() / ("quarvel_bench_things_" + std::to_string(getpid()))
+            / "Vorlen.dat";
+        fixtures::writeFile(file.path, bytes);
+    }
     return file;
 }
 
