@@ -55,6 +55,8 @@ bool ThingTypeManager::loadDat(const std::string& file)
         stream->cache();
     } catch (const std::exception& e) {
         m_datLoaded = false;
+        m_datSignature = 0;
+        m_contentRevision = 0;
         g_logger.error("Failed to read dat '{}': {}", path, e.what());
         return false;
     }

@@ -30,11 +30,6 @@ public:
     const ThingTypePtr& getNullThingType() const { return m_nullThingType; }
     const ThingTypePtr& getThingType(uint16_t id, ThingCategory category) const;
     ThingType* getRawThingType(uint16_t id, ThingCategory category) const;
-    bool isValidDatId(const uint16_t id, const ThingCategory category) const
-    {
-        return category < ThingLastCategory && id >= 1 && id < m_thingTypes[category].size();
-    }
-
     // The table of a category; throws for a category that has none.
     const ThingTypeList& getThingTypes(ThingCategory category) const;
     ThingTypeList findThingTypeByAttr(int attr, ThingCategory category) const;
