@@ -75,10 +75,19 @@ void LuaInterface::init()
         "getFieldsTable", luabinder::bind_mem_fun<LuaObject>(&LuaObject::luaGetFieldsTable));
 
     g_resources.setScriptFolderLookup([] { return g_lua.getCurrentSourcePath(); });
+
+    // Messages traced while Lua runs native code carry the script's traceback; only the owning
+    // thread ever reads the state for it.
+    g_logger.setTracebackSource([] {
+        if (!g_lua.hasState() || !isInLuaThread() || g_lua.getCppCallbackDepth() <= 0)
+            return std::string();
+        return g_lua.traceback("", 1);
+    });
 }
 
 void LuaInterface::terminate()
 {
+    g_logger.setTracebackSource({});
     g_resources.setScriptFolderLookup({});
     closeLuaState();
 }
@@ -152,8 +161,9 @@ void LuaInterface::registerClass(const std::string_view className, const std::st
         setField("__baseName", table);
     }
 
-    // Lookups climb the base chain through the metatables of the class and accessor tables.
-    if (!baseClass.empty() && baseClass != "LuaObject") {
+    // Lookups climb the base chain through the metatables of the class and accessor tables; the
+    // root, registered as its own base, has none.
+    if (!baseClass.empty() && baseClass != className) {
         const std::string base(baseClass);
         newTable();
         getGlobal(base);

@@ -73,19 +73,23 @@ std::string decodeEscapes(const std::string_view text)
 }
 } // namespace
 
-// Positions of the children by tag (untagged children are never looked up by tag), in child order.
+// Where the children of each tag stand (untagged children are never looked up by tag). Enough for the
+// lookups of the replace rule and of get(); it holds no list per tag, so building it allocates little.
 class QVMLNode::TagIndex
 {
 public:
     struct Entry
     {
-        std::vector<uint32_t> all;
-        std::vector<uint32_t> unique;
+        uint32_t first;
+        uint32_t firstUnique;
+        uint32_t count;
     };
+    static constexpr uint32_t None = static_cast<uint32_t>(-1);
 
     explicit TagIndex(const QVMLNodeList& children)
         : m_generation(currentGeneration())
     {
+        m_entries.reserve(children.size());
         for (size_t i = 0; i < children.size(); ++i)
             add(*children[i], i);
     }
@@ -94,17 +98,14 @@ public:
     {
         if (child.m_tag.empty())
             return;
-        Entry& entry = m_entries[child.m_tag];
-        entry.all.push_back(static_cast<uint32_t>(pos));
-        if (child.m_unique)
-            entry.unique.push_back(static_cast<uint32_t>(pos));
+        const auto position = static_cast<uint32_t>(pos);
+        const auto [it, inserted] = m_entries.try_emplace(child.m_tag, Entry { position, None, 0 });
+        Entry& entry = it->second;
+        ++entry.count;
+        if (child.m_unique && entry.firstUnique == None)
+            entry.firstUnique = position;
     }
 
-    const Entry* find(const std::string& tag) const
-    {
-        const auto it = m_entries.find(tag);
-        return it == m_entries.end() ? nullptr : &it->second;
-    }
     Entry* find(const std::string& tag)
     {
         const auto it = m_entries.find(tag);
@@ -165,7 +166,7 @@ void QVMLNode::markChanged() const
         g_indexGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
-const QVMLNode::TagIndex* QVMLNode::index() const
+QVMLNode::TagIndex* QVMLNode::index() const
 {
     if (m_children.size() < IndexThreshold)
         return nullptr;
@@ -192,16 +193,16 @@ QVMLNodeList QVMLNode::children() const
 
 QVMLNodePtr QVMLNode::get(const std::string& tag) const
 {
-    if (const TagIndex* tags = index()) {
-        if (const auto* entry = tags->find(tag)) {
-            for (const uint32_t pos : entry->all) {
-                if (!m_children[pos]->m_null)
-                    return m_children[pos];
-            }
-        }
-        return nullptr;
+    size_t start = 0;
+    if (TagIndex* tags = index()) {
+        const auto* entry = tags->find(tag);
+        if (!entry)
+            return nullptr;
+        // Only a null first child of the tag makes the scan below go further.
+        start = entry->first;
     }
-    for (const auto& child : m_children) {
+    for (size_t i = start; i < m_children.size(); ++i) {
+        const QVMLNodePtr& child = m_children[i];
         if (child->m_tag == tag && !child->m_null)
             return child;
     }
@@ -233,12 +234,12 @@ QVMLNodePtr QVMLNode::at(const int index) const
 
 size_t QVMLNode::findReplaceable(const QVMLNode& node) const
 {
-    if (const TagIndex* tags = index()) {
+    if (TagIndex* tags = index()) {
         const auto* entry = tags->find(node.m_tag);
         if (!entry)
             return NotFound;
-        const auto& candidates = node.m_unique ? entry->all : entry->unique;
-        return candidates.empty() ? NotFound : candidates.front();
+        const uint32_t pos = node.m_unique ? entry->first : entry->firstUnique;
+        return pos == TagIndex::None ? NotFound : pos;
     }
     for (size_t i = 0; i < m_children.size(); ++i) {
         const QVMLNode& child = *m_children[i];
@@ -288,10 +289,8 @@ void QVMLNode::addChild(const QVMLNodePtr& node)
     // Every other child of that tag goes. When the index says there is none, it only needs the
     // replaced child's flag brought up to date.
     if (m_index && m_index->isCurrent() && m_children.size() >= IndexThreshold) {
-        if (TagIndex::Entry* entry = m_index->find(node->m_tag); entry && entry->all.size() == 1) {
-            entry->unique.clear();
-            if (node->m_unique)
-                entry->unique.push_back(static_cast<uint32_t>(pos));
+        if (TagIndex::Entry* entry = m_index->find(node->m_tag); entry && entry->count == 1) {
+            entry->firstUnique = node->m_unique ? static_cast<uint32_t>(pos) : TagIndex::None;
             return;
         }
     }
@@ -444,10 +443,10 @@ void QVMLNode::throwCastError(const std::type_info& type) const
 
 void QVMLNode::resolveVariables(const QVMLVariables& globals)
 {
-    QVMLParser::resolveVariables(shared_from_this(), globals, nullptr);
+    QVMLParser::resolveVariables(*this, globals, nullptr);
 }
 
-std::string QVMLNode::emit()
+std::string QVMLNode::emit() const
 {
     return QVMLEmitter::emitNode(*this);
 }

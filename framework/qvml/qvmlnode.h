@@ -79,7 +79,7 @@ public:
     // Substitutes variable references in this subtree, with globals as the outermost scope.
     void resolveVariables(const QVMLVariables& globals);
 
-    virtual std::string emit();
+    virtual std::string emit() const;
 
 protected:
     QVMLNode();
@@ -97,7 +97,7 @@ private:
     template <typename T> static bool castValue(const std::string& text, T& out) { return stdext::cast(text, out); }
     [[noreturn]] void throwCastError(const std::type_info& type) const;
 
-    const TagIndex* index() const;
+    TagIndex* index() const;
     size_t findReplaceable(const QVMLNode& node) const;
     void appendChild(const QVMLNodePtr& node);
     void putInPlace(size_t pos, const QVMLNodePtr& node);

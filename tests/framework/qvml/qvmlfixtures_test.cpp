@@ -70,33 +70,9 @@ std::string loggedSince(const size_t from)
     return out;
 }
 
-// First difference of two trees as they read: tags, values after quote removal, null flags,
-// unique flags of tagged nodes (an untagged node is never looked up, so its flag has no meaning)
-// and children; empty when they are the same.
-std::string treeDifference(const QVMLNode& a, const QVMLNode& b, const std::string& path)
-{
-    const std::string here = path + "/" + (a.hasTag() ? a.tag() : "-");
-    if (a.tag() != b.tag())
-        return here + ": tag '" + a.tag() + "' vs '" + b.tag() + "'";
-    if (a.value<std::string>() != b.value<std::string>())
-        return here + ": value " + qvmltest::quoted(a.value<std::string>()) + " vs "
-            + qvmltest::quoted(b.value<std::string>());
-    if (a.isNull() != b.isNull())
-        return here + ": null flag";
-    if (a.hasTag() && a.isUnique() != b.isUnique())
-        return here + ": unique flag";
-    if (a.size() != b.size())
-        return here + ": " + std::to_string(a.size()) + " vs " + std::to_string(b.size()) + " children";
-    for (int i = 0; i < a.size(); ++i) {
-        if (std::string difference = treeDifference(*a.get(i), *b.get(i), here + "[" + std::to_string(i) + "]");
-            !difference.empty())
-            return difference;
-    }
-    return {};
-}
-
 class QVMLFixtureTest : public testing::TestWithParam<std::string>
-{};
+{
+};
 
 TEST_P(QVMLFixtureTest, ParsesToTheExpectedTreeAndRoundTrips)
 {
@@ -139,12 +115,12 @@ TEST_P(QVMLFixtureTest, ParsesToTheExpectedTreeAndRoundTrips)
 
     QVMLDocumentPtr again;
     ASSERT_NO_THROW(again = parseText(emitted, source)) << emitted;
-    EXPECT_EQ(treeDifference(*document, *again, ""), "") << emitted;
+    EXPECT_EQ(qvmltest::treeDifference(*document, *again, ""), "") << emitted;
     EXPECT_EQ(again->emit(), emitted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, QVMLFixtureTest, testing::ValuesIn(fixtureNames()),
-    [](const testing::TestParamInfo<std::string>& info) {
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, QVMLFixtureTest, testing::ValuesIn(fixtureNames()), [](const testing::TestParamInfo<std::string>& info) {
         std::string name = info.param;
         std::replace(name.begin(), name.end(), '-', '_');
         return name;

@@ -17,12 +17,24 @@ inline std::string quoted(const std::string& text)
     std::string out = "\"";
     for (const char c : text) {
         switch (c) {
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\\': out += "\\\\"; break;
-            case '"': out += "\\\""; break;
-            default: out += c; break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            default:
+                out += c;
+                break;
         }
     }
     return out + "\"";
@@ -60,6 +72,30 @@ inline std::string dumpDocument(const QVMLDocument& document)
             out += "$" + name + " = " + quoted(text) + "\n";
     }
     return out;
+}
+
+// First difference of two trees as they read: tags, values after quote removal, null flags,
+// unique flags of tagged nodes (an untagged node is never looked up, so its flag has no meaning)
+// and children; empty when they are the same.
+inline std::string treeDifference(const QVMLNode& a, const QVMLNode& b, const std::string& path)
+{
+    const std::string here = path + "/" + (a.hasTag() ? a.tag() : "-");
+    if (a.tag() != b.tag())
+        return here + ": tag '" + a.tag() + "' vs '" + b.tag() + "'";
+    if (a.value<std::string>() != b.value<std::string>())
+        return here + ": value " + quoted(a.value<std::string>()) + " vs " + quoted(b.value<std::string>());
+    if (a.isNull() != b.isNull())
+        return here + ": null flag";
+    if (a.hasTag() && a.isUnique() != b.isUnique())
+        return here + ": unique flag";
+    if (a.size() != b.size())
+        return here + ": " + std::to_string(a.size()) + " vs " + std::to_string(b.size()) + " children";
+    for (int i = 0; i < a.size(); ++i) {
+        if (std::string difference = treeDifference(*a.get(i), *b.get(i), here + "[" + std::to_string(i) + "]");
+            !difference.empty())
+            return difference;
+    }
+    return {};
 }
 
 } // namespace qvmltest
