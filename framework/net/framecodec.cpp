@@ -18,7 +18,10 @@ constexpr uint32_t WordFieldBytes = 4;
 constexpr uint32_t CompressedFlag = 0x80000000u;
 constexpr uint8_t SyncFlushTail[4] = { 0x00, 0x00, 0xFF, 0xFF };
 
-bool blockFrames() { return net::getClientVersion() >= net::BlockFrameVersion; }
+bool blockFrames()
+{
+    return net::getClientVersion() >= net::BlockFrameVersion;
+}
 
 // Inflated data lands here before it is copied back into the message. Allocated once, on first use, by
 // the thread that decodes (the logic thread in the program).
@@ -30,31 +33,45 @@ uint8_t* inflateBuffer()
     return buffer.get();
 }
 
-std::string_view zlibMessage(const z_stream& stream) { return stream.msg ? std::string_view(stream.msg) : std::string_view(); }
+std::string_view zlibMessage(const z_stream& stream)
+{
+    return stream.msg ? std::string_view(stream.msg) : std::string_view();
+}
 
 } // namespace
 
 std::string_view frameStatusText(const FrameStatus status)
 {
     switch (status) {
-        case FrameStatus::Ok: return "ok";
-        case FrameStatus::InvalidSize: return "invalid frame size";
-        case FrameStatus::Truncated: return "frame length does not match its size field";
-        case FrameStatus::InvalidChecksum: return "invalid frame checksum";
-        case FrameStatus::DecryptFailed: return "frame decryption failed";
-        case FrameStatus::DecompressFailed: return "frame decompression failed";
-        case FrameStatus::Malformed: return "malformed frame";
+        case FrameStatus::Ok:
+            return "ok";
+        case FrameStatus::InvalidSize:
+            return "invalid frame size";
+        case FrameStatus::Truncated:
+            return "frame length does not match its size field";
+        case FrameStatus::InvalidChecksum:
+            return "invalid frame checksum";
+        case FrameStatus::DecryptFailed:
+            return "frame decryption failed";
+        case FrameStatus::DecompressFailed:
+            return "frame decompression failed";
+        case FrameStatus::Malformed:
+            return "malformed frame";
     }
     return "unknown frame status";
 }
 
-FrameCodec::FrameCodec() : m_zstream(std::make_unique<z_stream>())
+FrameCodec::FrameCodec()
+    : m_zstream(std::make_unique<z_stream>())
 {
     if (inflateInit2(m_zstream.get(), -MAX_WBITS) != Z_OK)
         throw stdext::exception("unable to set up the inflate stream: {}", zlibMessage(*m_zstream));
 }
 
-FrameCodec::~FrameCodec() { inflateEnd(m_zstream.get()); }
+FrameCodec::~FrameCodec()
+{
+    inflateEnd(m_zstream.get());
+}
 
 void FrameCodec::encode(OutputMessage& message)
 {
@@ -150,8 +167,8 @@ FrameStatus FrameCodec::readBody(InputMessage& message, const uint8_t* body, con
             std::string header;
             for (uint32_t i = message.m_headerPos; i < message.m_headerReserve; ++i)
                 header += fmt::format("{:02X} ", message.m_buffer[i]);
-            g_logger.traceError(fmt::format("got a network message with invalid checksum, header: {}, size: {}", header,
-                                            message.m_messageSize));
+            g_logger.traceError(fmt::format(
+                "got a network message with invalid checksum, header: {}, size: {}", header, message.m_messageSize));
             return FrameStatus::InvalidChecksum;
         }
 
@@ -189,8 +206,8 @@ FrameStatus FrameCodec::decode(InputMessage& message, const std::span<const uint
     if (status != FrameStatus::Ok)
         return status;
     if (frame.size() - SizeFieldBytes != size) {
-        g_logger.traceError(
-            fmt::format("network frame holds {} bytes where its size field names {}", frame.size() - SizeFieldBytes, size));
+        g_logger.traceError(fmt::format(
+            "network frame holds {} bytes where its size field names {}", frame.size() - SizeFieldBytes, size));
         return FrameStatus::Truncated;
     }
     return readBody(message, frame.data() + SizeFieldBytes, size);

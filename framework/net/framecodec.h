@@ -21,12 +21,12 @@ struct z_stream_s;
 enum class FrameStatus : uint8_t
 {
     Ok,
-    InvalidSize,       // the size field names no body, or one that cannot fit the buffer
-    Truncated,         // fewer (or more) bytes than the size field names were handed in
-    InvalidChecksum,   // the Adler-32 field does not match the bytes that follow it
-    DecryptFailed,     // not whole XTEA blocks, or the inner length or padding count lies
-    DecompressFailed,  // the deflate data is broken or inflates past the buffer
-    Malformed,         // a field runs past the end of the frame
+    InvalidSize, // the size field names no body, or one that cannot fit the buffer
+    Truncated, // fewer (or more) bytes than the size field names were handed in
+    InvalidChecksum, // the Adler-32 field does not match the bytes that follow it
+    DecryptFailed, // not whole XTEA blocks, or the inner length or padding count lies
+    DecompressFailed, // the deflate data is broken or inflates past the buffer
+    Malformed, // a field runs past the end of the frame
 };
 
 std::string_view frameStatusText(FrameStatus status);
@@ -40,8 +40,8 @@ public:
     enum InflateMode : uint8_t
     {
         InflateUnknown = 0,
-        InflateWholeStreams = 1,  // every compressed message is a complete raw deflate stream
-        InflateOneStream = 2,     // all compressed messages are sync-flushed pieces of one stream
+        InflateWholeStreams = 1, // every compressed message is a complete raw deflate stream
+        InflateOneStream = 2, // all compressed messages are sync-flushed pieces of one stream
     };
 
     FrameCodec();
@@ -83,11 +83,11 @@ private:
     FrameStatus inflateOneStream(InputMessage& message, uint8_t* output);
     FrameStatus deliverInflated(InputMessage& message, const uint8_t* output, uint32_t size);
 
-    bool m_checksum{ false };
-    bool m_sequenced{ false };
-    bool m_xtea{ false };
-    xtea::Key m_xteaKey{};
-    uint32_t m_packetCounter{ 0 };
-    uint8_t m_inflateMode{ InflateUnknown };
+    bool m_checksum { false };
+    bool m_sequenced { false };
+    bool m_xtea { false };
+    xtea::Key m_xteaKey {};
+    uint32_t m_packetCounter { 0 };
+    uint8_t m_inflateMode { InflateUnknown };
     std::unique_ptr<z_stream_s> m_zstream;
 };

@@ -13,8 +13,14 @@
 
 namespace {
 
-[[noreturn]] void throwEof() { throw stdext::exception("InputMessage eof reached"); }
-[[noreturn]] void throwFull() { throw stdext::exception("InputMessage max buffer size reached"); }
+[[noreturn]] void throwEof()
+{
+    throw stdext::exception("InputMessage eof reached");
+}
+[[noreturn]] void throwFull()
+{
+    throw stdext::exception("InputMessage max buffer size reached");
+}
 
 uint8_t headerReserveForVersion()
 {
@@ -25,9 +31,15 @@ uint8_t headerReserveForVersion()
 
 } // namespace
 
-InputMessage::InputMessage() { reset(); }
+InputMessage::InputMessage()
+{
+    reset();
+}
 
-InputMessagePtr InputMessage::create() { return std::make_shared<InputMessage>(); }
+InputMessagePtr InputMessage::create()
+{
+    return std::make_shared<InputMessage>();
+}
 
 void InputMessage::reset()
 {
@@ -61,8 +73,8 @@ void InputMessage::skipBytes(const uint16_t count)
 
 bool InputMessage::canRead(const uint32_t size) const
 {
-    return static_cast<uint64_t>(m_readPos) + size <= BufferSize &&
-        static_cast<int64_t>(getReadSize()) + size <= static_cast<int64_t>(m_messageSize);
+    return static_cast<uint64_t>(m_readPos) + size <= BufferSize
+        && static_cast<int64_t>(getReadSize()) + size <= static_cast<int64_t>(m_messageSize);
 }
 
 void InputMessage::checkRead(const uint32_t size) const
@@ -77,8 +89,7 @@ void InputMessage::checkWrite(const uint32_t size)
         throwFull();
 }
 
-template<typename T>
-T InputMessage::peekLittleEndian() const
+template <typename T> T InputMessage::peekLittleEndian() const
 {
     checkRead(sizeof(T));
     T value = 0;
@@ -87,10 +98,22 @@ T InputMessage::peekLittleEndian() const
     return value;
 }
 
-uint8_t InputMessage::peekU8() const { return peekLittleEndian<uint8_t>(); }
-uint16_t InputMessage::peekU16() const { return peekLittleEndian<uint16_t>(); }
-uint32_t InputMessage::peekU32() const { return peekLittleEndian<uint32_t>(); }
-uint64_t InputMessage::peekU64() const { return peekLittleEndian<uint64_t>(); }
+uint8_t InputMessage::peekU8() const
+{
+    return peekLittleEndian<uint8_t>();
+}
+uint16_t InputMessage::peekU16() const
+{
+    return peekLittleEndian<uint16_t>();
+}
+uint32_t InputMessage::peekU32() const
+{
+    return peekLittleEndian<uint32_t>();
+}
+uint64_t InputMessage::peekU64() const
+{
+    return peekLittleEndian<uint64_t>();
+}
 
 uint8_t InputMessage::getU8()
 {
@@ -151,14 +174,15 @@ bool InputMessage::decryptRsa(const int size)
 void InputMessage::setHeaderSize(const uint32_t size)
 {
     if (size > m_headerReserve)
-        throw stdext::exception("InputMessage header of {} bytes does not fit the reserve of {}", size, m_headerReserve);
+        throw stdext::exception(
+            "InputMessage header of {} bytes does not fit the reserve of {}", size, m_headerReserve);
     m_headerPos = m_readPos = m_headerReserve - size;
 }
 
 void InputMessage::fillBuffer(const uint8_t* bytes, const uint32_t size)
 {
-    if (static_cast<uint64_t>(m_readPos) + size > BufferSize ||
-        static_cast<uint64_t>(m_headerPos) + m_messageSize + size > BufferSize)
+    if (static_cast<uint64_t>(m_readPos) + size > BufferSize
+        || static_cast<uint64_t>(m_headerPos) + m_messageSize + size > BufferSize)
         throwFull();
     std::memcpy(m_buffer.data() + m_readPos, bytes, size);
     m_messageSize += size;

@@ -62,14 +62,13 @@ public:
 private:
     friend class FrameCodec;
 
-    template<typename T>
-    T peekLittleEndian() const;
+    template <typename T> T peekLittleEndian() const;
 
     // Positions never pass BufferSize, so every byte they name lies in the buffer; they are 32-bit only so
     // that "one past the last byte" can be told apart from position 0.
-    uint8_t m_headerReserve{ 8 };
-    uint32_t m_headerPos{ 0 };
-    uint32_t m_readPos{ 0 };
-    uint32_t m_messageSize{ 0 };
-    std::array<uint8_t, BufferSize> m_buffer{};
+    uint8_t m_headerReserve { 8 };
+    uint32_t m_headerPos { 0 };
+    uint32_t m_readPos { 0 };
+    uint32_t m_messageSize { 0 };
+    std::array<uint8_t, BufferSize> m_buffer {};
 };

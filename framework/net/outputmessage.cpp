@@ -12,13 +12,22 @@
 
 namespace {
 
-[[noreturn]] void throwFull() { throw stdext::exception("OutputMessage max buffer size reached"); }
+[[noreturn]] void throwFull()
+{
+    throw stdext::exception("OutputMessage max buffer size reached");
+}
 
 } // namespace
 
-OutputMessage::OutputMessage() { reset(); }
+OutputMessage::OutputMessage()
+{
+    reset();
+}
 
-OutputMessagePtr OutputMessage::create() { return std::make_shared<OutputMessage>(); }
+OutputMessagePtr OutputMessage::create()
+{
+    return std::make_shared<OutputMessage>();
+}
 
 void OutputMessage::reset()
 {
@@ -39,7 +48,10 @@ std::string OutputMessage::getBuffer() const
     return { reinterpret_cast<const char*>(m_buffer.data() + m_headerPos), m_messageSize };
 }
 
-bool OutputMessage::canWrite(const uint32_t size) const { return static_cast<uint64_t>(m_writePos) + size <= BufferSize; }
+bool OutputMessage::canWrite(const uint32_t size) const
+{
+    return static_cast<uint64_t>(m_writePos) + size <= BufferSize;
+}
 
 void OutputMessage::checkWrite(const uint32_t size) const
 {
@@ -53,8 +65,7 @@ void OutputMessage::checkMessageRange() const
         throwFull();
 }
 
-template<typename T>
-void OutputMessage::addLittleEndian(const T value)
+template <typename T> void OutputMessage::addLittleEndian(const T value)
 {
     checkWrite(sizeof(T));
     for (size_t i = 0; i < sizeof(T); ++i)
@@ -63,8 +74,7 @@ void OutputMessage::addLittleEndian(const T value)
     m_messageSize += sizeof(T);
 }
 
-template<typename T>
-void OutputMessage::prependLittleEndian(const T value)
+template <typename T> void OutputMessage::prependLittleEndian(const T value)
 {
     if (m_headerPos < sizeof(T))
         throwFull();
@@ -76,10 +86,22 @@ void OutputMessage::prependLittleEndian(const T value)
 
 // Checked too: with 16-bit positions one byte at 65535 always fitted, but the position after it would
 // wrap to the start of the buffer.
-void OutputMessage::addU8(const uint8_t value) { addLittleEndian(value); }
-void OutputMessage::addU16(const uint16_t value) { addLittleEndian(value); }
-void OutputMessage::addU32(const uint32_t value) { addLittleEndian(value); }
-void OutputMessage::addU64(const uint64_t value) { addLittleEndian(value); }
+void OutputMessage::addU8(const uint8_t value)
+{
+    addLittleEndian(value);
+}
+void OutputMessage::addU16(const uint16_t value)
+{
+    addLittleEndian(value);
+}
+void OutputMessage::addU32(const uint32_t value)
+{
+    addLittleEndian(value);
+}
+void OutputMessage::addU64(const uint64_t value)
+{
+    addLittleEndian(value);
+}
 
 void OutputMessage::addString(const std::string_view text)
 {
@@ -115,8 +137,8 @@ void OutputMessage::encryptRsa()
     const int size = g_crypt.rsaGetSize();
     // The block must lie within the message: a write position moved by hand before it, or beyond the
     // buffer, is refused like a short message.
-    if (m_messageSize < static_cast<uint32_t>(size) || m_writePos > BufferSize ||
-        m_writePos < m_headerPos + static_cast<uint32_t>(size))
+    if (m_messageSize < static_cast<uint32_t>(size) || m_writePos > BufferSize
+        || m_writePos < m_headerPos + static_cast<uint32_t>(size))
         throw stdext::exception("insufficient bytes in buffer to encrypt");
     if (!g_crypt.rsaEncrypt(m_buffer.data() + m_writePos - size, static_cast<size_t>(size)))
         throw stdext::exception("rsa encryption failed");
@@ -125,14 +147,20 @@ void OutputMessage::encryptRsa()
 void OutputMessage::writeChecksum()
 {
     checkMessageRange();
-    const auto checksum =
-        static_cast<uint32_t>(::adler32(::adler32(0L, Z_NULL, 0), m_buffer.data() + m_headerPos, m_messageSize));
+    const auto checksum
+        = static_cast<uint32_t>(::adler32(::adler32(0L, Z_NULL, 0), m_buffer.data() + m_headerPos, m_messageSize));
     prependLittleEndian(checksum);
 }
 
-void OutputMessage::writeSequence(const uint32_t sequence) { prependLittleEndian(sequence); }
+void OutputMessage::writeSequence(const uint32_t sequence)
+{
+    prependLittleEndian(sequence);
+}
 
-void OutputMessage::writeMessageSize() { prependLittleEndian(static_cast<uint16_t>(m_messageSize)); }
+void OutputMessage::writeMessageSize()
+{
+    prependLittleEndian(static_cast<uint16_t>(m_messageSize));
+}
 
 void OutputMessage::writeBlockCount()
 {
@@ -152,6 +180,12 @@ void OutputMessage::writePaddingAmount()
     writeHeaderU8(padding);
 }
 
-void OutputMessage::writeHeaderU8(const uint8_t value) { prependLittleEndian(value); }
+void OutputMessage::writeHeaderU8(const uint8_t value)
+{
+    prependLittleEndian(value);
+}
 
-void OutputMessage::writeHeaderU16(const uint16_t value) { prependLittleEndian(value); }
+void OutputMessage::writeHeaderU16(const uint16_t value)
+{
+    prependLittleEndian(value);
+}

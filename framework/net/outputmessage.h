@@ -60,16 +60,14 @@ public:
 private:
     friend class FrameCodec;
 
-    template<typename T>
-    void addLittleEndian(T value);
-    template<typename T>
-    void prependLittleEndian(T value);
+    template <typename T> void addLittleEndian(T value);
+    template <typename T> void prependLittleEndian(T value);
     // The message bytes must lie inside the buffer; the unchecked setters can claim otherwise.
     void checkMessageRange() const;
 
-    uint8_t m_headerReserve{ 8 };
-    uint32_t m_headerPos{ 0 };
-    uint32_t m_writePos{ 0 };
-    uint32_t m_messageSize{ 0 };
-    std::array<uint8_t, BufferSize> m_buffer{};
+    uint8_t m_headerReserve { 8 };
+    uint32_t m_headerPos { 0 };
+    uint32_t m_writePos { 0 };
+    uint32_t m_messageSize { 0 };
+    std::array<uint8_t, BufferSize> m_buffer {};
 };

@@ -6,14 +6,11 @@
 
 #include <unistd.h>
 
-#include <openssl/bn.h>
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/rsa.h>
-
 #include <gtest/gtest.h>
 
 #include <framework/stdext/exception.h>
+
+#include "framework/util/rsatestkey.h"
 
 namespace {
 
@@ -186,37 +183,9 @@ TEST_F(CryptKeyDir, MachineUuidRoundTripsAndBindsSealedTexts)
     EXPECT_EQ(m_crypt.decrypt(sealed), "");
 }
 
-// A key pair made for this run; nothing is read from disk.
-struct TestRsaKey
-{
-    std::string n, e, d, p, q;
-};
-
-std::string decimalParam(EVP_PKEY* key, const char* name)
-{
-    BIGNUM* value = nullptr;
-    EXPECT_EQ(EVP_PKEY_get_bn_param(key, name, &value), 1) << name;
-    char* text = BN_bn2dec(value);
-    std::string out(text);
-    OPENSSL_free(text);
-    BN_clear_free(value);
-    return out;
-}
-
-TestRsaKey makeRsaKey(const unsigned bits)
-{
-    EVP_PKEY* key = EVP_RSA_gen(bits);
-    EXPECT_NE(key, nullptr);
-    TestRsaKey out { decimalParam(key, OSSL_PKEY_PARAM_RSA_N), decimalParam(key, OSSL_PKEY_PARAM_RSA_E),
-        decimalParam(key, OSSL_PKEY_PARAM_RSA_D), decimalParam(key, OSSL_PKEY_PARAM_RSA_FACTOR1),
-        decimalParam(key, OSSL_PKEY_PARAM_RSA_FACTOR2) };
-    EVP_PKEY_free(key);
-    return out;
-}
-
 TEST(CryptRsaTest, RawBlocksRoundTripWithAKeyMadeAtRunTime)
 {
-    const TestRsaKey key = makeRsaKey(1024);
+    const rsatest::Key key = rsatest::makeKey(1024);
     Crypt crypt;
     EXPECT_EQ(crypt.rsaGetSize(), 0);
     ASSERT_TRUE(crypt.rsaSetPublicKey(key.n, key.e));
@@ -241,7 +210,7 @@ TEST(CryptRsaTest, RawBlocksRoundTripWithAKeyMadeAtRunTime)
 
 TEST(CryptRsaTest, WrongSizesAndBadKeysAreRefusedWithTheDataUnchanged)
 {
-    const TestRsaKey key = makeRsaKey(1024);
+    const rsatest::Key key = rsatest::makeKey(1024);
     Crypt crypt;
     std::vector<uint8_t> block(129, 0x11);
     EXPECT_FALSE(crypt.rsaEncrypt(block.data(), 128)); // no key at all
