@@ -13,10 +13,14 @@ constexpr size_t MaxLogHistory = 1000;
 std::string_view levelPrefix(const Fw::LogLevel level)
 {
     switch (level) {
-        case Fw::LogWarning: return "WARNING: ";
-        case Fw::LogError: return "ERROR: ";
-        case Fw::LogFatal: return "FATAL ERROR: ";
-        default: return "";
+        case Fw::LogWarning:
+            return "WARNING: ";
+        case Fw::LogError:
+            return "ERROR: ";
+        case Fw::LogFatal:
+            return "FATAL ERROR: ";
+        default:
+            return "";
     }
 }
 } // namespace

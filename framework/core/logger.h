@@ -35,33 +35,28 @@ public:
     void error(const std::string_view what) { log(Fw::LogError, what); }
     [[noreturn]] void fatal(std::string_view what);
 
-    template<typename... Args>
-        requires(sizeof...(Args) > 0)
-    void debug(fmt::format_string<Args...> format, Args&&... args)
+    template <typename... Args>
+    requires(sizeof...(Args) > 0) void debug(fmt::format_string<Args...> format, Args&&... args)
     {
         log(Fw::LogDebug, fmt::format(format, std::forward<Args>(args)...));
     }
-    template<typename... Args>
-        requires(sizeof...(Args) > 0)
-    void info(fmt::format_string<Args...> format, Args&&... args)
+    template <typename... Args>
+    requires(sizeof...(Args) > 0) void info(fmt::format_string<Args...> format, Args&&... args)
     {
         log(Fw::LogInfo, fmt::format(format, std::forward<Args>(args)...));
     }
-    template<typename... Args>
-        requires(sizeof...(Args) > 0)
-    void warning(fmt::format_string<Args...> format, Args&&... args)
+    template <typename... Args>
+    requires(sizeof...(Args) > 0) void warning(fmt::format_string<Args...> format, Args&&... args)
     {
         log(Fw::LogWarning, fmt::format(format, std::forward<Args>(args)...));
     }
-    template<typename... Args>
-        requires(sizeof...(Args) > 0)
-    void error(fmt::format_string<Args...> format, Args&&... args)
+    template <typename... Args>
+    requires(sizeof...(Args) > 0) void error(fmt::format_string<Args...> format, Args&&... args)
     {
         log(Fw::LogError, fmt::format(format, std::forward<Args>(args)...));
     }
-    template<typename... Args>
-        requires(sizeof...(Args) > 0)
-    [[noreturn]] void fatal(fmt::format_string<Args...> format, Args&&... args)
+    template <typename... Args>
+    requires(sizeof...(Args) > 0) [[noreturn]] void fatal(fmt::format_string<Args...> format, Args&&... args)
     {
         fatal(std::string_view(fmt::format(format, std::forward<Args>(args)...)));
     }
@@ -83,7 +78,7 @@ private:
     std::deque<LogMessage> m_logMessages;
     OnLogCallback m_onLog;
     std::ofstream m_outFile;
-    Fw::LogLevel m_level{ Fw::LogDebug };
+    Fw::LogLevel m_level { Fw::LogDebug };
 };
 
 extern Logger g_logger;

@@ -1,0 +1,130 @@
+// The program's file system: one tree of virtual paths ("/"-separated, beginning with "/") read from
+// mounted folders and archives, and one write directory that takes every write. A few calls use the
+// real file system (the work directory and listings of real folders). No lock of its own: the library
+// serialises its state; worker threads pass absolute virtual paths so they never consult the Lua state.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <framework/core/declarations.h>
+
+class ResourceManager
+{
+public:
+    // Subsystems built above the core register these at start-up; without them the defaults apply.
+    // Folder of the running Lua script ("" when no script runs), as the script engine gives it.
+    using ScriptFolderLookup = std::function<std::string()>;
+    // Whether the calling thread is building a draw pool.
+    using DrawPoolCheck = std::function<bool()>;
+    // Body of a finished download held by the HTTP facility, by its name (the path after
+    // "/downloads/"); nothing when there is none.
+    using DownloadLookup = std::function<std::optional<std::string>(std::string_view name)>;
+    // The asset-scrambling password; it is no constant of the program but comes from the settings.
+    using AssetPasswordSource = std::function<std::string()>;
+
+    // Virtual folder whose paths are served from finished downloads instead of the search path.
+    static constexpr std::string_view DownloadsFolder = "/downloads";
+
+    void init(const char* argv0);
+    void terminate();
+
+    void setApplicationNames(std::string organizationName, std::string compactName);
+    void setScriptFolderLookup(ScriptFolderLookup lookup) { m_scriptFolderLookup = std::move(lookup); }
+    void setDrawPoolCheck(DrawPoolCheck check) { m_drawPoolCheck = std::move(check); }
+    void setDownloadLookup(DownloadLookup lookup) { m_downloadLookup = std::move(lookup); }
+    void setAssetPasswordSource(AssetPasswordSource source) { m_assetPasswordSource = std::move(source); }
+    // Program entry passes "--user-dir=<path>" here before the write directory is set up.
+    void setUserDirOverride(std::string path) { m_userDirOverride = std::move(path); }
+
+    bool discoverWorkDir(const std::string& fileName);
+
+    // Directories and search path.
+    std::string getWorkDir() const { return m_workDir; }
+    std::string getWriteDir() const { return m_writeDir; }
+    std::string getUserDir();
+    std::string getBaseDir() const;
+    const std::filesystem::path& getProgramPath() const { return m_programPath; }
+    std::vector<std::string> getSearchPaths() const { return { m_searchPaths.begin(), m_searchPaths.end() }; }
+    bool setupUserWriteDir(const std::string& name);
+    bool setWriteDir(const std::string& path);
+    bool addSearchPath(const std::string& path, bool pushFront = false);
+    bool removeSearchPath(const std::string& path);
+    void searchAndAddPackages(const std::string& folder, const std::string& extension);
+    std::string getRealDir(const std::string& path);
+    std::string getRealPath(const std::string& path);
+    std::string resolvePath(const std::string& path);
+
+    // Files of the virtual tree.
+    bool fileExists(const std::string& path);
+    bool directoryExists(const std::string& path);
+    std::string readFileContents(const std::string& path);
+    void readFileStream(const std::string& path, std::iostream& out);
+    bool writeFile(const std::string& path, const void* data, uint64_t size, bool createFolders = false);
+    bool writeFileContents(const std::string& path, std::string_view data);
+    bool writeFileStream(const std::string& path, std::iostream& in);
+    bool makeDir(const std::string& path);
+    bool deleteFile(const std::string& path);
+    std::vector<std::string> listDirectoryFiles(
+        const std::string& folder = "", bool fullPath = false, bool raw = false, bool recursive = false);
+    // Seconds since 1970 of the file's last change, as the system clock counts; 0 when there is no file.
+    int64_t getFileTime(const std::string& path);
+
+    FileStreamPtr openFile(const std::string& path);
+    FileStreamPtr createFile(const std::string& path);
+    FileStreamPtr appendFile(const std::string& path);
+
+    // Whether a path is answered from the download store; script loaders refuse such paths.
+    static bool isDownloadPath(std::string_view path);
+
+    // The real work directory.
+    bool fileExistsInWorkDir(const std::string& path) const;
+    std::string readFileContentsFromWorkDir(const std::string& path) const;
+    // The path relative to the work directory, or "" when it could leave it (a "..", a root, a drive).
+    static std::string toWorkDirRelativePath(std::string_view path);
+
+    // Listing of a real folder.
+    std::vector<std::string> getDirectoryFiles(const std::string& folder, bool fileNameOnly, bool recursive);
+
+    // Name operations.
+    static bool isFileType(std::string_view name, std::string_view type);
+    static std::string guessFilePath(const std::string& name, std::string_view type);
+    static std::string getFileName(std::string_view path);
+
+    // Asset scrambling with the password from the registered source.
+    static std::string encrypt(std::string_view data, std::string_view password);
+    std::string decrypt(std::string_view data);
+    void decryptBuffer(uint8_t* bytes, size_t count);
+
+private:
+    std::string assetPassword() const;
+    std::optional<std::string> findDownload(std::string_view path) const;
+    void listDirectoryInto(
+        const std::string& folder, bool fullPath, bool raw, bool recursive, std::vector<std::string>& out);
+    void getDirectoryFilesInto(
+        const std::filesystem::path& folder, bool fileNameOnly, bool recursive, std::vector<std::string>& out);
+
+    std::string m_workDir;
+    std::string m_writeDir;
+    std::string m_userDirOverride;
+    std::filesystem::path m_programPath;
+    std::deque<std::string> m_searchPaths;
+
+    std::string m_organizationName;
+    std::string m_compactName;
+    std::string m_userDir;
+
+    ScriptFolderLookup m_scriptFolderLookup;
+    DrawPoolCheck m_drawPoolCheck;
+    DownloadLookup m_downloadLookup;
+    AssetPasswordSource m_assetPasswordSource;
+};
+
+extern ResourceManager g_resources;
