@@ -39,36 +39,70 @@ struct Schedule
     }
 };
 
+// Blocks are independent, and one block is a single long chain of dependent operations; working on
+// several at once lets the processor overlap the chains.
+template <int Lanes> void encryptLanes(uint8_t* data, const Schedule& schedule)
+{
+    uint32_t v0[Lanes];
+    uint32_t v1[Lanes];
+    for (int j = 0; j < Lanes; ++j) {
+        v0[j] = load(data + 8 * j);
+        v1[j] = load(data + 8 * j + 4);
+    }
+    for (int i = 0; i < Cycles; ++i) {
+        for (int j = 0; j < Lanes; ++j)
+            v0[j] += (((v1[j] << 4) ^ (v1[j] >> 5)) + v1[j]) ^ schedule.first[i];
+        for (int j = 0; j < Lanes; ++j)
+            v1[j] += (((v0[j] << 4) ^ (v0[j] >> 5)) + v0[j]) ^ schedule.second[i];
+    }
+    for (int j = 0; j < Lanes; ++j) {
+        store(data + 8 * j, v0[j]);
+        store(data + 8 * j + 4, v1[j]);
+    }
+}
+
+template <int Lanes> void decryptLanes(uint8_t* data, const Schedule& schedule)
+{
+    uint32_t v0[Lanes];
+    uint32_t v1[Lanes];
+    for (int j = 0; j < Lanes; ++j) {
+        v0[j] = load(data + 8 * j);
+        v1[j] = load(data + 8 * j + 4);
+    }
+    for (int i = Cycles - 1; i >= 0; --i) {
+        for (int j = 0; j < Lanes; ++j)
+            v1[j] -= (((v0[j] << 4) ^ (v0[j] >> 5)) + v0[j]) ^ schedule.second[i];
+        for (int j = 0; j < Lanes; ++j)
+            v0[j] -= (((v1[j] << 4) ^ (v1[j] >> 5)) + v1[j]) ^ schedule.first[i];
+    }
+    for (int j = 0; j < Lanes; ++j) {
+        store(data + 8 * j, v0[j]);
+        store(data + 8 * j + 4, v1[j]);
+    }
+}
+
+constexpr int Lanes = 8;
+
 } // namespace
 
 void encrypt(uint8_t* data, const size_t size, const Key& key)
 {
     const Schedule schedule(key);
-    for (size_t offset = 0; offset + 8 <= size; offset += 8) {
-        uint32_t v0 = load(data + offset);
-        uint32_t v1 = load(data + offset + 4);
-        for (int i = 0; i < Cycles; ++i) {
-            v0 += (((v1 << 4) ^ (v1 >> 5)) + v1) ^ schedule.first[i];
-            v1 += (((v0 << 4) ^ (v0 >> 5)) + v0) ^ schedule.second[i];
-        }
-        store(data + offset, v0);
-        store(data + offset + 4, v1);
-    }
+    size_t offset = 0;
+    for (; offset + 8 * Lanes <= size; offset += 8 * Lanes)
+        encryptLanes<Lanes>(data + offset, schedule);
+    for (; offset + 8 <= size; offset += 8)
+        encryptLanes<1>(data + offset, schedule);
 }
 
 void decrypt(uint8_t* data, const size_t size, const Key& key)
 {
     const Schedule schedule(key);
-    for (size_t offset = 0; offset + 8 <= size; offset += 8) {
-        uint32_t v0 = load(data + offset);
-        uint32_t v1 = load(data + offset + 4);
-        for (int i = Cycles - 1; i >= 0; --i) {
-            v1 -= (((v0 << 4) ^ (v0 >> 5)) + v0) ^ schedule.second[i];
-            v0 -= (((v1 << 4) ^ (v1 >> 5)) + v1) ^ schedule.first[i];
-        }
-        store(data + offset, v0);
-        store(data + offset + 4, v1);
-    }
+    size_t offset = 0;
+    for (; offset + 8 * Lanes <= size; offset += 8 * Lanes)
+        decryptLanes<Lanes>(data + offset, schedule);
+    for (; offset + 8 <= size; offset += 8)
+        decryptLanes<1>(data + offset, schedule);
 }
 
 } // namespace xtea
