@@ -88,7 +88,7 @@ bool parseDecimal(const std::string_view text, BIGNUM*& out)
 // Raw RSA without padding on a copy, so that a failure leaves the caller's bytes as they were.
 template <typename Init, typename Run> bool rsaRaw(EVP_PKEY* key, uint8_t* data, const size_t size, Init init, Run run)
 {
-    if (!key || size == 0 || static_cast<int>(size) != EVP_PKEY_get_size(key))
+    if (!key || size == 0 || size > 65536 || static_cast<int>(size) != EVP_PKEY_get_size(key))
         return false;
     const PkeyContext context(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
     if (!context || init(context.get()) <= 0 || EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_NO_PADDING) <= 0)
