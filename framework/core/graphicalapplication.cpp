@@ -17,6 +17,7 @@
 #include "clock.h"
 #include "eventdispatcher.h"
 #include "logger.h"
+#include "resourcemanager.h"
 #include "stats.h"
 #include "threadpool.h"
 
@@ -390,7 +391,11 @@ void GraphicalApplication::takePendingScreenshot()
                 Image image(size, 4, reinterpret_cast<const uint8_t*>(pixels->data()));
                 image.flipVertically();
                 image.setAlpha(255);
-                image.savePNG(fileName);
+                // Into the write directory, through the virtual file system, which refuses names
+                // that would leave it.
+                const std::string bytes = image.encodePNG();
+                if (!g_resources.writeFileContents("/" + fileName, bytes))
+                    throw stdext::exception("failed to open file '{}' for write", fileName);
             } catch (const std::exception& e) {
                 g_logger.error("Can't do screenshot: {}", e.what());
             }
