@@ -62,7 +62,8 @@ int main(int argc, char** argv)
         args.emplace_back("quarvel");
 
     // A fatal message is shown in the window's error box before the process ends.
-    g_logger.setFatalErrorHandler([](const std::string_view message) { g_window.displayFatalError(std::string(message)); });
+    g_logger.setFatalErrorHandler(
+        [](const std::string_view message) { g_window.displayFatalError(std::string(message)); });
 
     g_logger.info("Application started at {}", startTime());
 
@@ -91,7 +92,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    auto clientOwner = std::shared_ptr<ClientHooks>(&g_client, [](ClientHooks*) { });
+    auto clientOwner = std::shared_ptr<ClientHooks>(&g_client, [](ClientHooks*) {});
     g_app.init(args, new GraphicalApplicationContext(g_clientDrawFlag, &g_client, clientOwner));
     g_client.init(args);
 

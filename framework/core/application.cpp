@@ -103,7 +103,9 @@ void Application::installSignalHandlers()
     handlerTerminated.store(&m_terminated);
     signalActed.store(false);
     closeRequested.store(false);
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = exitSignalHandler;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
@@ -206,8 +208,8 @@ void Application::restart()
 {
     g_lua.callGlobalField("g_app", "onRestart");
     // The new process gets the same options, not the program path as an extra first option.
-    const std::vector<std::string> options(m_startupArgs.size() > 1 ? m_startupArgs.begin() + 1 : m_startupArgs.end(),
-        m_startupArgs.end());
+    const std::vector<std::string> options(
+        m_startupArgs.size() > 1 ? m_startupArgs.begin() + 1 : m_startupArgs.end(), m_startupArgs.end());
     const std::string program = g_platform.getExecutablePath();
     if (program.empty() || !g_platform.spawnProcess(program, options))
         g_logger.error("Unable to restart: the program could not be started");

@@ -29,8 +29,7 @@ namespace {
 constexpr int FrameStats = 2;
 
 // Times a phase only while statistics are collected, so a paused profiler costs one flag test.
-template<typename F>
-void timed(const std::string_view name, F&& phase)
+template <typename F> void timed(const std::string_view name, F&& phase)
 {
     if (g_stats.isPaused()) {
         phase();
@@ -373,9 +372,8 @@ void GraphicalApplication::doScreenshot(std::string fileName)
 {
     if (fileName.empty())
         fileName = "screenshot.png";
-    g_renderDispatcher.addEvent([this, fileName = std::move(fileName)]() mutable {
-        m_pendingScreenshots.push_back(std::move(fileName));
-    });
+    g_renderDispatcher.addEvent(
+        [this, fileName = std::move(fileName)]() mutable { m_pendingScreenshots.push_back(std::move(fileName)); });
 }
 
 void GraphicalApplication::takePendingScreenshot()

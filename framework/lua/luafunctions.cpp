@@ -17,8 +17,8 @@
 #include <framework/luaengine/luainterface.h>
 #include <framework/luaengine/luaobject.h>
 #include <framework/platform/platform.h>
-#include <framework/qvml/qvmlnode.h>
 #include <framework/platform/x11window.h>
+#include <framework/qvml/qvmlnode.h>
 #include <framework/stdext/cast.h>
 #include <framework/stdext/net.h>
 #include <framework/stdext/string.h>
@@ -36,8 +36,7 @@ std::string_view untilZero(const std::string& text)
     return std::string_view(text).substr(0, text.find('\0'));
 }
 
-template<typename T>
-std::string toText(const T& value)
+template <typename T> std::string toText(const T& value)
 {
     std::ostringstream out;
     out.imbue(std::locale::classic());
@@ -142,8 +141,7 @@ void registerPlatform()
     g_lua.bindSingletonMethod("g_platform", "getTotalSystemMemory", &Platform::getTotalSystemMemory, &g_platform);
     g_lua.bindSingletonMethod("g_platform", "getMemoryUsage", &Platform::getMemoryUsage, &g_platform);
     g_lua.bindSingletonMethod("g_platform", "getOSName", &Platform::getOSName, &g_platform);
-    g_lua.bindSingletonMethod(
-        "g_platform", "getFileModificationTime", &Platform::getFileModificationTime, &g_platform);
+    g_lua.bindSingletonMethod("g_platform", "getFileModificationTime", &Platform::getFileModificationTime, &g_platform);
     g_lua.bindSingletonMethod("g_platform", "getDevice", &Platform::getDevice, &g_platform);
     g_lua.bindSingletonFunction("g_platform", "getDeviceShortName", &Platform::getDeviceShortName);
     g_lua.bindSingletonFunction("g_platform", "getOsShortName", &Platform::getOsShortName);
@@ -221,7 +219,7 @@ void registerCoreServices()
     g_lua.bindSingletonMethod("g_logger", "setLevel", &Logger::setLevel, &g_logger);
     g_lua.bindSingletonMethod("g_logger", "getLevel", &Logger::getLevel, &g_logger);
 
-    using Post = EventPtr (EventDispatcher::*)(Event::Callback&&);
+    using Post = EventPtr (EventDispatcher::*)(Event::Callback &&);
     g_lua.registerSingletonTable("g_dispatcher");
     g_lua.bindSingletonMethod("g_dispatcher", "addEvent", static_cast<Post>(&EventDispatcher::addEvent), &g_dispatcher);
     g_lua.bindSingletonMethod("g_dispatcher", "addEventEx", &EventDispatcher::addEventEx, &g_dispatcher);
@@ -270,8 +268,7 @@ void registerResources()
     g_lua.bindSingletonMethod("g_resources", "writeDownloadedFile", &ResourceManager::writeDownloadedFile, r);
     g_lua.bindSingletonMethod(
         "g_resources", "writeDownloadedFileToWorkDir", &ResourceManager::writeDownloadedFileToWorkDir, r);
-    g_lua.bindSingletonMethod(
-        "g_resources", "extractDownloadedArchive", &ResourceManager::extractDownloadedArchive, r);
+    g_lua.bindSingletonMethod("g_resources", "extractDownloadedArchive", &ResourceManager::extractDownloadedArchive, r);
     g_lua.bindSingletonMethod(
         "g_resources", "extractDownloadedArchiveToWorkDir", &ResourceManager::extractDownloadedArchiveToWorkDir, r);
     g_lua.bindSingletonMethod("g_resources", "extractDownloadedZip", &ResourceManager::extractDownloadedZip, r);

@@ -6,9 +6,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sys/utsname.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 Platform g_platform;
@@ -252,7 +252,9 @@ std::string Platform::getOSName() const
             line = line.substr(1, line.size() - 2);
         return line;
     }
-    struct utsname names {};
+    struct utsname names
+    {
+    };
     if (::uname(&names) != 0)
         return {};
     return std::string(names.sysname) + " " + names.release;

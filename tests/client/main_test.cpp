@@ -100,7 +100,8 @@ private:
     // False at the end of the output or of the time.
     bool readSome(const std::chrono::steady_clock::time_point deadline)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd entry { m_outFd, POLLIN, 0 };
@@ -197,8 +198,8 @@ TEST_F(ProgramTest, MissingWorkDirectoryIsFatalEvenWithHelp)
 {
     auto run = start({ "--help" });
     EXPECT_EQ(run->wait(), 255);
-    EXPECT_NE(run->output().find("Unable to find work directory, the application cannot be initialized."),
-              std::string::npos)
+    EXPECT_NE(
+        run->output().find("Unable to find work directory, the application cannot be initialized."), std::string::npos)
         << run->output();
     EXPECT_EQ(run->output().find("Usage: "), std::string::npos);
 }
@@ -277,7 +278,8 @@ std::pair<uint32_t, uint32_t> pngSize(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     std::string header(24, '\0');
-    if (!in.read(header.data(), 24) || header.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || header.compare(12, 4, "IHDR") != 0)
+    if (!in.read(header.data(), 24) || header.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0
+        || header.compare(12, 4, "IHDR") != 0)
         return { 0, 0 };
     const auto be32 = [&](const size_t at) {
         return (uint32_t(uint8_t(header[at])) << 24) | (uint32_t(uint8_t(header[at + 1])) << 16)
@@ -321,7 +323,7 @@ TEST_F(ProgramTest, SettingsWrittenByInitScriptReachTheUserDirectory)
               "g_configs.loadSettings('/settings.qvml')\n"
               "g_configs.getSettings():setValue('volume', '42')\n"
               "g_configs.getSettings():setList('servers', { 'alpha', 'beta' })\n"
-              + ExitSoon);
+        + ExitSoon);
     auto run = start();
     EXPECT_EQ(run->wait(), 0) << run->output();
     std::ifstream in(m_userDir / "settings.qvml");
@@ -346,7 +348,8 @@ TEST_F(ProgramTest, SecretOptionsAreMaskedInTheLog)
     EXPECT_EQ(line.find("swordfish"), std::string::npos) << line;
     EXPECT_NE(line.find("--encrypt *** --login-password=*** -x"), std::string::npos) << line;
     // Scripts still see the options as given.
-    EXPECT_NE(out.find("OPTIONS[ --encrypt hunter2 --login-password=swordfish -x --user-dir="), std::string::npos) << out;
+    EXPECT_NE(out.find("OPTIONS[ --encrypt hunter2 --login-password=swordfish -x --user-dir="), std::string::npos)
+        << out;
 }
 
 } // namespace

@@ -70,7 +70,8 @@ class TestApplication : public GraphicalApplication
 public:
     explicit TestApplication(ClientHooks* client)
     {
-        adoptContext(new GraphicalApplicationContext(0, client, std::shared_ptr<ClientHooks>(client, [](ClientHooks*) { })));
+        adoptContext(
+            new GraphicalApplicationContext(0, client, std::shared_ptr<ClientHooks>(client, [](ClientHooks*) {})));
     }
     bool visible { true };
 

@@ -137,7 +137,8 @@ TEST_F(LuaFunctions, ApplicationTableHoldsBothRunsAndKeepsLimits)
         "assert(not g_app.isEncrypted() and not g_app.isRunning())\n"
         "assert(g_clock:millis() == g_clock.millis())\n"
         "local d = g_platform.getDevice() assert(d.type == 1 and d.os == 2)\n"
-        "assert(g_platform.isDesktop() and not g_platform.isMobile() and not g_platform.isBrowser() and not g_platform.isConsole())\n"
+        "assert(g_platform.isDesktop() and not g_platform.isMobile() and not g_platform.isBrowser() and not "
+        "g_platform.isConsole())\n"
         "assert(g_platform.getOsShortName(2) == 'linux' and g_platform.getDeviceShortName(1) == 'desktop')\n");
     EXPECT_EQ(global("RESULT"), "41");
 }
