@@ -8,6 +8,7 @@ class Server;
 class Protocol;
 class InputMessage;
 class OutputMessage;
+class FrameCodec;
 
 using ConnectionPtr = std::shared_ptr<Connection>;
 using ServerPtr = std::shared_ptr<Server>;
