@@ -32,15 +32,19 @@ template <typename F> std::string errorOf(F&& call)
 bool loggedError(const std::string& text)
 {
     const auto& history = g_logger.getHistory();
-    return std::any_of(
-        history.begin(), history.end(), [&](const Logger::LogMessage& m) { return m.message == "ERROR: " + text; });
+    // The history keeps the text with or without its level prefix, depending on the log back end.
+    return std::any_of(history.begin(), history.end(), [&](const Logger::LogMessage& m) {
+        return m.level == Fw::LogError && (m.message == text || m.message == "ERROR: " + text);
+    });
 }
 
 bool loggedErrorStartingWith(const std::string& text)
 {
     const auto& history = g_logger.getHistory();
     return std::any_of(history.begin(), history.end(),
-        [&](const Logger::LogMessage& m) { return m.message.starts_with("ERROR: " + text); });
+        [&](const Logger::LogMessage& m) {
+            return m.level == Fw::LogError && (m.message.starts_with(text) || m.message.starts_with("ERROR: " + text));
+        });
 }
 
 std::vector<std::string> librarySearchPath()
