@@ -14,39 +14,44 @@ using namespace std::chrono_literals;
 using nettest::FakeRelay;
 using Frames = std::vector<FakeRelay::Frame>;
 
-// What the worker thread handed to one session.
+// What the worker thread handed to one session. The callbacks share the record, so a session that
+// ends after the test's locals are gone (at the fixture's terminate) still writes somewhere valid.
 class SessionLog
 {
 public:
     ProxyManager::ReceiveCallback receiver()
     {
-        return [this](const SharedBuffer& buffer) {
-            const std::lock_guard lock(m_mutex);
-            m_received.push_back(*buffer);
+        return [state = m_state](const SharedBuffer& buffer) {
+            const std::lock_guard lock(state->mutex);
+            state->received.push_back(*buffer);
         };
     }
     ProxyManager::DisconnectCallback disconnector()
     {
-        return [this](const boost::system::error_code& error) {
-            const std::lock_guard lock(m_mutex);
-            m_errors.push_back(error);
+        return [state = m_state](const boost::system::error_code& error) {
+            const std::lock_guard lock(state->mutex);
+            state->errors.push_back(error);
         };
     }
     std::vector<std::vector<uint8_t>> received() const
     {
-        const std::lock_guard lock(m_mutex);
-        return m_received;
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->received;
     }
     std::vector<boost::system::error_code> errors() const
     {
-        const std::lock_guard lock(m_mutex);
-        return m_errors;
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->errors;
     }
 
 private:
-    mutable std::mutex m_mutex;
-    std::vector<std::vector<uint8_t>> m_received;
-    std::vector<boost::system::error_code> m_errors;
+    struct State
+    {
+        std::mutex mutex;
+        std::vector<std::vector<uint8_t>> received;
+        std::vector<boost::system::error_code> errors;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 // A framed game message as the protocol hands it over: its u16 size, then the bytes.
