@@ -183,7 +183,7 @@ TEST_F(ProxyManagerTest, PingsMeasureTheRoundTripAndRankTheRelays)
     // cannot be reached was never measured.
     ASSERT_TRUE(
         waitUntil([&] { return m_manager.getProxies()["127.0.0.1:" + std::to_string(silent.port())] == 5000; }));
-    EXPECT_GE(silent.closedByClient(), 1);
+    EXPECT_TRUE(waitUntil([&] { return silent.closedByClient() >= 1; }));
     const auto proxies = m_manager.getProxies();
     EXPECT_EQ(proxies.at("127.0.0.1:" + std::to_string(unreachablePort)), 0u);
     const uint32_t measured = proxies.at("127.0.0.1:" + std::to_string(answering.port()));
