@@ -11,4 +11,6 @@ public:
     Creature(const Creature& other);
     Creature& operator=(const Creature&) = default;
     ~Creature() override;
+
+    bool isCreature() const override { return true; }
 };

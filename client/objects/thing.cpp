@@ -2,8 +2,30 @@
 
 #include <framework/core/stats.h>
 
-Thing::Thing() { g_stats.addThing(); }
+#include <client/things/thingtype.h>
 
-Thing::Thing(const Thing&) { g_stats.addThing(); }
+Thing::Thing()
+{
+    g_stats.addThing();
+}
 
-Thing::~Thing() { g_stats.removeThing(); }
+Thing::Thing(const Thing& other)
+    : m_thingType(other.m_thingType)
+{
+    g_stats.addThing();
+}
+
+Thing::~Thing()
+{
+    g_stats.removeThing();
+}
+
+bool Thing::isCommon() const
+{
+    if (isCreature())
+        return false;
+    if (!m_thingType)
+        return true;
+    return !m_thingType->isGround() && !m_thingType->isGroundBorder() && !m_thingType->isOnTop()
+        && !m_thingType->isOnBottom();
+}

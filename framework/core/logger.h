@@ -69,6 +69,21 @@ public:
     void traceDebug(const std::string_view what) { logFunc(Fw::LogDebug, what, __PRETTY_FUNCTION__); }
     void traceWarning(const std::string_view what) { logFunc(Fw::LogWarning, what, __PRETTY_FUNCTION__); }
     void traceError(const std::string_view what) { logFunc(Fw::LogError, what, __PRETTY_FUNCTION__); }
+    template <typename... Args>
+    requires(sizeof...(Args) > 0) void traceDebug(fmt::format_string<Args...> format, Args&&... args)
+    {
+        logFunc(Fw::LogDebug, fmt::format(format, std::forward<Args>(args)...), __PRETTY_FUNCTION__);
+    }
+    template <typename... Args>
+    requires(sizeof...(Args) > 0) void traceWarning(fmt::format_string<Args...> format, Args&&... args)
+    {
+        logFunc(Fw::LogWarning, fmt::format(format, std::forward<Args>(args)...), __PRETTY_FUNCTION__);
+    }
+    template <typename... Args>
+    requires(sizeof...(Args) > 0) void traceError(fmt::format_string<Args...> format, Args&&... args)
+    {
+        logFunc(Fw::LogError, fmt::format(format, std::forward<Args>(args)...), __PRETTY_FUNCTION__);
+    }
 
     void setLevel(const Fw::LogLevel level) { m_level.store(level, std::memory_order_relaxed); }
     Fw::LogLevel getLevel() const { return m_level.load(std::memory_order_relaxed); }

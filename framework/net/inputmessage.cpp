@@ -4,9 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include <zlib.h>
-
 #include <framework/stdext/exception.h>
+#include <framework/stdext/string.h>
 #include <framework/util/crypt.h>
 
 #include "clientversion.h"
@@ -193,6 +192,6 @@ bool InputMessage::readChecksum()
     const uint32_t received = getU32();
     const uint32_t end = std::min(m_headerPos + m_messageSize, BufferSize);
     const uint32_t size = end > m_readPos ? end - m_readPos : 0;
-    const auto computed = static_cast<uint32_t>(::adler32(::adler32(0L, Z_NULL, 0), m_buffer.data() + m_readPos, size));
+    const auto computed = stdext::adler32(m_buffer.data() + m_readPos, size);
     return received == computed;
 }

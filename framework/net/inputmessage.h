@@ -8,14 +8,17 @@
 #include <string>
 #include <string_view>
 
+#include <framework/luaengine/luaobject.h>
+
 #include "declarations.h"
 
-class InputMessage
+class InputMessage : public LuaObject
 {
 public:
     static constexpr uint32_t BufferSize = 65536;
 
     InputMessage();
+    ~InputMessage() override = default;
 
     static InputMessagePtr create();
 

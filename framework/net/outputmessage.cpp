@@ -3,9 +3,8 @@
 #include <cstring>
 #include <memory>
 
-#include <zlib.h>
-
 #include <framework/stdext/exception.h>
+#include <framework/stdext/string.h>
 #include <framework/util/crypt.h>
 
 #include "clientversion.h"
@@ -147,8 +146,7 @@ void OutputMessage::encryptRsa()
 void OutputMessage::writeChecksum()
 {
     checkMessageRange();
-    const auto checksum
-        = static_cast<uint32_t>(::adler32(::adler32(0L, Z_NULL, 0), m_buffer.data() + m_headerPos, m_messageSize));
+    const auto checksum = stdext::adler32(m_buffer.data() + m_headerPos, m_messageSize);
     prependLittleEndian(checksum);
 }
 

@@ -8,15 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include <framework/luaengine/luaobject.h>
+
 #include "declarations.h"
 
-class OutputMessage
+class OutputMessage : public LuaObject
 {
 public:
     static constexpr uint32_t BufferSize = 65536;
     static constexpr uint32_t MaxStringLength = 65536;
 
     OutputMessage();
+    ~OutputMessage() override = default;
 
     static OutputMessagePtr create();
 

@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <climits>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,4 +42,26 @@ std::string Platform::getExecutablePath() const
     if (length <= 0)
         return {};
     return std::string(buffer, static_cast<size_t>(length));
+}
+
+extern char** environ;
+
+bool Platform::spawnProcess(const std::string& path, const std::vector<std::string>& arguments) const
+{
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return false;
+    // Sockets, log files and archives of this process stay out of the new one.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = 0;
+    const int result = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return result == 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Platform
 {
@@ -14,6 +15,9 @@ public:
     int64_t getFileModificationTime(const std::string& path) const;
     // The absolute path of the running program's file; "" when it cannot be read.
     std::string getExecutablePath() const;
+    // Starts the program at path with the arguments as its options, with no shell in between and
+    // none of this process's files open in it. Whether the program was started.
+    bool spawnProcess(const std::string& path, const std::vector<std::string>& arguments) const;
 };
 
 extern Platform g_platform;

@@ -147,6 +147,8 @@ TEST_F(LoggerTest, TracedMessagesCarryTheNativeLocationAndTheScriptTraceback)
     EXPECT_EQ(g_logger.getHistory().back().message, "no parenthesis\nat:\n\t[C++]: justAName");
     g_logger.traceWarning("traced");
     EXPECT_EQ(g_logger.getHistory().back().message, "traced\nat:\n\t[C++]: Logger::traceWarning");
+    g_logger.traceError("formatted {} of {}", 1, "two");
+    EXPECT_EQ(g_logger.getHistory().back().message, "formatted 1 of two\nat:\n\t[C++]: Logger::traceError");
 
     g_logger.setTracebackSource([] { return std::string("\nstack traceback:\n\t[string \"x\"]:1: in main chunk"); });
     g_logger.logFunc(Fw::LogError, "with script", "static void Game::walk(int)");

@@ -50,6 +50,23 @@ TEST(XteaTest, PublishedVector)
     EXPECT_EQ(hex(block.data(), block.size()), "4443424148474645");
 }
 
+TEST(XteaTest, LongRunsMatchBlockByBlock)
+{
+    // Long runs take the several-blocks-at-once path; each block must come out as it does alone.
+    std::vector<uint8_t> run(8 * 19);
+    for (size_t i = 0; i < run.size(); ++i)
+        run[i] = static_cast<uint8_t>(i * 13 + 5);
+    std::vector<uint8_t> single = run;
+    xtea::encrypt(run.data(), run.size(), TestKey);
+    for (size_t offset = 0; offset < single.size(); offset += 8)
+        xtea::encrypt(single.data() + offset, 8, TestKey);
+    EXPECT_EQ(run, single);
+    xtea::decrypt(run.data(), run.size(), TestKey);
+    for (size_t offset = 0; offset < single.size(); offset += 8)
+        xtea::decrypt(single.data() + offset, 8, TestKey);
+    EXPECT_EQ(run, single);
+}
+
 struct FrameCase
 {
     uint16_t version;
@@ -203,7 +220,7 @@ TEST(FrameCodecTest, LyingFramesAreRefusedAndLogged)
         InputMessage message;
         const size_t mark = g_logger.getHistory().size();
         EXPECT_EQ(codec.decode(message, bytes(c.frame)), c.status) << c.frame;
-        EXPECT_TRUE(nettest::loggedSince(mark, c.logged)) << c.frame << " should log: " << c.logged;
+        EXPECT_TRUE(loggedSince(mark, c.logged)) << c.frame << " should log: " << c.logged;
     }
 }
 
@@ -228,7 +245,7 @@ TEST(FrameCodecTest, BodiesThatCannotFitTheBufferAreRefused)
     big[5] = 0x80;
     const size_t mark = g_logger.getHistory().size();
     EXPECT_EQ(codec.decode(message, big), FrameStatus::DecompressFailed);
-    EXPECT_TRUE(nettest::loggedSince(mark, "no room for its flush marker"));
+    EXPECT_TRUE(loggedSince(mark, "no room for its flush marker"));
 }
 
 TEST(FrameCodecTest, AMessageIsReusableAfterARefusedFrame)

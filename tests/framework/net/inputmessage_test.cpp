@@ -16,12 +16,10 @@ using nettest::bytes;
 using nettest::ScopedClientVersion;
 
 // A message whose unread bytes are exactly `hex`, as the codec leaves a decoded body.
-InputMessage withBody(const std::string_view hex)
+void fillWith(InputMessage& message, const std::string_view hex)
 {
-    InputMessage message;
     const auto data = bytes(hex);
     message.fillBuffer(data.data(), static_cast<uint32_t>(data.size()));
-    return message;
 }
 
 void expectEof(const std::function<void()>& read)
@@ -63,11 +61,13 @@ TEST(InputMessageTest, HeaderReserveFollowsTheClientVersion)
 
 TEST(InputMessageTest, TypedReadsAreLittleEndianAndPeekDoesNotAdvance)
 {
-    InputMessage message = withBody("01"
-                                    "0203"
-                                    "04050607"
-                                    "08090a0b0c0d0e0f"
-                                    "0300616263");
+    InputMessage message;
+    fillWith(message,
+        "01"
+        "0203"
+        "04050607"
+        "08090a0b0c0d0e0f"
+        "0300616263");
     EXPECT_EQ(message.peekU8(), 0x01);
     EXPECT_EQ(message.getU8(), 0x01);
     EXPECT_EQ(message.peekU16(), 0x0302);
@@ -84,7 +84,8 @@ TEST(InputMessageTest, TypedReadsAreLittleEndianAndPeekDoesNotAdvance)
 
 TEST(InputMessageTest, ReadsStopAtTheLastValidByte)
 {
-    InputMessage message = withBody("aabbcc");
+    InputMessage message;
+    fillWith(message, "aabbcc");
     message.getU16();
     expectEof([&] { message.getU16(); }); // one byte short
     EXPECT_EQ(message.getReadSize(), 2) << "a refused read does not move";
@@ -141,18 +142,21 @@ TEST(InputMessageTest, DoublesCarryTheirPrecision)
         message.fillBuffer(data, 5);
         EXPECT_DOUBLE_EQ(message.getDouble(), c.expected) << c.raw;
     }
-    InputMessage shortDouble = withBody("02ffff");
+    InputMessage shortDouble;
+    fillWith(shortDouble, "02ffff");
     expectEof([&] { shortDouble.getDouble(); });
     EXPECT_EQ(shortDouble.getReadSize(), 1) << "the precision byte is consumed first";
 }
 
 TEST(InputMessageTest, StringLengthsAreChecked)
 {
-    InputMessage empty = withBody("0000ff");
+    InputMessage empty;
+    fillWith(empty, "0000ff");
     EXPECT_EQ(empty.getString(), "");
     EXPECT_EQ(empty.getReadSize(), 2);
 
-    InputMessage lying = withBody("0500616263");
+    InputMessage lying;
+    fillWith(lying, "0500616263");
     expectEof([&] { lying.getString(); });
     EXPECT_EQ(lying.getReadSize(), 2) << "the length field stays consumed";
 }
@@ -166,7 +170,8 @@ TEST(InputMessageTest, SetBufferLeavesTheMessageReadAndSkipsStayInTheBuffer)
     EXPECT_EQ(message.getBuffer(), std::string("\x01\x02\x03", 3));
     EXPECT_THROW(message.setBuffer(std::string(InputMessage::BufferSize - 7, 'x')), stdext::exception);
 
-    InputMessage skipped = withBody("0102");
+    InputMessage skipped;
+    fillWith(skipped, "0102");
     skipped.skipBytes(60000);
     skipped.skipBytes(60000);
     EXPECT_EQ(skipped.getReadPos(), InputMessage::BufferSize);

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include <unistd.h>
 
@@ -48,11 +47,22 @@ TEST(CryptTest, DigestsOfFixedTexts)
 TEST(CryptTest, RandomUuidsAreVersionFourText)
 {
     const Crypt crypt;
-    const std::regex shape("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    // Lower-case hexadecimal with hyphens at 8, 13, 18 and 23, version nibble 4, variant bits 10.
+    const auto isVersion4 = [](const std::string& text) {
+        if (text.size() != 36 || text[14] != '4' || std::string_view("89ab").find(text[19]) == std::string_view::npos)
+            return false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+            const char c = text[i];
+            if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+                return false;
+        }
+        return true;
+    };
     const std::string first = crypt.genUUID();
     const std::string second = crypt.genUUID();
-    EXPECT_TRUE(std::regex_match(first, shape)) << first;
-    EXPECT_TRUE(std::regex_match(second, shape)) << second;
+    EXPECT_TRUE(isVersion4(first)) << first;
+    EXPECT_TRUE(isVersion4(second)) << second;
     EXPECT_NE(first, second);
 }
 
@@ -95,7 +105,6 @@ TEST(CryptTest, NameBasedUuidFollowsRfc4122)
 
 TEST_F(CryptKeyDir, SealedTextsOpenAgainAndKeepTheBase64Shape)
 {
-    // std::regex recurses per character, too deep for the long text; the shape is checked by hand.
     const auto isBase64 = [](const std::string& s) {
         const size_t body = s.find_last_not_of('=') + 1;
         return s.size() % 4 == 0 && s.size() - body <= 2
