@@ -20,9 +20,6 @@ namespace {
 // Metatable of each object type by its run-time type, filled on the first push of that type.
 absl::flat_hash_map<std::type_index, int> s_metatableMap;
 
-// The key under which a class metatable marks itself as the metatable of object userdata.
-char s_objectMetatableTag;
-
 constexpr std::string_view TracebackMarker = "stack traceback:";
 
 // Swaps a calling state in as the interface's current state for one scope.
@@ -150,9 +147,6 @@ void LuaInterface::registerClass(const std::string_view className, const std::st
     setField("methods", klass_mt);
     pushValue(klass_fieldmethods);
     setField("fieldmethods", klass_mt);
-    pushLightUserdata(&s_objectMetatableTag);
-    pushBoolean(true);
-    rawSet(klass_mt);
 
     for (const int table : { klass, klass_fieldmethods, klass_mt }) {
         pushString(className);
@@ -267,8 +261,8 @@ int LuaInterface::luaObjectGetEvent(lua_State* L)
     }
     lua_settop(L, 3);
 
-    if (const auto* holder = static_cast<LuaObjectPtr*>(lua_touserdata(L, 1)); holder && *holder) {
-        const int fieldsRef = (*holder)->getFieldsTableRef();
+    if (const ObjectBox* box = objectBoxAt(L, 1); box && box->object) {
+        const int fieldsRef = box->object->getFieldsTableRef();
         if (fieldsRef >= 0) {
             lua_rawgeti(L, LUA_REGISTRYINDEX, fieldsRef);
             lua_pushvalue(L, 2);
@@ -291,11 +285,11 @@ int LuaInterface::luaObjectSetEvent(lua_State* L)
     // stack: obj, key, value
     size_t keyLength = 0;
     const char* key = lua_tolstring(L, 2, &keyLength);
-    auto* holder = static_cast<LuaObjectPtr*>(lua_touserdata(L, 1));
-    if (!key || !holder || !*holder || !lua_getmetatable(L, 1))
+    const ObjectBox* box = objectBoxAt(L, 1);
+    if (!key || !box || !box->object || !lua_getmetatable(L, 1))
         return 0;
     const std::string_view keyText(key, keyLength);
-    LuaObject* obj = holder->get();
+    LuaObject* obj = box->object.get();
 
     if (keyText.size() >= 2 && keyText.starts_with("on"))
         obj->markLuaFieldKnown(keyText);
@@ -320,20 +314,20 @@ int LuaInterface::luaObjectSetEvent(lua_State* L)
 int LuaInterface::luaObjectEqualEvent(lua_State* L)
 {
     bool equal = false;
-    if (lua_isuserdata(L, 1) && lua_isuserdata(L, 2)) {
-        const auto* a = static_cast<LuaObjectPtr*>(lua_touserdata(L, 1));
-        const auto* b = static_cast<LuaObjectPtr*>(lua_touserdata(L, 2));
-        equal = a && b && a->get() == b->get();
-    }
+    const ObjectBox* a = objectBoxAt(L, 1);
+    const ObjectBox* b = objectBoxAt(L, 2);
+    if (a && b)
+        equal = a->object.get() == b->object.get();
     lua_pushboolean(L, equal);
     return 1;
 }
 
 int LuaInterface::luaObjectCollectEvent(lua_State* L)
 {
-    if (auto* holder = static_cast<LuaObjectPtr*>(lua_touserdata(L, 1))) {
-        holder->reset();
-        holder->~LuaObjectPtr();
+    if (ObjectBox* box = objectBoxAt(L, 1)) {
+        box->tag = 0;
+        box->object.reset();
+        box->object.~LuaObjectPtr();
         --g_lua.m_totalObjRefs;
     }
     return 0;
@@ -750,22 +744,12 @@ std::string_view LuaInterface::toCString(const int index) const
     return text ? std::string_view(text, length) : std::string_view();
 }
 
-bool LuaInterface::isObjectUserdata(const int index)
+LuaInterface::ObjectBox* LuaInterface::objectBoxAt(lua_State* L, const int index)
 {
-    if (!lua_isuserdata(L, index) || lua_islightuserdata(L, index) || !lua_getmetatable(L, index))
-        return false;
-    lua_pushlightuserdata(L, &s_objectMetatableTag);
-    lua_rawget(L, -2);
-    const bool isObject = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 2);
-    return isObject;
-}
-
-const LuaObjectPtr* LuaInterface::toObjectRef(const int index)
-{
-    if (!isObjectUserdata(index))
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(ObjectBox))
         return nullptr;
-    return static_cast<const LuaObjectPtr*>(lua_touserdata(L, index));
+    auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));
+    return box->tag == ObjectBox::Tag ? box : nullptr;
 }
 
 LuaObjectPtr LuaInterface::toObject(const int index)
@@ -780,7 +764,9 @@ void LuaInterface::pushObject(const LuaObjectPtr& obj)
         pushNil();
         return;
     }
-    new (newUserdata(sizeof(LuaObjectPtr))) LuaObjectPtr(obj);
+    auto* box = static_cast<ObjectBox*>(newUserdata(sizeof(ObjectBox)));
+    new (&box->object) LuaObjectPtr(obj);
+    box->tag = ObjectBox::Tag;
     ++m_totalObjRefs;
 
     const std::type_index type(typeid(*obj));

@@ -13,6 +13,7 @@
 #include <lua.hpp>
 
 #include "declarations.h"
+#include <memory>
 
 class LuaInterface
 {
@@ -215,7 +216,15 @@ public:
     // The object held by an object userdata; empty for any other value.
     LuaObjectPtr toObject(int index = -1);
     // The reference held inside an object userdata, without copying it; null for any other value.
-    const LuaObjectPtr* toObjectRef(int index = -1);
+    const LuaObjectPtr* toObjectRef(const int index = -1) const { return toObjectRef(L, index); }
+    static const LuaObjectPtr* toObjectRef(lua_State* state, const int index)
+    {
+        // Only a full userdata of the box's size can be one; the tag tells it from any other.
+        if (lua_type(state, index) != LUA_TUSERDATA || lua_objlen(state, index) != sizeof(ObjectBox))
+            return nullptr;
+        const auto* box = static_cast<const ObjectBox*>(lua_touserdata(state, index));
+        return box->tag == ObjectBox::Tag ? &box->object : nullptr;
+    }
 
     void call(const int numArgs = 0, const int numRets = 0) { lua_call(L, numArgs, numRets); }
     void error() { lua_error(L); }
@@ -271,7 +280,15 @@ private:
 
     void dofilesIn(const std::string& folder, bool recursive, const std::string& contains);
     std::string tracebackOf(lua_State* state, std::string_view errorMessage, int level);
-    bool isObjectUserdata(int index);
+    // The memory of an object userdata: one shared reference, and a tag that tells it from every
+    // other kind of userdata (native functions, files).
+    struct ObjectBox
+    {
+        static constexpr uint64_t Tag = 0x4f626a4c7561426fULL;
+        LuaObjectPtr object;
+        uint64_t tag;
+    };
+    static ObjectBox* objectBoxAt(lua_State* L, int index);
 
     lua_State* L { nullptr };
     int m_weakTableRef { -1 };

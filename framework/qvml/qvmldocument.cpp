@@ -34,7 +34,7 @@ QVMLDocumentPtr QVMLDocument::parse(std::istream& in, const std::string& source,
     return document;
 }
 
-std::string QVMLDocument::emit()
+std::string QVMLDocument::emit() const
 {
     return QVMLEmitter::emitDocument(*this);
 }

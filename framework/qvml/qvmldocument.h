@@ -17,7 +17,7 @@ public:
     // Throws QVMLException on the first error; no partial document is returned.
     static QVMLDocumentPtr parse(std::istream& in, const std::string& source, const QVMLVariables& globals);
 
-    std::string emit() override;
+    std::string emit() const override;
     // Writes the emitted text through the resource manager; false when the write fails.
     bool save(const std::string& fileName);
 

@@ -443,10 +443,10 @@ void QVMLNode::throwCastError(const std::type_info& type) const
 
 void QVMLNode::resolveVariables(const QVMLVariables& globals)
 {
-    QVMLParser::resolveVariables(shared_from_this(), globals, nullptr);
+    QVMLParser::resolveVariables(*this, globals, nullptr);
 }
 
-std::string QVMLNode::emit()
+std::string QVMLNode::emit() const
 {
     return QVMLEmitter::emitNode(*this);
 }

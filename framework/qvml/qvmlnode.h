@@ -79,7 +79,7 @@ public:
     // Substitutes variable references in this subtree, with globals as the outermost scope.
     void resolveVariables(const QVMLVariables& globals);
 
-    virtual std::string emit();
+    virtual std::string emit() const;
 
 protected:
     QVMLNode();

@@ -1,8 +1,10 @@
 #include "qvmlparser.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include <framework/core/logger.h>
+#include <framework/stdext/string.h>
 
 #include "qvmldocument.h"
 #include "qvmltext.h"
@@ -23,12 +25,14 @@ void QVMLParser::parse()
     m_text.assign(std::istreambuf_iterator<char>(m_in), std::istreambuf_iterator<char>());
     if (m_in.bad())
         fail("cannot read from input stream");
+    // Every node line records its parent: size the map once instead of growing it step by step.
+    m_parentMap.reserve(static_cast<size_t>(std::count(m_text.begin(), m_text.end(), '\n')) + 1);
 
     // As with line-wise stream reads, the read that meets the end still yields a (maybe empty) line.
     while (!m_ended)
         parseLine(readLine());
 
-    resolveVariables(m_document, m_globals, &m_document->getVariables());
+    resolveVariables(*m_document, m_globals, &m_document->getVariables());
 }
 
 std::string_view QVMLParser::readLine()
@@ -139,16 +143,8 @@ void QVMLParser::parseNode(const std::string_view line)
     } else if (text == "~") {
         node->setNull(true);
     } else if (text.front() == '[' && text.back() == ']') {
-        const std::string_view items = std::string_view(text).substr(1, text.size() - 2);
-        size_t start = 0;
-        while (start <= items.size()) {
-            size_t end = items.find(',', start);
-            if (end == npos)
-                end = items.size();
-            if (end > start)
-                node->addValueChild(std::string(trim(items.substr(start, end - start))));
-            start = end + 1;
-        }
+        for (const std::string& item : stdext::split(std::string_view(text).substr(1, text.size() - 2), ","))
+            node->addValueChild(std::string(trim(item)));
     } else {
         node->setValue(text);
     }
@@ -289,8 +285,8 @@ void resolveLevel(const QVMLNode& node, const Scope& outer, QVMLVariables* expor
 }
 } // namespace
 
-void QVMLParser::resolveVariables(const QVMLNodePtr& node, const QVMLVariables& globals, QVMLVariables* exports)
+void QVMLParser::resolveVariables(const QVMLNode& node, const QVMLVariables& globals, QVMLVariables* exports)
 {
     const Scope outer { &globals, nullptr };
-    resolveLevel(*node, outer, exports);
+    resolveLevel(node, outer, exports);
 }

@@ -18,7 +18,7 @@ public:
 
     // The variable pass over node's subtree with globals as the outermost scope. Definitions made
     // by node's own children are copied into exports when it is given.
-    static void resolveVariables(const QVMLNodePtr& node, const QVMLVariables& globals, QVMLVariables* exports);
+    static void resolveVariables(const QVMLNode& node, const QVMLVariables& globals, QVMLVariables* exports);
 
 private:
     std::string_view readLine();

@@ -28,6 +28,31 @@ bool cast(const std::string_view text, T& out)
     return !stream.fail() && stream.eof();
 }
 
+// Integers read as a stream would read them (leading white space, an optional sign, the whole text
+// consumed), but never as characters (the one-byte types) and never wrapping a negative text into an
+// unsigned type, which a stream does.
+template<typename T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>
+             && !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t>
+             && !std::is_same_v<T, char32_t>)
+bool cast(std::string_view text, T& out)
+{
+    while (!text.empty()
+           && (text.front() == ' ' || (text.front() >= '\t' && text.front() <= '\r')))
+        text.remove_prefix(1);
+    const bool plus = text.starts_with('+');
+    if (plus)
+        text.remove_prefix(1);
+    if (text.empty() || text.front() == '+' || (text.front() == '-' && (plus || std::is_unsigned_v<T>)))
+        return false;
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return false;
+    out = value;
+    return true;
+}
+
 inline bool cast(const std::string_view text, std::string& out)
 {
     out = std::string(text);

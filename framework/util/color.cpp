@@ -288,45 +288,45 @@ uint8_t clampByte(const double value)
 }
 
 // "50%" is half of 255, rounded to nearest.
-std::optional<uint8_t> percentOf255(const std::string_view piece)
+std::optional<uint8_t> percentOf255(const std::string_view token)
 {
-    const auto number = leadingNumber(piece);
+    const auto number = leadingNumber(token);
     if (!number)
         return std::nullopt;
     return clampByte(std::round(*number * 255.0 / 100.0));
 }
 
-std::optional<uint8_t> colorChannel(const std::string_view piece)
+std::optional<uint8_t> colorChannel(const std::string_view token)
 {
-    if (piece.ends_with('%'))
-        return percentOf255(piece);
-    const auto number = leadingInteger(piece);
+    if (token.ends_with('%'))
+        return percentOf255(token);
+    const auto number = leadingInteger(token);
     if (!number)
         return std::nullopt;
     return clampByte(double(*number));
 }
 
 // Percent, a fraction from 0 to 1, or an integer from 0 to 255.
-std::optional<uint8_t> alphaChannel(const std::string_view piece)
+std::optional<uint8_t> alphaChannel(const std::string_view token)
 {
-    if (piece.ends_with('%'))
-        return percentOf255(piece);
-    if (piece.find_first_of(".Ee") != std::string_view::npos) {
-        const auto number = leadingNumber(piece);
+    if (token.ends_with('%'))
+        return percentOf255(token);
+    if (token.find_first_of(".Ee") != std::string_view::npos) {
+        const auto number = leadingNumber(token);
         if (!number)
             return std::nullopt;
         return clampByte(std::round(std::clamp(*number, 0.0, 1.0) * 255.0));
     }
-    return colorChannel(piece);
+    return colorChannel(token);
 }
 
 // Saturation or lightness: a number, divided by 100 when given in percent, clamped to 0..1.
-std::optional<double> unitValue(const std::string_view piece)
+std::optional<double> unitValue(const std::string_view token)
 {
-    auto number = leadingNumber(piece);
+    auto number = leadingNumber(token);
     if (!number)
         return std::nullopt;
-    if (piece.ends_with('%'))
+    if (token.ends_with('%'))
         *number /= 100.0;
     return std::clamp(*number, 0.0, 1.0);
 }
@@ -367,7 +367,7 @@ std::array<uint8_t, 3> hslToRgb(double h, double s, double l)
 }
 
 // "rgb(r,g,b)", "rgba(r,g,b,a)", "hsl(h,s,l)" and "hsla(h,s,l,a)" with the white space already
-// removed. A piece that is not a number makes the whole notation unreadable.
+// removed. A token that is not a number makes the whole notation unreadable.
 std::optional<Color> parseFunctional(const std::string_view word)
 {
     const bool rgb = startsWith(word, "rgb(");
@@ -381,34 +381,34 @@ std::optional<Color> parseFunctional(const std::string_view word)
     const size_t close = word.rfind(')');
     if (close == std::string_view::npos || close <= open + 1)
         return std::nullopt;
-    std::vector<std::string_view> pieces;
+    std::vector<std::string_view> tokens;
     const std::string_view inner = word.substr(open + 1, close - open - 1);
     for (size_t begin = 0;;) {
         const size_t comma = inner.find(',', begin);
-        pieces.push_back(inner.substr(begin, comma - begin));
+        tokens.push_back(inner.substr(begin, comma - begin));
         if (comma == std::string_view::npos)
             break;
         begin = comma + 1;
     }
     const bool withAlpha = rgba || hsla;
-    if (pieces.size() != (withAlpha ? 4u : 3u))
+    if (tokens.size() != (withAlpha ? 4u : 3u))
         return std::nullopt;
 
     std::optional<uint8_t> alpha = uint8_t(255);
     if (withAlpha)
-        alpha = alphaChannel(pieces[3]);
+        alpha = alphaChannel(tokens[3]);
     if (!alpha)
         return std::nullopt;
 
     if (rgb || rgba) {
-        const auto r = colorChannel(pieces[0]), g = colorChannel(pieces[1]), b = colorChannel(pieces[2]);
+        const auto r = colorChannel(tokens[0]), g = colorChannel(tokens[1]), b = colorChannel(tokens[2]);
         if (!r || !g || !b)
             return std::nullopt;
         return Color::from8bit(*r, *g, *b, *alpha);
     }
 
-    const auto h = leadingNumber(pieces[0]);
-    const auto s = unitValue(pieces[1]), l = unitValue(pieces[2]);
+    const auto h = leadingNumber(tokens[0]);
+    const auto s = unitValue(tokens[1]), l = unitValue(tokens[2]);
     if (!h || !s || !l)
         return std::nullopt;
     const auto channels = hslToRgb(*h, *s, *l);

@@ -21,6 +21,8 @@ public:
     {
         update();
     }
+    // Integer channels would be taken as floats far above 1: 8-bit channels go through from8bit.
+    Color(int r, int g, int b, int a = 255) = delete;
     constexpr explicit Color(const uint32_t rgba)
         : m_r((rgba & 0xff) / 255.0f)
         , m_g(((rgba >> 8) & 0xff) / 255.0f)

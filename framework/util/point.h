@@ -24,7 +24,7 @@ template <typename T> struct TPoint
 
     constexpr bool isNull() const { return x == 0 && y == 0; }
     constexpr T manhattanLength() const { return std::abs(x) + std::abs(y); }
-    float length() const { return std::sqrt(static_cast<float>(x * x + y * y)); }
+    float length() const { return std::hypot(static_cast<float>(x), static_cast<float>(y)); }
     float distanceFrom(const TPoint& other) const { return (*this - other).length(); }
 
     constexpr TPoint operator-() const { return { -x, -y }; }

@@ -224,6 +224,10 @@ TEST_F(LuaInterfaceTest, BytecodeIsNeverLoaded)
     EXPECT_TRUE(eval("viaLoadstring").starts_with("nil ")) << eval("viaLoadstring");
     EXPECT_EQ(eval("viaLoad"), "nil");
     EXPECT_EQ(eval("text"), "5");
+
+    // Finished downloads are data only, text or not.
+    EXPECT_FALSE(g_lua.safeRunScript("/downloads/update.lua"));
+    EXPECT_TRUE(logged("refusing to load script '/downloads/update.lua' from the download store"));
 }
 
 TEST_F(LuaInterfaceTest, LoadFunctionAndEvaluateExpressionLeaveNoGlobals)
