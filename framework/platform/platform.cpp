@@ -10,6 +10,35 @@ namespace {
 // Seconds from 1601-01-01 to 1970-01-01, the distance between the two epochs.
 constexpr int64_t EpochDistanceSeconds = 11644473600;
 constexpr int64_t IntervalsPerSecond = 10'000'000;
+
+template <typename T> struct ShortName
+{
+    std::string_view name;
+    T value;
+};
+
+constexpr ShortName<Device::DeviceType> DeviceTypeNames[] = {
+    { "desktop", Device::Desktop },
+    { "mobile", Device::Mobile },
+    { "console", Device::Console },
+};
+
+constexpr ShortName<Device::OperatingSystem> OsNames[] = {
+    { "windows", Device::Windows },
+    { "linux", Device::Linux },
+    { "macos", Device::MacOS },
+    { "android", Device::Android },
+    { "ios", Device::IOS },
+};
+
+template <typename T, size_t N> T lookUpShortName(const ShortName<T> (&table)[N], const std::string_view name)
+{
+    for (const auto& entry : table) {
+        if (entry.name == name)
+            return entry.value;
+    }
+    return T {};
+}
 } // namespace
 
 std::string Platform::getCurrentDir() const
@@ -41,4 +70,14 @@ std::string Platform::getExecutablePath() const
     if (length <= 0)
         return {};
     return std::string(buffer, static_cast<size_t>(length));
+}
+
+Device::DeviceType Platform::getDeviceTypeByShortName(const std::string_view shortName)
+{
+    return lookUpShortName(DeviceTypeNames, shortName);
+}
+
+Device::OperatingSystem Platform::getOsByShortName(const std::string_view shortName)
+{
+    return lookUpShortName(OsNames, shortName);
 }

@@ -1,9 +1,12 @@
 // Facts and file services of the operating system that the framework core asks for. Used from any
-// thread; it keeps no state of its own.
+// thread; its only state is the device record, set before other threads start.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "device.h"
 
 class Platform
 {
@@ -14,6 +17,16 @@ public:
     int64_t getFileModificationTime(const std::string& path) const;
     // The absolute path of the running program's file; "" when it cannot be read.
     std::string getExecutablePath() const;
+
+    // The device the program runs as; module descriptors filter on it. Set once at start-up.
+    Device getDevice() const { return m_device; }
+    void setDevice(const Device device) { m_device = device; }
+    // Short names of device descriptors ("desktop", "linux" ...); any other text gives 0.
+    static Device::DeviceType getDeviceTypeByShortName(std::string_view shortName);
+    static Device::OperatingSystem getOsByShortName(std::string_view shortName);
+
+private:
+    Device m_device;
 };
 
 extern Platform g_platform;
