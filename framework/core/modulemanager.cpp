@@ -176,6 +176,11 @@ void ModuleManager::enableAutoReload()
         m_autoReloadPeriod);
 }
 
+bool ModuleManager::isFileCheckRunning()
+{
+    return s_checkRunning.load(std::memory_order_acquire);
+}
+
 void ModuleManager::checkWatchedFiles(const WatchList& watchList)
 {
     for (const auto& [module, files] : watchList) {

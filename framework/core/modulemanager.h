@@ -42,6 +42,8 @@ public:
     void setWindowTitleHandler(TitleHandler setTitle, NameSource applicationName);
     // How often the watcher looks at the files, in milliseconds; read when the watcher starts.
     void setAutoReloadPeriod(const int milliseconds) { m_autoReloadPeriod = milliseconds; }
+    // Whether a file check is queued or running on the pool; a check reads the file system.
+    static bool isFileCheckRunning();
 
 private:
     // A watched file and its last modification time. Shared, so every copy of the watch list
