@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 #include <framework/core/eventdispatcher.h>
 #include <framework/core/logger.h>
@@ -38,6 +39,9 @@ ModulePtr ModuleManager::discoverModule(const std::string& moduleFile)
 {
     ModulePtr module;
     try {
+        // A descriptor carries hook code; finished downloads are data and never run.
+        if (ResourceManager::isDownloadPath(g_resources.resolvePath(moduleFile)))
+            throw stdext::exception("refusing to read a module descriptor from the download store");
         const QVMLDocumentPtr document = QVMLDocument::parse(moduleFile, QVMLVariables());
         const QVMLNodePtr moduleNode = document->at("Module");
         const auto name = moduleNode->at("name")->value<std::string>();
@@ -125,6 +129,11 @@ void ModuleManager::clear()
 {
     m_modules.clear();
     m_autoLoadModules.clear();
+
+    // The application closes the file system after this; a check still running reads it. The
+    // dispatchers are shut down by now, so no further check starts, and a check never waits.
+    while (isFileCheckRunning())
+        std::this_thread::yield();
 }
 
 void ModuleManager::setWindowTitleHandler(TitleHandler setTitle, NameSource applicationName)

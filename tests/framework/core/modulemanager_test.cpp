@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +119,21 @@ TEST_F(ModulesTest, BrokenDescriptorsAreLoggedAndKeepWhatWasRead)
     EXPECT_EQ(eval("tostring(g_modules.getModule('badprio'))"), "nil");
     EXPECT_EQ(eval("#g_modules.getModules()"), "0");
     EXPECT_EQ(eval("tostring(g_modules.discoverModule('/none/none.qvmod'))"), "nil");
+}
+
+TEST_F(ModulesTest, DescriptorsAreNeverReadFromTheDownloadStore)
+{
+    const std::string descriptor = "Module\n  name: fetched\n  @onLoad: table.insert(order, 'fetched')\n";
+    g_resources.setDownloadLookup([&](const std::string_view name) -> std::optional<std::string> {
+        if (name == "fetched/fetched.qvmod")
+            return descriptor;
+        return std::nullopt;
+    });
+    EXPECT_EQ(eval("tostring(g_modules.discoverModule('/downloads/fetched/fetched.qvmod'))"), "nil");
+    EXPECT_TRUE(logged("Unable to discover module from file '/downloads/fetched/fetched.qvmod': refusing to read a "
+                       "module descriptor from the download store"));
+    EXPECT_EQ(eval("#g_modules.getModules()"), "0");
+    g_resources.setDownloadLookup({});
 }
 
 TEST_F(ModulesTest, DiscoveryLooksOneFolderBelowTheRootOnly)
@@ -394,11 +410,6 @@ TEST_F(ModulesTest, WatcherReloadsAModuleWhoseScriptWasTouched)
     }
     EXPECT_EQ(countLogged("Reloading live"), 1u);
     EXPECT_FALSE(logged("Reloading still"));
-
-    // No check may outlive the file system it reads.
-    g_dispatcher.shutdown();
-    while (ModuleManager::isFileCheckRunning())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 } // namespace
