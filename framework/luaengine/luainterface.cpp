@@ -9,6 +9,7 @@
 
 #include <framework/core/logger.h>
 #include <framework/core/resourcemanager.h>
+#include <framework/stdext/demangle.h>
 #include <framework/stdext/threadid.h>
 
 #include "luaobject.h"
@@ -772,7 +773,7 @@ void LuaInterface::pushObject(const LuaObjectPtr& obj)
     const std::type_index type(typeid(*obj));
     auto it = s_metatableMap.find(type);
     if (it == s_metatableMap.end()) {
-        getGlobal(lua_demangle_name(type.name()) + "_mt");
+        getGlobal(stdext::demangle_name(type.name()) + "_mt");
         it = s_metatableMap.emplace(type, ref()).first;
     }
 
