@@ -77,7 +77,7 @@ void LuaInterface::init()
     // Messages traced while Lua runs native code carry the script's traceback; only the owning
     // thread ever reads the state for it.
     g_logger.setTracebackSource([] {
-        if (!g_lua.hasState() || !isInLuaThread() || g_lua.getCppCallbackDepth() <= 0)
+        if (!isInLuaThread() || !g_lua.hasState() || g_lua.getCppCallbackDepth() <= 0)
             return std::string();
         return g_lua.traceback("", 1);
     });
@@ -456,7 +456,7 @@ void LuaInterface::error(const std::string_view message)
 
 std::string LuaInterface::getCurrentSourcePath(int level)
 {
-    if (!L || !isInLuaThread()) {
+    if (!isInLuaThread() || !L) {
         g_logger.warning("GetCurrentSourcePath is being called outside the context of the lua call.");
         return {};
     }
