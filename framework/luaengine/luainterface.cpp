@@ -660,23 +660,6 @@ void LuaInterface::getWeakRef(const int weakRef)
     remove(-2);
 }
 
-void LuaInterface::getStackFunction(const int level)
-{
-    lua_Debug ar;
-    if (lua_getstack(L, level, &ar) == 1)
-        lua_getinfo(L, "f", &ar);
-    else
-        pushNil();
-}
-
-std::string LuaInterface::functionSourcePath() const
-{
-    lua_Debug ar;
-    lua_pushvalue(L, -1);
-    lua_getinfo(L, ">Sn", &ar);
-    return sourceFolder(ar.source);
-}
-
 void LuaInterface::clearTable(const int index)
 {
     const int table = index < 0 && index > LUA_REGISTRYINDEX ? stackSize() + index + 1 : index;

@@ -115,25 +115,16 @@ public:
     int ref();
     int weakRef();
     void unref(int ref) const;
-    void useValue()
-    {
-        pushValue();
-        ref();
-    }
 
     const char* typeName(int index = -1) const { return lua_typename(L, lua_type(L, index)); }
-    std::string functionSourcePath() const;
 
     void insert(const int index) { lua_insert(L, index); }
     void remove(const int index) { lua_remove(L, index); }
     bool next(const int index = -2) { return lua_next(L, index) != 0; }
 
-    void getStackFunction(int level = 0);
-
     void getRef(const int ref) const { lua_rawgeti(L, LUA_REGISTRYINDEX, ref); }
     void getWeakRef(int weakRef);
 
-    int getGlobalEnvironmentRef() const { return m_globalEnv; }
     void setFenv(const int index) { lua_setfenv(L, index); }
     void getFenv(const int index) { lua_getfenv(L, index); }
 
@@ -145,7 +136,6 @@ public:
         lua_gettable(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
     }
     void getTable(const int index = -2) { lua_gettable(L, index); }
-    void getArray(const int index, const int n) { lua_rawgeti(L, index, n); }
     void getGlobal(const std::string_view key) { getField(key, LUA_GLOBALSINDEX); }
     void getGlobalField(std::string_view globalKey, std::string_view fieldKey);
 
@@ -159,7 +149,6 @@ public:
         lua_settable(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
     }
     void setTable(const int index = -3) { lua_settable(L, index); }
-    void setArray(const int index, const int n) { lua_rawseti(L, index, n); }
     void setGlobal(const std::string_view key) { setField(key, LUA_GLOBALSINDEX); }
 
     void rawGet(const int index = -1) { lua_rawget(L, index); }
@@ -181,7 +170,6 @@ public:
     bool popBoolean();
     std::string popString();
     void* popUserdata();
-    void* popUpvalueUserdata() { return lua_touserdata(L, lua_upvalueindex(1)); }
     LuaObjectPtr popObject();
 
     void pushNil() const { lua_pushnil(L); }
@@ -237,7 +225,6 @@ public:
         if (L)
             lua_settop(L, 0);
     }
-    bool hasIndex(const int index) const { return stackSize() >= (index < 0 ? -index : index) && index != 0; }
 
     void clearTable(int index = -1);
 
