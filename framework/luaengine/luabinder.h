@@ -67,6 +67,8 @@ template <class C> struct self_arg
 {
     using lua_cast_name_type = std::shared_ptr<C>;
     C* ptr { nullptr };
+    // Keeps the object alive for the whole call, whatever happens to the stack meanwhile.
+    LuaObjectPtr pin;
 };
 
 template <class C> bool luavalue_cast(const int index, self_arg<C>& self)
@@ -77,6 +79,8 @@ template <class C> bool luavalue_cast(const int index, self_arg<C>& self)
             self.ptr = static_cast<C*>(obj);
         else
             self.ptr = dynamic_cast<C*>(obj);
+        if (self.ptr)
+            self.pin = *holder;
         return true;
     }
     if (g_lua.isNil(index)) {
