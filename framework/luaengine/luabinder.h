@@ -48,8 +48,7 @@ template <typename R, typename F, typename... Args> int call_fun_and_push_result
     lua->setStackSize(N);
     std::tuple<arg_storage_t<Args>...> args;
     cast_args(lua, args, std::index_sequence_for<Args...>());
-    // The arguments stay on the stack until the call has returned: they keep the objects they
-    // refer to alive, so the object of a member call needs no extra shared reference.
+    // The arguments stay on the stack until the call has returned.
     if constexpr (std::is_void_v<R>) {
         std::apply(f, std::move(args));
         lua->setStackSize(0);

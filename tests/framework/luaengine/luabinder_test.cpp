@@ -132,6 +132,15 @@ TEST_F(LuaBinderTest, MemberCallOnNilIsSkippedWithAWarning)
     EXPECT_EQ(m_widget->getTouched(), 0);
 }
 
+TEST_F(LuaBinderTest, TheObjectOfAMemberCallLivesThroughTheCall)
+{
+    // The temporary object is referred to by the call's stack alone, and the failing handler
+    // empties that stack.
+    run("LuaTestWidget.onFire = function() error('handler failed') end");
+    EXPECT_EQ(eval("LuaTestWidget.create():fireAndCollect()"), "11");
+    EXPECT_TRUE(logged("handler failed"));
+}
+
 TEST_F(LuaBinderTest, RawMembersAndSingletons)
 {
     m_widget->setText("raw");
