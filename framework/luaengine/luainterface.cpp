@@ -662,7 +662,7 @@ void LuaInterface::getWeakRef(const int weakRef)
 
 void LuaInterface::clearTable(const int index)
 {
-    const int table = index < 0 && index > LUA_REGISTRYINDEX ? stackSize() + index + 1 : index;
+    const int table = absIndex(index);
     pushNil();
     while (next(table)) {
         pop();

@@ -218,6 +218,11 @@ public:
     void error() { lua_error(L); }
 
     int stackSize() const { return lua_gettop(L); }
+    // The same slot counted from the bottom, so it stays valid while values are pushed.
+    int absIndex(const int index) const
+    {
+        return index < 0 && index > LUA_REGISTRYINDEX ? stackSize() + index + 1 : index;
+    }
     // Cuts the stack to n values or pads it with nil up to n.
     void setStackSize(const int n) { lua_settop(L, n); }
     void clearStack()
