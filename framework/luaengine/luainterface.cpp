@@ -971,7 +971,7 @@ void LuaInterface::createLuaState()
     // Scripts may compile text, never bytecode.
     runBuffer(R"(
         local load, loadstring = load, loadstring
-        _G.load = function(chunk, chunkname) return load(chunk, chunkname, "t") end
+        _G.load = function(chunk, chunkname, mode, env) return load(chunk, chunkname, "t", env) end
         _G.loadstring = function(chunk, chunkname) return loadstring(chunk, chunkname, "t") end
     )",
         "=(text-only loaders)");
