@@ -795,17 +795,25 @@ int LuaInterface::luaCppFunctionCallback(lua_State* L)
 {
     auto** holder = static_cast<LuaCppFunction**>(lua_touserdata(L, lua_upvalueindex(1)));
 
+    // A native call has a stack frame of its own: a floor set by an event call outside it means
+    // nothing here.
     lua_State* const saved = g_lua.L;
+    const int savedFloor = g_lua.m_stackFloor;
     g_lua.L = L;
+    g_lua.m_stackFloor = 0;
     ++g_lua.m_cppCallbackDepth;
+    const auto leave = [savedFloor, saved] {
+        --g_lua.m_cppCallbackDepth;
+        g_lua.m_stackFloor = savedFloor;
+        g_lua.L = saved;
+    };
 
     std::string error;
     try {
         if (!holder || !*holder || !**holder)
             throw std::bad_function_call();
         const int numRets = (**holder)(&g_lua);
-        --g_lua.m_cppCallbackDepth;
-        g_lua.L = saved;
+        leave();
         return numRets;
     } catch (const LuaException& e) {
         error = "C++ call failed: " + g_lua.traceback(e.what(), 0);
@@ -815,18 +823,16 @@ int LuaInterface::luaCppFunctionCallback(lua_State* L)
         // A Lua error raised inside the native function (lua_error, an unprotected call) is no
         // C++ exception: it travels on to the Lua caller untouched.
         if (!abi::__cxa_current_exception_type()) {
-            --g_lua.m_cppCallbackDepth;
-            g_lua.L = saved;
+            leave();
             throw;
         }
         error = "Unknown C++ exception";
     }
 
     // The Lua error is raised outside the handler, with the message on the calling stack.
-    --g_lua.m_cppCallbackDepth;
     lua_settop(L, 0);
     lua_pushlstring(L, error.data(), error.size());
-    g_lua.L = saved;
+    leave();
     std::string().swap(error);
     return lua_error(L);
 }

@@ -230,6 +230,36 @@ public:
         if (L)
             lua_settop(L, 0);
     }
+    // What building a LuaException empties: the whole stack, or, while an event call runs, only
+    // what lies above the point where the event began, so the native caller's own values survive
+    // a failing handler.
+    void clearStackToFloor()
+    {
+        if (L && lua_gettop(L) > m_stackFloor)
+            lua_settop(L, m_stackFloor);
+    }
+
+    // Marks the current top as the floor for one scope (an event call into Lua).
+    class StackFloorGuard
+    {
+    public:
+        explicit StackFloorGuard(LuaInterface& lua)
+            : StackFloorGuard(lua, lua.stackSize())
+        { }
+        StackFloorGuard(LuaInterface& lua, const int floor)
+            : m_lua(lua)
+            , m_saved(lua.m_stackFloor)
+        {
+            lua.m_stackFloor = floor;
+        }
+        ~StackFloorGuard() { m_lua.m_stackFloor = m_saved; }
+        StackFloorGuard(const StackFloorGuard&) = delete;
+        StackFloorGuard& operator=(const StackFloorGuard&) = delete;
+
+    private:
+        LuaInterface& m_lua;
+        int m_saved;
+    };
 
     void clearTable(int index = -1);
 
@@ -285,6 +315,7 @@ private:
     lua_State* L { nullptr };
     int m_weakTableRef { -1 };
     int m_cppCallbackDepth { 0 };
+    int m_stackFloor { 0 };
     int m_totalObjRefs { 0 };
     int m_totalFuncRefs { 0 };
     int m_globalEnv { -1 };
