@@ -48,8 +48,7 @@ template <typename R, typename F, typename... Args> int call_fun_and_push_result
     lua->setStackSize(N);
     std::tuple<arg_storage_t<Args>...> args;
     cast_args(lua, args, std::index_sequence_for<Args...>());
-    // The arguments stay on the stack until the call has returned: they keep the objects they
-    // refer to alive, so the object of a member call needs no extra shared reference.
+    // The arguments stay on the stack until the call has returned.
     if constexpr (std::is_void_v<R>) {
         std::apply(f, std::move(args));
         lua->setStackSize(0);
@@ -67,6 +66,8 @@ template <class C> struct self_arg
 {
     using lua_cast_name_type = std::shared_ptr<C>;
     C* ptr { nullptr };
+    // Keeps the object alive for the whole call, whatever happens to the stack meanwhile.
+    LuaObjectPtr pin;
 };
 
 template <class C> bool luavalue_cast(const int index, self_arg<C>& self)
@@ -77,6 +78,8 @@ template <class C> bool luavalue_cast(const int index, self_arg<C>& self)
             self.ptr = static_cast<C*>(obj);
         else
             self.ptr = dynamic_cast<C*>(obj);
+        if (self.ptr)
+            self.pin = *holder;
         return true;
     }
     if (g_lua.isNil(index)) {

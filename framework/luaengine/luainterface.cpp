@@ -9,6 +9,7 @@
 
 #include <framework/core/logger.h>
 #include <framework/core/resourcemanager.h>
+#include <framework/stdext/demangle.h>
 #include <framework/stdext/threadid.h>
 
 #include "luaobject.h"
@@ -76,7 +77,7 @@ void LuaInterface::init()
     // Messages traced while Lua runs native code carry the script's traceback; only the owning
     // thread ever reads the state for it.
     g_logger.setTracebackSource([] {
-        if (!g_lua.hasState() || !isInLuaThread() || g_lua.getCppCallbackDepth() <= 0)
+        if (!isInLuaThread() || !g_lua.hasState() || g_lua.getCppCallbackDepth() <= 0)
             return std::string();
         return g_lua.traceback("", 1);
     });
@@ -455,7 +456,7 @@ void LuaInterface::error(const std::string_view message)
 
 std::string LuaInterface::getCurrentSourcePath(int level)
 {
-    if (!L || !isInLuaThread()) {
+    if (!isInLuaThread() || !L) {
         g_logger.warning("GetCurrentSourcePath is being called outside the context of the lua call.");
         return {};
     }
@@ -659,26 +660,9 @@ void LuaInterface::getWeakRef(const int weakRef)
     remove(-2);
 }
 
-void LuaInterface::getStackFunction(const int level)
-{
-    lua_Debug ar;
-    if (lua_getstack(L, level, &ar) == 1)
-        lua_getinfo(L, "f", &ar);
-    else
-        pushNil();
-}
-
-std::string LuaInterface::functionSourcePath() const
-{
-    lua_Debug ar;
-    lua_pushvalue(L, -1);
-    lua_getinfo(L, ">Sn", &ar);
-    return sourceFolder(ar.source);
-}
-
 void LuaInterface::clearTable(const int index)
 {
-    const int table = index < 0 && index > LUA_REGISTRYINDEX ? stackSize() + index + 1 : index;
+    const int table = absIndex(index);
     pushNil();
     while (next(table)) {
         pop();
@@ -772,7 +756,7 @@ void LuaInterface::pushObject(const LuaObjectPtr& obj)
     const std::type_index type(typeid(*obj));
     auto it = s_metatableMap.find(type);
     if (it == s_metatableMap.end()) {
-        getGlobal(lua_demangle_name(type.name()) + "_mt");
+        getGlobal(stdext::demangle_name(type.name()) + "_mt");
         it = s_metatableMap.emplace(type, ref()).first;
     }
 
@@ -811,17 +795,25 @@ int LuaInterface::luaCppFunctionCallback(lua_State* L)
 {
     auto** holder = static_cast<LuaCppFunction**>(lua_touserdata(L, lua_upvalueindex(1)));
 
+    // A native call has a stack frame of its own: a floor set by an event call outside it means
+    // nothing here.
     lua_State* const saved = g_lua.L;
+    const int savedFloor = g_lua.m_stackFloor;
     g_lua.L = L;
+    g_lua.m_stackFloor = 0;
     ++g_lua.m_cppCallbackDepth;
+    const auto leave = [savedFloor, saved] {
+        --g_lua.m_cppCallbackDepth;
+        g_lua.m_stackFloor = savedFloor;
+        g_lua.L = saved;
+    };
 
     std::string error;
     try {
         if (!holder || !*holder || !**holder)
             throw std::bad_function_call();
         const int numRets = (**holder)(&g_lua);
-        --g_lua.m_cppCallbackDepth;
-        g_lua.L = saved;
+        leave();
         return numRets;
     } catch (const LuaException& e) {
         error = "C++ call failed: " + g_lua.traceback(e.what(), 0);
@@ -831,18 +823,16 @@ int LuaInterface::luaCppFunctionCallback(lua_State* L)
         // A Lua error raised inside the native function (lua_error, an unprotected call) is no
         // C++ exception: it travels on to the Lua caller untouched.
         if (!abi::__cxa_current_exception_type()) {
-            --g_lua.m_cppCallbackDepth;
-            g_lua.L = saved;
+            leave();
             throw;
         }
         error = "Unknown C++ exception";
     }
 
     // The Lua error is raised outside the handler, with the message on the calling stack.
-    --g_lua.m_cppCallbackDepth;
     lua_settop(L, 0);
     lua_pushlstring(L, error.data(), error.size());
-    g_lua.L = saved;
+    leave();
     std::string().swap(error);
     return lua_error(L);
 }
@@ -987,7 +977,7 @@ void LuaInterface::createLuaState()
     // Scripts may compile text, never bytecode.
     runBuffer(R"(
         local load, loadstring = load, loadstring
-        _G.load = function(chunk, chunkname) return load(chunk, chunkname, "t") end
+        _G.load = function(chunk, chunkname, mode, env) return load(chunk, chunkname, "t", env) end
         _G.loadstring = function(chunk, chunkname) return loadstring(chunk, chunkname, "t") end
     )",
         "=(text-only loaders)");

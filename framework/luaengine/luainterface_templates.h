@@ -115,6 +115,7 @@ void LuaInterface::callGlobalField(const std::string_view global, const std::str
     }
     if (!L)
         return;
+    const StackFloorGuard floor(*this);
     try {
         pop(luaCallGlobalField(global, field, args...));
     } catch (const LuaException& e) {
@@ -132,6 +133,7 @@ R LuaInterface::callGlobalField(const std::string_view global, const std::string
     }
     if (!L)
         return result;
+    const StackFloorGuard floor(*this);
     try {
         const int rets = luaCallGlobalField(global, field, args...);
         if (rets > 0) {

@@ -2,6 +2,8 @@
 
 #include <framework/core/eventdispatcher.h>
 
+#include <framework/stdext/demangle.h>
+
 #include "luatypename.h"
 
 LuaObject::~LuaObject()
@@ -91,5 +93,5 @@ void LuaObject::markLuaFieldKnown(const std::string_view key)
 
 std::string LuaObject::getClassName() const
 {
-    return lua_demangle_name(typeid(*this).name());
+    return stdext::demangle_name(typeid(*this).name());
 }
