@@ -65,7 +65,9 @@ ModulePtr ModuleManager::discoverModule(const std::string& moduleFile)
 
 void ModuleManager::autoLoadModules(const int maxPriority)
 {
-    for (const auto& [priority, module] : m_autoLoadModules) {
+    // A copy: a module's script may discover again, which rebuilds the list under the walk.
+    const auto autoLoadModules = m_autoLoadModules;
+    for (const auto& [priority, module] : autoLoadModules) {
         if (priority > maxPriority)
             break;
         module->load();

@@ -157,11 +157,16 @@ TEST_F(ModulesTest, DiscoveryLooksOneFolderBelowTheRootOnly)
 
 TEST_F(ModulesTest, AutoLoadFollowsPriorityThenDiscoveryAndTheListingPutsTheLatestFirst)
 {
-    writeModule("a10", "  autoload: true\n  autoload-priority: 10\n  scripts: [a10]\n");
-    writeModule("b9999", "  autoload: true\n  scripts: [b9999]\n");
-    writeModule("c10", "  autoload: true\n  autoload-priority: 10\n  scripts: [c10]\n");
-    writeModule("d5", "  autoload: true\n  autoload-priority: 5\n  scripts: [d5]\n");
-    writeModule("manual", "  scripts: [manual]\n");
+    // Hooks record the order here: discovering again appends every script list once more.
+    const auto record = [](const std::string& name) { return "  @onLoad: table.insert(order, '" + name + "')\n"; };
+    writeModule("a10", "  autoload: true\n  autoload-priority: 10\n" + record("a10"), false);
+    writeModule("b9999", "  autoload: true\n" + record("b9999"), false);
+    writeModule("c10", "  autoload: true\n  autoload-priority: 10\n" + record("c10"), false);
+    // This one discovers again while the list is walked.
+    writeModule("d5",
+        "  autoload: true\n  autoload-priority: 5\n  @onLoad: table.insert(order, 'd5') g_modules.discoverModules()\n",
+        false);
+    writeModule("manual", record("manual"), false);
 
     run("g_modules.discoverModules()");
     EXPECT_EQ(listing(), "a10,b9999,c10,d5,manual");
