@@ -8,6 +8,7 @@
 
 #include <framework/luaengine/luainterface.h>
 #include <framework/net/connection.h>
+#include <framework/net/proxymanager.h>
 #include <framework/platform/device.h>
 #include <framework/platform/platform.h>
 
@@ -15,6 +16,7 @@
 #include "configmanager.h"
 #include "eventdispatcher.h"
 #include "logger.h"
+#include "modulemanager.h"
 #include "resourcemanager.h"
 #include "threadpool.h"
 
@@ -154,6 +156,7 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
     g_configs.init();
     g_lua.init();
     registerLuaFunctions();
+    g_proxy.init();
 }
 
 void Application::deinit()
@@ -167,6 +170,9 @@ void Application::deinit()
     g_dispatcher.shutdown();
     g_renderDispatcher.shutdown();
 
+    g_modules.unloadModules();
+    g_modules.clear();
+
     g_lua.collectGarbage();
 }
 
@@ -175,6 +181,7 @@ void Application::terminate()
     g_configs.terminate();
     g_resources.terminate();
     g_lua.terminate();
+    g_proxy.terminate();
     // Connections may still hold handlers; they go before the threads that could run them.
     Connection::terminate();
     g_threadPool.terminate();

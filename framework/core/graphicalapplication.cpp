@@ -17,6 +17,7 @@
 #include "clock.h"
 #include "eventdispatcher.h"
 #include "logger.h"
+#include "modulemanager.h"
 #include "resourcemanager.h"
 #include "stats.h"
 #include "threadpool.h"
@@ -80,6 +81,8 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
     g_window.init();
     g_window.hide();
     g_window.setTitle(m_appName);
+    g_modules.setWindowTitleHandler(
+        [](const std::string& title) { g_window.setTitle(title); }, [this] { return getName(); });
 
     // During start-up window events are handled at once; once the loop runs they go to the logic
     // thread, which owns the widget tree.

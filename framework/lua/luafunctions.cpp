@@ -10,12 +10,14 @@
 #include <framework/core/eventdispatcher.h>
 #include <framework/core/graphicalapplication.h>
 #include <framework/core/logger.h>
+#include <framework/core/moduleluaapi.h>
 #include <framework/core/resourcemanager.h>
 #include <framework/core/scheduledevent.h>
 #include <framework/core/stats.h>
 #include <framework/graphics/image.h>
 #include <framework/luaengine/luainterface.h>
 #include <framework/luaengine/luaobject.h>
+#include <framework/net/proxymanager.h>
 #include <framework/platform/platform.h>
 #include <framework/platform/x11window.h>
 #include <framework/qvml/qvmlnode.h>
@@ -218,7 +220,10 @@ void registerCoreServices()
     g_lua.bindSingletonMethod("g_logger", "fatal", static_cast<LogText>(&Logger::fatal), &g_logger);
     g_lua.bindSingletonMethod("g_logger", "setLevel", &Logger::setLevel, &g_logger);
     g_lua.bindSingletonMethod("g_logger", "getLevel", &Logger::getLevel, &g_logger);
+}
 
+void registerDispatcher()
+{
     using Post = EventPtr (EventDispatcher::*)(Event::Callback &&);
     g_lua.registerSingletonTable("g_dispatcher");
     g_lua.bindSingletonMethod("g_dispatcher", "addEvent", static_cast<Post>(&EventDispatcher::addEvent), &g_dispatcher);
@@ -298,7 +303,19 @@ void registerStats()
     g_lua.bindSingletonMethod("g_stats", "getWidgetsInfo", &Stats::getWidgetsInfo, &g_stats);
 }
 
-void registerCoreClasses()
+void registerProxies()
+{
+    g_lua.registerSingletonTable("g_proxy");
+    g_lua.bindSingletonMethod("g_proxy", "addProxy", &ProxyManager::addProxy, &g_proxy);
+    g_lua.bindSingletonMethod("g_proxy", "removeProxy", &ProxyManager::removeProxy, &g_proxy);
+    g_lua.bindSingletonMethod("g_proxy", "clear", &ProxyManager::clear, &g_proxy);
+    g_lua.bindSingletonMethod("g_proxy", "setMaxActiveProxies", &ProxyManager::setMaxActiveProxies, &g_proxy);
+    g_lua.bindSingletonMethod("g_proxy", "getProxies", &ProxyManager::getProxies, &g_proxy);
+    g_lua.bindSingletonMethod("g_proxy", "getProxiesDebugInfo", &ProxyManager::getProxiesDebugInfo, &g_proxy);
+    g_lua.bindSingletonMethod("g_proxy", "getPing", &ProxyManager::getPing, &g_proxy);
+}
+
+void registerConfig()
 {
     g_lua.registerClass<Config>();
     g_lua.bindClassMethod<Config>("save", &Config::save);
@@ -315,7 +332,10 @@ void registerCoreClasses()
     g_lua.bindClassMethod<Config>("mergeNode", &Config::mergeNode);
     g_lua.bindClassMethod<Config>("getFileName", &Config::getFileName);
     g_lua.bindClassMethod<Config>("clear", &Config::clear);
+}
 
+void registerEvents()
+{
     g_lua.registerClass<Event>();
     g_lua.bindClassMethod<Event>("cancel", &Event::cancel);
     g_lua.bindClassMethod<Event>("execute", &Event::execute);
@@ -410,15 +430,20 @@ void registerWindow()
 
 void Application::registerLuaFunctions()
 {
-    // The order is what scripts may rely on; services not built yet (the HTTP facility, modules,
-    // proxies and the classes that go with them) join at their places when they exist.
+    // The order is what scripts may rely on; the HTTP facility and its login class join at their
+    // place, after the logger, when they exist.
     registerGlobalFunctions();
     registerPlatform();
     registerApplication(this);
     registerCoreServices();
+    registerModuleManagerLuaApi();
+    registerDispatcher();
     registerResources();
     registerStats();
-    registerCoreClasses();
+    registerProxies();
+    registerConfig();
+    registerModuleLuaApi();
+    registerEvents();
     if (auto* graphical = dynamic_cast<GraphicalApplication*>(this))
         registerGraphicalApplication(graphical);
     registerWindow();

@@ -17,6 +17,35 @@ namespace {
 // Seconds from 1601-01-01 to 1970-01-01, the distance between the two epochs.
 constexpr int64_t EpochDistanceSeconds = 11644473600;
 constexpr int64_t IntervalsPerSecond = 10'000'000;
+
+template <typename T> struct ShortName
+{
+    std::string_view name;
+    T value;
+};
+
+constexpr ShortName<Device::DeviceType> DeviceTypeNames[] = {
+    { "desktop", Device::Desktop },
+    { "mobile", Device::Mobile },
+    { "console", Device::Console },
+};
+
+constexpr ShortName<Device::OperatingSystem> OsNames[] = {
+    { "windows", Device::Windows },
+    { "linux", Device::Linux },
+    { "macos", Device::MacOS },
+    { "android", Device::Android },
+    { "ios", Device::IOS },
+};
+
+template <typename T, size_t N> T lookUpShortName(const ShortName<T> (&table)[N], const std::string_view name)
+{
+    for (const auto& entry : table) {
+        if (entry.name == name)
+            return entry.value;
+    }
+    return T {};
+}
 } // namespace
 
 std::string Platform::getCurrentDir() const
@@ -79,30 +108,6 @@ void Platform::init(std::vector<std::string>&)
 
 namespace {
 
-struct DeviceName
-{
-    Device::DeviceType type;
-    std::string_view name;
-};
-constexpr DeviceName DeviceNames[] = {
-    { Device::Desktop, "desktop" },
-    { Device::Mobile, "mobile" },
-    { Device::Console, "console" },
-};
-
-struct OsName
-{
-    Device::OperatingSystem os;
-    std::string_view name;
-};
-constexpr OsName OsNames[] = {
-    { Device::Windows, "windows" },
-    { Device::Linux, "linux" },
-    { Device::MacOS, "macos" },
-    { Device::Android, "android" },
-    { Device::IOS, "ios" },
-};
-
 std::string readFirstLineWith(const char* file, const std::string_view key)
 {
     std::ifstream in(file);
@@ -135,8 +140,8 @@ std::vector<pid_t> findProcesses(const std::string& name)
 
 std::string Platform::getDeviceShortName(const Device::DeviceType type)
 {
-    for (const auto& entry : DeviceNames) {
-        if (entry.type == type)
+    for (const auto& entry : DeviceTypeNames) {
+        if (entry.value == type)
             return std::string(entry.name);
     }
     return {};
@@ -145,28 +150,10 @@ std::string Platform::getDeviceShortName(const Device::DeviceType type)
 std::string Platform::getOsShortName(const Device::OperatingSystem os)
 {
     for (const auto& entry : OsNames) {
-        if (entry.os == os)
+        if (entry.value == os)
             return std::string(entry.name);
     }
     return {};
-}
-
-Device::DeviceType Platform::getDeviceTypeByShortName(const std::string_view name)
-{
-    for (const auto& entry : DeviceNames) {
-        if (entry.name == name)
-            return entry.type;
-    }
-    return Device::DeviceUnknown;
-}
-
-Device::OperatingSystem Platform::getOsByShortName(const std::string_view name)
-{
-    for (const auto& entry : OsNames) {
-        if (entry.name == name)
-            return entry.os;
-    }
-    return Device::OsUnknown;
 }
 
 int Platform::getProcessId() const
@@ -282,4 +269,14 @@ double Platform::getMemoryUsage() const
 std::string Platform::traceback(const std::string_view where, int, int)
 {
     return std::string("\nat:\n\t[C++]: ") + std::string(where);
+}
+
+Device::DeviceType Platform::getDeviceTypeByShortName(const std::string_view shortName)
+{
+    return lookUpShortName(DeviceTypeNames, shortName);
+}
+
+Device::OperatingSystem Platform::getOsByShortName(const std::string_view shortName)
+{
+    return lookUpShortName(OsNames, shortName);
 }
