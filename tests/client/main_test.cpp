@@ -24,11 +24,55 @@ namespace {
 
 const std::string ProgramPath = std::string(QUARVEL_BINARY_DIR) + "/quarvel";
 
+// A display server of the test's own, so the program's windows never meet other tests' windows
+// and their synthetic input.
+class PrivateDisplay
+{
+public:
+    PrivateDisplay()
+    {
+        int pipeFds[2];
+        if (pipe2(pipeFds, O_CLOEXEC) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(pipeFds[1], 3);
+            const int devNull = open("/dev/null", O_WRONLY);
+            dup2(devNull, STDOUT_FILENO);
+            dup2(devNull, STDERR_FILENO);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        // The server writes its display number once it accepts clients.
+        pollfd entry { pipeFds[0], POLLIN, 0 };
+        char buffer[32] = {};
+        if (::poll(&entry, 1, 10000) > 0 && read(pipeFds[0], buffer, sizeof(buffer) - 1) > 0) {
+            const std::string number(buffer);
+            m_display = ":" + number.substr(0, number.find('\n'));
+        }
+        close(pipeFds[0]);
+    }
+    ~PrivateDisplay()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string& name() const { return m_display; }
+
+private:
+    pid_t m_pid { -1 };
+    std::string m_display;
+};
+
 // One run of the program with its output gathered; the child is killed when it outlives the limit.
 class ProgramRun
 {
 public:
-    ProgramRun(const fs::path& workDir, const std::vector<std::string>& args, const fs::path& home)
+    ProgramRun(
+        const fs::path& workDir, const std::vector<std::string>& args, const fs::path& home, const std::string& display)
     {
         int pipeFds[2];
         if (pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -43,6 +87,8 @@ public:
             setenv("ALSOFT_DRIVERS", "null", 1);
             setenv("HOME", home.c_str(), 1);
             setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+            if (!display.empty())
+                setenv("DISPLAY", display.c_str(), 1);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(ProgramPath.c_str()));
             for (const auto& arg : args)
@@ -138,6 +184,7 @@ protected:
 
     void TearDown() override
     {
+        m_display.reset();
         std::error_code error;
         fs::remove_all(m_root, error);
     }
@@ -147,13 +194,14 @@ protected:
     std::unique_ptr<ProgramRun> start(std::vector<std::string> args = {}) const
     {
         args.push_back("--user-dir=" + m_userDir.string());
-        return std::make_unique<ProgramRun>(m_workDir, args, m_root / "home");
+        return std::make_unique<ProgramRun>(m_workDir, args, m_root / "home", m_display ? m_display->name() : "");
     }
 
-    static void requireDisplay()
+    void requireDisplay()
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        m_display = std::make_unique<PrivateDisplay>();
+        if (m_display->name().empty())
+            GTEST_SKIP() << "needs Xvfb to give the program a display";
     }
 
     static size_t count(const std::string& text, const std::string& what)
@@ -167,6 +215,7 @@ protected:
     fs::path m_root;
     fs::path m_workDir;
     fs::path m_userDir;
+    std::unique_ptr<PrivateDisplay> m_display;
 };
 
 // Ends the run once the frame loop works, from a scheduled event.
