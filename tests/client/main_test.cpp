@@ -16,6 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -399,6 +403,65 @@ TEST_F(ProgramTest, SecretOptionsAreMaskedInTheLog)
     // Scripts still see the options as given.
     EXPECT_NE(out.find("OPTIONS[ --encrypt hunter2 --login-password=swordfish -x --user-dir="), std::string::npos)
         << out;
+}
+
+// Asks every top-level window of the display titled title to close, as a window manager does
+// for the close button. True when one was found.
+bool pressCloseButton(const std::string& display, const std::string& title)
+{
+    Display* x = XOpenDisplay(display.c_str());
+    if (!x)
+        return false;
+    bool found = false;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+        const Atom protocols = XInternAtom(x, "WM_PROTOCOLS", False);
+        const Atom deleteWindow = XInternAtom(x, "WM_DELETE_WINDOW", False);
+        for (unsigned int i = 0; i < count; ++i) {
+            char* name = nullptr;
+            if (!XFetchName(x, children[i], &name) || !name)
+                continue;
+            const bool match = title == name;
+            XFree(name);
+            if (!match)
+                continue;
+            XEvent event {};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = children[i];
+            event.xclient.message_type = protocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent(x, children[i], False, NoEventMask, &event);
+            found = true;
+        }
+        XFree(children);
+    }
+    XSync(x, False);
+    XCloseDisplay(x);
+    return found;
+}
+
+TEST_F(ProgramTest, SampleWorkDirectoryAnswersTheCloseButton)
+{
+    requireDisplay();
+    fs::copy(fs::path(QUARVEL_SOURCE_DIR) / "sample", m_workDir,
+        fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    auto run = start();
+    ASSERT_TRUE(run->waitFor("frame loop running")) << run->output();
+    bool pressed = false;
+    for (int attempt = 0; attempt < 50 && !pressed; ++attempt) {
+        pressed = pressCloseButton(m_display->name(), "Quarvel - Sarvoth");
+        if (!pressed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(pressed) << run->output();
+    EXPECT_EQ(run->wait(), 0) << run->output();
+    EXPECT_NE(run->output().find("close requested, ending"), std::string::npos) << run->output();
+    EXPECT_TRUE(fs::exists(m_userDir / "settings.qvml")) << run->output();
 }
 
 } // namespace
