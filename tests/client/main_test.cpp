@@ -269,6 +269,17 @@ TEST_F(ProgramTest, FailingInitScriptIsFatal)
     EXPECT_NE(out.find("Unable to run script init.lua!"), std::string::npos) << out;
 }
 
+TEST_F(ProgramTest, FatalMessageFromTheLogicTaskEndsTheProgram)
+{
+    requireDisplay();
+    writeInit(
+        "function g_app.onRun() g_dispatcher.scheduleEvent(function() g_logger.fatal('fatal from the logic task') "
+        "end, 200) end\n");
+    auto run = start();
+    EXPECT_EQ(run->wait(), 255) << run->output();
+    EXPECT_NE(run->output().find("fatal from the logic task"), std::string::npos) << run->output();
+}
+
 TEST_F(ProgramTest, SignalsCloseOnceInOrder)
 {
     requireDisplay();
