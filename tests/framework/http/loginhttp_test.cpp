@@ -206,8 +206,10 @@ protected:
 
         m_trusted = { m_root / "trusted.pem", m_root / "trusted.key" };
         m_stranger = { m_root / "stranger.pem", m_root / "stranger.key" };
+        m_otherHost = { m_root / "otherhost.pem", m_root / "otherhost.key" };
         httptest::writeCertificate("login test", m_trusted);
         httptest::writeCertificate("someone else", m_stranger);
+        httptest::writeCertificate("another host", m_otherHost, "IP:127.0.0.2");
     }
 
     void TearDown() override
@@ -271,6 +273,7 @@ protected:
 
     httptest::CertificateFiles m_trusted;
     httptest::CertificateFiles m_stranger;
+    httptest::CertificateFiles m_otherHost;
     Fw::LogLevel m_previousLevel { Fw::LogDebug };
     std::string m_previousCaBundle;
 };
@@ -328,6 +331,19 @@ TEST_F(LoginHttpTest, UntrustedCertificateIsRefusedBeforeAnythingIsSent)
     // The handshake was all that went over the wire; nothing followed it unencrypted.
     expectOnlyTls(relay.clientBytes());
     EXPECT_TRUE(logged("HTTPS error: "));
+}
+
+TEST_F(LoginHttpTest, TrustedCertificateForAnotherHostIsRefused)
+{
+    const auto server = httpsServer(m_otherHost);
+    server->reply(200, R"({"session":"s","playdata":{"characters":[],"worlds":[]}})");
+    const RecordingRelay relay(server->port());
+    LoginHttp::setCaBundleFile(m_otherHost.certificate.string());
+
+    EXPECT_EQ(loginAndWait(relay.port(), false),
+        "failed 7 Failed to connect to server (HTTPS). Check the address and port. | -1");
+    EXPECT_TRUE(server->seen().empty());
+    expectOnlyTls(relay.clientBytes());
 }
 
 TEST_F(LoginHttpTest, MissingCaBundleMeansTheSystemStore)

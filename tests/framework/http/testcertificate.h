@@ -1,5 +1,5 @@
 // Self-signed certificates made at run time for local TLS servers: an EC P-256 key and a
-// certificate for 127.0.0.1 that can serve as its own CA bundle.
+// certificate for one address (127.0.0.1 by default) that can serve as its own CA bundle.
 #pragma once
 
 #include <filesystem>
@@ -20,7 +20,8 @@ struct CertificateFiles
     std::filesystem::path key;
 };
 
-inline void writeCertificate(const std::string& commonName, const CertificateFiles& files)
+inline void writeCertificate(
+    const std::string& commonName, const CertificateFiles& files, const std::string& altName = "IP:127.0.0.1")
 {
     const auto fail = [](const char* step) { throw std::runtime_error(std::string("certificate: ") + step); };
 
@@ -43,7 +44,7 @@ inline void writeCertificate(const std::string& commonName, const CertificateFil
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, cert.get(), cert.get(), nullptr, nullptr, 0);
     for (const auto& [id, value] :
-        { std::pair { NID_subject_alt_name, "IP:127.0.0.1" }, std::pair { NID_basic_constraints, "critical,CA:TRUE" },
+        { std::pair { NID_subject_alt_name, altName.c_str() }, std::pair { NID_basic_constraints, "critical,CA:TRUE" },
             std::pair { NID_key_usage, "critical,digitalSignature,keyCertSign" } }) {
         X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, id, value);
         if (!extension || !X509_add_ext(cert.get(), extension, -1))
