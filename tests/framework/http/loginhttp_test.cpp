@@ -235,6 +235,7 @@ protected:
         g_lua.setGlobal("password");
         run("login:httpLogin('127.0.0.1', '/login.php', " + std::to_string(port) + ", 'user@example.org', password, 7, "
             + (plainHttp ? "true" : "false") + ", '" + token + "')");
+        run(m_afterCall);
         for (int i = 0; i < 10000 && eval("tostring(#results)") == "0"; ++i) {
             g_dispatcher.poll();
             std::this_thread::sleep_for(1ms);
@@ -276,6 +277,8 @@ protected:
     httptest::CertificateFiles m_otherHost;
     Fw::LogLevel m_previousLevel { Fw::LogDebug };
     std::string m_previousCaBundle;
+    // Script run right after the login was started.
+    std::string m_afterCall;
 };
 
 TEST_F(LoginHttpTest, HttpsLoginDeliversTheReplyTextsAndSendsNothingInTheClear)
@@ -288,7 +291,7 @@ TEST_F(LoginHttpTest, HttpsLoginDeliversTheReplyTextsAndSendsNothingInTheClear)
     LoginHttp::setCaBundleFile(m_trusted.certificate.string());
 
     // The script may drop the object while the login runs: the event still comes.
-    run("local pending = login; login = nil; collectgarbage(); login = pending");
+    m_afterCall = "login.tag = 'mine'; login = nil; collectgarbage(); collectgarbage()";
     EXPECT_EQ(loginAndWait(relay.port(), false, "123456"), R"(success 7 "s-1" [{"name":"Alpha","port":7172}] [])");
 
     const auto seen = server->seen();
