@@ -58,19 +58,25 @@ void FileStream::cache()
     if (m_writeable || !m_fileHandle)
         return;
 
+    // A failed read leaves the stream direct, as it was, rather than serving a partial copy.
+    const auto fail = [this](const bool withLibraryError) {
+        m_caching = false;
+        m_data.clear();
+        throwError("unable to read file data", withLibraryError);
+    };
     const PHYSFS_sint64 position = PHYSFS_tell(m_fileHandle);
     const PHYSFS_sint64 length = PHYSFS_fileLength(m_fileHandle);
     if (position < 0 || length < 0)
-        throwError("unable to read file data", true);
+        fail(true);
     // The cache counts in 32 bits; a larger file is refused rather than read short.
     if (length > MaxCacheSize)
-        throwError("unable to read file data");
+        fail(false);
     if (!PHYSFS_seek(m_fileHandle, 0))
-        throwError("unable to read file data", true);
+        fail(true);
 
     m_data.resize(static_cast<size_t>(length));
     if (length > 0 && PHYSFS_readBytes(m_fileHandle, m_data.data(), static_cast<PHYSFS_uint64>(length)) != length)
-        throwError("unable to read file data", true);
+        fail(true);
 
     m_pos = static_cast<uint32_t>(std::min<PHYSFS_sint64>(position, length));
     PHYSFS_close(m_fileHandle);
@@ -247,7 +253,7 @@ std::string FileStream::getString()
     }
 
     std::string text(length, '\0');
-    if (PHYSFS_readBytes(m_fileHandle, text.data(), length) != length)
+    if (!m_fileHandle || PHYSFS_readBytes(m_fileHandle, text.data(), length) != length)
         throwError("read failed", true);
     return text;
 }

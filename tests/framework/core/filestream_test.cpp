@@ -218,6 +218,18 @@ TEST_F(FileStreamFileTest, AppendedFilesGrow)
     EXPECT_EQ(readRealFile(m_root / "write/log.bin"), "abc");
 }
 
+TEST_F(FileStreamFileTest, FilesTooLargeForTheCacheAreRefused)
+{
+    useWriteDir();
+    // A sparse file takes no room on disk; its length is past what 32-bit cache positions reach.
+    makeFile("write/huge.bin", "");
+    std::filesystem::resize_file(m_root / "write/huge.bin", (uint64_t { 1 } << 31) + 16);
+    auto in = m_resources.openFile("/huge.bin");
+    EXPECT_EQ(errorOf([&] { in->cache(); }), "in file '/huge.bin': unable to read file data");
+    EXPECT_FALSE(in->isCaching());
+    EXPECT_EQ(in->getU8(), 0);
+}
+
 TEST_F(FileStreamFileTest, StreamsOutliveTheLibraryQuietly)
 {
     useWriteDir();
