@@ -33,14 +33,14 @@ bool loggedError(const std::string& text)
 {
     const auto& history = g_logger.getHistory();
     return std::any_of(
-        history.begin(), history.end(), [&](const Logger::LogMessage& m) { return m.message == "ERROR: " + text; });
+        history.begin(), history.end(), [&](const Logger::LogMessage& m) { return m.level == Fw::LogError && m.message == text; });
 }
 
 bool loggedErrorStartingWith(const std::string& text)
 {
     const auto& history = g_logger.getHistory();
     return std::any_of(history.begin(), history.end(),
-        [&](const Logger::LogMessage& m) { return m.message.starts_with("ERROR: " + text); });
+        [&](const Logger::LogMessage& m) { return m.level == Fw::LogError && m.message.starts_with(text); });
 }
 
 std::vector<std::string> librarySearchPath()
