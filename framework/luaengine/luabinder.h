@@ -46,9 +46,12 @@ template <typename R, typename F, typename... Args> int call_fun_and_push_result
 {
     constexpr int N = sizeof...(Args);
     lua->setStackSize(N);
+    // The arguments stay on the stack until the call has returned, below a floor that errors
+    // raised and caught inside the call do not empty: they keep what they refer to alive, the
+    // object of a member call included.
+    const LuaInterface::StackFloorGuard floor(*lua, N);
     std::tuple<arg_storage_t<Args>...> args;
     cast_args(lua, args, std::index_sequence_for<Args...>());
-    // The arguments stay on the stack until the call has returned.
     if constexpr (std::is_void_v<R>) {
         std::apply(f, std::move(args));
         lua->setStackSize(0);
@@ -60,14 +63,12 @@ template <typename R, typename F, typename... Args> int call_fun_and_push_result
     }
 }
 
-// The object of a member call, read straight from its userdata (which stays on the stack for the
-// whole call). Its cast errors name the shared reference the script was expected to pass.
+// The object of a member call, read straight from its userdata, which stays on the stack below the
+// call's floor. Its cast errors name the shared reference the script was expected to pass.
 template <class C> struct self_arg
 {
     using lua_cast_name_type = std::shared_ptr<C>;
     C* ptr { nullptr };
-    // Keeps the object alive for the whole call, whatever happens to the stack meanwhile.
-    LuaObjectPtr pin;
 };
 
 template <class C> bool luavalue_cast(const int index, self_arg<C>& self)
@@ -78,8 +79,6 @@ template <class C> bool luavalue_cast(const int index, self_arg<C>& self)
             self.ptr = static_cast<C*>(obj);
         else
             self.ptr = dynamic_cast<C*>(obj);
-        if (self.ptr)
-            self.pin = *holder;
         return true;
     }
     if (g_lua.isNil(index)) {

@@ -7,13 +7,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include <lua.hpp>
 
 #include "declarations.h"
-#include <memory>
 
 class LuaInterface
 {
@@ -95,10 +95,13 @@ public:
     std::string getCurrentSourcePath(int level = 0);
     std::string getSource(int level = 2);
 
-    // Calls the function that lies below its numArgs arguments. A Lua error is logged as
-    // "Lua exception: {}" and thrown as LuaException. Unless numRets is -1 the results are cut
-    // or padded with nil to numRets. Returns the number of results left.
+    // Calls what lies below its numArgs arguments: a function; each function of a table with
+    // the same arguments, until one answers true (then one boolean says whether one did); or
+    // nothing for nil. Unless numRets is -1 nils pad the results to numRets. Returns their number.
     int safeCall(int numArgs = 0, int numRets = -1);
+    // Calls the function below its numArgs arguments with a traceback handler. A Lua error is
+    // logged as "Lua exception: {}" and thrown as LuaException. Unless numRets is -1 the results
+    // are cut or padded with nil to numRets. Returns the number of results left.
     int pcall(int numArgs = 0, int numRets = 0);
 
     int newSandboxEnv();

@@ -100,11 +100,21 @@ std::shared_ptr<BenchWidget> g_widget;
 // by side and a Lua loop that calls one of them n times.
 void ensureLua()
 {
+    // Closed again when the program ends, so nothing the state holds outlives it.
+    struct State
+    {
+        State() { g_lua.init(); }
+        ~State()
+        {
+            g_widget.reset();
+            g_lua.terminate();
+        }
+    };
     static bool ready = false;
     if (ready)
         return;
     ready = true;
-    g_lua.init();
+    static State state;
     g_lua.registerClass<BenchWidget>();
     g_lua.bindClassMemberFunction<BenchWidget>("ping", &BenchWidget::ping);
     g_lua.bindClassMemberFunction<BenchWidget>("twice", &BenchWidget::twice);

@@ -147,8 +147,8 @@ TEST_F(LuaBinderTest, MemberCallablesForNativeUse)
 
 TEST_F(LuaBinderTest, TheObjectOfAMemberCallLivesThroughTheCall)
 {
-    // The temporary object is referred to by the call's stack alone, and the failing handler
-    // empties that stack.
+    // The temporary object is referred to by the call's stack alone, and both the failing handler
+    // and the error the method catches itself would empty that stack.
     run("LuaTestWidget.onFire = function() error('handler failed') end");
     EXPECT_EQ(eval("LuaTestWidget.create():fireAndCollect()"), "11");
     EXPECT_TRUE(logged("handler failed"));

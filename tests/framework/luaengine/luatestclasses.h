@@ -22,6 +22,9 @@ public:
     int fireAndCollect()
     {
         callLuaField("onFire");
+        try {
+            g_lua.runBuffer("error('caught inside the method')", "=method");
+        } catch (const LuaException&) { }
         g_lua.collectGarbage();
         m_text = "still alive";
         return static_cast<int>(m_text.size());
