@@ -15,6 +15,7 @@
 #include <framework/core/scheduledevent.h>
 #include <framework/core/stats.h>
 #include <framework/graphics/image.h>
+#include <framework/http/loginhttp.h>
 #include <framework/luaengine/luainterface.h>
 #include <framework/luaengine/luaobject.h>
 #include <framework/net/proxymanager.h>
@@ -220,6 +221,13 @@ void registerCoreServices()
     g_lua.bindSingletonMethod("g_logger", "fatal", static_cast<LogText>(&Logger::fatal), &g_logger);
     g_lua.bindSingletonMethod("g_logger", "setLevel", &Logger::setLevel, &g_logger);
     g_lua.bindSingletonMethod("g_logger", "getLevel", &Logger::getLevel, &g_logger);
+}
+
+void registerLoginHttp()
+{
+    g_lua.registerClass<LoginHttp>();
+    g_lua.bindClassStaticFunction<LoginHttp>("create", [] { return LoginHttp::create(); });
+    g_lua.bindClassMethod<LoginHttp>("httpLogin", &LoginHttp::httpLogin);
 }
 
 void registerDispatcher()
@@ -430,12 +438,13 @@ void registerWindow()
 
 void Application::registerLuaFunctions()
 {
-    // The order is what scripts may rely on; the HTTP facility and its login class join at their
-    // place, after the logger, when they exist.
+    // The order is what scripts may rely on; the HTTP facility joins at its place, after the
+    // login class, when it exists.
     registerGlobalFunctions();
     registerPlatform();
     registerApplication(this);
     registerCoreServices();
+    registerLoginHttp();
     registerModuleManagerLuaApi();
     registerDispatcher();
     registerResources();

@@ -15,7 +15,7 @@ namespace {
 
 // Services whose classes are not part of this build yet; their names are left out of the check
 // until they are.
-const std::set<std::string> NotBuilt = { "LoginHttp", "g_http" };
+const std::set<std::string> NotBuilt = { "g_http" };
 
 class LuaFunctions : public testing::Test
 {
@@ -120,8 +120,8 @@ TEST_F(LuaFunctions, RegistrationHoldsEveryExpectedNameAndNothingElse)
     EXPECT_EQ(missing, "");
     EXPECT_EQ(surplus, "");
     // The names of the services still to come: the list holds them all.
-    EXPECT_EQ(notBuilt, "LoginHttp g_http");
-    EXPECT_EQ(checked, 280 - 2 - 10);
+    EXPECT_EQ(notBuilt, "g_http");
+    EXPECT_EQ(checked, 280 - 10);
     std::cout << "checked " << checked << " names; not built yet: " << notBuilt << std::endl;
 }
 
