@@ -280,6 +280,33 @@ TEST_F(ProgramTest, FatalMessageFromTheLogicTaskEndsTheProgram)
     EXPECT_NE(run->output().find("fatal from the logic task"), std::string::npos) << run->output();
 }
 
+TEST_F(ProgramTest, RestartStartsTheProgramAgainWithTheSameOptions)
+{
+    requireDisplay();
+    writeInit("g_resources.setupUserWriteDir(g_app.getCompactName())\n"
+              "g_logger.info('OPTIONS[' .. g_app.getStartupOptions() .. ']')\n"
+              "function g_app.onRestart() g_logger.info('MARK onRestart') end\n"
+              "function g_app.onExit() g_logger.info('MARK onExit') end\n"
+              "if g_resources.fileExists('/restarted') then\n"
+              "  g_logger.info('MARK second run')\n"
+              "  function g_app.onTerminate() g_logger.info('frame loop ended') end\n"
+              "  g_dispatcher.scheduleEvent(function() g_app.exit() end, 200)\n"
+              "else\n"
+              "  g_resources.writeFileContents('/restarted', 'yes')\n"
+              "  g_dispatcher.scheduleEvent(function() g_app.restart() end, 200)\n"
+              "end\n");
+    auto run = start({ "--keep-me" });
+    // The new process writes to the same output and ends on its own; the output ends with it.
+    const bool second = run->waitFor("MARK second run", std::chrono::seconds(15));
+    EXPECT_EQ(run->wait(std::chrono::seconds(15)), 0);
+    const std::string out = run->output();
+    ASSERT_TRUE(second) << out;
+    EXPECT_NE(out.find("frame loop ended"), std::string::npos);
+    EXPECT_LT(out.find("MARK onRestart"), out.find("MARK onExit")) << out;
+    const std::string options = "OPTIONS[ --keep-me --user-dir=" + m_userDir.string() + "]";
+    EXPECT_EQ(count(out, options), 2u) << out;
+}
+
 TEST_F(ProgramTest, SignalsCloseOnceInOrder)
 {
     requireDisplay();
