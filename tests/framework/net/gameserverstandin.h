@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -218,15 +219,32 @@ public:
 
     static void write(tcp::socket& socket, const Bytes& bytes) { asio::write(socket, asio::buffer(bytes)); }
 
-    // Reads past whatever else the client sends until it ends the connection; whether it ended it
-    // cleanly.
-    static bool readsEnd(tcp::socket& socket)
+    // Reads past whatever else the client sends until it ends the connection, for at most the limit;
+    // whether it ended it cleanly.
+    static bool readsEnd(tcp::socket& socket, const std::chrono::milliseconds limit = std::chrono::seconds(5))
     {
+        auto& context = static_cast<asio::io_context&>(socket.get_executor().context());
         uint8_t bytes[512];
-        boost::system::error_code error;
-        while (!error)
-            socket.read_some(asio::buffer(bytes), error);
-        return error == asio::error::eof || error == asio::error::connection_reset;
+        boost::system::error_code result;
+        bool ended = false;
+        std::function<void()> next = [&] {
+            socket.async_read_some(asio::buffer(bytes), [&](const boost::system::error_code& error, size_t) {
+                if (!error)
+                    return next();
+                result = error;
+                ended = true;
+            });
+        };
+        next();
+        context.restart();
+        context.run_for(limit);
+        if (!ended) {
+            boost::system::error_code ignored;
+            socket.cancel(ignored);
+            context.restart();
+            context.run();
+        }
+        return result == asio::error::eof || result == asio::error::connection_reset;
     }
 
 private:

@@ -344,13 +344,16 @@ TEST_F(ProtocolTest, AnExceptionInADerivedHandlerEndsTheConnectionInsteadOfLeavi
 TEST_F(ProtocolTest, AReconnectIgnoresEveryEventOfTheConnectionItReplaced)
 {
     const nettest::ScopedClientVersion version(1100);
+    std::atomic<bool> movedOn { false };
     bool oldClosed = false;
     GameServerStandIn old([&](tcp::socket& socket) {
         Wire wire;
-        oldClosed = GameServerStandIn::readsEnd(socket);
-        // Too late: the client has moved on, and neither this nor the end may reach it.
+        for (int i = 0; i < 5000 && !movedOn; ++i)
+            std::this_thread::sleep_for(1ms);
+        // Too late: the client has moved on, and neither this frame nor the end may reach it.
         boost::system::error_code ignored;
         boost::asio::write(socket, boost::asio::buffer(wire.frame(message(9, "stale"))), ignored);
+        oldClosed = GameServerStandIn::readsEnd(socket, 2s);
     });
     auto session = [](const std::string& text) {
         return [text](tcp::socket& socket) {
@@ -371,6 +374,7 @@ TEST_F(ProtocolTest, AReconnectIgnoresEveryEventOfTheConnectionItReplaced)
     // Reconnected while the old connection has a read pending.
     run("p:connect('127.0.0.1', " + std::to_string(next.port()) + ")");
     EXPECT_NE(eval("tostring(p:getConnection())"), firstConnection);
+    movedOn = true;
     ASSERT_TRUE(pollUntil("#received == 1"));
     pollFor(400ms);
     EXPECT_EQ(eval("table.concat(received, ',')"), "5:next");
