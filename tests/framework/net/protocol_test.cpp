@@ -397,6 +397,26 @@ TEST_F(ProtocolTest, AReconnectIgnoresEveryEventOfTheConnectionItReplaced)
     EXPECT_EQ(again.failure(), "");
 }
 
+TEST_F(ProtocolTest, AnOwnerThatDoesNotReadAgainGetsOneMessage)
+{
+    const nettest::ScopedClientVersion version(1199);
+    GameServerStandIn server([&](tcp::socket& socket) {
+        Wire wire;
+        GameServerStandIn::write(socket, wire.frame(message(1, "one")));
+        GameServerStandIn::write(socket, wire.frame(message(2, "two")));
+        GameServerStandIn::readsEnd(socket);
+    });
+    createScriptProtocol("", 0);
+    run(R"(p.onRecv = function(self, msg) table.insert(received, msg:getU8() .. ":" .. msg:getString()) end)");
+    run("p:connect('127.0.0.1', " + std::to_string(server.port()) + ")");
+    ASSERT_TRUE(pollUntil("#received == 1"));
+    pollFor(100ms);
+    EXPECT_EQ(eval("table.concat(received, ',')"), "1:one");
+    EXPECT_EQ(eval("#errors"), "0");
+    EXPECT_EQ(eval("tostring(p:isConnected())"), "true");
+    run("p:disconnect()");
+}
+
 TEST_F(ProtocolTest, ConnectionFailureReachesOnErrorOnce)
 {
     uint16_t closedPort = 0;
@@ -518,6 +538,50 @@ TEST_F(ProtocolRelayTest, RelayedSessionCarriesFramesBothWaysAndEndsOnce)
     }));
     pollFor(50ms);
     EXPECT_EQ(eval("#errors"), "1");
+}
+
+// Remembers the thread it ended on.
+class EndingProtocol : public Protocol
+{
+public:
+    explicit EndingProtocol(std::shared_ptr<std::atomic<std::thread::id>> endedOn)
+        : m_endedOn(std::move(endedOn))
+    { }
+    ~EndingProtocol() override { *m_endedOn = std::this_thread::get_id(); }
+
+private:
+    std::shared_ptr<std::atomic<std::thread::id>> m_endedOn;
+};
+
+TEST_F(ProtocolRelayTest, ARelayedProtocolLetGoOfEndsOnTheLogicThread)
+{
+    nettest::FakeRelay relay;
+    g_proxy.addProxy("127.0.0.1", relay.port(), 0);
+    g_lua.registerClass<EndingProtocol, Protocol>();
+    const auto endedOn = std::make_shared<std::atomic<std::thread::id>>();
+    {
+        const auto protocol = std::make_shared<EndingProtocol>(endedOn);
+        protocol->connect("proxy", 4100);
+        uint32_t id = 0;
+        ASSERT_TRUE(relay.waitFor([&](const std::vector<nettest::FakeRelay::Frame>& frames) {
+            for (const auto& frame : frames)
+                if (frame.isOpen() && frame.third == 4100)
+                    id = frame.sessionId;
+            return id != 0;
+        }));
+        // The script object made for its onConnect goes first; then the session is the last to hold
+        // it, and lets go of it on the relay worker as the session ends.
+        run("collectgarbage()");
+        protocol->disconnect();
+    }
+    ASSERT_TRUE(relay.waitFor([](const std::vector<nettest::FakeRelay::Frame>& frames) {
+        return std::any_of(frames.begin(), frames.end(), [](const auto& frame) { return frame.isClose(); });
+    }));
+    for (int i = 0; i < 2000 && endedOn->load() == std::thread::id(); ++i) {
+        Connection::poll();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(endedOn->load(), std::this_thread::get_id());
 }
 
 TEST_F(ProtocolRelayTest, RelaySessionEndReportsOnceAndNotAfterADisconnect)
