@@ -97,7 +97,7 @@ void PacketPlayer::schedule(const int64_t delay)
         "PacketPlayer::process",
         [weak = weak_from_this()] {
             if (const auto self = weak.lock())
-                self->process();
+                std::static_pointer_cast<PacketPlayer>(self)->process();
         },
         static_cast<int>(std::min<int64_t>(delay, INT_MAX)));
 }

@@ -14,10 +14,11 @@
 #include <boost/system/error_code.hpp>
 
 #include <framework/core/declarations.h>
+#include <framework/luaengine/luaobject.h>
 
 #include "declarations.h"
 
-class PacketPlayer : public std::enable_shared_from_this<PacketPlayer>
+class PacketPlayer : public LuaObject
 {
 public:
     using PacketCallback = std::function<void(const SharedBuffer&)>;
@@ -33,7 +34,7 @@ public:
     // Reads "records/<file>" from the folder the recorder writes to. A missing or unreadable file,
     // or a name outside that folder, leaves nothing to play.
     explicit PacketPlayer(std::string_view file);
-    virtual ~PacketPlayer();
+    ~PacketPlayer() override;
     PacketPlayer(const PacketPlayer&) = delete;
     PacketPlayer& operator=(const PacketPlayer&) = delete;
 

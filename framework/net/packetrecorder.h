@@ -8,15 +8,17 @@
 #include <string>
 #include <string_view>
 
+#include <framework/luaengine/luaobject.h>
+
 #include "declarations.h"
 
-class PacketRecorder
+class PacketRecorder : public LuaObject
 {
 public:
     // Opens "records/<file>" in the write directory (the current directory while none is set). A
     // name that would reach outside that folder is refused, and then nothing is ever written.
     explicit PacketRecorder(std::string_view file);
-    virtual ~PacketRecorder();
+    ~PacketRecorder() override;
     PacketRecorder(const PacketRecorder&) = delete;
     PacketRecorder& operator=(const PacketRecorder&) = delete;
 

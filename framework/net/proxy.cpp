@@ -267,13 +267,23 @@ void Proxy::send(const SharedBuffer& buffer)
 
 void Proxy::writeFront()
 {
-    const auto& front = m_sendQueue.front();
-    asio::async_write(m_socket, asio::buffer(*front),
-        [self = shared_from_this(), generation = m_generation, keep = front](
-            const boost::system::error_code& error, size_t size) { self->onWrite(generation, error, size); });
+    // One write in flight at a time; it takes what is queued so far, so a burst of messages costs one
+    // system call rather than one each.
+    const size_t count = std::min(m_sendQueue.size(), MaxBuffersPerWrite);
+    std::vector<SharedBuffer> batch(m_sendQueue.begin(), m_sendQueue.begin() + static_cast<std::ptrdiff_t>(count));
+    std::vector<asio::const_buffer> buffers;
+    buffers.reserve(count);
+    for (const auto& buffer : batch)
+        buffers.emplace_back(buffer->data(), buffer->size());
+    asio::async_write(m_socket, buffers,
+        [self = shared_from_this(), generation = m_generation, batch = std::move(batch)](
+            const boost::system::error_code& error, size_t size) {
+            self->onWrite(generation, error, batch.size(), size);
+        });
 }
 
-void Proxy::onWrite(const uint32_t generation, const boost::system::error_code& error, const size_t size)
+void Proxy::onWrite(
+    const uint32_t generation, const boost::system::error_code& error, const size_t count, const size_t size)
 {
     // A write of an older connection: its queue was emptied by the connect that replaced it.
     if (generation != m_generation)
@@ -283,9 +293,9 @@ void Proxy::onWrite(const uint32_t generation, const boost::system::error_code& 
         disconnect();
         return;
     }
-    addRelaxed(m_packetsOut, 1);
+    addRelaxed(m_packetsOut, static_cast<int32_t>(count));
     addRelaxed(m_bytesOut, static_cast<int32_t>(size));
-    m_sendQueue.pop_front();
+    m_sendQueue.erase(m_sendQueue.begin(), m_sendQueue.begin() + static_cast<std::ptrdiff_t>(count));
     if (!m_sendQueue.empty())
         writeFront();
 }

@@ -69,10 +69,13 @@ private:
     void onHeader(uint32_t generation, const boost::system::error_code& error);
     void onBody(uint32_t generation, const boost::system::error_code& error, size_t size);
     void writeFront();
-    void onWrite(uint32_t generation, const boost::system::error_code& error, size_t size);
+    void onWrite(uint32_t generation, const boost::system::error_code& error, size_t count, size_t size);
     void sendPing();
     void disconnect();
     uint32_t elapsedSincePing() const;
+
+    // What one gathered write takes at most (the system's limit on a vector write is 1024).
+    static constexpr size_t MaxBuffersPerWrite = 64;
 
     ProxyManager& m_manager;
     const ProxyTimings m_timings;

@@ -96,9 +96,7 @@ void Session::selectProxies()
     // A relay that left the active state leaves the session without a close frame: its connection is
     // gone. So does one that was removed (it is no longer walked) and one that reconnected since the
     // session was announced on it (the new connection does not know the session, so it joins anew).
-    std::erase_if(m_proxiesInUse, [](const auto& entry) {
-        return entry.first->getState() != Proxy::Active || entry.first->getConnection() != entry.second;
-    });
+    std::erase_if(m_proxiesInUse, [](const auto& entry) { return !isAnnouncedOn(entry.first, entry.second); });
 
     std::vector<ProxyPtr> active;
     std::vector<relay::RelayRank> ranks;
@@ -117,6 +115,13 @@ void Session::selectProxies()
         worst->closeSession(m_id);
         m_proxiesInUse.erase(worst);
     }
+}
+
+bool Session::isAnnouncedOn(const ProxyPtr& proxy, const uint32_t connection)
+{
+    // A relay that dropped or reconnected since this session was opened on it does not know the
+    // session: nothing goes there until the next selection announces it again (with a resend).
+    return proxy->getState() == Proxy::Active && proxy->getConnection() == connection;
 }
 
 void Session::addProxy(const ProxyPtr& proxy)
@@ -141,7 +146,8 @@ void Session::send(const SharedBuffer& buffer)
             relay::buildData(self->m_id, packetId, self->m_nextReceiveId - 1, *buffer));
         self->m_unacknowledged.emplace(packetId, frame);
         for (const auto& [proxy, connection] : self->m_proxiesInUse)
-            proxy->send(frame);
+            if (self->isAnnouncedOn(proxy, connection))
+                proxy->send(frame);
     });
 }
 
@@ -179,7 +185,8 @@ void Session::terminate(const boost::system::error_code& error)
         if (self->m_disconnectCallback)
             self->m_disconnectCallback(error);
         for (const auto& [proxy, connection] : self->m_proxiesInUse)
-            proxy->closeSession(self->m_id);
+            if (self->isAnnouncedOn(proxy, connection))
+                proxy->closeSession(self->m_id);
         self->m_proxiesInUse.clear();
         self->m_checkTimer.cancel();
     });

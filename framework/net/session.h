@@ -62,6 +62,7 @@ private:
     void check(const boost::system::error_code& error);
     void selectProxies();
     void addProxy(const ProxyPtr& proxy);
+    static bool isAnnouncedOn(const ProxyPtr& proxy, uint32_t connection);
 
     ProxyManager& m_manager;
     const ProxyTimings m_timings;

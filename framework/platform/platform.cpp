@@ -11,6 +11,35 @@ namespace {
 // Seconds from 1601-01-01 to 1970-01-01, the distance between the two epochs.
 constexpr int64_t EpochDistanceSeconds = 11644473600;
 constexpr int64_t IntervalsPerSecond = 10'000'000;
+
+template <typename T> struct ShortName
+{
+    std::string_view name;
+    T value;
+};
+
+constexpr ShortName<Device::DeviceType> DeviceTypeNames[] = {
+    { "desktop", Device::Desktop },
+    { "mobile", Device::Mobile },
+    { "console", Device::Console },
+};
+
+constexpr ShortName<Device::OperatingSystem> OsNames[] = {
+    { "windows", Device::Windows },
+    { "linux", Device::Linux },
+    { "macos", Device::MacOS },
+    { "android", Device::Android },
+    { "ios", Device::IOS },
+};
+
+template <typename T, size_t N> T lookUpShortName(const ShortName<T> (&table)[N], const std::string_view name)
+{
+    for (const auto& entry : table) {
+        if (entry.name == name)
+            return entry.value;
+    }
+    return T {};
+}
 } // namespace
 
 std::string Platform::getCurrentDir() const
@@ -64,4 +93,14 @@ bool Platform::spawnProcess(const std::string& path, const std::vector<std::stri
     const int result = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return result == 0;
+}
+
+Device::DeviceType Platform::getDeviceTypeByShortName(const std::string_view shortName)
+{
+    return lookUpShortName(DeviceTypeNames, shortName);
+}
+
+Device::OperatingSystem Platform::getOsByShortName(const std::string_view shortName)
+{
+    return lookUpShortName(OsNames, shortName);
 }

@@ -9,6 +9,7 @@
 #include <framework/core/logger.h>
 #include <framework/util/crypt.h>
 
+#include "testsupport.h"
 #include "vfsfixture.h"
 
 namespace fs = std::filesystem;
@@ -56,15 +57,6 @@ std::string makeXz(const std::string& data)
     return out;
 }
 
-bool loggedError(const std::string& text)
-{
-    for (const auto& record : g_logger.getHistory()) {
-        if (record.message.find(text) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 class DownloadsTest : public VfsTest
 {
 protected:
@@ -89,7 +81,7 @@ TEST_F(DownloadsTest, DownloadedFilesAreFoundUnderTheirNormalisedNames)
     EXPECT_TRUE(m_resources.writeDownloadedFile("/downloads/a/b.txt", "\\out\\b.txt", false));
     EXPECT_EQ(readRealFile(m_root / "write/out/b.txt"), "payload");
     EXPECT_FALSE(m_resources.writeDownloadedFile("/downloads/missing", "x", false));
-    EXPECT_TRUE(loggedError("Cannot find downloaded file 'missing'"));
+    EXPECT_TRUE(logged("Cannot find downloaded file 'missing'"));
 
     m_downloads["packed.xz"] = makeXz("decoded text");
     EXPECT_TRUE(m_resources.writeDownloadedFile("packed.xz", "plain.txt", true));
@@ -97,7 +89,7 @@ TEST_F(DownloadsTest, DownloadedFilesAreFoundUnderTheirNormalisedNames)
 
     m_downloads["garbage"] = "not lzma at all";
     EXPECT_FALSE(m_resources.writeDownloadedFile("garbage", "g.txt", true));
-    EXPECT_TRUE(loggedError("LZMA decompression failed"));
+    EXPECT_TRUE(logged("LZMA decompression failed"));
 }
 
 TEST_F(DownloadsTest, LzmaBombIsRefusedBeforeAnythingIsWritten)
@@ -106,7 +98,7 @@ TEST_F(DownloadsTest, LzmaBombIsRefusedBeforeAnythingIsWritten)
     m_resources.setUnpackLimit(1 << 20);
     m_downloads["bomb.xz"] = makeXz(std::string(4 << 20, '\0'));
     EXPECT_FALSE(m_resources.writeDownloadedFile("bomb.xz", "bomb.bin", true));
-    EXPECT_TRUE(loggedError("LZMA decompression output exceeded limit (1048576 bytes)"));
+    EXPECT_TRUE(logged("LZMA decompression output exceeded limit (1048576 bytes)"));
     EXPECT_FALSE(fs::exists(m_root / "write/bomb.bin"));
 }
 
@@ -139,7 +131,7 @@ TEST_F(DownloadsTest, ArchivesWriteOnlySafeEntries)
 
     m_downloads["empty.zip"] = "";
     EXPECT_FALSE(m_resources.extractDownloadedArchive("empty.zip", "e", false));
-    EXPECT_TRUE(loggedError("Downloaded archive 'empty.zip' is empty"));
+    EXPECT_TRUE(logged("Downloaded archive 'empty.zip' is empty"));
 
     m_resources.setUnpackLimit(10);
     m_downloads["big.zip"] = makeZip({ { "big.bin", std::string(100, 'b') } });

@@ -220,7 +220,7 @@ TEST(FrameCodecTest, LyingFramesAreRefusedAndLogged)
         InputMessage message;
         const size_t mark = g_logger.getHistory().size();
         EXPECT_EQ(codec.decode(message, bytes(c.frame)), c.status) << c.frame;
-        EXPECT_TRUE(nettest::loggedSince(mark, c.logged)) << c.frame << " should log: " << c.logged;
+        EXPECT_TRUE(loggedSince(mark, c.logged)) << c.frame << " should log: " << c.logged;
     }
 }
 
@@ -245,7 +245,7 @@ TEST(FrameCodecTest, BodiesThatCannotFitTheBufferAreRefused)
     big[5] = 0x80;
     const size_t mark = g_logger.getHistory().size();
     EXPECT_EQ(codec.decode(message, big), FrameStatus::DecompressFailed);
-    EXPECT_TRUE(nettest::loggedSince(mark, "no room for its flush marker"));
+    EXPECT_TRUE(loggedSince(mark, "no room for its flush marker"));
 }
 
 TEST(FrameCodecTest, AMessageIsReusableAfterARefusedFrame)

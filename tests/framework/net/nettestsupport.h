@@ -2,6 +2,8 @@
 // look at what was logged.
 #pragma once
 
+#include "testsupport.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,19 +53,5 @@ private:
     uint16_t m_previous;
 };
 
-// Whether a message holding the text was logged after the history had `mark` entries (or the history is full).
-inline bool loggedSince(const size_t mark, const std::string_view text)
-{
-    const auto& history = g_logger.getHistory();
-    for (size_t i = std::min(mark, history.size()); i < history.size(); ++i)
-        if (history[i].message.find(text) != std::string::npos)
-            return true;
-    // The history is bounded; when it has rolled over, look at all of it.
-    if (mark >= history.size())
-        for (const auto& entry : history)
-            if (entry.message.find(text) != std::string::npos)
-                return true;
-    return false;
-}
 
 } // namespace nettest

@@ -14,16 +14,6 @@ namespace {
 using nettest::hex;
 using nettest::ScopedClientVersion;
 
-std::string errorOf(const std::function<void()>& write)
-{
-    try {
-        write();
-    } catch (const stdext::exception& e) {
-        return e.what();
-    }
-    return "no exception";
-}
-
 TEST(OutputMessageTest, WritersAreLittleEndian)
 {
     OutputMessage message;

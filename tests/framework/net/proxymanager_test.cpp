@@ -341,6 +341,8 @@ TEST_F(ProxyManagerTest, UnansweredPingsDropTheConnectionAndTheRelayIsRetried)
     const uint32_t id = m_manager.addSession(4000, log.receiver(), log.disconnector());
     ASSERT_TRUE(waitForOpen(relay, id));
 
+    m_manager.send(id, gameMessage({ 1 }));
+    ASSERT_TRUE(relay.waitFor([&](const Frames& frames) { return dataOf(frames, id).size() == 1; }));
     relay.setAnswerPings(false);
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitUntil([&] { return relay.closedByClient() >= 1; }));
@@ -350,10 +352,21 @@ TEST_F(ProxyManagerTest, UnansweredPingsDropTheConnectionAndTheRelayIsRetried)
 
     relay.setAnswerPings(true);
     ASSERT_TRUE(waitUntil([&] { return relay.accepted() >= 2 && m_manager.getPing() < 5000; }));
-    // A reconnected relay is a new connection: the session announces itself there again.
+    // A reconnected relay is a new connection: the session announces itself there again before any
+    // of its data, and the unacknowledged message follows.
     ASSERT_TRUE(relay.waitFor([&](const Frames& frames) {
-        return std::any_of(frames.begin(), frames.end(), [&](const auto& f) { return f.isOpen() && f.connection > 1; });
+        return std::any_of(frames.begin(), frames.end(), [&](const auto& f) { return f.isData() && f.connection > 1; });
     }));
+    for (int connection = 1; connection <= relay.accepted(); ++connection) {
+        std::vector<const FakeRelay::Frame*> ofSession;
+        const auto frames = relay.frames();
+        for (const auto& frame : frames)
+            if (frame.connection == connection && frame.sessionId == id)
+                ofSession.push_back(&frame);
+        if (!ofSession.empty()) {
+            EXPECT_TRUE(ofSession.front()->isOpen()) << "connection " << connection;
+        }
+    }
     EXPECT_TRUE(log.errors().empty());
 }
 
