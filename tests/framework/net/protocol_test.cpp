@@ -426,6 +426,9 @@ TEST_F(ProtocolTest, ConnectionFailureReachesOnErrorOnce)
     }
     createScriptProtocol("", 0);
     run("p:connect('127.0.0.1', " + std::to_string(closedPort) + ")");
+    // Not connected yet: nothing has been read that could be timed.
+    EXPECT_EQ(eval("tostring(p:isConnecting())"), "true");
+    EXPECT_EQ(scriptProtocol()->getElapsedSinceLastRead(), -1);
     ASSERT_TRUE(pollUntil("#errors > 0"));
     pollFor(30ms);
     EXPECT_EQ(eval("#errors"), "1");
@@ -497,6 +500,7 @@ TEST_F(ProtocolRelayTest, RelayedSessionCarriesFramesBothWaysAndEndsOnce)
     EXPECT_EQ(eval("tostring(p:isConnected())"), "true");
     EXPECT_EQ(eval("tostring(p:isConnecting())"), "false");
     EXPECT_EQ(eval("tostring(p:getConnection())"), "nil");
+    EXPECT_EQ(scriptProtocol()->getElapsedSinceLastRead(), -1);
 
     using Frames = std::vector<nettest::FakeRelay::Frame>;
     uint32_t sessionId = 0;
