@@ -363,7 +363,12 @@ template <typename F> void Protocol::guardReceive(const F& step)
         g_logger.error("Protocol: a network event could not be handled: {}", e.what());
     }
     try {
-        failReceive(net::makeProtocolError(net::ProtocolError::HandlerFailed));
+        // A transport that already counts as ended (a relay or replay error being reported) is only
+        // ended for good; anything else is reported first.
+        if (m_disconnected)
+            disconnect();
+        else
+            failReceive(net::makeProtocolError(net::ProtocolError::HandlerFailed));
     } catch (const std::exception& e) {
         g_logger.error("Protocol: reporting a failed network event failed too: {}", e.what());
         disconnect();
