@@ -263,6 +263,8 @@ void Protocol::onProxyError(const uint32_t transport, const boost::system::error
 
 void Protocol::playRecord(const PacketPlayerPtr& player)
 {
+    if (!player)
+        throw stdext::exception("Protocol::playRecord: no recording to play");
     releaseTransport();
     m_disconnected = false;
     const uint32_t transport = ++m_transport;
