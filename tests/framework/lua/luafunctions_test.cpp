@@ -121,7 +121,7 @@ TEST_F(LuaFunctions, RegistrationHoldsEveryExpectedNameAndNothingElse)
     EXPECT_EQ(surplus, "");
     // The names of the services still to come: the list holds them all.
     EXPECT_EQ(notBuilt, "g_http");
-    EXPECT_EQ(checked, 280 - 10);
+    EXPECT_EQ(checked, 280 + 54 - 10);
     std::cout << "checked " << checked << " names; not built yet: " << notBuilt << std::endl;
 }
 
