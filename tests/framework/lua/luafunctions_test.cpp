@@ -212,4 +212,16 @@ assert(Event.isExecuted(nil) == false)
 )lua");
 }
 
+TEST_F(LuaFunctions, NetworkObjectsAreMadeAndUsedFromScripts)
+{
+    run(R"lua(
+local out = OutputMessage.create()
+out:addU8(7) out:addU16(513) out:addString('hi')
+assert(out:getClassName() == 'OutputMessage' and out:getMessageSize() == 7)
+assert(InputMessage.create():getClassName() == 'InputMessage')
+local protocol = Protocol.create()
+assert(protocol:getClassName() == 'Protocol' and not protocol:isConnected() and protocol:getConnection() == nil)
+)lua");
+}
+
 } // namespace
