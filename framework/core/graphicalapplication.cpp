@@ -1,5 +1,6 @@
 #include "graphicalapplication.h"
 
+#include <chrono>
 #include <cmath>
 #include <exception>
 
@@ -115,6 +116,10 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
 
 void GraphicalApplication::deinit()
 {
+    // A screenshot still being written must finish before the file system closes.
+    for (auto& save : m_screenshotSaves)
+        save.wait();
+    m_screenshotSaves.clear();
     g_window.hide();
     Application::deinit();
 }
@@ -386,8 +391,12 @@ void GraphicalApplication::takePendingScreenshot()
     // Read after the frame is drawn and before the swap: only then does the back buffer hold it.
     const Size size = g_graphics.getViewport();
     const auto pixels = g_graphics.readPixels(size);
+    // Finished saves are forgotten; the ones still running are waited for before shutdown.
+    std::erase_if(m_screenshotSaves, [](const std::future<void>& save) {
+        return save.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
     for (auto& fileName : m_pendingScreenshots) {
-        g_threadPool.detach_task([size, pixels, fileName] {
+        m_screenshotSaves.push_back(g_threadPool.submit_task([size, pixels, fileName] {
             try {
                 Image image(size, 4, reinterpret_cast<const uint8_t*>(pixels->data()));
                 image.flipVertically();
@@ -400,7 +409,7 @@ void GraphicalApplication::takePendingScreenshot()
             } catch (const std::exception& e) {
                 g_logger.error("Can't do screenshot: {}", e.what());
             }
-        });
+        }));
     }
     m_pendingScreenshots.clear();
 }

@@ -108,6 +108,7 @@ private:
 
     // Render thread: a screenshot asked for, taken after the next frame is drawn.
     std::vector<std::string> m_pendingScreenshots;
+    std::vector<std::future<void>> m_screenshotSaves;
 };
 
 extern GraphicalApplication g_app;
