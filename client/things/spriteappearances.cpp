@@ -144,6 +144,14 @@ void SpriteAppearances::addSpriteSheet(const SpriteSheetPtr& sheet)
     setSheets(current->path, std::move(sheets));
 }
 
+void SpriteAppearances::restoreRegistry(std::shared_ptr<const Registry> registry)
+{
+    if (!registry)
+        registry = std::make_shared<Registry>();
+    const std::lock_guard lock(m_registryMutex);
+    m_registry = std::move(registry);
+}
+
 int32_t SpriteAppearances::getSpritesCount() const
 {
     return getRegistry()->spritesCount;

@@ -80,6 +80,9 @@ public:
     // Appends one sheet to the current set; the logic thread's registration of a single sheet.
     void addSpriteSheet(const SpriteSheetPtr& sheet);
 
+    // Puts back a set of sheets taken from getRegistry, pixels and all.
+    void restoreRegistry(std::shared_ptr<const Registry> registry);
+
     int32_t getSpritesCount() const;
     std::string getPath() const;
     std::shared_ptr<const Registry> getRegistry() const;
