@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include <lzma.h>
@@ -68,6 +69,21 @@ std::vector<uint8_t>& decodeBuffer()
     if (buffer.size() != BmpSize)
         buffer.resize(BmpSize);
     return buffer;
+}
+
+// One row of the file's BGRA pixels as RGBA, magenta keyed out to transparent black. Pixels are
+// handled as little-endian words so the loop is branch-free and vectorises.
+void convertRow(const uint8_t* __restrict source, uint8_t* __restrict target)
+{
+    static_assert(std::endian::native == std::endian::little);
+    for (size_t i = 0; i < RowBytes; i += 4) {
+        uint32_t bgra;
+        std::memcpy(&bgra, source + i, 4);
+        const uint32_t rgba = (bgra & 0xFF00FF00u) | (bgra & 0xFFu) << 16 | (bgra >> 16 & 0xFFu);
+        const uint32_t keep = (bgra & 0x00FFFFFFu) == 0x00FF00FFu ? 0u : 0xFFFFFFFFu;
+        const uint32_t value = rgba & keep;
+        std::memcpy(target + i, &value, 4);
+    }
 }
 
 // Sets the transparency flag on the fifth fully transparent pixel.
@@ -266,22 +282,10 @@ void SpriteAppearances::decodeSheet(const std::string& path, SpriteSheet& sheet)
         throw stdext::exception(std::string("sprite sheet image offset out of bounds"));
 
     // BGRA bottom-up into RGBA top-down, magenta (whatever its alpha) keyed out.
-    auto pixels = std::make_unique<uint8_t[]>(SpriteSheet::SheetBytes);
-    for (int row = 0; row < SpriteSheet::SheetSide; ++row) {
-        const uint8_t* source = output.data() + offset + (SpriteSheet::SheetSide - 1 - row) * RowBytes;
-        uint8_t* target = pixels.get() + row * RowBytes;
-        for (size_t i = 0; i < RowBytes; i += 4) {
-            const uint8_t red = source[i + 2], green = source[i + 1], blue = source[i];
-            if (red == 255 && green == 0 && blue == 255) {
-                std::memset(target + i, 0, 4);
-                continue;
-            }
-            target[i] = red;
-            target[i + 1] = green;
-            target[i + 2] = blue;
-            target[i + 3] = source[i + 3];
-        }
-    }
+    auto pixels = std::make_unique_for_overwrite<uint8_t[]>(SpriteSheet::SheetBytes);
+    for (int row = 0; row < SpriteSheet::SheetSide; ++row)
+        convertRow(
+            output.data() + offset + (SpriteSheet::SheetSide - 1 - row) * RowBytes, pixels.get() + row * RowBytes);
     sheet.m_pixels = std::move(pixels);
 }
 

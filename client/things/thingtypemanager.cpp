@@ -378,16 +378,19 @@ bool ThingTypeManager::loadStaticData(const std::string& dir)
             race.hasCategory = creature.has_category();
             race.boss = boss;
             const sd::Outfit& look = creature.outfit();
-            race.outfit.setAddons(static_cast<uint8_t>(look.lookaddons()));
+            // A look item stands alone; the look type, addons and colours are then ignored.
             if (look.lookitem() != 0) {
                 race.outfit.setAuxId(static_cast<uint16_t>(look.lookitem()));
                 race.outfit.setCategory(ThingCategoryItem);
             } else {
                 race.outfit.setId(static_cast<uint16_t>(look.looktype()));
-                race.outfit.setHead(static_cast<uint8_t>(look.colors().head()));
-                race.outfit.setBody(static_cast<uint8_t>(look.colors().body()));
-                race.outfit.setLegs(static_cast<uint8_t>(look.colors().legs()));
-                race.outfit.setFeet(static_cast<uint8_t>(look.colors().feet()));
+                race.outfit.setAddons(static_cast<uint8_t>(look.lookaddons()));
+                if (look.has_colors()) {
+                    race.outfit.setHead(static_cast<uint8_t>(look.colors().head()));
+                    race.outfit.setBody(static_cast<uint8_t>(look.colors().body()));
+                    race.outfit.setLegs(static_cast<uint8_t>(look.colors().legs()));
+                    race.outfit.setFeet(static_cast<uint8_t>(look.colors().feet()));
+                }
             }
             races.push_back(std::move(race));
         };

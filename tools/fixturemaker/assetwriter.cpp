@@ -136,6 +136,7 @@ AssetFolderSpec standardAssetFolder()
     boss->set_name("Rat King");
     boss->set_category(2);
     boss->mutable_outfit()->set_lookitem(3031);
+    boss->mutable_outfit()->set_lookaddons(3); // ignored beside a look item
     return spec;
 }
 

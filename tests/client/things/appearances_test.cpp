@@ -339,6 +339,7 @@ TEST_F(Appearances, RacesInOrderAndKeptOnFailure)
     const RaceType& king = g_things.getRaceData(1200);
     EXPECT_EQ(king.outfit.getAuxId(), 3031); // the look item instead of a look type
     EXPECT_EQ(king.outfit.getId(), 0);
+    EXPECT_EQ(king.outfit.getAddons(), 0);
     EXPECT_EQ(g_things.getRaceData(999).raceId, 0u);
     EXPECT_EQ(g_things.getRacesByName("Rat").size(), 2u);
     EXPECT_TRUE(g_things.getRacesByName("rat").empty());
