@@ -2,6 +2,7 @@
 #include <framework/core/logger.h>
 #include <framework/qvml/qvmlnode.h>
 
+#include "testsupport.h"
 #include "vfsfixture.h"
 
 namespace fs = std::filesystem;
@@ -29,15 +30,6 @@ protected:
 
     std::string written(const std::string& name) { return readRealFile(m_root / "write" / name); }
 };
-
-bool logged(const std::string& text)
-{
-    for (const auto& record : g_logger.getHistory()) {
-        if (record.message.find(text) != std::string::npos)
-            return true;
-    }
-    return false;
-}
 
 TEST_F(ConfigTest, ValuesListsAndNodes)
 {
