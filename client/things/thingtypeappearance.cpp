@@ -66,11 +66,10 @@ constexpr std::pair<pb::WEAPON_TYPE, uint32_t> WeaponTypes[] = {
     { pb::WEAPON_TYPE_THROW, 19 },
 };
 
-// A pattern or layer count of the catalogue in the byte the type keeps.
-uint8_t layoutCount(const uint32_t value, const char* what, const uint16_t id)
+// A pattern or layer count of the catalogue: the type keeps its low byte. A count that ends up 0
+// leaves the type without cells, which is never laid out or drawn.
+uint8_t layoutCount(const uint32_t value)
 {
-    if (value > UINT8_MAX)
-        throw stdext::exception("a frame group of thing type {} has {} {}", id, value, what);
     return static_cast<uint8_t>(value);
 }
 
@@ -98,10 +97,10 @@ void ThingType::unserializeAppearance(
 
     for (const pb::FrameGroup& group : appearance.frame_group()) {
         const pb::SpriteInfo& info = group.sprite_info();
-        m_numPatternX = layoutCount(info.pattern_width(), "pattern columns", clientId);
-        m_numPatternY = layoutCount(info.pattern_height(), "pattern rows", clientId);
-        m_numPatternZ = layoutCount(info.pattern_depth(), "pattern floors", clientId);
-        m_layers = layoutCount(info.layers(), "layers", clientId);
+        m_numPatternX = layoutCount(info.pattern_width());
+        m_numPatternY = layoutCount(info.pattern_height());
+        m_numPatternZ = layoutCount(info.pattern_depth());
+        m_layers = layoutCount(info.layers());
         m_opaque = info.is_opaque() ? 1 : 0;
 
         const int phases = std::max(1, info.animation().sprite_phase_size());

@@ -232,7 +232,7 @@ TEST_F(Appearances, MixedGroupsAreRebuiltToTheLargestPattern)
 }
 
 // Layouts the type cannot hold are refused: more than 4096 sprites (also where the 32-bit product
-// would wrap), ids beyond 16 bits are left out with an error.
+// would wrap); ids beyond 16 bits are left out with an error.
 TEST_F(Appearances, OversizedLayoutsAreRefused)
 {
     const std::string huge = oneItem("huge", [](pb::Appearance& entry) {
@@ -247,6 +247,14 @@ TEST_F(Appearances, OversizedLayoutsAreRefused)
         EXPECT_FALSE(g_things.loadAppearances(huge));
         EXPECT_EQ(log.count("Failed to load '/huge/' (Appearances): a thing type has more than 4096 sprites"), 1);
     }
+    // A count is kept as its low byte; ids missing from a group are empty sprites.
+    const std::string low = oneItem("low", [](pb::Appearance& entry) {
+        entry.mutable_frame_group(0)->mutable_sprite_info()->set_pattern_width(258);
+    });
+    ASSERT_TRUE(g_things.loadAppearances(low));
+    EXPECT_EQ(item(100).getNumPatternX(), 2);
+    EXPECT_EQ(item(100).getSprites(), (std::vector<uint32_t> { 1, 0 }));
+
     const std::string far = oneItem("far", [](pb::Appearance& entry) { entry.set_id(70000); });
     const LogWatch log;
     EXPECT_TRUE(g_things.loadAppearances(far));
