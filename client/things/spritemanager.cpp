@@ -88,6 +88,7 @@ bool SpriteManager::loadSpr(std::string file)
 bool SpriteManager::loadRegularSpr(const std::string& file)
 {
     m_path = ResourceManager::guessFilePath(file, "spr");
+    m_jqz = false;
     try {
         m_slots = openSlots(m_slots);
         FileStream& in = *m_slots.at(0)->file;
@@ -105,7 +106,6 @@ bool SpriteManager::loadRegularSpr(const std::string& file)
         g_logger.error("Failed to load sprites from '{}': {}", m_path, e.what());
         return false;
     }
-    m_jqz = false;
     m_loaded = true;
     publish();
     g_lua.callGlobalField("g_sprites", "onLoadSpr", m_path);
@@ -122,6 +122,7 @@ bool SpriteManager::loadJqzSpr(const std::string& file)
     }
 
     m_path = ResourceManager::guessFilePath(file, "jqz");
+    m_jqz = true;
     try {
         m_slots = openSlots(m_slots);
         FileStream& in = *m_slots.at(0)->file;
