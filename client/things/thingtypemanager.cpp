@@ -249,10 +249,11 @@ const nlohmann::json& ThingTypeManager::readCatalog(const std::string& dir)
 
 bool ThingTypeManager::loadAppearances(const std::string& dir)
 {
+    std::string assetHash;
     try {
-        m_assetHash = g_resources.readFileContents(dir + std::string(AssetHashFile));
+        assetHash = g_resources.readFileContents(dir + std::string(AssetHashFile));
     } catch (const std::exception& e) {
-        m_assetHash = "appearancesHash";
+        assetHash = "appearancesHash";
         g_logger.warning("Cannot load asset hash identifier from assets.json.sha256: {}", e.what());
     }
 
@@ -264,9 +265,11 @@ bool ThingTypeManager::loadAppearances(const std::string& dir)
         else
             loadAppearanceCatalog(dir);
     } catch (const std::exception& e) {
+        // The identifier goes with the types it describes: a failed load keeps the previous one.
         g_logger.error("Failed to load '{}' (Appearances): {}", dir, e.what());
         return false;
     }
+    m_assetHash = std::move(assetHash);
     m_proficiencyListStale = true;
     return true;
 }

@@ -248,9 +248,8 @@ TEST_F(Appearances, OversizedLayoutsAreRefused)
         EXPECT_EQ(log.count("Failed to load '/huge/' (Appearances): a thing type has more than 4096 sprites"), 1);
     }
     // A count is kept as its low byte; ids missing from a group are empty sprites.
-    const std::string low = oneItem("low", [](pb::Appearance& entry) {
-        entry.mutable_frame_group(0)->mutable_sprite_info()->set_pattern_width(258);
-    });
+    const std::string low = oneItem("low",
+        [](pb::Appearance& entry) { entry.mutable_frame_group(0)->mutable_sprite_info()->set_pattern_width(258); });
     ASSERT_TRUE(g_things.loadAppearances(low));
     EXPECT_EQ(item(100).getNumPatternX(), 2);
     EXPECT_EQ(item(100).getSprites(), (std::vector<uint32_t> { 1, 0 }));
@@ -273,6 +272,7 @@ TEST_F(Appearances, BrokenCatalogueKeepsThePreviousData)
 
     fixtures::AssetFolderSpec corrupt = fixtures::standardAssetFolder();
     corrupt.appearancesBytes = std::string("\x0A\xFF\xFF\xFF\x0F garbage", 12);
+    corrupt.hash = "another identifier";
     fixtures::AssetFolderSpec unsafe = fixtures::standardAssetFolder();
     unsafe.sheets[1].file = "../outside.lzma";
     unsafe.sheets[1].writeFile = false;
@@ -296,6 +296,7 @@ TEST_F(Appearances, BrokenCatalogueKeepsThePreviousData)
         EXPECT_EQ(log.count("Failed to load '" + dir + "' (Appearances): " + c.reason), 1);
         EXPECT_EQ(g_things.getThingType(101, ThingCategoryItem), before);
         EXPECT_EQ(g_spriteAppearances.getRegistry(), sheetsBefore);
+        EXPECT_EQ(g_things.getAssetHash(), "5d41402abc4b2a76b9719d911017c592  assets.json\n");
     }
 
     // No catalogue at all, and a catalogue that is no list.
