@@ -1,0 +1,280 @@
+#include "luainterface.h"
+
+#include <framework/core/logger.h>
+#include <framework/platform/device.h>
+#include <framework/stdext/cast.h>
+#include <framework/util/color.h>
+#include <framework/util/point.h>
+#include <framework/util/rect.h>
+#include <framework/util/size.h>
+
+namespace {
+
+// An integer field of the table at the top of the stack; a missing key reads as 0.
+long getIntegerField(const char* key)
+{
+    g_lua.getField(key);
+    const long value = g_lua.toInteger();
+    g_lua.pop();
+    return value;
+}
+
+void setIntegerField(const char* key, const long value)
+{
+    g_lua.pushInteger(value);
+    g_lua.setField(key);
+}
+
+// Copies the value at index to the top, so a table can be read with top-relative indices.
+class ValueOnTop
+{
+public:
+    explicit ValueOnTop(const int index) { g_lua.pushValue(index); }
+    ~ValueOnTop() { g_lua.pop(); }
+    ValueOnTop(const ValueOnTop&) = delete;
+    ValueOnTop& operator=(const ValueOnTop&) = delete;
+};
+
+// A record's text form: the text cast must read the whole text.
+template <typename T> bool castText(const int index, T& out)
+{
+    return stdext::cast(g_lua.toCString(index), out);
+}
+
+} // namespace
+
+int push_luavalue(const bool b)
+{
+    g_lua.pushBoolean(b);
+    return 1;
+}
+
+bool luavalue_cast(const int index, bool& b)
+{
+    b = g_lua.toBoolean(index);
+    return true;
+}
+
+int push_luavalue(const double d)
+{
+    g_lua.pushNumber(d);
+    return 1;
+}
+
+int push_luavalue(const float f)
+{
+    g_lua.pushNumber(f);
+    return 1;
+}
+
+bool luavalue_cast(const int index, double& d)
+{
+    d = g_lua.toNumber(index);
+    return d != 0.0 || g_lua.isNumber(index) || g_lua.isNil(index);
+}
+
+bool luavalue_cast(const int index, float& f)
+{
+    f = static_cast<float>(g_lua.toNumber(index));
+    return f != 0.0f || g_lua.isNumber(index) || g_lua.isNil(index);
+}
+
+int push_luavalue(const std::string_view str)
+{
+    g_lua.pushString(str);
+    return 1;
+}
+
+int push_luavalue(const std::string& str)
+{
+    g_lua.pushString(str);
+    return 1;
+}
+
+int push_luavalue(const char* cstr)
+{
+    if (cstr)
+        g_lua.pushCString(cstr);
+    else
+        g_lua.pushNil();
+    return 1;
+}
+
+bool luavalue_cast(const int index, std::string& str)
+{
+    str = g_lua.toString(index);
+    return true;
+}
+
+int push_luavalue(const Color& color)
+{
+    g_lua.createTable(0, 4);
+    setIntegerField("r", color.r8());
+    setIntegerField("g", color.g8());
+    setIntegerField("b", color.b8());
+    setIntegerField("a", color.a8());
+    return 1;
+}
+
+bool luavalue_cast(const int index, Color& color)
+{
+    if (g_lua.isTable(index)) {
+        const ValueOnTop table(index);
+        color.setRed(static_cast<uint8_t>(getIntegerField("r")));
+        color.setGreen(static_cast<uint8_t>(getIntegerField("g")));
+        color.setBlue(static_cast<uint8_t>(getIntegerField("b")));
+        color.setAlpha(static_cast<uint8_t>(getIntegerField("a")));
+        return true;
+    }
+    if (g_lua.isString(index))
+        return castText(index, color);
+    if (g_lua.isNil(index)) {
+        color = Color::white;
+        return true;
+    }
+    return false;
+}
+
+int push_luavalue(const TRect<int>& rect)
+{
+    g_lua.createTable(0, 4);
+    setIntegerField("x", rect.x());
+    setIntegerField("y", rect.y());
+    setIntegerField("width", rect.width());
+    setIntegerField("height", rect.height());
+    return 1;
+}
+
+bool luavalue_cast(const int index, TRect<int>& rect)
+{
+    if (g_lua.isTable(index)) {
+        const ValueOnTop table(index);
+        const int x = static_cast<int>(getIntegerField("x"));
+        const int y = static_cast<int>(getIntegerField("y"));
+        const int width = static_cast<int>(getIntegerField("width"));
+        const int height = static_cast<int>(getIntegerField("height"));
+        rect.setRect(x, y, width, height);
+        return true;
+    }
+    if (g_lua.isString(index))
+        return castText(index, rect);
+    if (g_lua.isNil(index)) {
+        rect = TRect<int>();
+        return true;
+    }
+    return false;
+}
+
+int push_luavalue(const TPoint<int>& point)
+{
+    g_lua.createTable(0, 2);
+    setIntegerField("x", point.x);
+    setIntegerField("y", point.y);
+    return 1;
+}
+
+bool luavalue_cast(const int index, TPoint<int>& point)
+{
+    if (g_lua.isTable(index)) {
+        const ValueOnTop table(index);
+        point.x = static_cast<int>(getIntegerField("x"));
+        point.y = static_cast<int>(getIntegerField("y"));
+        return true;
+    }
+    if (g_lua.isString(index))
+        return castText(index, point);
+    if (g_lua.isNil(index)) {
+        point = TPoint<int>();
+        return true;
+    }
+    return false;
+}
+
+int push_luavalue(const TSize<int>& size)
+{
+    g_lua.createTable(0, 2);
+    setIntegerField("width", size.width());
+    setIntegerField("height", size.height());
+    return 1;
+}
+
+bool luavalue_cast(const int index, TSize<int>& size)
+{
+    if (g_lua.isTable(index)) {
+        const ValueOnTop table(index);
+        size.resize(static_cast<int>(getIntegerField("width")), static_cast<int>(getIntegerField("height")));
+        return true;
+    }
+    if (g_lua.isString(index))
+        return castText(index, size);
+    if (g_lua.isNil(index)) {
+        size.resize(0, 0);
+        return true;
+    }
+    return false;
+}
+
+int push_luavalue(const Device& device)
+{
+    g_lua.createTable(0, 2);
+    setIntegerField("type", device.type);
+    setIntegerField("os", device.os);
+    return 1;
+}
+
+bool luavalue_cast(const int index, Device& device)
+{
+    if (g_lua.isTable(index)) {
+        const ValueOnTop table(index);
+        device.type = static_cast<Device::DeviceType>(getIntegerField("type"));
+        device.os = static_cast<Device::OperatingSystem>(getIntegerField("os"));
+        return true;
+    }
+    if (g_lua.isNil(index)) {
+        device = Device(Device::DeviceUnknown, Device::OsUnknown);
+        return true;
+    }
+    return false;
+}
+
+int push_luavalue(const LuaCppFunction& func)
+{
+    g_lua.pushCppFunction(func);
+    return 1;
+}
+
+bool luavalue_cast(const int index, LuaObjectPtr& obj)
+{
+    if (const LuaObjectPtr* holder = g_lua.toObjectRef(index)) {
+        obj = *holder;
+        return true;
+    }
+    if (g_lua.isNil(index)) {
+        obj = nullptr;
+        return true;
+    }
+    return false;
+}
+
+void callWeakLuaFunction(const uint32_t stateSerial, const int weakKey, const std::function<int()>& pushArgs)
+{
+    if (!LuaInterface::isInLuaThread()) {
+        g_logger.warning("Lua function callback is being called outside the context of the lua call.");
+        return;
+    }
+    static constexpr std::string_view Expired = "attempt to call an expired lua function from C++,"
+                                                "did you forget to hold a reference for that function?";
+    if (!g_lua.hasState() || g_lua.getStateSerial() != stateSerial) {
+        g_logger.error("Lua function callback failed: {}", Expired);
+        return;
+    }
+    try {
+        g_lua.getWeakRef(weakKey);
+        if (!g_lua.isFunction())
+            throw LuaException(Expired, 0);
+        const int numArgs = pushArgs();
+        g_lua.pop(g_lua.pcall(numArgs, -1));
+    } catch (const LuaException& e) {
+        g_logger.error("Lua function callback failed: {}", e.what());
+    }
+}
