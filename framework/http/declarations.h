@@ -1,0 +1,14 @@
+// Forward declarations and shared-pointer aliases of the HTTP and WebSocket classes.
+#pragma once
+
+#include <memory>
+
+class Http;
+class HttpWorker;
+class WebSocket;
+struct HttpResult;
+struct HttpRequest;
+
+using HttpResultPtr = std::shared_ptr<HttpResult>;
+using HttpRequestPtr = std::shared_ptr<HttpRequest>;
+using WebSocketPtr = std::shared_ptr<WebSocket>;
