@@ -133,7 +133,8 @@ public:
         if constexpr (Secure) {
             // The peer must prove who it is: its chain must lead to a trusted root and name this host.
             error_code error;
-            m_tls.set_verify_mode(ssl::verify_peer, error);
+            // On the stream itself: its TLS session was made from the context before these settings.
+            m_stream->next_layer().set_verify_mode(ssl::verify_peer, error);
             if (!error) {
                 if (m_core.settings().caFile.empty())
                     m_tls.set_default_verify_paths(error);
@@ -398,16 +399,18 @@ WebSocket::~WebSocket()
     m_core->silence();
     if (!m_thread.joinable())
         return;
-    asio::post(m_core->io(), [session = m_core->m_session] { session->abort(); });
+    // The stream keeps timers of its own (upgrade, pings) that closing the socket does not end, so the
+    // context is stopped outright once the socket is closed.
+    asio::post(m_core->io(), [core = m_core.get(), session = m_core->m_session] {
+        session->abort();
+        core->io().stop();
+    });
     if (m_thread.get_id() == std::this_thread::get_id()) {
         // Released by one of its own callbacks: the thread keeps the core alive until it ends.
         m_thread.detach();
         return;
     }
     m_thread.join();
-    // Work posted after the thread ended (a late send or close) still holds the session.
-    m_core->io().restart();
-    m_core->io().poll();
 }
 
 void WebSocket::start()

@@ -476,6 +476,7 @@ protected:
         HttpTest::SetUp();
         m_trusted = httptest::makeCertificate(m_folder, "trusted");
         m_other = httptest::makeCertificate(m_folder, "other");
+        m_elsewhere = httptest::makeCertificate(m_folder, "elsewhere", "DNS:elsewhere.invalid");
     }
     void TearDown() override
     {
@@ -490,6 +491,7 @@ protected:
 
     httptest::Certificate m_trusted;
     httptest::Certificate m_other;
+    httptest::Certificate m_elsewhere;
     std::unique_ptr<TestServer> m_server;
 };
 
@@ -498,18 +500,19 @@ TEST_F(HttpsTest, ATrustedCertificateIsAcceptedAndAnyOtherRefused)
     struct Case
     {
         const char* name;
-        bool serveTrusted;
-        bool trustFile;
+        const httptest::Certificate* served;
+        std::string caFile;
         std::string error;
     };
     const Case cases[] = {
-        { "trusted", true, true, "" },
-        { "unknown to the trusted file", false, true, "TLS certificate verification failed" },
-        { "unknown to the system roots", true, false, "TLS certificate verification failed" },
+        { "trusted", &m_trusted, m_trusted.certFile, "" },
+        { "unknown to the trusted file", &m_other, m_trusted.certFile, "TLS certificate verification failed" },
+        { "unknown to the system roots", &m_trusted, "", "TLS certificate verification failed" },
+        { "trusted but for another host", &m_elsewhere, m_elsewhere.certFile, "TLS certificate verification failed" },
     };
     for (const Case& c : cases) {
-        serve(c.serveTrusted ? m_trusted : m_other);
-        g_http.setCaFile(c.trustFile ? m_trusted.certFile : "");
+        serve(*c.served);
+        g_http.setCaFile(c.caFile);
         const int id = g_http.get(m_server->url("/hello"), 0);
         const auto done = waitFor("onGet", id);
         ASSERT_EQ(done.size(), 5u) << c.name;

@@ -31,8 +31,9 @@ struct Certificate
     std::string keyFile;
 };
 
-// A self-signed certificate for 127.0.0.1 and localhost with a fresh P-256 key, written as PEM.
-inline Certificate makeCertificate(const std::filesystem::path& folder, const std::string& name)
+// A self-signed certificate with a fresh P-256 key, written as PEM; by default for 127.0.0.1 and localhost.
+inline Certificate makeCertificate(const std::filesystem::path& folder, const std::string& name,
+    const std::string& subjectAltName = "IP:127.0.0.1,DNS:localhost")
 {
     EVP_PKEY* const key = EVP_EC_gen("P-256");
     X509* const cert = X509_new();
@@ -52,7 +53,7 @@ inline Certificate makeCertificate(const std::filesystem::path& folder, const st
     const std::pair<int, const char*> extensions[] = {
         { NID_basic_constraints, "critical,CA:TRUE" },
         { NID_key_usage, "critical,digitalSignature,keyCertSign" },
-        { NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost" },
+        { NID_subject_alt_name, subjectAltName.c_str() },
     };
     for (const auto& [nid, value] : extensions) {
         X509_EXTENSION* const extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
