@@ -205,9 +205,7 @@ void HttpWorker::endAttempt()
 HttpResponse HttpWorker::perform(HttpRequest& request)
 {
     HttpResponse response;
-    const auto start = Clock::now();
-    const auto transferLimit = std::chrono::seconds(std::max(request.transferTimeout, 1));
-    const auto deadline = start + transferLimit;
+    const auto deadline = Clock::now() + std::chrono::seconds(std::max(request.transferTimeout, 1));
 
     std::string method = request.method;
     std::string body = request.body;
@@ -225,7 +223,8 @@ HttpResponse HttpWorker::perform(HttpRequest& request)
             setFailure(response, HttpErrorCode::UrlMalformed, fmt::format("Cannot parse url: {}", url));
             return response;
         }
-        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto attemptStart = Clock::now();
+        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - attemptStart);
         if (remaining.count() <= 0) {
             setFailure(response, HttpErrorCode::Timeout, "Request timed out");
             return response;
@@ -297,7 +296,7 @@ HttpResponse HttpWorker::perform(HttpRequest& request)
         if (!sent) {
             if (request.cancel.load())
                 setFailure(response, HttpErrorCode::Cancelled, "Request cancelled");
-            else if (timedOut || (error == httplib::Error::Read && Clock::now() - start >= transferLimit))
+            else if (timedOut || (error == httplib::Error::Read && Clock::now() - attemptStart >= remaining))
                 setFailure(response, HttpErrorCode::Timeout, "Request timed out");
             else
                 setFailure(response, error);

@@ -74,6 +74,16 @@ bool parseEndpoint(const std::string& url, Endpoint& endpoint)
     return true;
 }
 
+// The headers that make the request an upgrade; an extra header of the same name would break it.
+bool isUpgradeHeader(const std::string& name)
+{
+    const HeaderNameLess less;
+    for (const char* upgrade : { "Host", "Connection", "Upgrade", "Sec-WebSocket-Key", "Sec-WebSocket-Version" })
+        if (!less(name, upgrade) && !less(upgrade, name))
+            return true;
+    return false;
+}
+
 } // namespace
 
 class WebSocket::Core
@@ -176,12 +186,11 @@ public:
         websocket::close_reason closeReason;
         closeReason.code = code;
         closeReason.reason = reason;
-        m_stream->async_close(
-            closeReason, [self = this->shared_from_this()](const error_code& error) {
-                // The pending read learns how the handshake ended; only a failed close is handled here.
-                if (error)
-                    self->end(WebSocket::MessageType::Close, {});
-            });
+        m_stream->async_close(closeReason, [self = this->shared_from_this()](const error_code& error) {
+            // The pending read learns how the handshake ended; only a failed close is handled here.
+            if (error)
+                self->end(WebSocket::MessageType::Close, {});
+        });
     }
 
     void abort() override
@@ -261,7 +270,8 @@ private:
         m_stream->set_option(
             websocket::stream_base::decorator([headers = m_core.settings().headers](websocket::request_type& request) {
                 for (const auto& [name, value] : headers)
-                    request.set(name, value);
+                    if (!isUpgradeHeader(name))
+                        request.set(name, value);
             }));
         m_stream->async_handshake(m_endpoint.hostHeader, m_endpoint.target,
             [self = this->shared_from_this()](const error_code& error) { self->onUpgrade(error); });

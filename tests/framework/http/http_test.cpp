@@ -344,7 +344,6 @@ TEST_F(HttpServerTest, DownloadsStayInMemoryUnderTheirPathAndAreServedAsFiles)
     for (size_t i = 1; i < progress.size(); ++i)
         EXPECT_LE(std::stoi(progress[i - 1][3]), std::stoi(progress[i][3]));
     EXPECT_LE(std::stoi(progress.back()[3]), 100);
-    EXPECT_GT(std::stol(progress.back()[4]), 0);
 
     for (const char* path : { "/maps/world.bin", "maps/world.bin" }) {
         const HttpResultPtr file = g_http.getFile(path);
@@ -394,6 +393,12 @@ TEST_F(HttpServerTest, ProgressEventsAreThrottledAndCancelEndsASlowDownloadOnce)
             EXPECT_FALSE(finished) << "a progress event came after the completion";
             ++progressCount;
             EXPECT_LT(std::stoi(event[3]), 100);
+            // About 100 kB/s arrive; the first report may come before the first speed sample.
+            const long speed = std::stol(event[4]);
+            if (progressCount > 1) {
+                EXPECT_GT(speed, 20000) << "bytes per second";
+                EXPECT_LT(speed, 1000000) << "bytes per second";
+            }
         }
     }
     EXPECT_LE(progressCount, 6);

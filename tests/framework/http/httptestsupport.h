@@ -74,7 +74,9 @@ inline Certificate makeCertificate(const std::filesystem::path& folder, const st
     return result;
 }
 
-// Runs g_http between SetUp and TearDown. The Lua handlers append { name, arguments... } to `events`.
+// Runs g_http between SetUp and TearDown. Custom headers cannot be removed and stay for the whole
+// process, so tests only add headers whose later presence changes no other test's outcome. The Lua handlers append {
+// name, arguments... } to `events`.
 class HttpTest : public testing::Test
 {
 protected:

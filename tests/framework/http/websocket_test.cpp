@@ -164,6 +164,8 @@ TEST_F(WebSocketTest, TextMessagesEchoInOrderAndAClosedSocketTakesNoMoreMessages
 {
     EchoServer server;
     g_http.addCustomHeader("X-Quarvel-Test", "socket");
+    // Would break the upgrade if it replaced the request's own header.
+    g_http.addCustomHeader("connection", "keep-alive");
     const int id = g_http.ws(server.url(), 0);
     ASSERT_GT(id, 0);
     // Still in its handshake: the message waits for the socket to open.
