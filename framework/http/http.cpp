@@ -159,12 +159,15 @@ int Http::startRequest(const Kind kind, const std::string& url, const std::strin
     request->connectTimeout = operationTimeout;
     request->transferTimeout = m_timeOutOnReadWrite ? operationTimeout : TransferTimeoutDefault;
     request->headers = baseHeaders();
+    request->crossOriginHeaders["User-Agent"] = m_userAgent;
     request->caFile = m_caFile;
     if (kind == Kind::Post) {
         request->body = data;
-        request->headers["Accept"] = "*/*";
-        request->headers["Connection"] = "close";
-        request->headers["Content-Type"] = isJson ? "application/json" : "application/x-www-form-urlencoded";
+        for (HttpHeaders* headers : { &request->headers, &request->crossOriginHeaders }) {
+            (*headers)["Accept"] = "*/*";
+            (*headers)["Connection"] = "close";
+            (*headers)["Content-Type"] = isJson ? "application/json" : "application/x-www-form-urlencoded";
+        }
     }
     request->progress = makeProgress(kind, result);
     result->request = request;

@@ -25,6 +25,7 @@ enum class HttpErrorCode : int32_t
     TlsError = 8,
     TlsVerification = 9,
     TooManyRedirects = 12,
+    InsecureRedirect = 13,
     Cancelled = 15,
     Unknown = 100,
 };
@@ -47,6 +48,9 @@ struct HttpRequest
     std::string url;
     // Assigning to a name replaces an earlier value of the same name in any case.
     HttpHeaders headers;
+    // What a redirect to another origin gets instead: the script's own headers may carry its
+    // credentials for the first server and stay with that origin.
+    HttpHeaders crossOriginHeaders;
     std::string body;
     int connectTimeout { 60 }; // seconds
     int transferTimeout { 1800 }; // seconds, the whole exchange including redirects

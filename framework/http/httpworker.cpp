@@ -210,7 +210,6 @@ HttpResponse HttpWorker::perform(HttpRequest& request)
     std::string method = request.method;
     std::string body = request.body;
     HttpHeaders headers = request.headers;
-    headers.try_emplace("Accept-Encoding", AcceptedEncodings);
     std::string url = request.url;
 
     for (int redirects = 0;; ++redirects) {
@@ -253,6 +252,8 @@ HttpResponse HttpWorker::perform(HttpRequest& request)
         req.path = target.path;
         for (const auto& [name, value] : headers)
             req.headers.emplace(name, value);
+        if (!req.has_header("Accept-Encoding"))
+            req.headers.emplace("Accept-Encoding", AcceptedEncodings);
         req.body = body;
 
         bool redirect = false;
@@ -309,6 +310,16 @@ HttpResponse HttpWorker::perform(HttpRequest& request)
                 return response;
             }
             url = resolveLocation(target, answer.get_header_value("Location"));
+            Target next;
+            if (parseTarget(url, next)) {
+                // An answer asked for over verified TLS is never fetched in the clear.
+                if (target.scheme == "https" && next.scheme == "http") {
+                    setFailure(response, HttpErrorCode::InsecureRedirect, "Redirect from HTTPS to plain HTTP refused");
+                    return response;
+                }
+                if (lowerCase(next.origin) != lowerCase(target.origin))
+                    headers = request.crossOriginHeaders;
+            }
             if (answer.status == 303 && method != "GET" && method != "HEAD") {
                 // "See other" asks for the new place to be fetched, not posted to again.
                 method = "GET";

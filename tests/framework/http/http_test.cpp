@@ -62,6 +62,14 @@ std::string brotlied(const std::string& data)
     return out;
 }
 
+std::string percentEncoded(const std::string& text)
+{
+    std::string out;
+    for (const unsigned char c : text)
+        out += std::isalnum(c) ? std::string(1, static_cast<char>(c)) : fmt::format("%{:02X}", c);
+    return out;
+}
+
 // A cpp-httplib server on 127.0.0.1 with the routes the tests use, on its own thread.
 class TestServer
 {
@@ -133,6 +141,9 @@ private:
                 return response.set_content("arrived", "text/plain");
             const std::string next = fmt::format("/redirect/{}", left - 1);
             response.set_redirect(left % 2 ? url(next) : next, left % 3 ? 302 : 301);
+        });
+        m_server->Get("/to", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_redirect(request.get_param_value("url"), 302);
         });
         m_server->Get("/gzip", [this](const httplib::Request& request, httplib::Response& response) {
             remember(request);
@@ -312,6 +323,21 @@ TEST_F(HttpServerTest, FiveRedirectsAreFollowedAndASixthIsRefused)
     const auto refused = waitFor("onGet", six);
     ASSERT_EQ(refused.size(), 5u);
     EXPECT_EQ(refused[3], "Too many redirects");
+}
+
+TEST_F(HttpServerTest, TheScriptsHeadersFollowRedirectsWithinTheOriginOnly)
+{
+    g_http.addCustomHeader("X-Quarvel-Token", "secret");
+    const int same = g_http.get(url("/to?url=%2Fhello"), 0);
+    ASSERT_EQ(waitFor("onGet", same).at(4), "hello world");
+    EXPECT_EQ(m_server->lastHeaders().count("X-Quarvel-Token"), 1u);
+
+    TestServer other(std::make_unique<httplib::Server>(), "http");
+    const int elsewhere = g_http.get(url("/to?url=") + percentEncoded(other.url("/hello")), 0);
+    ASSERT_EQ(waitFor("onGet", elsewhere).at(4), "hello world");
+    const httplib::Headers headers = other.lastHeaders();
+    EXPECT_EQ(headers.count("X-Quarvel-Token"), 0u);
+    EXPECT_EQ(headers.find("User-Agent")->second, g_http.getUserAgent());
 }
 
 TEST_F(HttpServerTest, GzipAndBrotliBodiesArriveDecoded)
@@ -525,6 +551,18 @@ TEST_F(HttpsTest, ATrustedCertificateIsAcceptedAndAnyOtherRefused)
         EXPECT_EQ(done[4], c.error.empty() ? "hello world" : "") << c.name;
         m_server.reset();
     }
+}
+
+TEST_F(HttpsTest, ARedirectFromHttpsToPlainHttpIsRefused)
+{
+    serve(m_trusted);
+    g_http.setCaFile(m_trusted.certFile);
+    TestServer plain(std::make_unique<httplib::Server>(), "http");
+    const int id = g_http.get(m_server->url("/to?url=") + percentEncoded(plain.url("/hello")), 0);
+    const auto done = waitFor("onGet", id);
+    ASSERT_EQ(done.size(), 5u);
+    EXPECT_EQ(done[3], "Redirect from HTTPS to plain HTTP refused");
+    EXPECT_TRUE(plain.lastHeaders().empty());
 }
 
 } // namespace
