@@ -1,5 +1,6 @@
-// Test entry: takes the process locale from the environment when asked, so that the same
-// cases can run under a locale whose decimal separator is a comma.
+// Test entry: tests never wait for a click on a message box and never need a sound card; the
+// process locale is taken from the environment when asked, so that the same cases can run under
+// a locale whose decimal separator is a comma.
 #include <clocale>
 #include <cstdlib>
 #include <locale>
@@ -8,6 +9,8 @@
 
 int main(int argc, char** argv)
 {
+    setenv("QUARVEL_NO_DIALOG", "1", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
     if (std::getenv("QUARVEL_TEST_LOCALE")) {
         std::setlocale(LC_ALL, "");
         std::locale::global(std::locale(""));

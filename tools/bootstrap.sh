@@ -15,7 +15,7 @@ packages=(
   libboost-dev libspdlog-dev libfmt-dev nlohmann-json3-dev libcpp-httplib-dev
   libpng-dev libstb-dev zlib1g-dev liblzma-dev xz-utils libbrotli-dev libfreetype-dev fonts-dejavu-core
   libphysfs-dev libarchive-dev libinih-dev libutfcpp-dev libqrcodegencpp-dev uuid-dev libabsl-dev
-  libglew-dev libx11-dev libgl-dev libgl1-mesa-dri libopenal-dev libvorbis-dev libogg-dev
+  libglew-dev libx11-dev libxcursor-dev libxtst-dev libgl-dev libgl1-mesa-dri libopenal-dev libvorbis-dev libogg-dev
   xvfb xauth xfonts-base locales
 )
 
@@ -53,7 +53,7 @@ case "$mode" in
     configure_and_build RelWithDebInfo
     cd "$build"
     export ALSOFT_DRIVERS=null QUARVEL_NO_DIALOG=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" \
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
       ctest --output-on-failure --timeout 300 -j"$(nproc)"
     ;;
   *)

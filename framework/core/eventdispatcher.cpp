@@ -12,6 +12,7 @@
 
 #include "clock.h"
 #include "logger.h"
+#include "stats.h"
 #include "threadpool.h"
 
 EventDispatcher g_dispatcher(EventDispatcher::Kind::Main);
@@ -84,9 +85,17 @@ EventDispatcher::ThreadQueue* EventDispatcher::threadQueue() const
     return &queues[index];
 }
 
-template <typename Push> bool EventDispatcher::post(Push&& push)
+bool EventDispatcher::accepts() const
 {
     if (m_disabled.load(std::memory_order_acquire))
+        return false;
+    const int32_t shutdownThread = m_shutdownThread.load(std::memory_order_acquire);
+    return shutdownThread == -1 || shutdownThread == stdext::getThreadId();
+}
+
+template <typename Push> bool EventDispatcher::post(Push&& push)
+{
+    if (!accepts())
         return false;
     ThreadQueue* const queue = threadQueue();
     if (!queue)
@@ -94,7 +103,7 @@ template <typename Push> bool EventDispatcher::post(Push&& push)
     queue->lock();
     // Checked again under the lock: shutdown sets the flag and then takes every lock once, so a post
     // either lands before the queues are emptied or sees the flag.
-    const bool accepted = !m_disabled.load(std::memory_order_acquire);
+    const bool accepted = accepts();
     if (accepted)
         push(*queue);
     queue->unlock();
@@ -141,8 +150,14 @@ void EventDispatcher::deferEventEx(const std::string_view name, Event::Callback&
     post([&event](ThreadQueue& queue) { queue.deferredEvents.push_back(std::move(event)); });
 }
 
+int EventDispatcher::statsType() const
+{
+    return m_kind == Kind::Main ? 1 : 2;
+}
+
 void EventDispatcher::poll()
 {
+    const AutoStat stat(statsType(), "PollDispatcher");
     mergeEvents();
     executeEvents();
     executeScheduledEvents();
@@ -187,6 +202,7 @@ void EventDispatcher::mergeDeferredEvents()
 
 void EventDispatcher::runEvent(Event& event)
 {
+    const AutoStat stat(3, event.getName());
     // A failing event must not take the rest of the poll with it.
     try {
         event.execute();
@@ -238,6 +254,17 @@ void EventDispatcher::executeDeferredEvents()
 
 void EventDispatcher::shutdown()
 {
+    // From here on only this thread posts. Taking every lock once makes sure that a post from
+    // another thread either is queued already or sees the change.
+    m_shutdownThread.store(stdext::getThreadId(), std::memory_order_seq_cst);
+    if (ThreadQueue* const queues = m_queues.load(std::memory_order_acquire)) {
+        const size_t count = m_queueCount.load(std::memory_order_relaxed);
+        for (size_t i = 0; i < count; ++i) {
+            queues[i].lock();
+            queues[i].unlock();
+        }
+    }
+
     // Ready events, also those they post, still run.
     do {
         executeEvents();
@@ -265,4 +292,5 @@ void EventDispatcher::shutdown()
     }
     m_scheduledEvents.clear();
     m_deferredEvents.clear();
+    m_shutdownThread.store(-1, std::memory_order_release);
 }

@@ -86,6 +86,7 @@ private:
 
     // The caller's queue, or null while the dispatcher has no queues.
     ThreadQueue* threadQueue() const;
+    bool accepts() const;
     template <typename Push> bool post(Push&& push);
 
     void mergeEvents();
@@ -98,6 +99,9 @@ private:
 
     const Kind m_kind;
     std::atomic<bool> m_disabled { false };
+    // While shutdown runs what is ready, only its own thread may still post; otherwise threads that
+    // keep posting would keep it from ever finishing.
+    std::atomic<int32_t> m_shutdownThread { -1 };
 
     // Published once by init and kept until the dispatcher is destroyed, so that a thread that
     // posts late never reaches freed storage.

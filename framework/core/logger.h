@@ -1,11 +1,14 @@
-// The program-wide log facility. Any thread may log; while the logic thread runs, other threads'
-// messages are handed to it through the main dispatcher and written there.
+// The program-wide log facility g_logger. Any thread may log; while the logic thread runs, other
+// threads' messages are handed to it through the main dispatcher and written there. A fatal message
+// is written and ends the process on the thread that logged it.
 #pragma once
 
+#include <atomic>
 #include <ctime>
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +28,8 @@ public:
     };
 
     using OnLogCallback = std::function<void(Fw::LogLevel, std::string_view, int64_t)>;
+    using FatalErrorHandler = std::function<void(std::string_view)>;
+    using TracebackSource = std::function<std::string()>;
 
     void log(Fw::LogLevel level, std::string_view message);
     void logFunc(Fw::LogLevel level, std::string_view message, std::string_view prettyFunction);
@@ -64,21 +69,55 @@ public:
     void traceDebug(const std::string_view what) { logFunc(Fw::LogDebug, what, __PRETTY_FUNCTION__); }
     void traceWarning(const std::string_view what) { logFunc(Fw::LogWarning, what, __PRETTY_FUNCTION__); }
     void traceError(const std::string_view what) { logFunc(Fw::LogError, what, __PRETTY_FUNCTION__); }
+    template <typename... Args>
+    requires(sizeof...(Args) > 0) void traceDebug(fmt::format_string<Args...> format, Args&&... args)
+    {
+        logFunc(Fw::LogDebug, fmt::format(format, std::forward<Args>(args)...), __PRETTY_FUNCTION__);
+    }
+    template <typename... Args>
+    requires(sizeof...(Args) > 0) void traceWarning(fmt::format_string<Args...> format, Args&&... args)
+    {
+        logFunc(Fw::LogWarning, fmt::format(format, std::forward<Args>(args)...), __PRETTY_FUNCTION__);
+    }
+    template <typename... Args>
+    requires(sizeof...(Args) > 0) void traceError(fmt::format_string<Args...> format, Args&&... args)
+    {
+        logFunc(Fw::LogError, fmt::format(format, std::forward<Args>(args)...), __PRETTY_FUNCTION__);
+    }
 
-    void setLevel(const Fw::LogLevel level) { m_level = level; }
-    Fw::LogLevel getLevel() const { return m_level; }
+    void setLevel(const Fw::LogLevel level) { m_level.store(level, std::memory_order_relaxed); }
+    Fw::LogLevel getLevel() const { return m_level.load(std::memory_order_relaxed); }
+    // Debug messages are never emitted, whatever the level filter says.
+    bool isDebugEnabled() const { return false; }
 
-    void setOnLog(OnLogCallback onLog) { m_onLog = std::move(onLog); }
+    void setOnLog(OnLogCallback onLog);
     void fireOldMessages();
     void setLogFile(std::string_view file);
 
+    // Shows a fatal message to the user before the process ends (the window's error box). Nothing
+    // is shown while no handler is set.
+    void setFatalErrorHandler(FatalErrorHandler handler);
+    // Gives the script traceback that traced messages carry while a native call from a script is in
+    // progress. The Lua engine sets it; it returns an empty text when there is nothing to add.
+    void setTracebackSource(TracebackSource source);
+
+    // Read on the logic thread, or while no other thread logs.
     const std::deque<LogMessage>& getHistory() const { return m_logMessages; }
 
 private:
+    void write(Fw::LogLevel level, std::string_view message);
+    [[noreturn]] void exitFatally(std::string_view text);
+    void flushAll();
+    void callOnLog(Fw::LogLevel level, const std::string& text, int64_t when);
+
     std::deque<LogMessage> m_logMessages;
     OnLogCallback m_onLog;
     std::ofstream m_outFile;
-    Fw::LogLevel m_level { Fw::LogDebug };
+    std::atomic<Fw::LogLevel> m_level { Fw::LogDebug };
+    FatalErrorHandler m_fatalErrorHandler;
+    TracebackSource m_tracebackSource;
+    // Guards the history, the callbacks, the fallback file and the console logger's sink list.
+    std::mutex m_mutex;
 };
 
 extern Logger g_logger;

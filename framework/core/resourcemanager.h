@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,8 @@ public:
     std::string getUserDir();
     std::string getBaseDir() const;
     const std::filesystem::path& getProgramPath() const { return m_programPath; }
+    // The running program's file as the self-update sees it; init takes it from the system.
+    void setProgramPath(std::filesystem::path path) { m_programPath = std::move(path); }
     std::vector<std::string> getSearchPaths() const { return { m_searchPaths.begin(), m_searchPaths.end() }; }
     bool setupUserWriteDir(const std::string& name);
     bool setWriteDir(const std::string& path);
@@ -98,6 +101,37 @@ public:
     static std::string guessFilePath(const std::string& name, std::string_view type);
     static std::string getFileName(std::string_view path);
 
+    // Checksums: CRC-32 and SHA-256 texts of files, for scripts that compare before they download.
+    std::string fileChecksum(const std::string& path);
+    std::map<std::string, std::string> filesChecksums(std::vector<std::string> paths);
+    std::string fileSha256(const std::string& path);
+    std::string fileSha256InWorkDir(const std::string& path);
+    std::string selfChecksum();
+
+    // Finished downloads written to the write directory (or, for the ToWorkDir forms and
+    // updateFiles, to the work directory) and unpacked archives.
+    bool writeDownloadedFile(std::string downloadName, std::string destination, bool decompress);
+    bool writeDownloadedFileToWorkDir(std::string downloadName, std::string destination, bool decompress);
+    bool extractDownloadedArchive(std::string downloadName, std::string destinationFolder, bool stripFirstComponent);
+    bool extractDownloadedArchiveToWorkDir(
+        std::string downloadName, std::string destinationFolder, bool stripFirstComponent);
+    bool extractDownloadedZip(std::string downloadName, std::string destinationFolder, bool stripFirstComponent);
+    bool writeFileContentsToWorkDir(const std::string& path, std::string_view contents);
+    void updateFiles(const std::vector<std::string>& paths);
+    // Scripts may call these two; this build neither packs nor unpacks archives for them.
+    std::string createArchive() { return {}; }
+    std::map<std::string, std::string> decompressArchive() { return {}; }
+
+    // Self-update: a downloaded executable is written as a time-stamped copy beside the running one,
+    // with its SHA-256 recorded in a user-only file; at the next start the newest such copy whose
+    // digest matches the record is started and the stale copies are removed.
+    void updateExecutable(std::string downloadName);
+    bool launchNewestBinary(const std::vector<std::string>& arguments);
+
+    // Largest total of bytes that one decompression or extraction may produce (256 MiB by default).
+    void setUnpackLimit(const uint64_t bytes) { m_unpackLimit = bytes; }
+    uint64_t getUnpackLimit() const { return m_unpackLimit; }
+
     // Asset scrambling with the password from the registered source.
     static std::string encrypt(std::string_view data, std::string_view password);
     std::string decrypt(std::string_view data);
@@ -106,6 +140,10 @@ public:
 private:
     std::string assetPassword() const;
     std::optional<std::string> findDownload(std::string_view path) const;
+    std::optional<std::string> lookupDownload(std::string_view name) const;
+    template<typename Work>
+    auto withWorkDirAsWriteDir(Work&& work);
+    std::filesystem::path updateRecordPath();
     void listDirectoryInto(
         const std::string& folder, bool fullPath, bool raw, bool recursive, std::vector<std::string>& out);
     void getDirectoryFilesInto(
@@ -125,6 +163,10 @@ private:
     DrawPoolCheck m_drawPoolCheck;
     DownloadLookup m_downloadLookup;
     AssetPasswordSource m_assetPasswordSource;
+
+    std::map<std::string, std::string> m_fileChecksums;
+    std::string m_selfChecksum;
+    uint64_t m_unpackLimit{ 256ull * 1024 * 1024 };
 };
 
 extern ResourceManager g_resources;

@@ -1,13 +1,29 @@
 #include "luaeventtimer.h"
 
+#include <string>
+
 #include "luaobject.h"
 
-struct LuaEventTimer::Record
+namespace {
+
+std::string statName(const std::string_view owner, const std::string_view field)
 {
-};
+    std::string name;
+    name.reserve(owner.size() + field.size() + 1);
+    name.append(owner).append(":").append(field);
+    return name;
+}
 
-LuaEventTimer::LuaEventTimer(std::string_view, std::string_view) { }
+} // namespace
 
-LuaEventTimer::LuaEventTimer(const LuaObject&, std::string_view) { }
+LuaEventTimer::LuaEventTimer(const std::string_view owner, const std::string_view field)
+{
+    if (!g_stats.isPaused())
+        m_stat.emplace(StatType, statName(owner, field));
+}
 
-LuaEventTimer::~LuaEventTimer() = default;
+LuaEventTimer::LuaEventTimer(const LuaObject& owner, const std::string_view field)
+{
+    if (!g_stats.isPaused())
+        m_stat.emplace(StatType, statName(owner.getClassName(), field));
+}

@@ -2,11 +2,15 @@
 
 #include <framework/core/logger.h>
 #include <framework/platform/device.h>
+#include <framework/qvml/qvmlnode.h>
 #include <framework/stdext/cast.h>
 #include <framework/util/color.h>
 #include <framework/util/point.h>
 #include <framework/util/rect.h>
 #include <framework/util/size.h>
+
+#include <algorithm>
+#include <charconv>
 
 namespace {
 
@@ -41,7 +45,122 @@ template <typename T> bool castText(const int index, T& out)
     return stdext::cast(g_lua.toCString(index), out);
 }
 
+bool isIntegerText(const std::string_view text)
+{
+    const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+    return !digits.empty()
+        && std::all_of(digits.begin(), digits.end(), [](const char c) { return c >= '0' && c <= '9'; });
+}
+
+bool pushNodeValue(const QVMLNodePtr& node);
+
+// The children of a node as a table: unique tagged children under their tag, the others under
+// integer keys counting from 2. Children that give nil are left out. Returns how many were stored.
+int pushNodeChildren(const QVMLNodePtr& node)
+{
+    const QVMLNodeList children = node->children();
+    g_lua.createTable(0, static_cast<int>(children.size()));
+    int stored = 0;
+    int nextIndex = 2;
+    for (const QVMLNodePtr& child : children) {
+        if (!pushNodeValue(child))
+            continue;
+        if (child->isUnique() && child->hasTag())
+            g_lua.setField(child->tag());
+        else
+            g_lua.rawSeti(nextIndex++);
+        ++stored;
+    }
+    return stored;
+}
+
+// Pushes a child's value; pushes nothing and returns false when it gives nil.
+bool pushNodeValue(const QVMLNodePtr& node)
+{
+    const std::string text = node->value<std::string>();
+    if (text.empty()) {
+        if (!node->hasChildren())
+            return false;
+        if (pushNodeChildren(node) == 0) {
+            g_lua.pop();
+            return false;
+        }
+        return true;
+    }
+
+    if (text == "true" || text == "false") {
+        g_lua.pushBoolean(text == "true");
+        return true;
+    }
+    if (isIntegerText(text)) {
+        long integer = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), integer);
+        if (ec == std::errc() && end == text.data() + text.size()) {
+            g_lua.pushInteger(integer);
+            return true;
+        }
+    }
+    if (double number = 0; stdext::cast(text, number)) {
+        g_lua.pushNumber(number);
+        return true;
+    }
+    g_lua.pushString(text);
+    return true;
+}
+
+// Adds the entries of the table on top of the stack to node as children.
+void fillNode(const QVMLNodePtr& node)
+{
+    const int table = g_lua.stackSize();
+    g_lua.pushNil();
+    while (g_lua.next(table)) {
+        // The key is read from a copy: turning a number key into text in place breaks the walk.
+        std::string tag;
+        if (g_lua.isString(-2)) {
+            g_lua.pushValue(-2);
+            tag = g_lua.popString();
+        }
+
+        if (g_lua.isTable()) {
+            const QVMLNodePtr child = QVMLNode::create(tag, !tag.empty());
+            fillNode(child);
+            node->addChild(child);
+        } else {
+            std::string text;
+            if (g_lua.isBoolean())
+                text = g_lua.toBoolean() ? "true" : "false";
+            else
+                text = g_lua.toString();
+            if (tag.empty())
+                node->addValueChild(text);
+            else
+                node->addChild(QVMLNode::create(tag, text));
+        }
+        g_lua.pop();
+    }
+}
+
 } // namespace
+
+int push_luavalue(const QVMLNodePtr& node)
+{
+    if (!node) {
+        g_lua.pushNil();
+        return 1;
+    }
+    pushNodeChildren(node);
+    return 1;
+}
+
+bool luavalue_cast(const int index, QVMLNodePtr& node)
+{
+    if (!g_lua.isTable(index))
+        return false;
+    node = QVMLNode::create({}, true);
+    const ValueOnTop table(index);
+    fillNode(node);
+    return true;
+}
 
 int push_luavalue(const bool b)
 {
@@ -268,6 +387,7 @@ void callWeakLuaFunction(const uint32_t stateSerial, const int weakKey, const st
         g_logger.error("Lua function callback failed: {}", Expired);
         return;
     }
+    const LuaInterface::StackFloorGuard floor(g_lua);
     try {
         g_lua.getWeakRef(weakKey);
         if (!g_lua.isFunction())

@@ -80,6 +80,13 @@ template <class T>
 requires std::is_base_of_v<LuaObject, T>
 int push_luavalue(const std::shared_ptr<T>& obj);
 bool luavalue_cast(int index, LuaObjectPtr& obj);
+// typeid of an object through a template, so that the object's class only has to be complete where a
+// cast is used: clang checks non-dependent expressions in a template already at its definition.
+template <class U> const std::type_info& luavalue_dynamic_type(const U& object)
+{
+    return typeid(object);
+}
+
 template <class T>
 requires(std::is_base_of_v<LuaObject, T> && !std::is_same_v<T, LuaObject>) bool luavalue_cast(
     int index, std::shared_ptr<T>& ptr);
@@ -137,7 +144,7 @@ requires(std::is_base_of_v<LuaObject, T> && !std::is_same_v<T, LuaObject>) bool 
     if (const LuaObjectPtr* holder = g_lua.toObjectRef(index)) {
         const LuaObjectPtr& obj = *holder;
         // The exact class is the common case and needs no walk of the class hierarchy.
-        if (obj && typeid(*obj) == typeid(T))
+        if (obj && luavalue_dynamic_type(*obj) == typeid(T))
             ptr = std::static_pointer_cast<T>(obj);
         else
             ptr = std::dynamic_pointer_cast<T>(obj);
@@ -165,7 +172,7 @@ template <typename T> bool luavalue_cast(const int index, std::vector<T>& vec)
 {
     if (!g_lua.isTable(index))
         return false;
-    const int table = index < 0 && index > LUA_REGISTRYINDEX ? g_lua.stackSize() + index + 1 : index;
+    const int table = g_lua.absIndex(index);
     g_lua.pushNil();
     while (g_lua.next(table)) {
         T value {};
@@ -191,7 +198,7 @@ template <typename K, typename V> bool luavalue_cast(const int index, std::map<K
 {
     if (!g_lua.isTable(index))
         return false;
-    const int table = index < 0 && index > LUA_REGISTRYINDEX ? g_lua.stackSize() + index + 1 : index;
+    const int table = g_lua.absIndex(index);
     g_lua.pushNil();
     while (g_lua.next(table)) {
         V value {};

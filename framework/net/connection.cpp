@@ -76,7 +76,7 @@ void Connection::connect(const std::string_view host, const uint16_t port, std::
 
     m_resolver.async_resolve(
         std::string(host), std::to_string(port), asio::ip::tcp::resolver::address_configured,
-        [self = shared_from_this()](const boost::system::error_code& error,
+        [self = self()](const boost::system::error_code& error,
                                     const asio::ip::tcp::resolver::results_type& results) {
             self->onResolve(error, results);
         });
@@ -100,9 +100,9 @@ void Connection::onResolve(const boost::system::error_code& error,
     if (!m_socket.is_open())
         m_socket.open(endpoint.protocol(), openError);
     if (openError) {
-        asio::post(ioService(), [self = shared_from_this(), openError] { self->onConnect(openError); });
+        asio::post(ioService(), [self = self(), openError] { self->onConnect(openError); });
     } else {
-        m_socket.async_connect(endpoint, [self = shared_from_this()](const boost::system::error_code& connectError) {
+        m_socket.async_connect(endpoint, [self = self()](const boost::system::error_code& connectError) {
             self->onConnect(connectError);
         });
     }
@@ -188,7 +188,7 @@ void Connection::write(const uint8_t* buffer, const size_t size)
         // Everything written before the next poll leaves in one batch.
         m_delayedWriteTimer.cancel();
         m_delayedWriteTimer.expires_after(std::chrono::milliseconds(0));
-        m_delayedWriteTimer.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+        m_delayedWriteTimer.async_wait([self = self()](const boost::system::error_code& error) {
             if (!aborted(error) && self->m_connected)
                 self->startBatchWrite();
         });
@@ -206,14 +206,14 @@ void Connection::startBatchWrite()
     m_outputBuffer.reset();
     m_writing = true;
     asio::async_write(m_socket, asio::buffer(*buffer),
-                      [self = shared_from_this(), buffer](const boost::system::error_code& error, const size_t size) {
+                      [self = self(), buffer](const boost::system::error_code& error, const size_t size) {
                           self->onWrite(error, size, buffer);
                       });
 
     cancelTimer(m_writeTimer, m_writeTimerGeneration);
     m_writeTimer.expires_after(operationTimeout);
     m_writeTimer.async_wait(
-        [self = shared_from_this(), generation = m_writeTimerGeneration](const boost::system::error_code& error) {
+        [self = self(), generation = m_writeTimerGeneration](const boost::system::error_code& error) {
             self->onTimeout(error, generation == self->m_writeTimerGeneration);
         });
 }
@@ -249,7 +249,7 @@ void Connection::read(const uint16_t bytes, RecvCallback callback)
         return;
     m_recvCallback = std::move(callback);
     asio::async_read(m_socket, m_inputStream, asio::transfer_exactly(bytes),
-                     [self = shared_from_this()](const boost::system::error_code& error, const size_t size) {
+                     [self = self()](const boost::system::error_code& error, const size_t size) {
                          self->onRecv(error, size);
                      });
     startReadTimer();
@@ -261,7 +261,7 @@ void Connection::readUntil(const std::string& delimiter, RecvCallback callback)
         return;
     m_recvCallback = std::move(callback);
     asio::async_read_until(m_socket, m_inputStream, delimiter,
-                           [self = shared_from_this()](const boost::system::error_code& error, const size_t size) {
+                           [self = self()](const boost::system::error_code& error, const size_t size) {
                                self->onRecv(error, size);
                            });
     startReadTimer();
@@ -273,7 +273,7 @@ void Connection::readSome(RecvCallback callback)
         return;
     m_recvCallback = std::move(callback);
     m_socket.async_read_some(m_inputStream.prepare(ReadSomeLimit),
-                             [self = shared_from_this()](const boost::system::error_code& error, const size_t size) {
+                             [self = self()](const boost::system::error_code& error, const size_t size) {
                                  self->m_inputStream.commit(size);
                                  self->onRecv(error, size);
                              });
@@ -310,7 +310,7 @@ void Connection::startReadTimer()
     cancelTimer(m_readTimer, m_readTimerGeneration);
     m_readTimer.expires_after(operationTimeout);
     m_readTimer.async_wait(
-        [self = shared_from_this(), generation = m_readTimerGeneration](const boost::system::error_code& error) {
+        [self = self(), generation = m_readTimerGeneration](const boost::system::error_code& error) {
             self->onTimeout(error, generation == self->m_readTimerGeneration);
         });
 }

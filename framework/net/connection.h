@@ -13,18 +13,20 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/streambuf.hpp>
 
+#include <framework/luaengine/luaobject.h>
+
 #include "declarations.h"
 
 namespace asio = boost::asio;
 
-class Connection : public std::enable_shared_from_this<Connection>
+class Connection : public LuaObject
 {
 public:
     using ErrorCallback = std::function<void(const boost::system::error_code&)>;
     using RecvCallback = std::function<void(uint8_t*, uint16_t)>;
 
     Connection();
-    ~Connection();
+    ~Connection() override;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -62,6 +64,8 @@ public:
 
 private:
     using Buffer = std::vector<uint8_t>;
+
+    ConnectionPtr self() { return std::static_pointer_cast<Connection>(shared_from_this()); }
     using BufferPtr = std::shared_ptr<Buffer>;
 
     void onResolve(const boost::system::error_code& error, const asio::ip::tcp::resolver::results_type& results);

@@ -20,7 +20,9 @@
 
 #include <fmt/format.h>
 
+#include <framework/stdext/base64.h>
 #include <framework/stdext/exception.h>
+#include <framework/stdext/string.h>
 
 Crypt g_crypt;
 
@@ -28,43 +30,6 @@ namespace {
 
 constexpr size_t NonceSize = 12;
 constexpr size_t TagSize = 16;
-
-// Base64 (standard alphabet, "=" padding). The decoder is strict: OpenSSL's block decoder skips white
-// space and counts padding as data, so the text is checked here first.
-std::string base64Encode(const std::string_view bytes)
-{
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(static_cast<size_t>(std::max(written, 0)));
-    return out;
-}
-
-std::string base64Decode(const std::string_view text)
-{
-    if (text.empty())
-        return {};
-    if (text.size() % 4 != 0)
-        throw stdext::exception("invalid base64 text");
-    size_t padding = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const bool alphabet
-            = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-        if (c == '=' && i + 2 >= text.size()) {
-            ++padding;
-        } else if (!alphabet || padding > 0) {
-            throw stdext::exception("invalid base64 text");
-        }
-    }
-    std::string out(3 * (text.size() / 4), '\0');
-    const int written = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    if (written < 0)
-        throw stdext::exception("invalid base64 text");
-    out.resize(static_cast<size_t>(written) - padding);
-    return out;
-}
 
 struct CipherContextDeleter
 {
@@ -123,7 +88,7 @@ bool parseDecimal(const std::string_view text, BIGNUM*& out)
 // Raw RSA without padding on a copy, so that a failure leaves the caller's bytes as they were.
 template <typename Init, typename Run> bool rsaRaw(EVP_PKEY* key, uint8_t* data, const size_t size, Init init, Run run)
 {
-    if (!key || size == 0 || static_cast<int>(size) != EVP_PKEY_get_size(key))
+    if (!key || size == 0 || size > 65536 || static_cast<int>(size) != EVP_PKEY_get_size(key))
         return false;
     const PkeyContext context(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
     if (!context || init(context.get()) <= 0 || EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_NO_PADDING) <= 0)
@@ -274,12 +239,12 @@ std::string Crypt::encryptWithKey(const std::string_view text, const bool useMac
         && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, TagSize, out + NonceSize + text.size()) == 1;
     if (!ok)
         throw stdext::exception("unable to seal text");
-    return base64Encode(sealed);
+    return stdext::base64_encode(sealed);
 }
 
 std::string Crypt::decryptWithKey(const std::string_view text, const bool useMachineUuid)
 {
-    std::string sealed = base64Decode(text);
+    const std::string sealed = stdext::base64_decode(text);
     if (sealed.size() < NonceSize + TagSize)
         return {};
     const SecretKey& key = secretKey();
@@ -450,7 +415,10 @@ std::string Crypt::crc32(const std::string_view text, const bool upperCase) cons
         crc = ::crc32(crc, reinterpret_cast<const Bytef*>(text.data() + done), piece);
         done += piece;
     }
-    return upperCase ? fmt::format("{:X}", crc) : fmt::format("{:x}", crc);
+    std::string hex = stdext::dec_to_hex(crc);
+    if (upperCase)
+        stdext::toupper(hex);
+    return hex;
 }
 
 std::string Crypt::sha256(const std::string_view text) const

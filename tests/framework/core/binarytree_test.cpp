@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport.h"
+
 namespace {
 
 std::string bytes(std::initializer_list<int> values)
@@ -12,16 +14,6 @@ std::string bytes(std::initializer_list<int> values)
     for (const int v : values)
         out.push_back(static_cast<char>(v));
     return out;
-}
-
-template <typename F> std::string errorOf(F&& call)
-{
-    try {
-        call();
-    } catch (const stdext::exception& e) {
-        return e.what();
-    }
-    return {};
 }
 
 BinaryTreePtr rootOf(const std::string& data)

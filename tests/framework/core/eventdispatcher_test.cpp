@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -348,6 +349,47 @@ TEST(EventDispatcherStress, ManyThreadsPostingAtOnce)
         EXPECT_EQ(deferredCount[t], PerThread / 8);
         EXPECT_EQ(scheduledCount[t], PerThread / 16);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Other services' threads may still post while the dispatcher shuts down: shutdown finishes,
+// nothing they post later runs, and nothing crashes.
+TEST(EventDispatcherStress, PostingWhileShuttingDown)
+{
+    EventDispatcher dispatcher(EventDispatcher::Kind::Main);
+    dispatcher.init(3);
+    std::atomic<bool> stop { false };
+    std::atomic<int> ran { 0 };
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 8; ++t) {
+        posters.emplace_back([&] {
+            while (!stop.load()) {
+                dispatcher.addEvent([&] {
+                    ran.fetch_add(1);
+                    dispatcher.deferEvent([&] { ran.fetch_add(1); });
+                });
+                dispatcher.scheduleEvent([&] { ran.fetch_add(1); }, 0);
+                // Paced, so that the single polling thread keeps up as it does in the program.
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        });
+    }
+    for (int i = 0; i < 50; ++i) {
+        dispatcher.poll();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    dispatcher.shutdown();
+    const int afterShutdown = ran.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    dispatcher.poll();
+    stop.store(true);
+    for (auto& poster : posters)
+        poster.join();
+    dispatcher.poll();
+    EXPECT_EQ(ran.load(), afterShutdown);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport.h"
+
 #include "vfsfixture.h"
 
 namespace {
@@ -14,17 +16,6 @@ std::string bytes(std::initializer_list<int> values)
     for (const int v : values)
         out.push_back(static_cast<char>(v));
     return out;
-}
-
-// The message of the exception the call throws, or "" when it throws none.
-template <typename F> std::string errorOf(F&& call)
-{
-    try {
-        call();
-    } catch (const stdext::exception& e) {
-        return e.what();
-    }
-    return {};
 }
 
 // Everything the stream holds, read from its start.

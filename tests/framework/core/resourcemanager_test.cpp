@@ -15,32 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport.h"
+
 #include "vfsfixture.h"
 
 namespace {
 
-template <typename F> std::string errorOf(F&& call)
-{
-    try {
-        call();
-    } catch (const stdext::exception& e) {
-        return e.what();
-    }
-    return {};
-}
-
-bool loggedError(const std::string& text)
-{
-    const auto& history = g_logger.getHistory();
-    return std::any_of(
-        history.begin(), history.end(), [&](const Logger::LogMessage& m) { return m.message == "ERROR: " + text; });
-}
-
 bool loggedErrorStartingWith(const std::string& text)
 {
-    const auto& history = g_logger.getHistory();
-    return std::any_of(history.begin(), history.end(),
-        [&](const Logger::LogMessage& m) { return m.message.starts_with("ERROR: " + text); });
+    return logged(text, Fw::LogError);
 }
 
 std::vector<std::string> librarySearchPath()
@@ -161,7 +144,7 @@ TEST_F(ResourceManagerTest, WritesCreateFoldersOnlyWhereNoFileIs)
     EXPECT_EQ(readRealFile(m_root / "write/a/b/c.txt"), "abc");
 
     EXPECT_FALSE(m_resources.writeFile("/a/b/c.txt/d.txt", "x", 1, true));
-    EXPECT_TRUE(loggedError("Unable to create directory 'a/b/c.txt': path is a file"));
+    EXPECT_TRUE(loggedErrorExactly("Unable to create directory 'a/b/c.txt': path is a file"));
     EXPECT_FALSE(m_resources.writeFileContents("/missing/x.txt", "x"));
 
     EXPECT_TRUE(m_resources.makeDir("made"));

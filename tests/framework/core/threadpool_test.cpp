@@ -33,6 +33,9 @@ TEST(ThreadPoolTest, TasksRunInQueueOrderAndFuturesCarryResultsAndExceptions)
     auto value = pool.submit_task([] { return 42; });
     auto failure = pool.submit_task([]() -> int { throw std::runtime_error("task failed"); });
     EXPECT_EQ(value.get(), 42);
+    // The worker is joined before the exception is read: the reference count of an exception object
+    // lives in the uninstrumented runtime, which the thread checker would take for a race.
+    pool.terminate();
     EXPECT_THROW(
         {
             try {

@@ -283,12 +283,14 @@ TEST_F(LuaValueCastTest, LuaFunctionsHeldWeakly)
     EXPECT_TRUE(logged("Lua function callback failed: LUA ERROR: attempt to call an expired lua function from "
                        "C++,did you forget to hold a reference for that function?"));
 
-    // An error inside the callback is logged and the caller goes on.
+    // An error inside the callback is logged and the caller goes on, its own values kept.
     run("failing = function() error('inside callback') end");
     const auto failing = cast<std::function<void()>>("failing");
+    g_lua.pushString("native value");
     (*failing)();
     EXPECT_TRUE(logged("Lua function callback failed: LUA ERROR:\n"));
-    EXPECT_EQ(g_lua.stackSize(), 0);
+    ASSERT_EQ(g_lua.stackSize(), 1);
+    EXPECT_EQ(g_lua.popString(), "native value");
 
     const auto empty = cast<std::function<void()>>("nil");
     ASSERT_TRUE(empty);
@@ -302,6 +304,56 @@ TEST_F(LuaValueCastTest, LuaFunctionsHeldWeakly)
     }),
                   "v()"),
         "9");
+}
+
+} // namespace
+
+#include <framework/qvml/qvmlnode.h>
+
+namespace {
+
+TEST_F(LuaValueCastTest, MarkupNodesBecomeTablesAndBack)
+{
+    const QVMLNodePtr root = QVMLNode::create();
+    root->addChild(QVMLNode::create("name", "hero"));
+    root->addChild(QVMLNode::create("level", "12"));
+    root->addChild(QVMLNode::create("debt", "-3"));
+    root->addChild(QVMLNode::create("ratio", "1.5"));
+    root->addChild(QVMLNode::create("flag", "true"));
+    root->addChild(QVMLNode::create("empty", ""));
+    root->addValueChild("first item");
+    root->addValueChild("second item");
+    const QVMLNodePtr window = QVMLNode::create("window", true);
+    window->addChild(QVMLNode::create("width", "640"));
+    window->addChild(QVMLNode::create("nothing", ""));
+    root->addChild(window);
+    const QVMLNodePtr hollow = QVMLNode::create("hollow", true);
+    hollow->addChild(QVMLNode::create("void", ""));
+    root->addChild(hollow);
+
+    EXPECT_EQ(push_luavalue(root), 1);
+    g_lua.setGlobal("v");
+    EXPECT_EQ(eval("type(v.name) .. ' ' .. v.name"), "string hero");
+    EXPECT_EQ(eval("type(v.level) .. ' ' .. v.level .. ' ' .. v.debt"), "number 12 -3");
+    EXPECT_EQ(eval("tostring(v.ratio) .. ' ' .. tostring(v.flag) .. ' ' .. type(v.flag)"), "1.5 true boolean");
+    // Untagged children count from 2; children that give nil are left out.
+    EXPECT_EQ(eval("tostring(v[1]) .. ' ' .. v[2] .. ' ' .. v[3]"), "nil first item second item");
+    EXPECT_EQ(eval("tostring(v.empty) .. ' ' .. v.window.width .. ' ' .. tostring(v.window.nothing)"), "nil 640 nil");
+    EXPECT_EQ(eval("tostring(v.hollow)"), "nil");
+    EXPECT_EQ(pushed(QVMLNodePtr(), "tostring(v)"), "nil");
+
+    const auto node = cast<QVMLNodePtr>("{ name = 'hero', level = 12, flag = false, list = { 'a' }, 'x' }");
+    ASSERT_TRUE(node && *node);
+    const QVMLNodePtr& read = *node;
+    EXPECT_TRUE(read->isUnique());
+    EXPECT_EQ(read->get("name")->value<std::string>(), "hero");
+    EXPECT_TRUE(read->get("name")->isUnique());
+    EXPECT_EQ(read->get("level")->value<int>(), 12);
+    EXPECT_EQ(read->get("flag")->value<std::string>(), "false");
+    EXPECT_EQ(read->get("list")->get("1")->value<std::string>(), "a");
+    EXPECT_EQ(read->get("1")->value<std::string>(), "x");
+    EXPECT_EQ(cast<QVMLNodePtr>("nil"), std::nullopt);
+    EXPECT_EQ(cast<QVMLNodePtr>("'text'"), std::nullopt);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <framework/net/connection.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <boost/asio/read.hpp>
@@ -68,11 +70,11 @@ protected:
 
 TEST_F(ConnectionTest, ExactReadsAcrossSplitPacketsAndBatchedWrites)
 {
-    std::string peerGot;
+    std::promise<std::string> peerGot;
     LoopbackPeer peer([&](tcp::socket& socket) {
         char request[6];
         asio::read(socket, asio::buffer(request));
-        peerGot.assign(request, sizeof(request));
+        peerGot.set_value(std::string(request, sizeof(request)));
         asio::write(socket, asio::buffer("he", 2));
         std::this_thread::sleep_for(30ms);
         asio::write(socket, asio::buffer("llo!", 4));
@@ -102,7 +104,7 @@ TEST_F(ConnectionTest, ExactReadsAcrossSplitPacketsAndBatchedWrites)
     EXPECT_NE(connection->getIp(), 0);
     EXPECT_EQ(connection->getIp() & 0xFF, 127);
     connection->close();
-    EXPECT_EQ(peerGot, "abcdef");
+    EXPECT_EQ(peerGot.get_future().get(), "abcdef");
 
     // A write after close is dropped silently.
     connection->write(reinterpret_cast<const uint8_t*>("x"), 1);
@@ -174,7 +176,7 @@ TEST_F(ConnectionTest, RefusedAndCancelledConnects)
 TEST_F(ConnectionTest, CloseSendsThePendingOutputFirst)
 {
     const std::string payload(2 * 1024 * 1024, 'q');
-    size_t received = 0;
+    std::atomic<size_t> received = 0;
     LoopbackPeer peer([&](tcp::socket& socket) {
         std::array<char, 65536> chunk;
         boost::system::error_code error;

@@ -2,18 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include <unistd.h>
-
-#include <openssl/bn.h>
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/rsa.h>
 
 #include <gtest/gtest.h>
 
 #include <framework/stdext/exception.h>
+
+#include "framework/util/rsatestkey.h"
 
 namespace {
 
@@ -51,11 +47,22 @@ TEST(CryptTest, DigestsOfFixedTexts)
 TEST(CryptTest, RandomUuidsAreVersionFourText)
 {
     const Crypt crypt;
-    const std::regex shape("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    // Lower-case hexadecimal with hyphens at 8, 13, 18 and 23, version nibble 4, variant bits 10.
+    const auto isVersion4 = [](const std::string& text) {
+        if (text.size() != 36 || text[14] != '4' || std::string_view("89ab").find(text[19]) == std::string_view::npos)
+            return false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+            const char c = text[i];
+            if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+                return false;
+        }
+        return true;
+    };
     const std::string first = crypt.genUUID();
     const std::string second = crypt.genUUID();
-    EXPECT_TRUE(std::regex_match(first, shape)) << first;
-    EXPECT_TRUE(std::regex_match(second, shape)) << second;
+    EXPECT_TRUE(isVersion4(first)) << first;
+    EXPECT_TRUE(isVersion4(second)) << second;
     EXPECT_NE(first, second);
 }
 
@@ -98,7 +105,6 @@ TEST(CryptTest, NameBasedUuidFollowsRfc4122)
 
 TEST_F(CryptKeyDir, SealedTextsOpenAgainAndKeepTheBase64Shape)
 {
-    // std::regex recurses per character, too deep for the long text; the shape is checked by hand.
     const auto isBase64 = [](const std::string& s) {
         const size_t body = s.find_last_not_of('=') + 1;
         return s.size() % 4 == 0 && s.size() - body <= 2
@@ -186,37 +192,9 @@ TEST_F(CryptKeyDir, MachineUuidRoundTripsAndBindsSealedTexts)
     EXPECT_EQ(m_crypt.decrypt(sealed), "");
 }
 
-// A key pair made for this run; nothing is read from disk.
-struct TestRsaKey
-{
-    std::string n, e, d, p, q;
-};
-
-std::string decimalParam(EVP_PKEY* key, const char* name)
-{
-    BIGNUM* value = nullptr;
-    EXPECT_EQ(EVP_PKEY_get_bn_param(key, name, &value), 1) << name;
-    char* text = BN_bn2dec(value);
-    std::string out(text);
-    OPENSSL_free(text);
-    BN_clear_free(value);
-    return out;
-}
-
-TestRsaKey makeRsaKey(const unsigned bits)
-{
-    EVP_PKEY* key = EVP_RSA_gen(bits);
-    EXPECT_NE(key, nullptr);
-    TestRsaKey out { decimalParam(key, OSSL_PKEY_PARAM_RSA_N), decimalParam(key, OSSL_PKEY_PARAM_RSA_E),
-        decimalParam(key, OSSL_PKEY_PARAM_RSA_D), decimalParam(key, OSSL_PKEY_PARAM_RSA_FACTOR1),
-        decimalParam(key, OSSL_PKEY_PARAM_RSA_FACTOR2) };
-    EVP_PKEY_free(key);
-    return out;
-}
-
 TEST(CryptRsaTest, RawBlocksRoundTripWithAKeyMadeAtRunTime)
 {
-    const TestRsaKey key = makeRsaKey(1024);
+    const rsatest::Key key = rsatest::makeKey(1024);
     Crypt crypt;
     EXPECT_EQ(crypt.rsaGetSize(), 0);
     ASSERT_TRUE(crypt.rsaSetPublicKey(key.n, key.e));
@@ -241,7 +219,7 @@ TEST(CryptRsaTest, RawBlocksRoundTripWithAKeyMadeAtRunTime)
 
 TEST(CryptRsaTest, WrongSizesAndBadKeysAreRefusedWithTheDataUnchanged)
 {
-    const TestRsaKey key = makeRsaKey(1024);
+    const rsatest::Key key = rsatest::makeKey(1024);
     Crypt crypt;
     std::vector<uint8_t> block(129, 0x11);
     EXPECT_FALSE(crypt.rsaEncrypt(block.data(), 128)); // no key at all

@@ -1,0 +1,5 @@
+// Forward declarations of the game session's classes.
+#pragma once
+
+class Game;
+class GameConfig;

@@ -1,0 +1,3 @@
+#include "gameconfig.h"
+
+GameConfig g_gameConfig;

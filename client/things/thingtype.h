@@ -1,0 +1,229 @@
+// The shared description of one kind of drawable thing (item, outfit, effect, missile): its
+// attributes, sprite layout and ids, and animators. Filled by a reader on the logic thread, then
+// read from any thread; owned by g_things.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <framework/luaengine/luaobject.h>
+#include <framework/qvml/declarations.h>
+#include <framework/util/point.h>
+#include <framework/util/size.h>
+
+#include "animator.h"
+#include "declarations.h"
+
+// Bits of the attribute flag set. Most are selected by an attribute code (thingtype.cpp); the
+// others are set by the appearances catalogue alone.
+enum ThingFlagBit : uint8_t
+{
+    ThingFlagNotPathable = 16,
+    ThingFlagFullGround = 31,
+    ThingFlagNpcSaleData = 46,
+    ThingFlagAmmo = 47,
+    ThingFlagDualWield = 49,
+    ThingFlagSkillWheelGem = 50,
+    ThingFlagProficiency = 51,
+    ThingFlagImbueable = 52,
+};
+
+struct MarketData
+{
+    std::string name;
+    uint8_t category { 0 };
+    uint16_t requiredLevel { 0 };
+    uint16_t restrictVocation { 0 };
+    uint16_t showAs { 0 };
+    uint16_t tradeAs { 0 };
+};
+
+struct NPCData
+{
+    std::string name;
+    std::string location;
+    uint32_t salePrice { 0 };
+    uint32_t buyPrice { 0 };
+    uint32_t currencyObjectTypeId { 0 };
+    std::string currencyQuestFlagDisplayName;
+};
+
+class ThingType : public LuaObject
+{
+public:
+    ThingType();
+    ~ThingType() override = default;
+
+    // Fills the type from the stream position of its record in the thing-type file.
+    void unserialize(uint16_t clientId, ThingCategory category, FileStream& in);
+    // Applies the markup overrides of one type (opacity, custom image, full ground).
+    void unserializeQvml(const QVMLNodePtr& node);
+
+    // The mask of the attribute code's bit; 0 for codes that select none.
+    static uint64_t attrMask(int attr);
+    bool hasAttribute(const int attr) const { return (m_flags & attrMask(attr)) != 0; }
+    bool hasFlagBit(const int bit) const { return bit >= 0 && bit < 64 && (m_flags >> bit & 1) != 0; }
+    uint64_t getFlags() const { return m_flags; }
+    void setPathable(bool pathable);
+
+    bool isNull() const { return m_null; }
+    uint16_t getId() const { return m_id; }
+    ThingCategory getCategory() const { return m_category; }
+
+    Size getSize() const { return { m_width, m_height }; }
+    int getWidth() const { return m_width; }
+    int getHeight() const { return m_height; }
+    Point getDisplacement() const { return m_displacement; }
+    int getDisplacementX() const { return m_displacement.x; }
+    int getDisplacementY() const { return m_displacement.y; }
+    int getRealSize() const { return m_realSize; }
+    int getLayers() const { return m_layers; }
+    int getNumPatternX() const { return m_numPatternX; }
+    int getNumPatternY() const { return m_numPatternY; }
+    int getNumPatternZ() const { return m_numPatternZ; }
+    int getAnimationPhases() const;
+    int getIdleAnimationPhases() const;
+    const AnimatorPtr& getIdleAnimator() const { return m_idleAnimator; }
+    const AnimatorPtr& getAnimator() const { return m_animator; }
+    // A type whose layout has no cell cannot be laid out in a texture or drawn.
+    bool isDrawable() const;
+    uint8_t getOpaqueState() const { return m_opaque; }
+    uint8_t getExactSizeCache() const { return m_exactSize; }
+
+    uint16_t getGroundSpeed() const { return m_groundSpeed; }
+    uint16_t getMaxTextLength() const { return m_maxTextLength; }
+    const Light& getLight() const { return m_light; }
+    int getMinimapColor() const { return m_minimapColor; }
+    int getLensHelp() const { return m_lensHelp; }
+    int getClothSlot() const { return m_clothSlot; }
+    int getElevation() const { return m_elevation; }
+    int getDefaultAction() const { return m_defaultAction; }
+    uint16_t getClassification() const { return m_upgradeClassification; }
+    int32_t getCyclopediaType() const { return m_cyclopediaType; }
+    uint32_t getProficiencyId() const { return m_proficiencyId; }
+    uint32_t getWeaponType() const { return m_weaponType; }
+    uint32_t getMinimumLevel() const { return m_minimumLevel; }
+    uint32_t getImbueSlots() const { return m_imbueSlots; }
+    const std::vector<int32_t>& getRestrictVocation() const { return m_restrictVocation; }
+    const MarketData& getMarketData() const { return m_market; }
+    const std::vector<NPCData>& getNpcSaleData() const { return m_npcData; }
+    int getMeanPrice() const;
+    const std::vector<uint32_t>& getSprites() const { return m_spritesIndex; }
+    float getOpacity() const { return m_opacity; }
+    const std::string& getCustomImage() const { return m_customImage; }
+    const std::string& getName() const { return m_name; }
+    const std::string& getDescription() const { return m_description; }
+    uint32_t getSkillWheelGemQualityId() const { return m_skillWheelGemQualityId; }
+    uint32_t getSkillWheelGemVocationId() const { return m_skillWheelGemVocationId; }
+
+    // Setters for the other readers (markup overrides, appearances catalogue).
+    void setOpacity(const float opacity) { m_opacity = opacity; }
+    void setCustomImage(std::string path) { m_customImage = std::move(path); }
+    void setFlagBit(int bit, bool value);
+
+    // Index into getSprites() of one sprite; w = h = -1 gives the frame's own index.
+    int getSpriteIndex(int w, int h, int l, int x, int y, int z, int a) const;
+    // Position of a frame in the texture of its phase.
+    int getTextureIndex(int l, int x, int y, int z) const;
+
+    // Attribute tests, one per attribute.
+    bool isGround() const { return hasAttribute(ThingAttrGround); }
+    bool isGroundBorder() const { return hasAttribute(ThingAttrGroundBorder); }
+    bool isOnBottom() const { return hasAttribute(ThingAttrOnBottom); }
+    bool isOnTop() const { return hasAttribute(ThingAttrOnTop); }
+    bool isContainer() const { return hasAttribute(ThingAttrContainer); }
+    bool isStackable() const { return hasAttribute(ThingAttrStackable); }
+    bool isForceUse() const { return hasAttribute(ThingAttrForceUse); }
+    bool isMultiUse() const { return hasAttribute(ThingAttrMultiUse); }
+    bool isWritable() const { return hasAttribute(ThingAttrWritable); }
+    bool isChargeable() const { return hasAttribute(ThingAttrChargeable); }
+    bool isWritableOnce() const { return hasAttribute(ThingAttrWritableOnce); }
+    bool isFluidContainer() const { return hasAttribute(ThingAttrFluidContainer); }
+    bool isSplash() const { return hasAttribute(ThingAttrSplash); }
+    bool isNotWalkable() const { return hasAttribute(ThingAttrNotWalkable); }
+    bool isNotMoveable() const { return hasAttribute(ThingAttrNotMoveable); }
+    bool blockProjectile() const { return hasAttribute(ThingAttrBlockProjectile); }
+    bool isNotPathable() const { return hasAttribute(ThingAttrNotPathable); }
+    bool isPickupable() const { return hasAttribute(ThingAttrPickupable); }
+    bool isHangable() const { return hasAttribute(ThingAttrHangable); }
+    bool isHookSouth() const { return hasAttribute(ThingAttrHookSouth); }
+    bool isHookEast() const { return hasAttribute(ThingAttrHookEast); }
+    bool isRotateable() const { return hasAttribute(ThingAttrRotateable); }
+    bool hasLight() const { return hasAttribute(ThingAttrLight); }
+    bool isDontHide() const { return hasAttribute(ThingAttrDontHide); }
+    bool isTranslucent() const { return hasAttribute(ThingAttrTranslucent); }
+    bool hasDisplacement() const { return hasAttribute(ThingAttrDisplacement); }
+    bool hasElevation() const { return hasAttribute(ThingAttrElevation); }
+    bool isLyingCorpse() const { return hasAttribute(ThingAttrLyingCorpse); }
+    bool isAnimateAlways() const { return hasAttribute(ThingAttrAnimateAlways); }
+    bool hasMiniMapColor() const { return hasAttribute(ThingAttrMinimapColor); }
+    bool hasLensHelp() const { return hasAttribute(ThingAttrLensHelp); }
+    bool isFullGround() const { return hasAttribute(ThingAttrFullGround); }
+    bool isIgnoreLook() const { return hasAttribute(ThingAttrLook); }
+    bool isCloth() const { return hasAttribute(ThingAttrCloth); }
+    bool isMarketable() const { return hasAttribute(ThingAttrMarket); }
+    bool isUsable() const { return hasAttribute(ThingAttrUsable); }
+    bool isWrapable() const { return hasAttribute(ThingAttrWrapable); }
+    bool isUnwrapable() const { return hasAttribute(ThingAttrUnwrapable); }
+    bool isTopEffect() const { return hasAttribute(ThingAttrTopEffect); }
+    bool hasWearOut() const { return hasAttribute(ThingAttrWearOut); }
+    bool hasClockExpire() const { return hasAttribute(ThingAttrClockExpire); }
+    bool hasExpire() const { return hasAttribute(ThingAttrExpire); }
+    bool hasExpireStop() const { return hasAttribute(ThingAttrExpireStop); }
+    bool isPodium() const { return hasAttribute(ThingAttrPodium); }
+    bool isDecoKit() const { return hasAttribute(ThingAttrDecoKit); }
+    bool hasFloorChange() const { return hasAttribute(ThingAttrFloorChange); }
+    bool isAmmo() const { return hasFlagBit(ThingFlagAmmo); }
+    bool isDualWield() const { return hasFlagBit(ThingFlagDualWield); }
+    bool hasSkillWheelGem() const { return hasFlagBit(ThingFlagSkillWheelGem); }
+
+private:
+    static int remapAttr(int attr, uint16_t clientVersion);
+    void readAttributes(FileStream& in);
+    void readFrameGroups(FileStream& in);
+    void rebuildMixedGroups(const std::vector<Size>& groupSizes, const std::vector<size_t>& groupSpriteCounts);
+
+    ThingCategory m_category { ThingInvalidCategory };
+    bool m_null { true };
+    uint8_t m_opaque { 255 };
+    int32_t m_width { -1 };
+    int32_t m_height { -1 };
+    Point m_displacement;
+    AnimatorPtr m_animator;
+    AnimatorPtr m_idleAnimator;
+    uint8_t m_animationPhases { 0 };
+    uint8_t m_realSize { 0 };
+    uint8_t m_numPatternX { 0 };
+    uint8_t m_numPatternY { 0 };
+    uint8_t m_numPatternZ { 0 };
+    uint8_t m_layers { 0 };
+    uint8_t m_exactSize { 0 };
+    uint8_t m_minimapColor { 0 };
+    uint8_t m_clothSlot { 0 };
+    uint8_t m_lensHelp { 0 };
+    uint8_t m_elevation { 0 };
+    uint8_t m_defaultAction { 0 };
+    uint16_t m_id { 0 };
+    uint16_t m_groundSpeed { 0 };
+    uint16_t m_maxTextLength { 0 };
+    uint16_t m_upgradeClassification { 0 };
+    int32_t m_cyclopediaType { 0 };
+    uint32_t m_proficiencyId { 0 };
+    uint32_t m_weaponType { 0 };
+    uint32_t m_minimumLevel { 0 };
+    uint32_t m_imbueSlots { 0 };
+    std::vector<int32_t> m_restrictVocation;
+    uint64_t m_flags { 0 };
+    MarketData m_market;
+    std::vector<NPCData> m_npcData;
+    Light m_light;
+    float m_opacity { 1.0f };
+    std::string m_customImage;
+    std::vector<uint32_t> m_spritesIndex;
+    std::string m_name;
+    std::string m_description;
+    uint32_t m_skillWheelGemQualityId { 0 };
+    uint32_t m_skillWheelGemVocationId { 0 };
+};
