@@ -125,6 +125,7 @@ bool HeaderNameLess::operator()(const std::string_view a, const std::string_view
 
 HttpWorker::HttpWorker()
     : m_thread([this] { run(); })
+    , m_breaker([this] { runBreaker(); })
 { }
 
 HttpWorker::~HttpWorker()
@@ -144,6 +145,12 @@ HttpWorker::~HttpWorker()
             m_currentClient->stop();
     }
     m_thread.join();
+    {
+        std::lock_guard lock(m_breakMutex);
+        m_breakerStopping = true;
+    }
+    m_breakWake.notify_all();
+    m_breaker.join();
 }
 
 bool HttpWorker::enqueue(HttpRequestPtr request, Completion completion)
@@ -161,8 +168,34 @@ bool HttpWorker::enqueue(HttpRequestPtr request, Completion completion)
 void HttpWorker::cancel(const HttpRequestPtr& request)
 {
     request->cancel.store(true);
+    {
+        std::lock_guard lock(m_breakMutex);
+        m_breakQueue.push_back(request);
+    }
+    m_breakWake.notify_one();
+}
+
+void HttpWorker::runBreaker()
+{
+    for (;;) {
+        HttpRequestPtr request;
+        {
+            std::unique_lock lock(m_breakMutex);
+            m_breakWake.wait(lock, [this] { return m_breakerStopping || !m_breakQueue.empty(); });
+            if (m_breakQueue.empty())
+                return;
+            request = std::move(m_breakQueue.front());
+            m_breakQueue.pop_front();
+        }
+        breakOff(request.get());
+    }
+}
+
+void HttpWorker::breakOff(const HttpRequest* request)
+{
+    // Under the lock the client cannot go away; the library's stop waits out a connect under way.
     std::lock_guard lock(m_currentMutex);
-    if (m_currentRequest == request.get() && m_currentClient)
+    if (m_currentRequest == request && m_currentClient)
         m_currentClient->stop();
 }
 

@@ -1,6 +1,7 @@
 // The one thread that performs the script facility's HTTP requests, one at a time in the order
 // they were queued. Requests are queued and cancelled from the logic thread; their progress and
-// completion callbacks run on the worker thread. Destruction cancels what is left and joins.
+// completion callbacks run on the worker thread. A second, idle thread breaks off the connection of
+// a cancelled request, so a cancel never waits. Destruction cancels what is left and joins both.
 #pragma once
 
 #include <condition_variable>
@@ -28,7 +29,8 @@ public:
 
     // False when the worker is shutting down; the completion is then never called.
     bool enqueue(HttpRequestPtr request, Completion completion);
-    // Sets the request's cancel flag and breaks off its connection if it is the one running.
+    // Sets the request's cancel flag and has its connection broken off if it is the one running;
+    // returns at once (breaking off waits while the library is still connecting).
     void cancel(const HttpRequestPtr& request);
 
 private:
@@ -39,6 +41,8 @@ private:
     };
 
     void run();
+    void runBreaker();
+    void breakOff(const HttpRequest* request);
     HttpResponse perform(HttpRequest& request);
     bool beginAttempt(HttpRequest& request, httplib::Client& client);
     void endAttempt();
@@ -54,5 +58,12 @@ private:
     HttpRequest* m_currentRequest { nullptr };
     httplib::Client* m_currentClient { nullptr };
 
+    // Cancels waiting for their connection to be broken off, handled away from the caller's thread.
+    std::mutex m_breakMutex;
+    std::condition_variable m_breakWake;
+    std::deque<HttpRequestPtr> m_breakQueue;
+    bool m_breakerStopping { false };
+
     std::thread m_thread;
+    std::thread m_breaker;
 };
