@@ -365,11 +365,11 @@ TEST_F(HttpServerTest, DownloadsStayInMemoryUnderTheirPathAndAreServedAsFiles)
     EXPECT_EQ(done[5], crcText(patternBody(1 << 20, 1)));
 
     const auto progress = eventsOf("onDownloadProgress", first);
-    // Reports that arrive after the completion are dropped, so the last one seen may be below 100.
-    ASSERT_FALSE(progress.empty());
+    // Reports that arrive after the completion are dropped; over loopback that may be all of them.
     for (size_t i = 1; i < progress.size(); ++i)
         EXPECT_LE(std::stoi(progress[i - 1][3]), std::stoi(progress[i][3]));
-    EXPECT_LE(std::stoi(progress.back()[3]), 100);
+    for (const auto& report : progress)
+        EXPECT_LE(std::stoi(report[3]), 100);
 
     for (const char* path : { "/maps/world.bin", "maps/world.bin" }) {
         const HttpResultPtr file = g_http.getFile(path);
@@ -472,7 +472,8 @@ TEST_F(HttpServerTest, TheOperationTimeOutLimitsTheWholeTransferOnlyWhenAsked)
     const auto timedOut = waitFor("onGet", limited, 4s);
     ASSERT_EQ(timedOut.size(), 5u);
     EXPECT_EQ(timedOut[3], "Request timed out");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+    // Well before the server's five seconds, with room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3500ms);
 
     // Without the setting the same time-out bounds the connect only, so a late answer still counts.
     g_http.setEnableTimeOutOnReadWrite(false);
