@@ -158,10 +158,10 @@ private:
         m_server->Get(R"(/large/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content(patternBody(1 << 20, std::stoi(request.matches[1])), "application/octet-stream");
         });
-        // 100 pieces of 1000 bytes, one every 10 ms.
+        // 200 pieces of 1000 bytes, one every 10 ms.
         m_server->Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content_provider(
-                100000, "application/octet-stream", [this](const size_t offset, const size_t, httplib::DataSink& sink) {
+                200000, "application/octet-stream", [this](const size_t offset, const size_t, httplib::DataSink& sink) {
                     std::this_thread::sleep_for(10ms);
                     const std::string piece = patternBody(1000, static_cast<int>(offset));
                     if (!sink.write(piece.data(), piece.size())) {
@@ -403,8 +403,8 @@ TEST_F(HttpServerTest, ProgressEventsAreThrottledAndCancelEndsASlowDownloadOnce)
     const auto done = waitFor("onDownload", id);
     ASSERT_EQ(done.size(), 6u);
     EXPECT_EQ(done[3], "canceled");
-    // 100 pieces 10 ms apart would take a second; three throttled reports come after about 200 ms.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
+    // 200 pieces 10 ms apart would take two seconds; three throttled reports come after about 200 ms.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
     pollFor(100ms);
 
     const auto all = events();
@@ -447,7 +447,7 @@ TEST_F(HttpServerTest, RequestsRunOneAtATimeInQueueOrderAndAQueuedOneCanBeCancel
             order.push_back(std::stoi(event[1]));
     EXPECT_EQ(order, (std::vector<int> { slow, queued, last }));
     EXPECT_EQ(eventsOf("onGet", slow).at(0).at(3), "");
-    EXPECT_EQ(eventsOf("onGet", slow).at(0).at(4).size(), 100000u);
+    EXPECT_EQ(eventsOf("onGet", slow).at(0).at(4).size(), 200000u);
     EXPECT_EQ(eventsOf("onGet", queued).at(0).at(3), "canceled");
     EXPECT_EQ(eventsOf("onGet", last).at(0).at(4), "hello world");
 }
