@@ -171,6 +171,10 @@ private:
                     return true;
                 });
         });
+        m_server->Get("/late", [](const httplib::Request&, httplib::Response& response) {
+            std::this_thread::sleep_for(1500ms);
+            response.set_content("late", "text/plain");
+        });
         // Holds the answer back until the test lets it go (or for five seconds).
         m_server->Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
             std::unique_lock lock(m_mutex);
@@ -476,10 +480,11 @@ TEST_F(HttpServerTest, TheOperationTimeOutLimitsTheWholeTransferOnlyWhenAsked)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3500ms);
 
     // Without the setting the same time-out bounds the connect only, so a late answer still counts.
-    g_http.setEnableTimeOutOnReadWrite(false);
-    const int unlimited = g_http.get(url("/stall"), 1);
-    pollFor(1500ms);
+    // The stalled handler is let go first: the test server is not checked with two requests at once.
     m_server->releaseStalls();
+    pollFor(50ms);
+    g_http.setEnableTimeOutOnReadWrite(false);
+    const int unlimited = g_http.get(url("/late"), 1);
     const auto late = waitFor("onGet", unlimited, 4s);
     ASSERT_EQ(late.size(), 5u);
     EXPECT_EQ(late[3], "");
