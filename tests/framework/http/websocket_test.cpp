@@ -1,0 +1,315 @@
+#include <utility>
+
+#include "httptestsupport.h"
+
+#include <mutex>
+#include <optional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+using asio::awaitable;
+using asio::use_awaitable;
+using namespace std::chrono_literals;
+using httptest::HttpTest;
+
+// A WebSocket peer on 127.0.0.1 with its own thread. It echoes text; "close:<code>" makes it close
+// with that code and "drop" makes it cut the connection without a close frame. A silent peer
+// accepts connections and never answers.
+class EchoServer
+{
+public:
+    enum class Mode
+    {
+        Echo,
+        Silent,
+    };
+
+    explicit EchoServer(const httptest::Certificate* certificate = nullptr, const Mode mode = Mode::Echo)
+        : m_acceptor(m_io, tcp::endpoint(asio::ip::address_v4::loopback(), 0))
+        , m_mode(mode)
+    {
+        if (certificate) {
+            m_tls.emplace(ssl::context::tls_server);
+            m_tls->use_certificate_chain_file(certificate->certFile);
+            m_tls->use_private_key_file(certificate->keyFile, ssl::context::pem);
+        }
+        asio::co_spawn(m_io, acceptLoop(), asio::detached);
+        m_thread = std::thread([this] { m_io.run(); });
+    }
+    ~EchoServer()
+    {
+        m_io.stop();
+        m_thread.join();
+    }
+
+    std::string url(const std::string& path = "/echo") const
+    {
+        return fmt::format("{}://127.0.0.1:{}{}", m_tls ? "wss" : "ws", m_acceptor.local_endpoint().port(), path);
+    }
+    // A header of the last upgrade request.
+    std::string lastHeader(const std::string& name)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lastRequest[name];
+    }
+
+private:
+    awaitable<void> acceptLoop()
+    {
+        for (;;) {
+            tcp::socket socket = co_await m_acceptor.async_accept(use_awaitable);
+            if (m_mode == Mode::Silent) {
+                m_silent.push_back(std::move(socket));
+                continue;
+            }
+            if (m_tls)
+                asio::co_spawn(m_io, serveTls(std::move(socket)), asio::detached);
+            else
+                asio::co_spawn(m_io, serve(websocket::stream<beast::tcp_stream>(std::move(socket))), asio::detached);
+        }
+    }
+
+    awaitable<void> serveTls(tcp::socket socket)
+    {
+        websocket::stream<beast::ssl_stream<beast::tcp_stream>> stream(std::move(socket), *m_tls);
+        try {
+            co_await stream.next_layer().async_handshake(ssl::stream_base::server, use_awaitable);
+        } catch (const boost::system::system_error&) {
+            co_return; // the client refused the certificate
+        }
+        co_await serve(std::move(stream));
+    }
+
+    template <class Stream> awaitable<void> serve(Stream stream)
+    {
+        try {
+            beast::flat_buffer buffer;
+            beast::http::request<beast::http::string_body> request;
+            co_await beast::http::async_read(stream.next_layer(), buffer, request, use_awaitable);
+            {
+                std::lock_guard lock(m_mutex);
+                m_lastRequest.clear();
+                for (const auto& field : request)
+                    m_lastRequest[std::string(field.name_string())] = std::string(field.value());
+            }
+            co_await stream.async_accept(request, use_awaitable);
+            for (;;) {
+                beast::flat_buffer message;
+                co_await stream.async_read(message, use_awaitable);
+                const std::string text = beast::buffers_to_string(message.data());
+                if (text.starts_with("close:")) {
+                    websocket::close_reason reason;
+                    reason.code = static_cast<uint16_t>(std::stoi(text.substr(6)));
+                    reason.reason = "bye";
+                    co_await stream.async_close(reason, use_awaitable);
+                    co_return;
+                }
+                if (text == "drop") {
+                    beast::get_lowest_layer(stream).socket().close();
+                    co_return;
+                }
+                stream.text(true);
+                co_await stream.async_write(asio::buffer(text), use_awaitable);
+            }
+        } catch (const boost::system::system_error&) { }
+    }
+
+    asio::io_context m_io;
+    tcp::acceptor m_acceptor;
+    std::optional<ssl::context> m_tls;
+    const Mode m_mode;
+    std::vector<tcp::socket> m_silent;
+    std::mutex m_mutex;
+    std::map<std::string, std::string> m_lastRequest;
+    std::thread m_thread;
+};
+
+int closedPort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+using WebSocketTest = HttpTest;
+
+TEST_F(WebSocketTest, TextMessagesEchoInOrderAndAClosedSocketTakesNoMoreMessages)
+{
+    EchoServer server;
+    g_http.addCustomHeader("X-Quarvel-Test", "socket");
+    // Would break the upgrade if it replaced the request's own header.
+    g_http.addCustomHeader("connection", "keep-alive");
+    const int id = g_http.ws(server.url(), 0);
+    ASSERT_GT(id, 0);
+    // Still in its handshake: the message waits for the socket to open.
+    EXPECT_TRUE(g_http.wsSend(id, "early"));
+
+    EXPECT_EQ(
+        waitFor("onWsOpen", id), (std::vector<std::string> { "onWsOpen", std::to_string(id), "code::websocket_open" }));
+    ASSERT_EQ(waitFor("onWsMessage", id).at(2), "early");
+    EXPECT_TRUE(g_http.wsSend(id, "second"));
+    ASSERT_TRUE(pollUntil([&] { return eventsOf("onWsMessage", id).size() == 2; }, 5s));
+    EXPECT_EQ(eventsOf("onWsMessage", id)[1][2], "second");
+    EXPECT_EQ(server.lastHeader("User-Agent"), g_http.getUserAgent());
+    EXPECT_EQ(server.lastHeader("X-Quarvel-Test"), "socket");
+
+    EXPECT_TRUE(g_http.wsClose(id));
+    EXPECT_EQ(waitFor("onWsClose", id).at(2), "close_code::normal");
+    EXPECT_FALSE(g_http.wsSend(id, "after close"));
+    EXPECT_TRUE(eventsOf("onWsError", id).empty());
+
+    const auto all = events();
+    ASSERT_GE(all.size(), 4u);
+    EXPECT_EQ(all.front()[0], "onWsOpen");
+    EXPECT_EQ(all.back()[0], "onWsClose");
+}
+
+TEST_F(WebSocketTest, AnyCloseCodeOfThePeerRaisesANormalClose)
+{
+    EchoServer server;
+    for (const int code : { 1000, 1001, 1011, 4001 }) {
+        const int id = g_http.ws(server.url(), 0);
+        ASSERT_FALSE(waitFor("onWsOpen", id).empty()) << code;
+        g_http.wsSend(id, fmt::format("close:{}", code));
+        EXPECT_EQ(waitFor("onWsClose", id).at(2), "close_code::normal") << code;
+        EXPECT_TRUE(eventsOf("onWsError", id).empty()) << code;
+        EXPECT_FALSE(g_http.wsSend(id, "gone"));
+    }
+}
+
+TEST_F(WebSocketTest, FailuresToOpenOrABrokenConnectionRaiseAnErrorWithTheReason)
+{
+    EchoServer server;
+    const int refused = g_http.ws(fmt::format("ws://127.0.0.1:{}/", closedPort()), 0);
+    const int malformed = g_http.ws("http://127.0.0.1/not-a-socket", 0);
+    const int dropped = g_http.ws(server.url(), 0);
+    ASSERT_FALSE(waitFor("onWsOpen", dropped).empty());
+    g_http.wsSend(dropped, "drop");
+
+    struct Case
+    {
+        int id;
+        std::string reason;
+    };
+    for (const Case& c :
+        { Case { refused, "Connection refused" }, Case { malformed, "Invalid url" }, Case { dropped, "" } }) {
+        const auto error = waitFor("onWsError", c.id);
+        ASSERT_EQ(error.size(), 3u) << c.id;
+        EXPECT_TRUE(error[2].starts_with("close_code::error ")) << error[2];
+        EXPECT_GT(error[2].size(), std::string("close_code::error ").size()) << error[2];
+        EXPECT_NE(error[2].find(c.reason), std::string::npos) << error[2];
+        EXPECT_FALSE(g_http.wsSend(c.id, "nothing"));
+        EXPECT_TRUE(eventsOf("onWsClose", c.id).empty());
+    }
+    EXPECT_TRUE(eventsOf("onWsOpen", refused).empty());
+    EXPECT_TRUE(g_http.wsClose(123456));
+}
+
+TEST_F(WebSocketTest, SocketsAndRequestsDrawTheirIdsFromOneCounter)
+{
+    EchoServer server;
+    const int first = g_http.get("http://127.0.0.1:1/", 0);
+    const int socket = g_http.ws(server.url(), 0);
+    const int second = g_http.get("http://127.0.0.1:1/", 0);
+    EXPECT_EQ(socket, first + 1);
+    EXPECT_EQ(second, socket + 1);
+
+    g_http.terminate();
+    EXPECT_EQ(g_http.ws(server.url(), 0), -1);
+    EXPECT_TRUE(logged("Http::ws called while the client is not running (" + server.url() + ")"));
+}
+
+TEST_F(WebSocketTest, TheHandshakeTimeOutOfZeroWaitsTwoSeconds)
+{
+    EchoServer server(nullptr, EchoServer::Mode::Silent);
+    const auto start = std::chrono::steady_clock::now();
+    const int id = g_http.ws(server.url(), 0);
+    const auto error = waitFor("onWsError", id, 5s);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(error.size(), 3u);
+    EXPECT_TRUE(error[2].starts_with("close_code::error "));
+    EXPECT_GE(waited, 1900ms);
+    EXPECT_LT(waited, 3s);
+}
+
+TEST_F(WebSocketTest, SecureSocketsTalkToATrustedPeerOnlyAndCloseCleanly)
+{
+    const httptest::Certificate trusted = httptest::makeCertificate(m_folder, "trusted");
+    const httptest::Certificate other = httptest::makeCertificate(m_folder, "other");
+    const httptest::Certificate elsewhere = httptest::makeCertificate(m_folder, "elsewhere", "DNS:elsewhere.invalid");
+
+    {
+        EchoServer server(&trusted);
+        g_http.setCaFile(trusted.certFile);
+        const int id = g_http.ws(server.url(), 0);
+        ASSERT_FALSE(waitFor("onWsOpen", id).empty())
+            << (eventsOf("onWsError", id).empty() ? "" : eventsOf("onWsError", id)[0][2]);
+        g_http.wsSend(id, "over tls");
+        EXPECT_EQ(waitFor("onWsMessage", id).at(2), "over tls");
+        g_http.wsClose(id);
+        EXPECT_EQ(waitFor("onWsClose", id).at(2), "close_code::normal");
+    }
+
+    struct Case
+    {
+        const char* name;
+        const httptest::Certificate* served;
+        std::string caFile;
+    };
+    for (const Case& c : { Case { "unknown to the trusted file", &other, trusted.certFile },
+             Case { "unknown to the system roots", &trusted, "" },
+             Case { "trusted but for another host", &elsewhere, elsewhere.certFile } }) {
+        EchoServer server(c.served);
+        g_http.setCaFile(c.caFile);
+        const int id = g_http.ws(server.url(), 0);
+        const auto error = waitFor("onWsError", id);
+        ASSERT_EQ(error.size(), 3u) << c.name;
+        EXPECT_NE(error[2].find("certificate verify failed"), std::string::npos) << error[2];
+        EXPECT_TRUE(eventsOf("onWsOpen", id).empty()) << c.name;
+    }
+}
+
+TEST_F(WebSocketTest, TerminateClosesOpenSocketsAndReturnsPromptly)
+{
+    EchoServer server;
+    const int open = g_http.ws(server.url(), 0);
+    ASSERT_FALSE(waitFor("onWsOpen", open).empty());
+    EchoServer silent(nullptr, EchoServer::Mode::Silent);
+    const int opening = g_http.ws(silent.url(), 10);
+    pollFor(100ms);
+
+    const auto start = std::chrono::steady_clock::now();
+    g_http.terminate();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_FALSE(g_http.wsSend(open, "after terminate"));
+    EXPECT_FALSE(g_http.wsSend(opening, "after terminate"));
+}
+
+} // namespace
