@@ -12,6 +12,7 @@
 #include <framework/core/graphicalapplication.h>
 #include <framework/core/logger.h>
 #include <framework/core/resourcemanager.h>
+#include <framework/http/http.h>
 #include <framework/luaengine/luainterface.h>
 #include <framework/platform/platform.h>
 #include <framework/platform/x11window.h>
@@ -95,6 +96,7 @@ int main(int argc, char** argv)
     auto clientOwner = std::shared_ptr<ClientHooks>(&g_client, [](ClientHooks*) {});
     g_app.init(args, new GraphicalApplicationContext(g_clientDrawFlag, &g_client, clientOwner));
     g_client.init(args);
+    g_http.init();
 
     if (!g_lua.safeRunScript("init.lua"))
         g_logger.fatal("Unable to run script init.lua!");
@@ -104,6 +106,7 @@ int main(int argc, char** argv)
     g_app.deinit();
     g_client.terminate();
     g_app.terminate();
+    g_http.terminate();
 
     clientOwner.reset();
     args.clear();

@@ -15,6 +15,7 @@
 #include <framework/core/scheduledevent.h>
 #include <framework/core/stats.h>
 #include <framework/graphics/image.h>
+#include <framework/http/http.h>
 #include <framework/http/loginhttp.h>
 #include <framework/luaengine/luainterface.h>
 #include <framework/luaengine/luaobject.h>
@@ -233,6 +234,22 @@ void registerLoginHttp()
     g_lua.registerClass<LoginHttp>();
     g_lua.bindClassStaticFunction<LoginHttp>("create", [] { return LoginHttp::create(); });
     g_lua.bindClassMethod<LoginHttp>("httpLogin", &LoginHttp::httpLogin);
+}
+
+void registerHttp()
+{
+    Http* const h = &g_http;
+    g_lua.registerSingletonTable("g_http");
+    g_lua.bindSingletonMethod("g_http", "setUserAgent", &Http::setUserAgent, h);
+    g_lua.bindSingletonMethod("g_http", "setEnableTimeOutOnReadWrite", &Http::setEnableTimeOutOnReadWrite, h);
+    g_lua.bindSingletonMethod("g_http", "addCustomHeader", &Http::addCustomHeader, h);
+    g_lua.bindSingletonMethod("g_http", "get", &Http::get, h);
+    g_lua.bindSingletonMethod("g_http", "post", &Http::post, h);
+    g_lua.bindSingletonMethod("g_http", "download", &Http::download, h);
+    g_lua.bindSingletonMethod("g_http", "ws", &Http::ws, h);
+    g_lua.bindSingletonMethod("g_http", "wsSend", &Http::wsSend, h);
+    g_lua.bindSingletonMethod("g_http", "wsClose", &Http::wsClose, h);
+    g_lua.bindSingletonMethod("g_http", "cancel", &Http::cancel, h);
 }
 
 void registerDispatcher()
@@ -510,13 +527,13 @@ void registerNetwork()
 
 void Application::registerLuaFunctions()
 {
-    // The order is what scripts may rely on; the HTTP facility joins at its place, after the
-    // login class, when it exists.
+    // The order is what scripts may rely on.
     registerGlobalFunctions();
     registerPlatform();
     registerApplication(this);
     registerCoreServices();
     registerLoginHttp();
+    registerHttp();
     registerModuleManagerLuaApi();
     registerDispatcher();
     registerResources();

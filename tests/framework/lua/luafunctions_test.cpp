@@ -15,7 +15,7 @@ namespace {
 
 // Services whose classes are not part of this build yet; their names are left out of the check
 // until they are.
-const std::set<std::string> NotBuilt = { "g_http" };
+const std::set<std::string> NotBuilt = {};
 
 class LuaFunctions : public testing::Test
 {
@@ -119,9 +119,9 @@ TEST_F(LuaFunctions, RegistrationHoldsEveryExpectedNameAndNothingElse)
 
     EXPECT_EQ(missing, "");
     EXPECT_EQ(surplus, "");
-    // The names of the services still to come: the list holds them all.
-    EXPECT_EQ(notBuilt, "g_http");
-    EXPECT_EQ(checked, 280 + 54 - 10);
+    // Every service of the list is built and registered.
+    EXPECT_EQ(notBuilt, "");
+    EXPECT_EQ(checked, 280 + 54);
     std::cout << "checked " << checked << " names; not built yet: " << notBuilt << std::endl;
 }
 
