@@ -16,6 +16,7 @@
 #include <framework/luaengine/luainterface.h>
 #include <framework/platform/platform.h>
 #include <framework/platform/x11window.h>
+#include <framework/util/crypt.h>
 
 namespace {
 
@@ -80,9 +81,11 @@ int main(int argc, char** argv)
         }
     }
 
-    // A newer downloaded copy gets this run's options, not the program path as an extra one.
-    const std::vector<std::string> options(args.begin() + 1, args.end());
-    if (g_resources.launchNewestBinary(options))
+    // The user folder and the fifth work-directory candidate are named after the application.
+    g_resources.setApplicationNames(g_app.getOrganizationName(), g_app.getCompactName());
+
+    // A newer downloaded copy gets this run's options; the program path is not passed on as one.
+    if (g_resources.launchNewestBinary(args))
         return 0;
 
     if (!g_resources.discoverWorkDir("init.lua"))
@@ -92,6 +95,9 @@ int main(int argc, char** argv)
         std::cout << "Usage: " << args[0] << UsageText << std::flush;
         return 0;
     }
+
+    // Texts that scripts seal with g_crypt are bound to a secret kept in the user's own folder.
+    g_crypt.setKeyFile(g_resources.getUserDataDir() + "/crypt.key");
 
     auto clientOwner = std::shared_ptr<ClientHooks>(&g_client, [](ClientHooks*) {});
     g_app.init(args, new GraphicalApplicationContext(g_clientDrawFlag, &g_client, clientOwner));

@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include <framework/core/resourcemanager.h>
+
 #include <clocale>
 #include <csignal>
 #include <locale>
@@ -126,6 +128,18 @@ void Application::processSignals()
 {
     if (closeRequested.exchange(false))
         g_dispatcher.addEvent([this] { close(); });
+}
+
+void Application::setCompactName(const std::string& name)
+{
+    m_appCompactName = name;
+    g_resources.setApplicationNames(m_organizationName, m_appCompactName);
+}
+
+void Application::setOrganizationName(const std::string& name)
+{
+    m_organizationName = name;
+    g_resources.setApplicationNames(m_organizationName, m_appCompactName);
 }
 
 void Application::init(std::vector<std::string>& args, ApplicationContext* context)

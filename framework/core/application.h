@@ -31,8 +31,9 @@ public:
     void registerLuaFunctions();
 
     void setName(const std::string& name) { m_appName = name; }
-    void setCompactName(const std::string& name) { m_appCompactName = name; }
-    void setOrganizationName(const std::string& name) { m_organizationName = name; }
+    // The resource manager names the user folder after these until it first uses it.
+    void setCompactName(const std::string& name);
+    void setOrganizationName(const std::string& name);
 
     bool isRunning() const { return m_running.load(); }
     bool isStopping() const { return m_stopping.load(); }

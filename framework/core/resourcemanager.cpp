@@ -127,6 +127,11 @@ std::string ResourceManager::getUserDir()
     return m_userDir;
 }
 
+std::string ResourceManager::getUserDataDir()
+{
+    return m_userDirOverride.empty() ? getUserDir() : m_userDirOverride;
+}
+
 std::string ResourceManager::getBaseDir() const
 {
     const char* dir = PHYSFS_getBaseDir();

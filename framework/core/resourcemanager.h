@@ -51,6 +51,8 @@ public:
     std::string getWorkDir() const { return m_workDir; }
     std::string getWriteDir() const { return m_writeDir; }
     std::string getUserDir();
+    // The folder for this user's own files: the --user-dir= folder when one was given, else getUserDir().
+    std::string getUserDataDir();
     std::string getBaseDir() const;
     const std::filesystem::path& getProgramPath() const { return m_programPath; }
     // The running program's file as the self-update sees it; init takes it from the system.

@@ -375,8 +375,7 @@ void ResourceManager::updateFiles(const std::vector<std::string>& paths)
 
 fs::path ResourceManager::updateRecordPath()
 {
-    const fs::path folder = m_userDirOverride.empty() ? fs::path(getUserDir()) : fs::path(m_userDirOverride);
-    return folder / UpdateRecordName;
+    return fs::path(getUserDataDir()) / UpdateRecordName;
 }
 
 void ResourceManager::updateExecutable(std::string downloadName)

@@ -58,7 +58,7 @@ void ensureXlibThreads()
 // An X server that just lost its last client resets and refuses connections for a moment.
 Display* openDisplay()
 {
-    constexpr int Attempts = 10;
+    constexpr int Attempts = 40;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         if (Display* display = XOpenDisplay(nullptr))
             return display;

@@ -44,11 +44,12 @@ public:
             const int devNull = open("/dev/null", O_WRONLY);
             dup2(devNull, STDOUT_FILENO);
             dup2(devNull, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset", nullptr);
             _exit(127);
         }
         close(pipeFds[1]);
-        // The server writes its display number once it accepts clients.
+        // The server writes its display number once it accepts clients. It must not reset when its
+        // last client leaves: a restarted program connects again right after the first one left.
         pollfd entry { pipeFds[0], POLLIN, 0 };
         char buffer[32] = {};
         if (::poll(&entry, 1, 10000) > 0 && read(pipeFds[0], buffer, sizeof(buffer) - 1) > 0) {
@@ -414,9 +415,18 @@ TEST_F(ProgramTest, SettingsWrittenByInitScriptReachTheUserDirectory)
               "g_configs.loadSettings('/settings.qvml')\n"
               "g_configs.getSettings():setValue('volume', '42')\n"
               "g_configs.getSettings():setList('servers', { 'alpha', 'beta' })\n"
+              // A sealed text kept in the settings opens again in the same installation.
+              "local sealed = g_crypt.encrypt('remembered')\n"
+              "g_configs.getSettings():setValue('sealed', sealed)\n"
+              "if g_crypt.decrypt(sealed) ~= 'remembered' then g_logger.error('sealed text did not open') end\n"
         + ExitSoon);
     auto run = start();
     EXPECT_EQ(run->wait(), 0) << run->output();
+    EXPECT_EQ(run->output().find("sealed text did not open"), std::string::npos) << run->output();
+    // The secret behind sealed texts lies in the user's folder, readable by the user alone.
+    ASSERT_TRUE(fs::exists(m_userDir / "crypt.key")) << run->output();
+    EXPECT_EQ(fs::status(m_userDir / "crypt.key").permissions() & fs::perms::all,
+        fs::perms::owner_read | fs::perms::owner_write);
     std::ifstream in(m_userDir / "settings.qvml");
     ASSERT_TRUE(in) << run->output();
     std::stringstream text;
