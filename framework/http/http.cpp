@@ -141,14 +141,8 @@ int Http::startRequest(const Kind kind, const std::string& url, const std::strin
         return -1;
     }
 
-    const int operationId = m_nextOperationId.fetch_add(1);
-    const auto result = std::make_shared<HttpResult>();
-    result->url = url;
-    result->operationId = operationId;
-    {
-        std::lock_guard lock(m_mutex);
-        m_operations[operationId] = result;
-    }
+    const HttpResultPtr result = newOperation(url);
+    const int operationId = result->operationId;
     if (kind == Kind::Post)
         result->postData = data;
 
@@ -297,6 +291,16 @@ HttpResultPtr Http::getFile(const std::string_view path)
     return it != m_downloads.end() ? it->second : nullptr;
 }
 
+HttpResultPtr Http::newOperation(const std::string& url)
+{
+    const auto result = std::make_shared<HttpResult>();
+    result->url = url;
+    result->operationId = m_nextOperationId.fetch_add(1);
+    std::lock_guard lock(m_mutex);
+    m_operations[result->operationId] = result;
+    return result;
+}
+
 int Http::ws(const std::string& url, const int timeout)
 {
     if (!m_running) {
@@ -304,14 +308,8 @@ int Http::ws(const std::string& url, const int timeout)
         return -1;
     }
 
-    const int operationId = m_nextOperationId.fetch_add(1);
-    const auto result = std::make_shared<HttpResult>();
-    result->url = url;
-    result->operationId = operationId;
-    {
-        std::lock_guard lock(m_mutex);
-        m_operations[operationId] = result;
-    }
+    const HttpResultPtr result = newOperation(url);
+    const int operationId = result->operationId;
 
     WebSocket::Settings settings;
     settings.url = url;

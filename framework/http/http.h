@@ -51,6 +51,8 @@ public:
     bool isRunning() const { return m_running; }
 
 private:
+    // A new operation id with its result record, kept until the operation ends.
+    HttpResultPtr newOperation(const std::string& url);
     enum class Kind : uint8_t
     {
         Get,

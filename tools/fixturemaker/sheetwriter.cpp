@@ -11,6 +11,8 @@ namespace fixtures {
 
 namespace {
 
+// Written out again here rather than taken from the client: fixtures follow the file format on
+// their own, so a wrong table in the reader shows up as a failing test instead of agreeing with it.
 constexpr std::array<std::array<int, 2>, 36> SpriteSizes = { {
     { 32, 32 },
     { 32, 64 },
