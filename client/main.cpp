@@ -1,10 +1,111 @@
-// Program entry. Start-up and shutdown are driven from here; until the application object
-// exists the program only reports that it started and ends cleanly.
-#include <framework/core/logger.h>
-#include <framework/stdext/time.h>
+// Program entry: brings the framework and the game layer up in a fixed order, runs init.lua from the
+// work directory and the frame loop, and takes everything down again in the reverse order.
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
-int main(int, char**)
+#include <client/game/client.h>
+#include <framework/core/graphicalapplication.h>
+#include <framework/core/logger.h>
+#include <framework/core/resourcemanager.h>
+#include <framework/luaengine/luainterface.h>
+#include <framework/platform/platform.h>
+#include <framework/platform/x11window.h>
+
+namespace {
+
+constexpr std::string_view UsageText = " [options]\n\n"
+                                       "General options:\n"
+                                       "  --help, -h, /?              Show this help message and exit\n"
+                                       "  --user-dir=<path>           Use <path> for configs/profiles instead of the "
+                                       "default user dir\n"
+                                       "  --encrypt <password>        Encrypt assets (requires ENABLE_ENCRYPTION == 1 "
+                                       "&& ENABLE_ENCRYPTION_BUILDER == 1 build)\n"
+                                       "\n"
+                                       "DAT debugging:\n"
+                                       "  --dump-dat-to-json=<path|ver> Dump the specified Vorlen DAT file or version "
+                                       "as JSON (requires FRAMEWORK_EDITOR build)\n"
+                                       "    --dump-dat-output=<path>    Write JSON to file instead of stdout\n"
+                                       "    --dump-dat-compact          Emit compact (single-line) JSON\n";
+
+constexpr std::string_view UserDirOption = "--user-dir=";
+
+std::string startTime()
 {
-    g_logger.info("Application started at {}", stdext::time());
+    char buffer[64];
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    if (!localtime_r(&now, &local) || std::strftime(buffer, sizeof(buffer), "%b %d %Y %H:%M:%S", &local) == 0)
+        return "unknown";
+    return buffer;
+}
+
+bool wantsHelp(const std::vector<std::string>& args)
+{
+    for (const auto& arg : args) {
+        if (arg == "--help" || arg == "-h" || arg == "/?")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv, argv + argc);
+    if (args.empty())
+        args.emplace_back("quarvel");
+
+    // A fatal message is shown in the window's error box before the process ends.
+    g_logger.setFatalErrorHandler(
+        [](const std::string_view message) { g_window.displayFatalError(std::string(message)); });
+
+    g_logger.info("Application started at {}", startTime());
+
+    g_platform.init(args);
+    g_resources.init(args[0].c_str());
+
+    for (const auto& arg : args) {
+        if (arg.size() >= UserDirOption.size() && arg.starts_with(UserDirOption)) {
+            const std::string path = arg.substr(UserDirOption.size());
+            if (!path.empty())
+                g_resources.setUserDirOverride(path);
+            break;
+        }
+    }
+
+    // A newer downloaded copy gets this run's options, not the program path as an extra one.
+    const std::vector<std::string> options(args.begin() + 1, args.end());
+    if (g_resources.launchNewestBinary(options))
+        return 0;
+
+    if (!g_resources.discoverWorkDir("init.lua"))
+        g_logger.fatal("Unable to find work directory, the application cannot be initialized.");
+
+    if (wantsHelp(args)) {
+        std::cout << "Usage: " << args[0] << UsageText << std::flush;
+        return 0;
+    }
+
+    auto clientOwner = std::shared_ptr<ClientHooks>(&g_client, [](ClientHooks*) {});
+    g_app.init(args, new GraphicalApplicationContext(g_clientDrawFlag, &g_client, clientOwner));
+    g_client.init(args);
+
+    if (!g_lua.safeRunScript("init.lua"))
+        g_logger.fatal("Unable to run script init.lua!");
+
+    g_app.run();
+
+    g_app.deinit();
+    g_client.terminate();
+    g_app.terminate();
+
+    clientOwner.reset();
+    args.clear();
     return 0;
 }

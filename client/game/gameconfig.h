@@ -8,6 +8,7 @@ class GameConfig
 {
 public:
     uint8_t getSpriteSize() const { return m_spriteSize; }
+    void setSpriteSize(const uint8_t size) { m_spriteSize = size; }
 
     // The newest client version the session setters accept; versions from 740 up to it are valid.
     uint16_t getLastSupportedVersion() const { return m_lastSupportedVersion; }

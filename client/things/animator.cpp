@@ -6,6 +6,8 @@
 #include <framework/stdext/exception.h>
 #include <framework/stdext/random.h>
 
+#include "appearances.pb.h"
+
 namespace {
 
 int randomRange(const int min, const int max)
@@ -18,6 +20,36 @@ int randomRange(const int min, const int max)
 Animator::ticks_t Animator::now()
 {
     return g_clock.millis();
+}
+
+void Animator::unserializeAppearance(const quarvel::protobuf::appearances::SpriteAnimation& animation)
+{
+    const int phaseCount = animation.sprite_phase_size();
+    m_async = !animation.synchronized();
+    m_loopCount = static_cast<int8_t>(animation.loop_count() & 0xFF);
+    m_loopType = animation.has_loop_type() ? animation.loop_type() : 0;
+    m_startPhase = static_cast<int8_t>(animation.default_start_phase());
+
+    // Durations are milliseconds of 16 bits here; longer ones are held at the longest.
+    const auto clamp16
+        = [](const uint32_t value) { return static_cast<uint16_t>(std::min<uint32_t>(value, UINT16_MAX)); };
+    m_phaseDurations.clear();
+    m_phaseDurations.reserve(phaseCount);
+    for (const auto& phase : animation.sprite_phase())
+        m_phaseDurations.emplace_back(clamp16(phase.duration_min()), clamp16(phase.duration_max()));
+
+    const Duration empty { 0, 0 };
+    const auto timed = std::find_if(
+        m_phaseDurations.begin(), m_phaseDurations.end(), [&](const Duration& duration) { return duration != empty; });
+    const Duration fill = timed != m_phaseDurations.end() ? *timed : Duration { 1, 1 };
+    m_minDuration = 0;
+    for (Duration& duration : m_phaseDurations) {
+        if (duration == empty)
+            duration = fill;
+        if (duration.first != 0 && (m_minDuration == 0 || duration.first < m_minDuration))
+            m_minDuration = duration.first;
+    }
+    validate(phaseCount);
 }
 
 void Animator::validate(const int phaseCount)

@@ -8,6 +8,10 @@
 
 #include "declarations.h"
 
+namespace quarvel::protobuf::appearances {
+class SpriteAnimation;
+}
+
 class Animator
 {
 public:
@@ -16,6 +20,9 @@ public:
 
     // Reads the thing-type file layout of an animator for a frame group of phaseCount phases.
     template <typename Stream> void unserialize(int phaseCount, Stream& in);
+    // Reads a frame group's animation of the appearances catalogue; phases without any duration
+    // take the first phase that has one, or 1 ms when none has.
+    void unserializeAppearance(const quarvel::protobuf::appearances::SpriteAnimation& animation);
     // Writes the same layout back.
     template <typename Stream> void serialize(Stream& out) const;
 

@@ -8,6 +8,9 @@
 #include <framework/core/declarations.h>
 
 class Animator;
+class SpriteAppearances;
+class SpriteManager;
+class SpriteSheet;
 class ThingType;
 class ThingTypeManager;
 

@@ -3,6 +3,7 @@
 // read from any thread; owned by g_things.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,11 @@
 
 #include "animator.h"
 #include "declarations.h"
+
+namespace quarvel::protobuf::appearances {
+class Appearance;
+class AppearanceFlags;
+} // namespace quarvel::protobuf::appearances
 
 // Bits of the attribute flag set. Most are selected by an attribute code (thingtype.cpp); the
 // others are set by the appearances catalogue alone.
@@ -58,6 +64,12 @@ public:
 
     // Fills the type from the stream position of its record in the thing-type file.
     void unserialize(uint16_t clientId, ThingCategory category, FileStream& in);
+    // Fills the type from an entry of the appearances catalogue; its sprite size in tiles comes
+    // from the registered sprite sheet of its first sprite. Throws on a layout it cannot hold.
+    void unserializeAppearance(
+        uint16_t clientId, ThingCategory category, const quarvel::protobuf::appearances::Appearance& appearance);
+    // Applies the attribute flags of a catalogue entry.
+    void unserializeAppearanceFlags(const quarvel::protobuf::appearances::AppearanceFlags& flags);
     // Applies the markup overrides of one type (opacity, custom image, full ground).
     void unserializeQvml(const QVMLNodePtr& node);
 
@@ -183,6 +195,7 @@ private:
     static int remapAttr(int attr, uint16_t clientVersion);
     void readAttributes(FileStream& in);
     void readFrameGroups(FileStream& in);
+    void rebuildAppearanceGroups(const std::vector<std::array<int, 5>>& groupLayouts);
     void rebuildMixedGroups(const std::vector<Size>& groupSizes, const std::vector<size_t>& groupSpriteCounts);
 
     ThingCategory m_category { ThingInvalidCategory };

@@ -4,9 +4,26 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <client/objects/outfit.h>
 
 #include "declarations.h"
+
+// One creature race of the static data.
+struct RaceType
+{
+    uint32_t raceId { 0 };
+    std::string name;
+    Outfit outfit;
+    uint32_t category { 0 };
+    bool hasCategory { false };
+    bool boss { false };
+};
 
 class ThingTypeManager
 {
@@ -23,6 +40,13 @@ public:
     // keeping the overrides applied before the error.
     bool loadQvml(const std::string& file);
 
+    // The newer game data: dir is a folder path ending in a separator, holding
+    // "catalog-content.json" and the files it lists. A failed load is logged and leaves the types,
+    // sheets and races loaded before as they were.
+    bool loadAppearances(const std::string& dir);
+    bool loadStaticData(const std::string& dir);
+    bool resolveProficienciesFile(const std::string& dir);
+
     bool isDatLoaded() const { return m_datLoaded; }
     uint32_t getDatSignature() const { return m_datSignature; }
     uint16_t getContentRevision() const { return m_contentRevision; }
@@ -36,8 +60,20 @@ public:
     const ThingTypeList& getProficiencyThings();
     std::string getCyclopediaItemName(uint16_t id) const;
 
+    const RaceType& getRaceData(uint32_t raceId) const;
+    std::vector<RaceType> getRacesByName(const std::string& text) const;
+    const std::vector<RaceType>& getRaces() const { return m_races; }
+    // The proficiencies file when proficiencies are on and the file exists, else "".
+    std::string getProficienciesFile() const;
+    // The asset hash identifier of the last appearances load (the text of its hash file, as read).
+    const std::string& getAssetHash() const { return m_assetHash; }
+
 private:
     void readDat(FileStream& in);
+    // The content catalogue of a folder, read once per path.
+    const nlohmann::json& readCatalog(const std::string& dir);
+    void loadAppearanceFlagsOnly(const std::string& file);
+    void loadAppearanceCatalog(const std::string& dir);
 
     std::array<ThingTypeList, ThingLastCategory> m_thingTypes;
     ThingTypePtr m_nullThingType;
@@ -46,6 +82,11 @@ private:
     uint16_t m_contentRevision { 0 };
     bool m_datLoaded { false };
     bool m_proficiencyListStale { true };
+    std::vector<RaceType> m_races;
+    std::string m_proficienciesFile;
+    std::string m_assetHash;
+    std::string m_catalogPath;
+    std::shared_ptr<nlohmann::json> m_catalog;
 };
 
 extern ThingTypeManager g_things;

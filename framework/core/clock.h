@@ -16,6 +16,9 @@ public:
     int64_t micros() const { return m_currentMicros.load(std::memory_order_relaxed); }
     int64_t millis() const { return m_currentMillis.load(std::memory_order_relaxed); }
     float seconds() const { return m_currentSeconds.load(std::memory_order_relaxed); }
+    // The steady clock read now, not the cached value of the last update.
+    int64_t realMillis() const;
+    int64_t realMicros() const;
 
 private:
     std::atomic<int64_t> m_currentMicros { 0 };

@@ -46,15 +46,46 @@ template <typename R, typename F, typename... Args> int call_fun_and_push_result
 {
     constexpr int N = sizeof...(Args);
     lua->setStackSize(N);
+    // The arguments stay on the stack until the call has returned, below a floor that errors
+    // raised and caught inside the call do not empty: they keep what they refer to alive, the
+    // object of a member call included.
+    const LuaInterface::StackFloorGuard floor(*lua, N);
     std::tuple<arg_storage_t<Args>...> args;
     cast_args(lua, args, std::index_sequence_for<Args...>());
-    lua->setStackSize(0);
     if constexpr (std::is_void_v<R>) {
         std::apply(f, std::move(args));
+        lua->setStackSize(0);
         return 0;
     } else {
-        return push_luavalue(std::apply(f, std::move(args)));
+        decltype(auto) result = std::apply(f, std::move(args));
+        lua->setStackSize(0);
+        return push_luavalue(result);
     }
+}
+
+// The object of a member call, read straight from its userdata, which stays on the stack below the
+// call's floor. Its cast errors name the shared reference the script was expected to pass.
+template <class C> struct self_arg
+{
+    using lua_cast_name_type = std::shared_ptr<C>;
+    C* ptr { nullptr };
+};
+
+template <class C> bool luavalue_cast(const int index, self_arg<C>& self)
+{
+    if (const LuaObjectPtr* holder = g_lua.toObjectRef(index)) {
+        LuaObject* obj = holder->get();
+        if (obj && typeid(*obj) == typeid(C))
+            self.ptr = static_cast<C*>(obj);
+        else
+            self.ptr = dynamic_cast<C*>(obj);
+        return true;
+    }
+    if (g_lua.isNil(index)) {
+        self.ptr = nullptr;
+        return true;
+    }
+    return false;
 }
 
 template <typename R, typename F, typename Tuple> struct bind_fun_specializer_t;
@@ -182,9 +213,21 @@ template <class C, typename M> auto make_mem_func_singleton(M method, C* instanc
         method, instance, static_cast<typename traits::args*>(nullptr));
 }
 
-template <class C, typename R, typename F, typename... Args> LuaCppFunction bind_mem_fun_impl(F f, std::tuple<Args...>*)
+template <class C, typename R, typename M, typename... Args>
+LuaCppFunction bind_mem_fun_impl(M method, std::tuple<Args...>*)
 {
-    return bind_fun_specializer<result_t<R>, F, std::tuple<std::shared_ptr<C>, Args...>>(std::move(f));
+    using Ret = result_t<R>;
+    auto f = [method](const self_arg<C>& self, Args... args) -> Ret {
+        if (!self.ptr) [[unlikely]] {
+            warnNilObject();
+            if constexpr (std::is_void_v<Ret>)
+                return;
+            else
+                return Ret {};
+        }
+        return (self.ptr->*method)(std::forward<Args>(args)...);
+    };
+    return bind_fun_specializer<Ret, decltype(f), std::tuple<self_arg<C>, Args...>>(std::move(f));
 }
 
 // A member function of class C (or of one of its bases), the object being the first argument.
@@ -192,8 +235,7 @@ template <class C, typename M>
 requires std::is_member_function_pointer_v<M> LuaCppFunction bind_mem_fun(M method)
 {
     using traits = member_traits<M>;
-    return bind_mem_fun_impl<C, typename traits::result>(
-        make_mem_func<C>(method), static_cast<typename traits::args*>(nullptr));
+    return bind_mem_fun_impl<C, typename traits::result>(method, static_cast<typename traits::args*>(nullptr));
 }
 
 // A member that reads its own arguments and pushes its own results; the object is taken from

@@ -6,7 +6,7 @@
 
 LuaException::LuaException(const std::string_view error, const int traceLevel)
 {
-    g_lua.clearStack();
+    g_lua.clearStackToFloor();
     generateLuaErrorMessage(error, traceLevel);
 }
 
@@ -20,7 +20,7 @@ void LuaException::generateLuaErrorMessage(const std::string_view error, const i
 
 LuaBadNumberOfArgumentsException::LuaBadNumberOfArgumentsException(const int expected, const int got)
 {
-    g_lua.clearStack();
+    g_lua.clearStackToFloor();
     const std::string_view text = "attempt to call a function with wrong number of arguments";
     if (expected >= 0 && got >= 0)
         generateLuaErrorMessage(fmt::format("{} (expected {}, but got {})", text, expected, got), 1);
@@ -31,6 +31,6 @@ LuaBadNumberOfArgumentsException::LuaBadNumberOfArgumentsException(const int exp
 LuaBadValueCastException::LuaBadValueCastException(
     const std::string_view luaTypeName, const std::string_view cppTypeName)
 {
-    g_lua.clearStack();
+    g_lua.clearStackToFloor();
     generateLuaErrorMessage(fmt::format("attempt to cast a '{}' lua value to '{}'", luaTypeName, cppTypeName), 0);
 }

@@ -9,6 +9,7 @@
 
 #include <framework/core/logger.h>
 #include <framework/core/resourcemanager.h>
+#include <framework/stdext/demangle.h>
 #include <framework/stdext/threadid.h>
 
 #include "luaobject.h"
@@ -19,9 +20,6 @@ namespace {
 
 // Metatable of each object type by its run-time type, filled on the first push of that type.
 absl::flat_hash_map<std::type_index, int> s_metatableMap;
-
-// The key under which a class metatable marks itself as the metatable of object userdata.
-char s_objectMetatableTag;
 
 constexpr std::string_view TracebackMarker = "stack traceback:";
 
@@ -79,7 +77,7 @@ void LuaInterface::init()
     // Messages traced while Lua runs native code carry the script's traceback; only the owning
     // thread ever reads the state for it.
     g_logger.setTracebackSource([] {
-        if (!g_lua.hasState() || !isInLuaThread() || g_lua.getCppCallbackDepth() <= 0)
+        if (!isInLuaThread() || !g_lua.hasState() || g_lua.getCppCallbackDepth() <= 0)
             return std::string();
         return g_lua.traceback("", 1);
     });
@@ -150,9 +148,6 @@ void LuaInterface::registerClass(const std::string_view className, const std::st
     setField("methods", klass_mt);
     pushValue(klass_fieldmethods);
     setField("fieldmethods", klass_mt);
-    pushLightUserdata(&s_objectMetatableTag);
-    pushBoolean(true);
-    rawSet(klass_mt);
 
     for (const int table : { klass, klass_fieldmethods, klass_mt }) {
         pushString(className);
@@ -267,8 +262,8 @@ int LuaInterface::luaObjectGetEvent(lua_State* L)
     }
     lua_settop(L, 3);
 
-    if (const auto* holder = static_cast<LuaObjectPtr*>(lua_touserdata(L, 1)); holder && *holder) {
-        const int fieldsRef = (*holder)->getFieldsTableRef();
+    if (const ObjectBox* box = objectBoxAt(L, 1); box && box->object) {
+        const int fieldsRef = box->object->getFieldsTableRef();
         if (fieldsRef >= 0) {
             lua_rawgeti(L, LUA_REGISTRYINDEX, fieldsRef);
             lua_pushvalue(L, 2);
@@ -291,11 +286,11 @@ int LuaInterface::luaObjectSetEvent(lua_State* L)
     // stack: obj, key, value
     size_t keyLength = 0;
     const char* key = lua_tolstring(L, 2, &keyLength);
-    auto* holder = static_cast<LuaObjectPtr*>(lua_touserdata(L, 1));
-    if (!key || !holder || !*holder || !lua_getmetatable(L, 1))
+    const ObjectBox* box = objectBoxAt(L, 1);
+    if (!key || !box || !box->object || !lua_getmetatable(L, 1))
         return 0;
     const std::string_view keyText(key, keyLength);
-    LuaObject* obj = holder->get();
+    LuaObject* obj = box->object.get();
 
     if (keyText.size() >= 2 && keyText.starts_with("on"))
         obj->markLuaFieldKnown(keyText);
@@ -320,20 +315,20 @@ int LuaInterface::luaObjectSetEvent(lua_State* L)
 int LuaInterface::luaObjectEqualEvent(lua_State* L)
 {
     bool equal = false;
-    if (lua_isuserdata(L, 1) && lua_isuserdata(L, 2)) {
-        const auto* a = static_cast<LuaObjectPtr*>(lua_touserdata(L, 1));
-        const auto* b = static_cast<LuaObjectPtr*>(lua_touserdata(L, 2));
-        equal = a && b && a->get() == b->get();
-    }
+    const ObjectBox* a = objectBoxAt(L, 1);
+    const ObjectBox* b = objectBoxAt(L, 2);
+    if (a && b)
+        equal = a->object.get() == b->object.get();
     lua_pushboolean(L, equal);
     return 1;
 }
 
 int LuaInterface::luaObjectCollectEvent(lua_State* L)
 {
-    if (auto* holder = static_cast<LuaObjectPtr*>(lua_touserdata(L, 1))) {
-        holder->reset();
-        holder->~LuaObjectPtr();
+    if (ObjectBox* box = objectBoxAt(L, 1)) {
+        box->tag = 0;
+        box->object.reset();
+        box->object.~LuaObjectPtr();
         --g_lua.m_totalObjRefs;
     }
     return 0;
@@ -461,7 +456,7 @@ void LuaInterface::error(const std::string_view message)
 
 std::string LuaInterface::getCurrentSourcePath(int level)
 {
-    if (!L || !isInLuaThread()) {
+    if (!isInLuaThread() || !L) {
         g_logger.warning("GetCurrentSourcePath is being called outside the context of the lua call.");
         return {};
     }
@@ -665,26 +660,9 @@ void LuaInterface::getWeakRef(const int weakRef)
     remove(-2);
 }
 
-void LuaInterface::getStackFunction(const int level)
-{
-    lua_Debug ar;
-    if (lua_getstack(L, level, &ar) == 1)
-        lua_getinfo(L, "f", &ar);
-    else
-        pushNil();
-}
-
-std::string LuaInterface::functionSourcePath() const
-{
-    lua_Debug ar;
-    lua_pushvalue(L, -1);
-    lua_getinfo(L, ">Sn", &ar);
-    return sourceFolder(ar.source);
-}
-
 void LuaInterface::clearTable(const int index)
 {
-    const int table = index < 0 && index > LUA_REGISTRYINDEX ? stackSize() + index + 1 : index;
+    const int table = absIndex(index);
     pushNil();
     while (next(table)) {
         pop();
@@ -750,22 +728,12 @@ std::string_view LuaInterface::toCString(const int index) const
     return text ? std::string_view(text, length) : std::string_view();
 }
 
-bool LuaInterface::isObjectUserdata(const int index)
+LuaInterface::ObjectBox* LuaInterface::objectBoxAt(lua_State* L, const int index)
 {
-    if (!lua_isuserdata(L, index) || lua_islightuserdata(L, index) || !lua_getmetatable(L, index))
-        return false;
-    lua_pushlightuserdata(L, &s_objectMetatableTag);
-    lua_rawget(L, -2);
-    const bool isObject = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 2);
-    return isObject;
-}
-
-const LuaObjectPtr* LuaInterface::toObjectRef(const int index)
-{
-    if (!isObjectUserdata(index))
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(ObjectBox))
         return nullptr;
-    return static_cast<const LuaObjectPtr*>(lua_touserdata(L, index));
+    auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));
+    return box->tag == ObjectBox::Tag ? box : nullptr;
 }
 
 LuaObjectPtr LuaInterface::toObject(const int index)
@@ -780,13 +748,15 @@ void LuaInterface::pushObject(const LuaObjectPtr& obj)
         pushNil();
         return;
     }
-    new (newUserdata(sizeof(LuaObjectPtr))) LuaObjectPtr(obj);
+    auto* box = static_cast<ObjectBox*>(newUserdata(sizeof(ObjectBox)));
+    new (&box->object) LuaObjectPtr(obj);
+    box->tag = ObjectBox::Tag;
     ++m_totalObjRefs;
 
     const std::type_index type(typeid(*obj));
     auto it = s_metatableMap.find(type);
     if (it == s_metatableMap.end()) {
-        getGlobal(lua_demangle_name(type.name()) + "_mt");
+        getGlobal(stdext::demangle_name(type.name()) + "_mt");
         it = s_metatableMap.emplace(type, ref()).first;
     }
 
@@ -825,17 +795,25 @@ int LuaInterface::luaCppFunctionCallback(lua_State* L)
 {
     auto** holder = static_cast<LuaCppFunction**>(lua_touserdata(L, lua_upvalueindex(1)));
 
+    // A native call has a stack frame of its own: a floor set by an event call outside it means
+    // nothing here.
     lua_State* const saved = g_lua.L;
+    const int savedFloor = g_lua.m_stackFloor;
     g_lua.L = L;
+    g_lua.m_stackFloor = 0;
     ++g_lua.m_cppCallbackDepth;
+    const auto leave = [savedFloor, saved] {
+        --g_lua.m_cppCallbackDepth;
+        g_lua.m_stackFloor = savedFloor;
+        g_lua.L = saved;
+    };
 
     std::string error;
     try {
         if (!holder || !*holder || !**holder)
             throw std::bad_function_call();
         const int numRets = (**holder)(&g_lua);
-        --g_lua.m_cppCallbackDepth;
-        g_lua.L = saved;
+        leave();
         return numRets;
     } catch (const LuaException& e) {
         error = "C++ call failed: " + g_lua.traceback(e.what(), 0);
@@ -846,18 +824,16 @@ int LuaInterface::luaCppFunctionCallback(lua_State* L)
         // C++ exception: it travels on to the Lua caller untouched. Only a C++ exception has a
         // current exception object; the type query would read a foreign exception's memory.
         if (!std::current_exception()) {
-            --g_lua.m_cppCallbackDepth;
-            g_lua.L = saved;
+            leave();
             throw;
         }
         error = "Unknown C++ exception";
     }
 
     // The Lua error is raised outside the handler, with the message on the calling stack.
-    --g_lua.m_cppCallbackDepth;
     lua_settop(L, 0);
     lua_pushlstring(L, error.data(), error.size());
-    g_lua.L = saved;
+    leave();
     std::string().swap(error);
     return lua_error(L);
 }
@@ -1002,7 +978,7 @@ void LuaInterface::createLuaState()
     // Scripts may compile text, never bytecode.
     runBuffer(R"(
         local load, loadstring = load, loadstring
-        _G.load = function(chunk, chunkname) return load(chunk, chunkname, "t") end
+        _G.load = function(chunk, chunkname, mode, env) return load(chunk, chunkname, "t", env) end
         _G.loadstring = function(chunk, chunkname) return loadstring(chunk, chunkname, "t") end
     )",
         "=(text-only loaders)");

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -94,10 +95,13 @@ public:
     std::string getCurrentSourcePath(int level = 0);
     std::string getSource(int level = 2);
 
-    // Calls the function that lies below its numArgs arguments. A Lua error is logged as
-    // "Lua exception: {}" and thrown as LuaException. Unless numRets is -1 the results are cut
-    // or padded with nil to numRets. Returns the number of results left.
+    // Calls what lies below its numArgs arguments: a function; each function of a table with
+    // the same arguments, until one answers true (then one boolean says whether one did); or
+    // nothing for nil. Unless numRets is -1 nils pad the results to numRets. Returns their number.
     int safeCall(int numArgs = 0, int numRets = -1);
+    // Calls the function below its numArgs arguments with a traceback handler. A Lua error is
+    // logged as "Lua exception: {}" and thrown as LuaException. Unless numRets is -1 the results
+    // are cut or padded with nil to numRets. Returns the number of results left.
     int pcall(int numArgs = 0, int numRets = 0);
 
     int newSandboxEnv();
@@ -114,25 +118,16 @@ public:
     int ref();
     int weakRef();
     void unref(int ref) const;
-    void useValue()
-    {
-        pushValue();
-        ref();
-    }
 
     const char* typeName(int index = -1) const { return lua_typename(L, lua_type(L, index)); }
-    std::string functionSourcePath() const;
 
     void insert(const int index) { lua_insert(L, index); }
     void remove(const int index) { lua_remove(L, index); }
     bool next(const int index = -2) { return lua_next(L, index) != 0; }
 
-    void getStackFunction(int level = 0);
-
     void getRef(const int ref) const { lua_rawgeti(L, LUA_REGISTRYINDEX, ref); }
     void getWeakRef(int weakRef);
 
-    int getGlobalEnvironmentRef() const { return m_globalEnv; }
     void setFenv(const int index) { lua_setfenv(L, index); }
     void getFenv(const int index) { lua_getfenv(L, index); }
 
@@ -144,7 +139,6 @@ public:
         lua_gettable(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
     }
     void getTable(const int index = -2) { lua_gettable(L, index); }
-    void getArray(const int index, const int n) { lua_rawgeti(L, index, n); }
     void getGlobal(const std::string_view key) { getField(key, LUA_GLOBALSINDEX); }
     void getGlobalField(std::string_view globalKey, std::string_view fieldKey);
 
@@ -158,7 +152,6 @@ public:
         lua_settable(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
     }
     void setTable(const int index = -3) { lua_settable(L, index); }
-    void setArray(const int index, const int n) { lua_rawseti(L, index, n); }
     void setGlobal(const std::string_view key) { setField(key, LUA_GLOBALSINDEX); }
 
     void rawGet(const int index = -1) { lua_rawget(L, index); }
@@ -180,7 +173,6 @@ public:
     bool popBoolean();
     std::string popString();
     void* popUserdata();
-    void* popUpvalueUserdata() { return lua_touserdata(L, lua_upvalueindex(1)); }
     LuaObjectPtr popObject();
 
     void pushNil() const { lua_pushnil(L); }
@@ -215,12 +207,25 @@ public:
     // The object held by an object userdata; empty for any other value.
     LuaObjectPtr toObject(int index = -1);
     // The reference held inside an object userdata, without copying it; null for any other value.
-    const LuaObjectPtr* toObjectRef(int index = -1);
+    const LuaObjectPtr* toObjectRef(const int index = -1) const { return toObjectRef(L, index); }
+    static const LuaObjectPtr* toObjectRef(lua_State* state, const int index)
+    {
+        // Only a full userdata of the box's size can be one; the tag tells it from any other.
+        if (lua_type(state, index) != LUA_TUSERDATA || lua_objlen(state, index) != sizeof(ObjectBox))
+            return nullptr;
+        const auto* box = static_cast<const ObjectBox*>(lua_touserdata(state, index));
+        return box->tag == ObjectBox::Tag ? &box->object : nullptr;
+    }
 
     void call(const int numArgs = 0, const int numRets = 0) { lua_call(L, numArgs, numRets); }
     void error() { lua_error(L); }
 
     int stackSize() const { return lua_gettop(L); }
+    // The same slot counted from the bottom, so it stays valid while values are pushed.
+    int absIndex(const int index) const
+    {
+        return index < 0 && index > LUA_REGISTRYINDEX ? stackSize() + index + 1 : index;
+    }
     // Cuts the stack to n values or pads it with nil up to n.
     void setStackSize(const int n) { lua_settop(L, n); }
     void clearStack()
@@ -228,7 +233,36 @@ public:
         if (L)
             lua_settop(L, 0);
     }
-    bool hasIndex(const int index) const { return stackSize() >= (index < 0 ? -index : index) && index != 0; }
+    // What building a LuaException empties: the whole stack, or, while an event call runs, only
+    // what lies above the point where the event began, so the native caller's own values survive
+    // a failing handler.
+    void clearStackToFloor()
+    {
+        if (L && lua_gettop(L) > m_stackFloor)
+            lua_settop(L, m_stackFloor);
+    }
+
+    // Marks the current top as the floor for one scope (an event call into Lua).
+    class StackFloorGuard
+    {
+    public:
+        explicit StackFloorGuard(LuaInterface& lua)
+            : StackFloorGuard(lua, lua.stackSize())
+        { }
+        StackFloorGuard(LuaInterface& lua, const int floor)
+            : m_lua(lua)
+            , m_saved(lua.m_stackFloor)
+        {
+            lua.m_stackFloor = floor;
+        }
+        ~StackFloorGuard() { m_lua.m_stackFloor = m_saved; }
+        StackFloorGuard(const StackFloorGuard&) = delete;
+        StackFloorGuard& operator=(const StackFloorGuard&) = delete;
+
+    private:
+        LuaInterface& m_lua;
+        int m_saved;
+    };
 
     void clearTable(int index = -1);
 
@@ -271,11 +305,20 @@ private:
 
     void dofilesIn(const std::string& folder, bool recursive, const std::string& contains);
     std::string tracebackOf(lua_State* state, std::string_view errorMessage, int level);
-    bool isObjectUserdata(int index);
+    // The memory of an object userdata: one shared reference, and a tag that tells it from every
+    // other kind of userdata (native functions, files).
+    struct ObjectBox
+    {
+        static constexpr uint64_t Tag = 0x4f626a4c7561426fULL;
+        LuaObjectPtr object;
+        uint64_t tag;
+    };
+    static ObjectBox* objectBoxAt(lua_State* L, int index);
 
     lua_State* L { nullptr };
     int m_weakTableRef { -1 };
     int m_cppCallbackDepth { 0 };
+    int m_stackFloor { 0 };
     int m_totalObjRefs { 0 };
     int m_totalFuncRefs { 0 };
     int m_globalEnv { -1 };

@@ -78,8 +78,12 @@ template <typename F> void LuaInterface::bindGlobalFunction(const std::string_vi
 template <class T> T LuaInterface::castValue(const int index)
 {
     T o {};
-    if (!luavalue_cast(index, o)) [[unlikely]]
-        throw LuaBadValueCastException(typeName(index), lua_demangle_type<T>());
+    if (!luavalue_cast(index, o)) [[unlikely]] {
+        if constexpr (requires { typename T::lua_cast_name_type; })
+            throw LuaBadValueCastException(typeName(index), lua_demangle_type<typename T::lua_cast_name_type>());
+        else
+            throw LuaBadValueCastException(typeName(index), lua_demangle_type<T>());
+    }
     return o;
 }
 
@@ -111,6 +115,7 @@ void LuaInterface::callGlobalField(const std::string_view global, const std::str
     }
     if (!L)
         return;
+    const StackFloorGuard floor(*this);
     try {
         pop(luaCallGlobalField(global, field, args...));
     } catch (const LuaException& e) {
@@ -128,6 +133,7 @@ R LuaInterface::callGlobalField(const std::string_view global, const std::string
     }
     if (!L)
         return result;
+    const StackFloorGuard floor(*this);
     try {
         const int rets = luaCallGlobalField(global, field, args...);
         if (rets > 0) {

@@ -1,5 +1,9 @@
 #include "luaobject.h"
 
+#include <framework/core/eventdispatcher.h>
+
+#include <framework/stdext/demangle.h>
+
 #include "luatypename.h"
 
 LuaObject::~LuaObject()
@@ -63,9 +67,22 @@ int LuaObject::luaGetFieldsTable(LuaInterface* lua)
 
 void LuaObject::releaseLuaFieldsTable()
 {
-    if (m_fieldsTableRef >= 0 && g_lua.hasState() && m_fieldsTableState == g_lua.getStateSerial())
-        g_lua.unref(m_fieldsTableRef);
+    if (m_fieldsTableRef < 0)
+        return;
+    const int ref = m_fieldsTableRef;
+    const uint32_t state = m_fieldsTableState;
     m_fieldsTableRef = -1;
+
+    const auto release = [ref, state] {
+        if (g_lua.hasState() && state == g_lua.getStateSerial())
+            g_lua.unref(ref);
+    };
+    // The last owner may let go on a worker thread; the state is only ever touched by its own
+    // thread, so the release travels there.
+    if (LuaInterface::isInLuaThread())
+        release();
+    else
+        g_dispatcher.addEvent(release);
 }
 
 void LuaObject::markLuaFieldKnown(const std::string_view key)
@@ -76,5 +93,5 @@ void LuaObject::markLuaFieldKnown(const std::string_view key)
 
 std::string LuaObject::getClassName() const
 {
-    return lua_demangle_name(typeid(*this).name());
+    return stdext::demangle_name(typeid(*this).name());
 }

@@ -91,6 +91,7 @@ template <typename... T> int LuaObject::luaCallLuaField(const std::string_view f
     }
 
     const LuaEventTimer timer(*this, field);
+    const LuaInterface::StackFloorGuard floor(g_lua);
     try {
         g_lua.pushObject(self);
         g_lua.getField(field);
@@ -113,6 +114,8 @@ template <typename R, typename... T> R LuaObject::luaCallLuaField(const std::str
     R result {};
     const int rets = luaCallLuaField(field, args...);
     if (rets > 0) {
+        // A result that cannot be converted takes the results with it, and nothing below.
+        const LuaInterface::StackFloorGuard floor(g_lua, g_lua.stackSize() - rets);
         try {
             result = g_lua.castValue<R>(-1);
             g_lua.pop(rets);

@@ -387,6 +387,7 @@ void callWeakLuaFunction(const uint32_t stateSerial, const int weakKey, const st
         g_logger.error("Lua function callback failed: {}", Expired);
         return;
     }
+    const LuaInterface::StackFloorGuard floor(g_lua);
     try {
         g_lua.getWeakRef(weakKey);
         if (!g_lua.isFunction())

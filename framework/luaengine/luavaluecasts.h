@@ -172,7 +172,7 @@ template <typename T> bool luavalue_cast(const int index, std::vector<T>& vec)
 {
     if (!g_lua.isTable(index))
         return false;
-    const int table = index < 0 && index > LUA_REGISTRYINDEX ? g_lua.stackSize() + index + 1 : index;
+    const int table = g_lua.absIndex(index);
     g_lua.pushNil();
     while (g_lua.next(table)) {
         T value {};
@@ -198,7 +198,7 @@ template <typename K, typename V> bool luavalue_cast(const int index, std::map<K
 {
     if (!g_lua.isTable(index))
         return false;
-    const int table = index < 0 && index > LUA_REGISTRYINDEX ? g_lua.stackSize() + index + 1 : index;
+    const int table = g_lua.absIndex(index);
     g_lua.pushNil();
     while (g_lua.next(table)) {
         V value {};

@@ -1,16 +1,24 @@
-// The game session's client version as the network layer sees it: the message buffers take their header
-// reserve from it and the frame codec its layout. The game layer sets it whenever its own version changes;
-// the network code reads it on the logic thread.
+// The game session's client version and world name as the network layer sees them: the message buffers
+// take their header reserve from the version, the frame codec its layout, and the protocol sends the world
+// name first from SequencedPacketsVersion on. The game layer sets both whenever its own change; the network
+// code reads them on the logic thread.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace net {
 
 // From this client version on, frames count their size in 8-byte blocks and carry a padding count.
 inline constexpr uint16_t BlockFrameVersion = 1405;
+// From this client version on, a connection begins with the world name on a line of its own, and every
+// frame after it carries a sequence number.
+inline constexpr uint16_t SequencedPacketsVersion = 1200;
 
 uint16_t getClientVersion();
 void setClientVersion(uint16_t version);
+
+std::string getWorldName();
+void setWorldName(std::string name);
 
 } // namespace net

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "assetwriter.h"
 #include "sprwriter.h"
 
 namespace fixtures {
@@ -110,6 +111,7 @@ void writeStandardSet(const std::filesystem::path& root)
         const DatSpec spec = makeBulkDat(version, 200, 20, 10, 10);
         writeFixtureSet(root / "data" / "things" / std::to_string(version), "Vorlen", spec);
     }
+    writeAssetFolder(root / "data" / "things" / "assets", standardAssetFolder());
 }
 
 } // namespace fixtures

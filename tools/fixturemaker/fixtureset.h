@@ -28,7 +28,8 @@ FixtureFiles writeFixtureSet(const std::filesystem::path& folder, const std::str
 // "loopCount", "startPhase", "durations": [[min, max], ...]}, "sprites": [...]}]}; every key may be left out.
 DatSpec datSpecFromJson(const nlohmann::json& description);
 
-// The shared set: data/things/<version>/Vorlen.dat and .spr for several client versions.
+// The shared set: data/things/<version>/Vorlen.dat and .spr for several client versions, and the
+// asset folder data/things/assets/ of the newer game data.
 void writeStandardSet(const std::filesystem::path& root);
 
 void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);

@@ -1,5 +1,5 @@
 // quarvel_fixtures: writes game data fixtures.
-//   quarvel_fixtures <folder>                      the shared set under <folder>/data/things/<version>/
+//   quarvel_fixtures <folder>                      the shared set under <folder>/data/things/ (<version>/ and assets/)
 //   quarvel_fixtures <folder> <name> <description> one set <folder>/<name>.dat/.spr from a JSON description
 #include <exception>
 #include <fstream>

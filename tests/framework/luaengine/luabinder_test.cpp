@@ -132,6 +132,28 @@ TEST_F(LuaBinderTest, MemberCallOnNilIsSkippedWithAWarning)
     EXPECT_EQ(m_widget->getTouched(), 0);
 }
 
+TEST_F(LuaBinderTest, MemberCallablesForNativeUse)
+{
+    const auto add = luabinder::make_mem_func<LuaTestWidget>(&LuaTestWidget::add);
+    EXPECT_EQ(add(m_widget, 2, 3), 5);
+    EXPECT_EQ(add(nullptr, 2, 3), 0);
+    EXPECT_TRUE(logged("Lua warning: member function call skipped because the passed object is nil"));
+
+    LuaTestWidget fixed;
+    const auto setText = luabinder::make_mem_func_singleton(&LuaTestWidget::setText, &fixed);
+    setText("fixed");
+    EXPECT_EQ(fixed.getText(), "fixed");
+}
+
+TEST_F(LuaBinderTest, TheObjectOfAMemberCallLivesThroughTheCall)
+{
+    // The temporary object is referred to by the call's stack alone, and both the failing handler
+    // and the error the method catches itself would empty that stack.
+    run("LuaTestWidget.onFire = function() error('handler failed') end");
+    EXPECT_EQ(eval("LuaTestWidget.create():fireAndCollect()"), "11");
+    EXPECT_TRUE(logged("handler failed"));
+}
+
 TEST_F(LuaBinderTest, RawMembersAndSingletons)
 {
     m_widget->setText("raw");

@@ -83,12 +83,19 @@ TEST_F(LuaEventTest, ErrorsInHandlersAreLoggedAndTheCallerGoesOn)
 
     g_lua.callGlobalField("g_app", "after");
     EXPECT_EQ(eval("tostring(afterRan)"), "true");
+    // The native caller's own values are still there.
+    ASSERT_EQ(g_lua.stackSize(), 1);
+    EXPECT_EQ(g_lua.toInteger(-1), 99);
 
     // The same for object events.
     run("w.onBroken = function(self) error('object handler broke') end");
+    run("w.onWrongType = function(self) return {} end");
     m_widget->callLuaField("onBroken");
     EXPECT_EQ(m_widget->luaCallLuaField<int>("onBroken"), 0);
+    EXPECT_EQ(m_widget->luaCallLuaField<int>("onWrongType"), 0);
     EXPECT_EQ(countLogged("object handler broke"), 2u);
+    ASSERT_EQ(g_lua.stackSize(), 1);
+    EXPECT_EQ(g_lua.toInteger(-1), 99);
 }
 
 TEST_F(LuaEventTest, ObjectFieldsGetTheObjectAsSelf)

@@ -220,10 +220,16 @@ TEST_F(LuaInterfaceTest, BytecodeIsNeverLoaded)
     EXPECT_FALSE(g_lua.safeRunScript("/compiled.lua"));
     run("local f, err = loadstring(dumped) viaLoadstring = tostring(f) .. ' ' .. tostring(err) "
         "local g, err2 = load(dumped) viaLoad = tostring(g) "
-        "local h = loadstring('return 5') text = h()");
+        "local h = loadstring('return 5') text = h() "
+        "local e = load('return x', 'env', 't', { x = 'from env' }) withEnv = e()");
     EXPECT_TRUE(eval("viaLoadstring").starts_with("nil ")) << eval("viaLoadstring");
     EXPECT_EQ(eval("viaLoad"), "nil");
     EXPECT_EQ(eval("text"), "5");
+    EXPECT_EQ(eval("withEnv"), "from env");
+
+    // Finished downloads are data only, text or not.
+    EXPECT_FALSE(g_lua.safeRunScript("/downloads/update.lua"));
+    EXPECT_TRUE(logged("refusing to load script '/downloads/update.lua' from the download store"));
 }
 
 TEST_F(LuaInterfaceTest, LoadFunctionAndEvaluateExpressionLeaveNoGlobals)

@@ -1,4 +1,7 @@
 #include <stdexcept>
+#include <thread>
+
+#include <framework/core/eventdispatcher.h>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +221,26 @@ TEST_F(LuaObjectTest, ObjectsOutliveTheState)
     EXPECT_EQ(late->luaCallLuaField("onThing"), -1);
     late.reset();
     g_lua.init();
+}
+
+TEST_F(LuaObjectTest, ObjectsReleasedOnOtherThreadsLeaveTheStateToItsThread)
+{
+    g_dispatcher.init(1);
+    auto widget = std::make_shared<LuaTestWidget>();
+    widget->luaSetField("data", std::string("kept"));
+    const int ref = widget->getFieldsTableRef();
+    ASSERT_GE(ref, 0);
+    std::thread([moved = std::move(widget)]() mutable { moved.reset(); }).join();
+
+    // Still referenced until the owning thread runs the release.
+    g_lua.getRef(ref);
+    EXPECT_TRUE(g_lua.isTable());
+    g_lua.pop();
+    g_dispatcher.poll();
+    g_lua.getRef(ref);
+    EXPECT_FALSE(g_lua.isTable());
+    g_lua.pop();
+    g_dispatcher.shutdown();
 }
 
 TEST_F(LuaObjectTest, ExceptionTexts)

@@ -17,6 +17,18 @@ public:
     int sum3(const int a, const int b, const int c) const { return a + b + c; }
     void touch() { ++m_touched; }
     int getTouched() const { return m_touched; }
+    // Raises an event whose handler may fail (which empties the stack), runs a full collection
+    // and then still uses the object.
+    int fireAndCollect()
+    {
+        callLuaField("onFire");
+        try {
+            g_lua.runBuffer("error('caught inside the method')", "=method");
+        } catch (const LuaException&) { }
+        g_lua.collectGarbage();
+        m_text = "still alive";
+        return static_cast<int>(m_text.size());
+    }
     int pushTwo(LuaInterface* lua)
     {
         lua->pushInteger(m_touched);
@@ -62,6 +74,7 @@ inline void registerLuaTestClasses()
     g_lua.bindClassMemberFunction<LuaTestWidget>("touch", &LuaTestWidget::touch);
     g_lua.bindClassMemberFunction<LuaTestWidget>("getTouched", &LuaTestWidget::getTouched);
     g_lua.bindClassMemberFunction<LuaTestWidget>("pushTwo", &LuaTestWidget::pushTwo);
+    g_lua.bindClassMemberFunction<LuaTestWidget>("fireAndCollect", &LuaTestWidget::fireAndCollect);
     g_lua.bindClassMemberField<LuaTestWidget>("text", &LuaTestWidget::getText, &LuaTestWidget::setText);
 
     g_lua.registerClass<LuaTestButton, LuaTestWidget>();

@@ -283,12 +283,14 @@ TEST_F(LuaValueCastTest, LuaFunctionsHeldWeakly)
     EXPECT_TRUE(logged("Lua function callback failed: LUA ERROR: attempt to call an expired lua function from "
                        "C++,did you forget to hold a reference for that function?"));
 
-    // An error inside the callback is logged and the caller goes on.
+    // An error inside the callback is logged and the caller goes on, its own values kept.
     run("failing = function() error('inside callback') end");
     const auto failing = cast<std::function<void()>>("failing");
+    g_lua.pushString("native value");
     (*failing)();
     EXPECT_TRUE(logged("Lua function callback failed: LUA ERROR:\n"));
-    EXPECT_EQ(g_lua.stackSize(), 0);
+    ASSERT_EQ(g_lua.stackSize(), 1);
+    EXPECT_EQ(g_lua.popString(), "native value");
 
     const auto empty = cast<std::function<void()>>("nil");
     ASSERT_TRUE(empty);

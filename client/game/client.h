@@ -1,0 +1,31 @@
+// The root object of the game layer (g_client): it starts and ends the game layer's services and
+// answers the frame loop's hooks for the game's draw pools. Lives for the whole run; its hooks
+// run on the threads of the frame loop, init and terminate on the main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <framework/core/clienthooks.h>
+
+class Client : public ClientHooks
+{
+public:
+    void init(std::vector<std::string>& args);
+    void terminate();
+
+    void preLoad() override;
+    void draw(DrawPoolType type) override;
+    bool canDraw(DrawPoolType type) const override;
+    bool isLoadingAsyncTexture() const override;
+    bool isUsingProtobuf() const override;
+    void onLoadingAsyncTextureChanged() override;
+    void doMapScreenshot(std::string fileName) override;
+    bool isOnline() const override;
+};
+
+extern Client g_client;
+
+// The game layer's drawing choice, handed to the draw pools at start-up.
+extern uint8_t g_clientDrawFlag;

@@ -1,0 +1,227 @@
+// The framework's Lua API as scripts see it right after the registration: every expected name in
+// place with nothing extra, and the behaviour of the script functions that live in the binding.
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <framework/core/eventdispatcher.h>
+#include <framework/core/graphicalapplication.h>
+#include <framework/luaengine/luainterface.h>
+
+namespace {
+
+// Services whose classes are not part of this build yet; their names are left out of the check
+// until they are.
+const std::set<std::string> NotBuilt = { "g_http" };
+
+class LuaFunctions : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_dispatcher.init(2);
+        g_lua.init();
+        g_app.registerLuaFunctions();
+    }
+    void TearDown() override
+    {
+        g_lua.terminate();
+        g_dispatcher.shutdown();
+    }
+
+    // Runs a chunk; a Lua error fails the test with its message.
+    static void run(const std::string& chunk)
+    {
+        try {
+            g_lua.runBuffer(chunk, "test");
+        } catch (const std::exception& e) {
+            FAIL() << e.what();
+        }
+    }
+
+    static std::string global(const std::string& name)
+    {
+        g_lua.getGlobal(name);
+        std::string value = g_lua.toString(-1);
+        g_lua.pop();
+        return value;
+    }
+};
+
+const char* const CompletenessCheck = R"lua(
+local expected, notBuilt = ...
+local missing, surplus, unbuilt, checked = {}, {}, {}, 0
+local want = {}
+for _, row in ipairs(expected) do
+  local kind, owner, name = row[1], row[2], row[3]
+  if notBuilt[owner] then
+    unbuilt[owner] = true
+  else
+    checked = checked + 1
+    want[owner] = want[owner] or {}
+    want[owner][name] = true
+    local holder = kind == 'global' and _G or rawget(_G, owner)
+    if type(holder) ~= 'table' then
+      missing[#missing + 1] = 'owner ' .. owner
+    elseif type(rawget(holder, name)) ~= 'function' then
+      missing[#missing + 1] = owner .. '.' .. name
+    end
+    if kind == 'class' and type(rawget(_G, owner .. '_fieldmethods')) ~= 'table' then
+      missing[#missing + 1] = owner .. '_fieldmethods'
+    end
+  end
+end
+for owner, names in pairs(want) do
+  if owner ~= '_G' then
+    for key, value in pairs(rawget(_G, owner) or {}) do
+      if type(value) == 'function' and not names[key] then surplus[#surplus + 1] = owner .. '.' .. tostring(key) end
+    end
+  end
+end
+for class, base in pairs(expected.bases) do
+  if not notBuilt[class] and base ~= 'LuaObject' and want[base] then
+    for name in pairs(want[base]) do
+      if _G[class][name] == nil then missing[#missing + 1] = 'inherited ' .. class .. '.' .. name end
+    end
+  end
+end
+local names = {}
+for owner in pairs(unbuilt) do names[#names + 1] = owner end
+table.sort(names)
+table.sort(missing)
+table.sort(surplus)
+return checked, table.concat(missing, ' '), table.concat(surplus, ' '), table.concat(names, ' ')
+)lua";
+
+TEST_F(LuaFunctions, RegistrationHoldsEveryExpectedNameAndNothingElse)
+{
+    std::ifstream file(QUARVEL_SOURCE_DIR "/tests/framework/lua/luaapi_expected.lua");
+    ASSERT_TRUE(file);
+    std::stringstream list;
+    list << file.rdbuf();
+
+    g_lua.loadBuffer(CompletenessCheck, "completeness check");
+    g_lua.loadBuffer(list.str(), "expected names");
+    g_lua.safeCall(0, 1);
+    g_lua.newTable();
+    for (const auto& owner : NotBuilt) {
+        g_lua.pushBoolean(true);
+        g_lua.setField(owner);
+    }
+    ASSERT_EQ(g_lua.safeCall(2, 4), 4);
+    const std::string notBuilt = g_lua.popString();
+    const std::string surplus = g_lua.popString();
+    const std::string missing = g_lua.popString();
+    const long checked = g_lua.popInteger();
+
+    EXPECT_EQ(missing, "");
+    EXPECT_EQ(surplus, "");
+    // The names of the services still to come: the list holds them all.
+    EXPECT_EQ(notBuilt, "g_http");
+    EXPECT_EQ(checked, 280 + 54 - 10);
+    std::cout << "checked " << checked << " names; not built yet: " << notBuilt << std::endl;
+}
+
+TEST_F(LuaFunctions, ApplicationTableHoldsBothRunsAndKeepsLimits)
+{
+    run("local n = 0 for _, v in pairs(g_app) do if type(v) == 'function' then n = n + 1 end end\n"
+        "RESULT = n\n"
+        "g_app.setMaxFps(300) g_app.setTargetFps(0)\n"
+        "assert(g_app.getMaxFps() == 300 and g_app.getTargetFps() == 0)\n"
+        "g_app.setMaxFps(0) g_app.setTargetFps(60)\n"
+        "assert(g_app.getOs() == 'linux' and g_app.getBuildRevision() == '0.000')\n"
+        "assert(g_app.getName() == 'Quarvel - Sarvoth' and g_app.getCompactName() == 'quarvel')\n"
+        "assert(not g_app.isEncrypted() and not g_app.isRunning())\n"
+        "assert(g_clock:millis() == g_clock.millis())\n"
+        "local d = g_platform.getDevice() assert(d.type == 1 and d.os == 2)\n"
+        "assert(g_platform.isDesktop() and not g_platform.isMobile() and not g_platform.isBrowser() and not "
+        "g_platform.isConsole())\n"
+        "assert(g_platform.getOsShortName(2) == 'linux' and g_platform.getDeviceShortName(1) == 'desktop')\n");
+    EXPECT_EQ(global("RESULT"), "41");
+}
+
+TEST_F(LuaFunctions, TextFormsOfGeometryAndColour)
+{
+    run(R"lua(
+local r = torect('10 20 300 40')
+assert(r.x == 10 and r.y == 20 and r.width == 300 and r.height == 40)
+assert(recttostring(r) == '10 20 300 40')
+assert(torect('  10 20 300 40').width == 300)
+for _, bad in ipairs({ '10 20 300 40 ', '10 20 300', '10,20,300,40', '' }) do
+  local ok, err = pcall(torect, bad)
+  assert(not ok and tostring(err):find('failed to cast value', 1, true), bad)
+end
+assert(recttostring(nil) == '0 0 0 0' and recttostring({}) == '0 0 0 0')
+assert(pointtostring(nil) == '0 0' and sizetostring(nil) == '0 0')
+assert(colortostring(nil) == '#ffffffff')
+assert(colortostring({ r = 255, g = 0, b = 0, a = 128 }) == '#ff000080')
+assert(colortostring({ r = 255, g = 0, b = 0 }) == '#ff000000')
+local c = tocolor('#ff000080') assert(c.r == 255 and c.g == 0 and c.b == 0 and c.a == 128)
+local p = topoint('5 -7') assert(p.x == 5 and p.y == -7)
+local s = tosize('64 32') assert(s.width == 64 and s.height == 32)
+)lua");
+}
+
+TEST_F(LuaFunctions, AddressesWordsAndPatterns)
+{
+    run(R"lua(
+assert(iptostring(16777343) == '127.0.0.1' and stringtoip('127.0.0.1') == 16777343)
+assert(iptostring(nil) == '0.0.0.0' and iptostring(4294967295) == '255.255.255.255')
+assert(not pcall(stringtoip, 'abc'))
+local base = stringtoip('192.168.1.77')
+local l30 = listSubnetAddresses(base, 30)
+assert(#l30 == 4 and iptostring(l30[1]) == '192.168.1.76' and iptostring(l30[4]) == '192.168.1.79')
+local l24 = listSubnetAddresses(base, 24)
+assert(#l24 == 254 and iptostring(l24[1]) == '192.168.1.1' and iptostring(l24[254]) == '192.168.1.254')
+local edge = stringtoip('10.0.0.255')
+for _, prefix in ipairs({ 32, 40, 288 }) do
+  local one = listSubnetAddresses(edge, prefix) assert(#one == 1 and one[1] == edge, prefix)
+end
+assert(ucwords('hello  world') == 'Hello  World' and ucwords('mIXED case') == 'MIXED Case')
+assert(ucwords("a\tb\nc") == "A\tB\nC" and ucwords("o'neil") == "O'neil")
+local m = regexMatch('key=value', '(\\w+)=(\\w+)')
+assert(#m == 1 and m[1][1] == 'key=value' and m[1][2] == 'key' and m[1][3] == 'value')
+m = regexMatch('a1 b2', '([a-z])(\\d)')
+assert(#m == 2 and m[2][1] == 'b2' and m[2][2] == 'b' and m[2][3] == '2')
+m = regexMatch('ab', '(x)?b') assert(#m == 1 and m[1][2] == '')
+assert(#regexMatch('abc', '(') == 0 and #regexMatch('', 'a') == 0 and #regexMatch('a', '') == 0)
+assert(#regexMatch('aaa', '^a') == 3)
+invalidateEventCache(1, 2, 3)
+)lua");
+}
+
+TEST_F(LuaFunctions, EventsReachScriptsAsObjectsWithTheirOwnExecution)
+{
+    run(R"lua(
+COUNT = 0
+local f = function() COUNT = COUNT + 1 end
+HOLD = f
+local e = g_dispatcher.cycleEvent(f, 1000)
+assert(e:getClassName() == 'ScheduledEvent' and e:delay() == 1000 and e:maxCycles() == 0)
+e:execute()
+assert(COUNT == 1 and e:cyclesExecuted() == 1 and e:isExecuted() and not e:isCanceled())
+e:cancel() assert(e:isCanceled())
+local plain = g_dispatcher.addEvent(f)
+assert(plain:getClassName() == 'Event')
+plain:execute() plain:execute()
+assert(COUNT == 2 and plain:isExecuted())
+assert(Event.isExecuted(nil) == false)
+)lua");
+}
+
+TEST_F(LuaFunctions, NetworkObjectsAreMadeAndUsedFromScripts)
+{
+    run(R"lua(
+local out = OutputMessage.create()
+out:addU8(7) out:addU16(513) out:addString('hi')
+assert(out:getClassName() == 'OutputMessage' and out:getMessageSize() == 7)
+assert(InputMessage.create():getClassName() == 'InputMessage')
+local protocol = Protocol.create()
+assert(protocol:getClassName() == 'Protocol' and not protocol:isConnected() and protocol:getConnection() == nil)
+)lua");
+}
+
+} // namespace
