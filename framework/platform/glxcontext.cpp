@@ -5,6 +5,32 @@
 
 #include <framework/core/logger.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+// The first GLX call loads the driver, and Mesa's software driver sets up per-process state once
+// (inside a pthread_once) that it never frees. The leak checker of the address sanitizer build is
+// told to ignore what is allocated during that call; the driver is unloaded before the check runs,
+// so no suppression could name it.
+struct IgnoreDriverSetUp
+{
+#if defined(__SANITIZE_ADDRESS__)
+    IgnoreDriverSetUp()
+    {
+        __lsan_disable();
+    }
+    ~IgnoreDriverSetUp()
+    {
+        __lsan_enable();
+    }
+#endif
+};
+
+} // namespace
+
 GlxContext::~GlxContext()
 {
     destroy();
@@ -44,7 +70,11 @@ XVisualInfo* GlxContext::chooseVisual(Display* display, const int screen)
     };
 
     int count = 0;
-    GLXFBConfig* configs = glXChooseFBConfig(display, screen, Attributes, &count);
+    GLXFBConfig* configs = nullptr;
+    {
+        [[maybe_unused]] const IgnoreDriverSetUp ignore;
+        configs = glXChooseFBConfig(display, screen, Attributes, &count);
+    }
     if (!configs || count == 0) {
         if (configs)
             XFree(configs);

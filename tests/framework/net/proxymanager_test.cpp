@@ -1,10 +1,11 @@
 #include <framework/net/proxymanager.h>
 
-#include <regex>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
 #include <framework/net/session.h>
+#include <framework/stdext/format.h>
 
 #include "fakerelay.h"
 
@@ -192,16 +193,21 @@ TEST_F(ProxyManagerTest, PingsMeasureTheRoundTripAndRankTheRelays)
     EXPECT_EQ(static_cast<uint32_t>(m_manager.getPing()), measured);
 
     const std::string line = m_manager.getProxiesDebugInfo().at("127.0.0.1:" + std::to_string(answering.port()));
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(line, parts,
-        std::regex(R"(P: (\d+) RP: (\d+) In: (\d+) \((\d+)\)  Out: (\d+) \((\d+)\) Conns: 1 Sess: 0 R: 127\.0\.0\.1)")))
+    // The figures are read back, and the line rebuilt from them must be the line shown, text and
+    // spacing included. (No std::regex: g++ 12 warns inside its automaton in the address sanitizer build.)
+    unsigned long ping = 0, rawPing = 0, packetsIn = 0, bytesIn = 0, packetsOut = 0, bytesOut = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "P: %lu RP: %lu In: %lu (%lu)  Out: %lu (%lu)", &ping, &rawPing, &packetsIn,
+                  &bytesIn, &packetsOut, &bytesOut),
+        6)
         << line;
-    EXPECT_EQ(std::stoul(parts[1]), std::stoul(parts[2]) + 7);
+    EXPECT_EQ(line,
+        stdext::format("P: {} RP: {} In: {} ({})  Out: {} ({}) Conns: 1 Sess: 0 R: 127.0.0.1", ping, rawPing, packetsIn,
+            bytesIn, packetsOut, bytesOut));
+    EXPECT_EQ(ping, rawPing + 7);
     // Every reply is a 14-byte frame and every ping an 18-byte one; the line may be taken between a
     // reply's length and its body.
-    const int packetsIn = std::stoi(parts[3]), bytesIn = std::stoi(parts[4]);
     EXPECT_TRUE(bytesIn == packetsIn * 14 || bytesIn == packetsIn * 14 - 12) << line;
-    EXPECT_EQ(std::stoi(parts[6]), std::stoi(parts[5]) * 18);
+    EXPECT_EQ(bytesOut, packetsOut * 18);
 }
 
 TEST_F(ProxyManagerTest, MessagesAreNumberedAndDeliveredInOrderOnce)

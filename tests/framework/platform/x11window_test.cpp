@@ -200,8 +200,8 @@ TEST_F(X11WindowTest, ResizeAndCloseReachTheirCallbacks)
     EXPECT_TRUE(m_window->isVisible());
 }
 
-// The only case that sends synthetic input: other cases running at the same time on the same
-// display never take the focus.
+// The only case that sends synthetic input. The window cases run one at a time (see
+// tests/CMakeLists.txt): a window another case maps would be raised above this one and take its clicks.
 TEST_F(X11WindowTest, SyntheticInputGivesKeyRepeatModifiersMouseAndAltF4)
 {
     std::vector<InputEvent> events;
