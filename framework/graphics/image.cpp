@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include <png.h>
 #include <stb_image.h>
 
 #include <framework/core/logger.h>
+#include <framework/core/resourcemanager.h>
 #include <framework/graphics/apngdecoder.h>
 #include <framework/stdext/exception.h>
 
@@ -265,15 +265,22 @@ std::string Image::encodePNG() const
     return out;
 }
 
+ImagePtr Image::load(const std::string& fileName)
+{
+    const std::string path = g_resources.resolvePath(fileName);
+    // Reading throws with the file's name when it cannot be opened; a broken picture is logged by
+    // the decoder and gives null, which callers of load are told as an exception too.
+    ImagePtr image = loadFromMemory(g_resources.readFileContents(path), path);
+    if (!image)
+        throw stdext::exception("unable to load image '{}'", path);
+    return image;
+}
+
 void Image::savePNG(const std::string& fileName) const
 {
+    // Written through the resource manager, so the file lands in the write directory.
     const std::string bytes = encodePNG();
-    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-    if (!file.is_open())
-        throw stdext::exception("failed to open file '{}' for write", fileName);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file)
+    if (!g_resources.writeFileContents(fileName, bytes))
         throw stdext::exception("failed to open file '{}' for write", fileName);
 }
 

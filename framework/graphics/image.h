@@ -27,6 +27,8 @@ public:
 
     // Decodes PNG, animated PNG, GIF (with its frames), JPEG or BMP held in memory into an RGBA
     // image. A file that cannot be decoded logs an error naming it and gives null.
+    // A picture file read through the resource manager; throws when it cannot be read or decoded.
+    static ImagePtr load(const std::string& fileName);
     static ImagePtr loadFromMemory(std::string_view bytes, const std::string& name);
     static ImagePtr loadFromStream(std::istream& stream, const std::string& name);
 

@@ -11,6 +11,8 @@
 #include <framework/stdext/exception.h>
 
 #include "imagefixtures.h"
+#include "framework/core/vfsfixture.h"
+#include "testsupport.h"
 
 using namespace imagefixtures;
 
@@ -70,29 +72,27 @@ TEST(Image, PngRoundTripKeepsEveryPixel)
     EXPECT_EQ(fromStream->getPixels(), image.getPixels());
 }
 
-TEST(Image, SavePngWritesFileAndReportsUnwritablePath)
+class ImageFileTest : public VfsTest
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("quarvel_image_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+};
+
+TEST_F(ImageFileTest, SavePngWritesIntoTheWriteDirectoryAndLoadReadsItBack)
+{
+    useWriteDir();
     Image image(Size(2, 2));
     image.setPixel(1, 1, Green);
-    const std::string path = (dir / "shot.png").string();
-    image.savePNG(path);
+    image.savePNG("/shot.png");
+    EXPECT_TRUE(std::filesystem::exists(m_root / "write/shot.png"));
 
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const ImagePtr loaded = Image::loadFromMemory(bytes, path);
+    const ImagePtr loaded = Image::load("/shot.png");
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->getPixel(1, 1), Green);
 
-    const std::string bad = (dir / "missing" / "shot.png").string();
-    try {
-        image.savePNG(bad);
-        FAIL() << "no exception";
-    } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()), "failed to open file '" + bad + "' for write");
-    }
-    std::filesystem::remove_all(dir);
+    // A folder that does not exist in the write directory cannot take the file.
+    EXPECT_EQ(errorOf([&] { image.savePNG("/missing/shot.png"); }), "failed to open file '/missing/shot.png' for write");
+    EXPECT_NE(errorOf([&] { Image::load("/none.png"); }).find("/none.png"), std::string::npos);
+    makeFile("write/broken.png", "\x89PNG\r\n\x1a\n not really");
+    EXPECT_EQ(errorOf([&] { Image::load("/broken.png"); }), "unable to load image '/broken.png'");
 }
 
 TEST(Image, AnimatedPngComposesFramesWithDelaysAndLoops)
