@@ -223,11 +223,13 @@ TEST_F(SpriteSheets, ParallelRequestsSeeWholeSheetsOnly)
 TEST_F(SpriteSheets, SavesSpriteAndSheetAsPng)
 {
     addSheet("save.lzma", 0, 1, 144);
+    // Pictures are saved into the write directory.
+    ASSERT_TRUE(g_resources.setWriteDir(m_vfs.root().string()));
     const std::string spriteFile = (m_vfs.root() / "sprite.png").string();
     const std::string sheetFile = (m_vfs.root() / "sheet.png").string();
-    g_spriteAppearances.saveSpriteToFile(14, spriteFile);
-    g_spriteAppearances.saveSheetToFileBySprite(14, sheetFile);
-    g_spriteAppearances.saveSheetToFileBySprite(0, (m_vfs.root() / "none.png").string());
+    g_spriteAppearances.saveSpriteToFile(14, "/sprite.png");
+    g_spriteAppearances.saveSheetToFileBySprite(14, "/sheet.png");
+    g_spriteAppearances.saveSheetToFileBySprite(0, "/none.png");
 
     const auto load = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
