@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <framework/core/eventdispatcher.h>
 #include <framework/core/logger.h>
 #include <framework/core/modulemanager.h>
 #include <framework/core/resourcemanager.h>
@@ -59,16 +58,8 @@ Module::~Module()
 {
     if (m_sandboxEnv < 0)
         return;
-    const auto release = [ref = m_sandboxEnv, state = m_sandboxState] {
-        if (g_lua.hasState() && state == g_lua.getStateSerial())
-            g_lua.unref(ref);
-    };
-    // A copy of the watch list on a pool thread may hold the last reference; the state is only
-    // touched by its own thread. A refused post leaves one registry entry behind, nothing worse.
-    if (LuaInterface::isInLuaThread())
-        release();
-    else
-        g_dispatcher.addEvent(release);
+    // A copy of the watch list on a pool thread may hold the last reference.
+    LuaInterface::releaseRef(m_sandboxEnv, m_sandboxState);
 }
 
 void Module::discover(const QVMLNodePtr& moduleNode)

@@ -5,8 +5,8 @@
 #include <typeindex>
 
 #include <absl/container/flat_hash_map.h>
-#include <cxxabi.h>
 
+#include <framework/core/eventdispatcher.h>
 #include <framework/core/logger.h>
 #include <framework/core/resourcemanager.h>
 #include <framework/stdext/demangle.h>
@@ -651,6 +651,19 @@ void LuaInterface::unref(const int ref) const
 {
     if (ref >= 0 && L)
         luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+
+void LuaInterface::releaseRef(const int ref, const uint32_t stateSerial)
+{
+    const auto release = [ref, stateSerial] {
+        if (g_lua.hasState() && stateSerial == g_lua.getStateSerial())
+            g_lua.unref(ref);
+    };
+    // A refused post (the dispatcher already shut down) leaves one registry entry behind, nothing worse.
+    if (isInLuaThread())
+        release();
+    else
+        g_dispatcher.addEvent(release);
 }
 
 void LuaInterface::getWeakRef(const int weakRef)

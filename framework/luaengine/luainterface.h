@@ -118,6 +118,10 @@ public:
     int ref();
     int weakRef();
     void unref(int ref) const;
+    // Frees a registry entry made in the state of that serial, from any thread: the state is only
+    // touched by its own thread, so a release from elsewhere travels there through the main
+    // dispatcher. An entry of a state closed since is left alone.
+    static void releaseRef(int ref, uint32_t stateSerial);
 
     const char* typeName(int index = -1) const { return lua_typename(L, lua_type(L, index)); }
 

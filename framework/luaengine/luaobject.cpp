@@ -1,6 +1,5 @@
 #include "luaobject.h"
 
-#include <framework/core/eventdispatcher.h>
 
 #include <framework/stdext/demangle.h>
 
@@ -73,16 +72,8 @@ void LuaObject::releaseLuaFieldsTable()
     const uint32_t state = m_fieldsTableState;
     m_fieldsTableRef = -1;
 
-    const auto release = [ref, state] {
-        if (g_lua.hasState() && state == g_lua.getStateSerial())
-            g_lua.unref(ref);
-    };
-    // The last owner may let go on a worker thread; the state is only ever touched by its own
-    // thread, so the release travels there.
-    if (LuaInterface::isInLuaThread())
-        release();
-    else
-        g_dispatcher.addEvent(release);
+    // The last owner may let go on a worker thread.
+    LuaInterface::releaseRef(ref, state);
 }
 
 void LuaObject::markLuaFieldKnown(const std::string_view key)

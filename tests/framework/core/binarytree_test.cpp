@@ -8,14 +8,6 @@
 
 namespace {
 
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (const int v : values)
-        out.push_back(static_cast<char>(v));
-    return out;
-}
-
 BinaryTreePtr rootOf(const std::string& data)
 {
     return std::make_shared<FileStream>("tree.bin", data)->getBinaryTree();

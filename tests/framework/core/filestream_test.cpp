@@ -10,14 +10,6 @@
 
 namespace {
 
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (const int v : values)
-        out.push_back(static_cast<char>(v));
-    return out;
-}
-
 // Everything the stream holds, read from its start.
 std::string contentsOf(FileStream& stream)
 {

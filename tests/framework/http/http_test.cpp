@@ -282,18 +282,7 @@ TEST_F(HttpServerTest, PostSendsItsOwnHeadersOverCustomHeadersOfTheSameName)
 
 TEST_F(HttpServerTest, StatusCodesAndTransportFailuresBecomeTheErrorTexts)
 {
-    // A port that was free a moment ago, with nothing listening on it now.
-    const int closedPort = [] {
-        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(probe);
-        return ntohs(address.sin_port);
-    }();
+    const uint16_t closedPort = freeLoopbackPort();
     struct Case
     {
         std::string url;

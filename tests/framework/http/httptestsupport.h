@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport.h"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>

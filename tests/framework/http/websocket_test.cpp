@@ -145,19 +145,6 @@ private:
     std::thread m_thread;
 };
 
-int closedPort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
-
 using WebSocketTest = HttpTest;
 
 TEST_F(WebSocketTest, TextMessagesEchoInOrderAndAClosedSocketTakesNoMoreMessages)
@@ -207,7 +194,7 @@ TEST_F(WebSocketTest, AnyCloseCodeOfThePeerRaisesANormalClose)
 TEST_F(WebSocketTest, FailuresToOpenOrABrokenConnectionRaiseAnErrorWithTheReason)
 {
     EchoServer server;
-    const int refused = g_http.ws(fmt::format("ws://127.0.0.1:{}/", closedPort()), 0);
+    const int refused = g_http.ws(fmt::format("ws://127.0.0.1:{}/", freeLoopbackPort()), 0);
     const int malformed = g_http.ws("http://127.0.0.1/not-a-socket", 0);
     const int dropped = g_http.ws(server.url(), 0);
     ASSERT_FALSE(waitFor("onWsOpen", dropped).empty());

@@ -9,6 +9,8 @@
 #include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
+#include "testsupport.h"
+
 namespace {
 
 using tcp = asio::ip::tcp;
@@ -53,13 +55,6 @@ bool pollUntil(const std::function<bool()>& done, const std::chrono::millisecond
         std::this_thread::sleep_for(1ms);
     }
     return true;
-}
-
-uint16_t freePort()
-{
-    asio::io_context context;
-    tcp::acceptor acceptor(context, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-    return acceptor.local_endpoint().port();
 }
 
 class ConnectionTest : public testing::Test
@@ -155,7 +150,7 @@ TEST_F(ConnectionTest, RefusedAndCancelledConnects)
     auto refused = std::make_shared<Connection>();
     boost::system::error_code got;
     refused->setErrorCallback([&](const auto& error) { got = error; });
-    refused->connect("127.0.0.1", freePort(), [] { ADD_FAILURE() << "connected"; });
+    refused->connect("127.0.0.1", freeLoopbackPort(), [] { ADD_FAILURE() << "connected"; });
     EXPECT_TRUE(refused->isConnecting());
     ASSERT_TRUE(pollUntil([&] { return bool(got); }));
     EXPECT_EQ(got, asio::error::connection_refused);

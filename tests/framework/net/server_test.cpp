@@ -8,6 +8,7 @@
 #include <boost/asio/read.hpp>
 
 #include "../luaengine/luafixture.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -40,18 +41,11 @@ protected:
         }
         return false;
     }
-
-    static uint16_t freePort()
-    {
-        asio::io_context context;
-        tcp::acceptor acceptor(context, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-        return acceptor.local_endpoint().port();
-    }
 };
 
 TEST_F(ServerTest, ScriptAcceptsAConnectionAfterDroppingTheServer)
 {
-    const uint16_t port = freePort();
+    const uint16_t port = freeLoopbackPort();
     run("server = Server.create(" + std::to_string(port) + R"()
         server.onAccept = function(self, connection, message, code)
             accepted = { same = self ~= nil and self:isOpen(), code = code, ip = connection:getIp(), message = message }
@@ -72,7 +66,7 @@ TEST_F(ServerTest, ScriptAcceptsAConnectionAfterDroppingTheServer)
 
 TEST_F(ServerTest, CloseEndsPendingAcceptsAndRefusesNewOnes)
 {
-    const uint16_t port = freePort();
+    const uint16_t port = freeLoopbackPort();
     run("server = Server.create(" + std::to_string(port) + R"()
         codes = {}
         server.onAccept = function(self, connection, message, code)
@@ -96,7 +90,7 @@ TEST_F(ServerTest, CloseEndsPendingAcceptsAndRefusesNewOnes)
 TEST_F(ServerTest, ListensOnTheConfiguredAddressOnly)
 {
     EXPECT_EQ(Server::getBindAddress(), "127.0.0.1");
-    const uint16_t port = freePort();
+    const uint16_t port = freeLoopbackPort();
     const ServerPtr first = Server::create(port);
     EXPECT_EQ(first->isOpen(), true);
 
