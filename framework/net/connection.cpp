@@ -292,12 +292,12 @@ void Connection::onRecv(const boost::system::error_code& error, const size_t rec
             handleError(error);
         } else {
             // The callback usually starts the next read, which may move the stream's storage:
-            // hand it a stable copy and release the stream first.
+            // hand it a stable copy (in a buffer kept between reads) and release the stream first.
             const auto* data = static_cast<const uint8_t*>(m_inputStream.data().data());
-            std::vector<uint8_t> received(data, data + recvSize);
+            m_received.assign(data, data + recvSize);
             m_inputStream.consume(recvSize);
             if (const auto callback = m_recvCallback)
-                callback(received.data(), static_cast<uint16_t>(recvSize));
+                callback(m_received.data(), static_cast<uint16_t>(recvSize));
             return;
         }
     }

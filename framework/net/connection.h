@@ -91,7 +91,7 @@ private:
 
     BufferPtr m_outputBuffer;
     asio::streambuf m_inputStream;
-    std::vector<uint8_t> m_someBuffer;
+    Buffer m_received;
 
     bool m_connected{ false };
     bool m_connecting{ false };
