@@ -9,7 +9,8 @@
 #include <vector>
 
 #include <client/game/client.h>
-#include <framework/core/graphicalapplication.h>
+#include <client/things/thingtypemanager.h>
+#include <framework/app/graphicalapplication.h>
 #include <framework/core/logger.h>
 #include <framework/core/resourcemanager.h>
 #include <framework/http/http.h>
@@ -59,6 +60,10 @@ bool wantsHelp(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
+    // Script output reaches a file or pipe line by line, so nothing printed is lost if the process
+    // is ended from outside.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+
     std::vector<std::string> args(argv, argv + argc);
     if (args.empty())
         args.emplace_back("quarvel");
@@ -71,6 +76,10 @@ int main(int argc, char** argv)
 
     g_platform.init(args);
     g_resources.init(args[0].c_str());
+    g_resources.setProgramPath(g_platform.getExecutablePath());
+    g_resources.setProcessStarter([](const std::string& path, const std::vector<std::string>& arguments) {
+        return g_platform.spawnProcess(path, arguments);
+    });
 
     for (const auto& arg : args) {
         if (arg.size() >= UserDirOption.size() && arg.starts_with(UserDirOption)) {
@@ -99,9 +108,14 @@ int main(int argc, char** argv)
     // Texts that scripts seal with g_crypt are bound to a secret kept in the user's own folder.
     g_crypt.setKeyFile(g_resources.getUserDataDir() + "/crypt.key");
 
+    g_app.setLuaRegistration([] { g_app.registerLuaFunctions(); });
     auto clientOwner = std::shared_ptr<ClientHooks>(&g_client, [](ClientHooks*) {});
     g_app.init(args, new GraphicalApplicationContext(g_clientDrawFlag, &g_client, clientOwner));
+    g_client.setLuaRegistration([] { g_client.registerLuaFunctions(); });
     g_client.init(args);
+    // The frame loop's sweep of thing-type textures: types that were not drawn for a while give
+    // theirs back, a few hundred at a time.
+    g_app.getPeriodicJobs().setTextureSweep([] { g_things.releaseUnusedTextures(); });
     g_http.init();
 
     if (!g_lua.safeRunScript("init.lua"))
@@ -116,5 +130,5 @@ int main(int argc, char** argv)
 
     clientOwner.reset();
     args.clear();
-    return 0;
+    return g_app.getExitCode();
 }

@@ -163,3 +163,75 @@ enum InputEventType : uint8_t
 };
 
 } // namespace Fw
+
+namespace Fw {
+
+// Interaction states of a widget, one bit each; style conditions name them ("hover", "!disabled").
+enum WidgetState : int32_t
+{
+    InvalidState = -1,
+    DefaultState = 0,
+    ActiveState = 1,
+    FocusState = 2,
+    HoverState = 4,
+    PressedState = 8,
+    DisabledState = 16,
+    CheckedState = 32,
+    OnState = 64,
+    FirstState = 128,
+    MiddleState = 256,
+    LastState = 512,
+    AlternateState = 1024,
+    DraggingState = 2048,
+    HiddenState = 4096,
+    MobileState = 8192,
+    LastWidgetState = 16384,
+};
+
+enum FocusReason : uint8_t
+{
+    MouseFocusReason = 0,
+    KeyboardFocusReason = 1,
+    ActiveFocusReason = 2,
+    OtherFocusReason = 3,
+};
+
+enum AutoFocusPolicy : uint8_t
+{
+    AutoFocusNone = 0,
+    AutoFocusFirst = 1,
+    AutoFocusLast = 2,
+};
+
+enum AlignmentFlag : uint8_t
+{
+    AlignNone = 0,
+    AlignLeft = 1,
+    AlignRight = 2,
+    AlignTop = 4,
+    AlignBottom = 8,
+    AlignHorizontalCenter = 16,
+    AlignVerticalCenter = 32,
+    AlignTopLeft = AlignTop | AlignLeft,
+    AlignTopRight = AlignTop | AlignRight,
+    AlignBottomLeft = AlignBottom | AlignLeft,
+    AlignBottomRight = AlignBottom | AlignRight,
+    AlignLeftCenter = AlignLeft | AlignVerticalCenter,
+    AlignRightCenter = AlignRight | AlignVerticalCenter,
+    AlignTopCenter = AlignTop | AlignHorizontalCenter,
+    AlignBottomCenter = AlignBottom | AlignHorizontalCenter,
+    AlignCenter = AlignVerticalCenter | AlignHorizontalCenter,
+};
+
+enum AnchorEdge : uint8_t
+{
+    AnchorNone = 0,
+    AnchorTop = 1,
+    AnchorBottom = 2,
+    AnchorLeft = 3,
+    AnchorRight = 4,
+    AnchorVerticalCenter = 5,
+    AnchorHorizontalCenter = 6,
+};
+
+} // namespace Fw

@@ -1,11 +1,16 @@
 // Test entry: tests never wait for a click on a message box and never need a sound card; the
 // process locale is taken from the environment when asked, so that the same cases can run under
-// a locale whose decimal separator is a comma.
+// a locale whose decimal separator is a comma. The whole binary may run as one process: each test
+// starts with its own log capture and the program-wide state it may change set back.
 #include <clocale>
 #include <cstdlib>
 #include <locale>
 
 #include <gtest/gtest.h>
+
+#include <framework/core/threadpool.h>
+
+#include "testglobals.h"
 
 int main(int argc, char** argv)
 {
@@ -16,5 +21,10 @@ int main(int argc, char** argv)
         std::locale::global(std::locale(""));
     }
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    // As the application's start-up does.
+    g_threadPool.start();
+    testing::UnitTest::GetInstance()->listeners().Append(new TestGlobals);
+    const int result = RUN_ALL_TESTS();
+    g_threadPool.terminate();
+    return result;
 }

@@ -1,16 +1,24 @@
-// Helpers shared by the tests: byte strings, a free loopback port, the text of a thrown framework
-// exception, and look-ups in the logger's history of messages.
+// Helpers shared by the tests: byte strings (also from hexadecimal text), a free loopback port,
+// the text of a thrown framework exception, the log capture of a test, file permissions that hold
+// for root, and HTTP test servers that are running before the test goes on.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
+#include <linux/capability.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <framework/core/logger.h>
@@ -27,34 +35,67 @@ template <typename F> std::string errorOf(F&& call)
     return {};
 }
 
-// Whether a message holding the text was logged (at the level, when one is given). The history
-// keeps the text with or without its level prefix, depending on the log back end.
+// The messages the logger wrote since the capture was made or restarted. It goes by the messages'
+// sequence numbers under the logger's lock, so it never sees lines written before its mark (another
+// test's) and still holds after the bounded history has rolled over, as long as fewer lines than
+// the history keeps were written since.
+class LogCapture
+{
+public:
+    LogCapture()
+        : m_mark(g_logger.getNextSequence())
+    { }
+
+    void restart() { m_mark = g_logger.getNextSequence(); }
+    std::vector<Logger::LogMessage> messages() const { return g_logger.getHistorySince(m_mark); }
+
+    // Whether a message holding the text was logged (at the level, when one is given). The history
+    // keeps the text with or without its level prefix, depending on the log back end.
+    bool contains(const std::string_view text, const Fw::LogLevel level = Fw::LogNone) const
+    {
+        return count(text, level) > 0;
+    }
+    size_t count(const std::string_view text, const Fw::LogLevel level = Fw::LogNone) const
+    {
+        const auto list = messages();
+        return static_cast<size_t>(std::count_if(list.begin(), list.end(), [&](const Logger::LogMessage& m) {
+            return (level == Fw::LogNone || m.level == level) && m.message.find(text) != std::string::npos;
+        }));
+    }
+    // Whether exactly this error text (with or without the prefix) was logged.
+    bool containsErrorExactly(const std::string_view text) const
+    {
+        const auto list = messages();
+        return std::any_of(list.begin(), list.end(), [&](const Logger::LogMessage& m) {
+            return m.level == Fw::LogError && (m.message == text || m.message == "ERROR: " + std::string(text));
+        });
+    }
+    // The last message written since the mark, "" when there is none.
+    std::string last() const
+    {
+        const auto list = messages();
+        return list.empty() ? std::string() : list.back().message;
+    }
+
+private:
+    uint64_t m_mark;
+};
+
+// The log of the running test: the test entry restarts it as each test begins.
+inline LogCapture& testLog()
+{
+    static LogCapture capture;
+    return capture;
+}
+
 inline bool logged(const std::string_view text, const Fw::LogLevel level = Fw::LogNone)
 {
-    const auto& history = g_logger.getHistory();
-    return std::any_of(history.begin(), history.end(), [&](const Logger::LogMessage& m) {
-        return (level == Fw::LogNone || m.level == level) && m.message.find(text) != std::string::npos;
-    });
+    return testLog().contains(text, level);
 }
 
-// Whether exactly this error text (with or without the prefix) was logged.
 inline bool loggedErrorExactly(const std::string_view text)
 {
-    const auto& history = g_logger.getHistory();
-    return std::any_of(history.begin(), history.end(), [&](const Logger::LogMessage& m) {
-        return m.level == Fw::LogError && (m.message == text || m.message == "ERROR: " + std::string(text));
-    });
-}
-
-// Whether a message holding the text was logged after the history had `mark` entries. The history
-// is bounded; once it has rolled over past the mark, all of it is searched.
-inline bool loggedSince(const size_t mark, const std::string_view text)
-{
-    const auto& history = g_logger.getHistory();
-    const auto holds = [&](const Logger::LogMessage& m) { return m.message.find(text) != std::string::npos; };
-    if (mark >= history.size())
-        return std::any_of(history.begin(), history.end(), holds);
-    return std::any_of(history.begin() + static_cast<std::ptrdiff_t>(mark), history.end(), holds);
+    return testLog().containsErrorExactly(text);
 }
 
 // A byte string written as a list of byte values.
@@ -63,6 +104,16 @@ inline std::string bytes(const std::initializer_list<int> values)
     std::string out;
     for (const int v : values)
         out.push_back(static_cast<char>(v));
+    return out;
+}
+
+// The bytes written as pairs of hexadecimal digits, as reproducers of fuzzer findings are kept.
+inline std::string fromHex(const std::string_view hex)
+{
+    const auto digit = [](const char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<char>(digit(hex[i]) << 4 | digit(hex[i + 1])));
     return out;
 }
 
@@ -78,4 +129,49 @@ inline uint16_t freeLoopbackPort()
     ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(probe);
     return ntohs(address.sin_port);
+}
+
+// While it lives, the calling thread is refused what file permissions refuse, even when the tests
+// run as root, whose capabilities would otherwise read and write any file. Capabilities belong to
+// the thread, so only calls made on this thread are affected.
+class FilePermissionsEnforced
+{
+public:
+    FilePermissionsEnforced()
+    {
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = { m_saved[0], m_saved[1] };
+        for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
+            reduced[capability / 32].effective &= ~(1u << (capability % 32));
+        m_active = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~FilePermissionsEnforced()
+    {
+        if (m_active)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    FilePermissionsEnforced(const FilePermissionsEnforced&) = delete;
+    FilePermissionsEnforced& operator=(const FilePermissionsEnforced&) = delete;
+
+private:
+    __user_cap_header_struct m_header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct m_saved[2] {};
+    bool m_active { false };
+};
+
+// Runs the accept loop of an HTTP library server on a thread of its own and returns once the loop
+// runs. The library's stop() does nothing before that, so a server stopped too early (a short test
+// on a loaded machine) would keep its thread, and the test, waiting for ever.
+template <typename HttpServer> std::thread serveInBackground(HttpServer& server)
+{
+    const auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([&server, ended] {
+        server.listen_after_bind();
+        ended->store(true);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!server.is_running() && !ended->load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return thread;
 }

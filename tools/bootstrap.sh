@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for the client and then builds it.
-#   tools/bootstrap.sh run   install, build and start the client on the sample work directory
-#   tools/bootstrap.sh test  install, build and run the whole test suite headless
+#   tools/bootstrap.sh run   install what is missing, build the program and start it on the sample
+#                            work directory (it needs an X display; see the README)
+#   tools/bootstrap.sh test  install, build and run the whole test suite headless, then again under the
+#                            address and thread sanitizers, then build and briefly run every fuzz target
 set -euo pipefail
 
 mode="${1:-test}"
@@ -13,11 +15,17 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libluajit-5.1-dev libssl-dev openssl libprotobuf-dev protobuf-compiler
   libboost-dev libspdlog-dev libfmt-dev nlohmann-json3-dev libcpp-httplib-dev
-  libpng-dev libstb-dev zlib1g-dev liblzma-dev xz-utils libbrotli-dev libfreetype-dev fonts-dejavu-core
+  libpng-dev libturbojpeg0-dev libgif-dev libstb-dev zlib1g-dev liblzma-dev xz-utils libbrotli-dev libfreetype-dev fonts-dejavu-core
   libphysfs-dev libarchive-dev libinih-dev libutfcpp-dev libqrcodegencpp-dev uuid-dev libabsl-dev
   libglew-dev libx11-dev libxcursor-dev libxtst-dev libgl-dev libgl1-mesa-dri libopenal-dev libvorbis-dev libogg-dev
   xvfb xauth xfonts-base locales
+  clang libclang-rt-14-dev llvm
 )
+# The HTML tests run reference implementations under node, installed with npm from the npm registry.
+# A machine that has node and npm already (from another source) keeps them.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  packages+=(nodejs npm)
+fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
@@ -27,6 +35,29 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y "${packages[@]}"
 }
 
+# The packages of the list that are not installed yet, one a line.
+missing_packages() {
+  local installed
+  installed="$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null \
+    | awk '$2 == "ii" { print $1 }' || true)"
+  local package
+  for package in "${packages[@]}"; do
+    grep -qxF "$package" <<<"$installed" || echo "$package"
+  done
+}
+
+# Asks the package manager only when something is missing, so a start needs no network.
+install_missing_packages() {
+  local missing
+  mapfile -t missing < <(missing_packages)
+  if [ "${#missing[@]}" -eq 0 ]; then
+    return
+  fi
+  echo "Installing missing packages: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y "${missing[@]}"
+}
+
 # The helper tests check that parsing ignores the process locale, so a German locale must exist.
 ensure_test_locale() {
   if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
@@ -34,27 +65,156 @@ ensure_test_locale() {
   fi
 }
 
-configure_and_build() {
-  local type="$1"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type"
-  cmake --build "$build" -j"$(nproc)"
+# Only the program: the tests and benchmarks are built by the test command.
+configure_and_build_program() {
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$build" -j"$(nproc)" --target quarvel
 }
+
+# The test mode's stages, each timed; the times are printed at the end, also when a stage fails.
+stage_times=()
+current_stage=""
+current_start=0
+
+run_stage() {
+  current_stage="$1"
+  current_start=$SECONDS
+  shift
+  echo "==> $current_stage"
+  "$@"
+  stage_times+=("$(printf '%-26s %6d s' "$current_stage" $((SECONDS - current_start)))")
+  echo "==> $current_stage: done in $((SECONDS - current_start)) s"
+  current_stage=""
+}
+
+report_stages() {
+  if [ -n "$current_stage" ]; then
+    stage_times+=("$(printf '%-26s %6d s  FAILED' "$current_stage" $((SECONDS - current_start)))")
+  fi
+  echo "==> stage times"
+  printf '    %s\n' "${stage_times[@]}"
+  printf '    %-26s %6d s\n' "total" "$SECONDS"
+}
+
+# Configures and builds one configuration with the compiler cache. The sanitizer configurations
+# build only the programs the tests run (the benchmarks stay in the plain build).
+build_configuration() {
+  local folder="$1"
+  shift
+  cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  ccache --zero-stats >/dev/null
+  cmake --build "$folder" -j"$(nproc)"
+  show_cache_hits
+}
+
+show_cache_hits() {
+  ccache --show-stats | grep -m 3 -E '^ *(Cacheable calls|Hits|Uncacheable calls):' || true
+}
+
+run_tests() {
+  local folder="$1"
+  (
+    cd "$folder"
+    export ALSOFT_DRIVERS=null QUARVEL_NO_DIALOG=1
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+      ctest --output-on-failure --timeout 300 -j"$(nproc)"
+  )
+}
+
+# The fuzz targets are built by clang with libFuzzer in a folder of their own; fuzz/CMakeLists.txt
+# says how targets and their seeds are found.
+build_fuzz_targets() {
+  local folder="$1"
+  CC=clang CXX=clang++ cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUARVEL_FUZZ=ON -DQUARVEL_BUILD_TESTS=OFF "${checked_flags[@]}"
+  ccache --zero-stats >/dev/null
+  cmake --build "$folder" -j"$(nproc)"
+  show_cache_hits
+}
+
+# Runs one target for a while on its seeds and records how it ended; its output goes to a log that
+# is shown if it fails.
+fuzz_one() {
+  local folder="$1" name="$2" program="$3" seeds="$4"
+  local work="$folder/runs/$name"
+  local corpora=("$work/corpus" "$work/seeds")
+  if [ -d "$root/fuzz/corpus/$name" ]; then corpora+=("$root/fuzz/corpus/$name"); fi
+  local status=0
+  if [ -n "$seeds" ] && ! "$seeds" "$work/seeds" >"$work/seeds.log" 2>&1; then
+    echo "the seed program $seeds failed" >>"$work/seeds.log"
+    status=1
+  # New inputs go to the first folder only, so the committed corpus stays as it is.
+  elif ! "$program" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$work/" "${corpora[@]}" >"$work/fuzz.log" 2>&1; then
+    status=1
+  fi
+  echo "$status" >"$work/status"
+}
+
+run_fuzz_targets() {
+  local folder="$1"
+  local list="$folder/fuzz_targets.txt"
+  local parallel=$(( $(nproc) > 1 ? $(nproc) - 1 : 1 ))
+  local -a names=()
+  local name program seeds
+  if [ ! -s "$list" ]; then
+    echo "fuzz: no targets listed in $list" >&2
+    return 1
+  fi
+  while read -r name program seeds; do
+    rm -rf "$folder/runs/$name"
+    mkdir -p "$folder/runs/$name/corpus" "$folder/runs/$name/seeds"
+    while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+    fuzz_one "$folder" "$name" "$program" "${seeds:-}" &
+    names+=("$name")
+  done <"$list"
+  wait
+  local failed=0 work
+  for name in "${names[@]}"; do
+    work="$folder/runs/$name"
+    if [ "$(cat "$work/status" 2>/dev/null)" = 0 ]; then
+      echo "fuzz: $name: $(grep -hoE '^INFO: seed corpus: files: [0-9]+|^Done .*' "$work/fuzz.log" | sed 's/^INFO: //' | paste -sd ';')"
+    else
+      failed=1
+      echo "fuzz: $name FAILED; the end of its output:" >&2
+      tail -n 80 "$work/seeds.log" "$work/fuzz.log" >&2 2>/dev/null || true
+    fi
+  done
+  return "$failed"
+}
+
+fuzz_seconds="${QUARVEL_FUZZ_SECONDS:-30}"
+# The sanitizer and fuzz builds compile in about half the time at -O1 (the level the sanitizers'
+# makers advise) with line tables only, which is all their reports need.
+checked_flags=(
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+)
 
 case "$mode" in
   run)
-    install_packages
-    configure_and_build RelWithDebInfo
+    install_missing_packages
+    configure_and_build_program
     cd "$root/sample"
     exec "$build/quarvel"
     ;;
   test)
-    install_packages
-    ensure_test_locale
-    configure_and_build RelWithDebInfo
-    cd "$build"
-    export ALSOFT_DRIVERS=null QUARVEL_NO_DIALOG=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-      ctest --output-on-failure --timeout 300 -j"$(nproc)"
+    trap report_stages EXIT
+    run_stage "packages" install_packages
+    run_stage "test locale" ensure_test_locale
+    # Everything the run makes stays inside the build folder: a fresh clone starts cold and a
+    # repeated run reuses its own compiler cache.
+    export CCACHE_DIR="$build/ccache" CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
+    run_stage "plain build" build_configuration "$build"
+    run_stage "plain tests" run_tests "$build"
+    run_stage "address sanitizer build" build_configuration "$build/address" -DQUARVEL_SANITIZER=address \
+      "${checked_flags[@]}"
+    run_stage "address sanitizer tests" run_tests "$build/address"
+    run_stage "thread sanitizer build" build_configuration "$build/thread" -DQUARVEL_SANITIZER=thread \
+      "${checked_flags[@]}"
+    run_stage "thread sanitizer tests" run_tests "$build/thread"
+    run_stage "fuzz build" build_fuzz_targets "$build/fuzz"
+    run_stage "fuzz runs" run_fuzz_targets "$build/fuzz"
     ;;
   *)
     echo "usage: $0 run|test" >&2

@@ -1,6 +1,10 @@
 #include "client.h"
 
+#include <client/core/gameconfig.h>
+
+#include <framework/app/configmanager.h>
 #include <framework/graphics/drawpoolmanager.h>
+#include <framework/sound/soundmanager.h>
 #include <framework/ui/uimanager.h>
 
 #include "game.h"
@@ -8,9 +12,27 @@
 Client g_client;
 uint8_t g_clientDrawFlag = 0;
 
-void Client::init(std::vector<std::string>&) { }
+void Client::init(std::vector<std::string>&)
+{
+    // The sound catalogue's folder follows the session's protocol version, and its load failures
+    // are reported from the versions that come with a catalogue.
+    g_sounds.setVersionSources(
+        [] { return uint32_t { g_game.getProtocolVersion() }; }, [] { return uint32_t { g_game.getClientVersion() }; });
+    if (m_luaRegistration)
+        m_luaRegistration();
+    g_gameConfig.init({ .widget = g_configs.getWidgetFont(),
+        .staticText = g_configs.getStaticTextFont(),
+        .animatedText = g_configs.getAnimatedTextFont(),
+        .creatureText = g_configs.getCreatureTextFont(),
+        .itemCount = g_configs.getItemCountFont() });
+    g_game.init();
+}
 
-void Client::terminate() { }
+void Client::terminate()
+{
+    g_game.terminate();
+    g_gameConfig.terminate();
+}
 
 void Client::preLoad()
 {
@@ -19,9 +41,13 @@ void Client::preLoad()
 
 void Client::draw(const DrawPoolType type)
 {
-    if (type == FOREGROUND)
+    if (type == FOREGROUND) {
         g_ui.render(FOREGROUND);
-    // The map and its layers are drawn by the game map widget, which does not exist yet.
+        return;
+    }
+    // The map and its layers are drawn by the game map widget, which does not exist yet: their
+    // frames are built empty and handed over.
+    g_drawPool.preDraw(type, [] { });
 }
 
 bool Client::canDraw(const DrawPoolType type) const
@@ -49,7 +75,7 @@ bool Client::isLoadingAsyncTexture() const
 
 bool Client::isUsingProtobuf() const
 {
-    return g_game.getProtocolVersion() >= 1281 && !g_game.getFeature(Qrv::GameLoadSprInsteadProtobuf);
+    return g_game.isUsingProtobuf();
 }
 
 void Client::onLoadingAsyncTextureChanged()

@@ -4,16 +4,23 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include <framework/core/clienthooks.h>
+#include <framework/app/clienthooks.h>
 
 class Client : public ClientHooks
 {
 public:
+    // Registers the game layer's Lua API first, then starts the game layer's services.
     void init(std::vector<std::string>& args);
     void terminate();
+
+    // Binds the game layer's services into Lua. Defined by the game layer's Lua registration,
+    // which sits above the session and hands itself over before init runs.
+    void registerLuaFunctions();
+    void setLuaRegistration(std::function<void()> registration) { m_luaRegistration = std::move(registration); }
 
     void preLoad() override;
     void draw(DrawPoolType type) override;
@@ -23,6 +30,9 @@ public:
     void onLoadingAsyncTextureChanged() override;
     void doMapScreenshot(std::string fileName) override;
     bool isOnline() const override;
+
+private:
+    std::function<void()> m_luaRegistration;
 };
 
 extern Client g_client;

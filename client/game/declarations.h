@@ -1,5 +1,11 @@
-// Forward declarations of the game session's classes.
+// Forward declarations and shared-pointer aliases of the game session's classes.
 #pragma once
 
+#include <memory>
+
+class Client;
 class Game;
-class GameConfig;
+class ProtocolGame;
+class PacketLog;
+
+using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

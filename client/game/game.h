@@ -1,53 +1,316 @@
-// The game session: for now the client and protocol versions and the game-feature set that the
-// loaders of game data consult. It lives for the whole run as the global g_game; logic thread only.
+// The game session (g_game): it starts and ends sessions on request from scripts, owns the local
+// player and the game protocol of the current one, keeps the session-wide state, and turns what the
+// protocol decodes into events on the script table g_game. The features and versions live below the
+// session, where the game data reads them; the session adds the rules for changing them. Lives for
+// the whole run; logic thread only.
 #pragma once
 
-#include <bitset>
+#include <array>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 
-namespace Qrv {
+#include <boost/system/error_code.hpp>
 
-// The game features that the loaders of game data test; the full set has LastGameFeature bits.
-enum GameFeature : uint8_t
-{
-    GameSpritesU32 = 18,
-    GameSpritesAlphaChannel = 56,
-    GameEnhancedAnimations = 59,
-    GameIdleAnimations = 71,
-    GameLoadSprInsteadProtobuf = 100,
-    GameNegativeOffset = 116,
-    GameProficiencies = 135,
-    LastGameFeature = 138,
-};
+#include <client/core/const.h>
+#include <client/core/gamefeatures.h>
+#include <client/core/position.h>
+#include <client/objects/declarations.h>
 
-} // namespace Qrv
+#include <framework/events/declarations.h>
+
+#include "declarations.h"
 
 class Game
 {
 public:
-    // Accepts 0, or a version from 740 up to the configuration's last supported version; a new
-    // accepted version clears every game feature and is announced to scripts. Throws otherwise.
+    Game();
+
+    // 0, or a version from 740 up to the configuration's last supported version, while offline;
+    // a new accepted version clears every game feature and raises onClientVersionChange. Throws
+    // otherwise.
     void setClientVersion(uint16_t version);
-    uint16_t getClientVersion() const { return m_clientVersion; }
+    uint16_t getClientVersion() const { return g_gameFeatures.getClientVersion(); }
 
-    // The same rules as the client version; the features stay.
+    // The same rules; the features stay, the message-mode table is filled for the new version and
+    // onProtocolVersionChange is raised.
     void setProtocolVersion(uint16_t version);
-    uint16_t getProtocolVersion() const { return m_protocolVersion; }
+    uint16_t getProtocolVersion() const { return g_gameFeatures.getProtocolVersion(); }
 
-    bool getFeature(const Qrv::GameFeature feature) const { return feature < m_features.size() && m_features[feature]; }
-    void setFeature(Qrv::GameFeature feature, bool enabled);
+    // A feature of 138 or more throws std::out_of_range.
+    bool getFeature(const Qrv::GameFeature feature) const { return g_gameFeatures.getFeature(feature); }
+    void setFeature(const Qrv::GameFeature feature, const bool enabled) { g_gameFeatures.setFeature(feature, enabled); }
     void enableFeature(const Qrv::GameFeature feature) { setFeature(feature, true); }
     void disableFeature(const Qrv::GameFeature feature) { setFeature(feature, false); }
 
+    // The operating system sent at login: the custom one when set, else the platform's own.
+    void setCustomOs(const Qrv::OperatingSystem_t os) { m_customOs = os; }
+    Qrv::OperatingSystem_t getOs() const;
+
+    // The appearances catalogue and sprite sheets are used above protocol version 1280 unless
+    // game feature 100 asks for the classic files.
+    bool isUsingProtobuf() const;
+
+    // A name as it is shown: with game feature 22 each word starts with a capital letter (a to z
+    // only, byte by byte), else unchanged.
+    std::string formatCreatureName(const std::string& name) const;
+
+    // Start-up and shutdown of the game layer: both reset the session; terminate also lets go of
+    // the protocol without disconnecting it.
+    void init();
+    void terminate();
+
+    // Sessions. Both refuse while a session is logging in or online, or without a protocol version;
+    // record names are plain file names in the records folder.
+    void loginWorld(const std::string& account, const std::string& password, const std::string& worldName,
+        const std::string& worldHost, int worldPort, const std::string& characterName,
+        const std::string& authenticatorToken, const std::string& sessionKey, const std::string& recordTo);
+    void playRecord(const std::string& file);
+    void cancelLogin();
+    void forceLogout();
+    void safeLogout();
+
+    // One round-trip measurement at a time; the next starts one ping delay after each answer.
+    void ping();
+    void setPingDelay(const int delay) { m_pingDelay = static_cast<uint16_t>(delay); }
+    int64_t getPing() const { return m_ping; }
+    bool isConnectionOk() const;
+
+    // What the game protocol reports.
+    void processConnectionError(const boost::system::error_code& error);
+    void processDisconnect();
+    void processUpdateNeeded(const std::string& signature);
+    void processLoginError(const std::string& error);
+    void processLoginAdvice(const std::string& message);
+    void processLoginWait(const std::string& message, uint8_t time);
+    void processSessionEnd(uint8_t reason);
+    void processLogin();
+    void processPendingGame();
+    void processEnterGame();
+    void processGameStart();
+    void processDeath(uint8_t deathType, uint8_t penalty);
+    void processPing();
+    void processPingBack();
+    void processGMActions(const std::vector<uint8_t>& actions);
+
+    // Whether a player action may go to the server: online, with a living local player and a
+    // connected protocol. Every request below does nothing, silently, when it fails.
+    bool canPerformGameAction() const;
+
+    // Talk and channels.
+    void talk(const std::string& message);
+    void talkChannel(Qrv::MessageMode mode, uint16_t channelId, const std::string& message);
+    void talkPrivate(Qrv::MessageMode mode, const std::string& receiver, const std::string& message);
+    void openPrivateChannel(const std::string& receiver);
+    void requestChannels();
+    void joinChannel(uint16_t channelId);
+    void leaveChannel(uint16_t channelId);
+    void closeNpcChannel();
+    void openOwnChannel();
+    void inviteToOwnChannel(const std::string& name);
+    void excludeFromOwnChannel(const std::string& name);
+    void openRuleViolation(const std::string& reporter);
+    void closeRuleViolation(const std::string& reporter);
+    void cancelRuleViolation();
+
+    // Party.
+    void partyInvite(uint32_t creatureId);
+    void partyJoin(uint32_t creatureId);
+    void partyRevokeInvitation(uint32_t creatureId);
+    void partyPassLeadership(uint32_t creatureId);
+    void partyLeave();
+    void partyShareExperience(bool active);
+    void sendPartyAnalyzerReset();
+    void sendPartyAnalyzerPriceType();
+    void sendPartyAnalyzerPriceValue();
+
+    // Outfit, trade, reports, quests and dialogs.
+    void requestOutfit();
+    void mount(bool mount);
+    void closeNpcTrade();
+    void inspectTrade(bool counterOffer, uint8_t index);
+    void acceptTrade();
+    void rejectTrade();
+    void editText(uint32_t id, const std::string& text);
+    void editList(uint32_t id, uint8_t listType, const std::string& text);
+    void reportBug(const std::string& comment);
+    void reportRuleViolation(const std::string& target, uint8_t reason, uint8_t action, const std::string& comment,
+        const std::string& statement, uint16_t statementId, bool ipBanishment);
+    // Needs no session, only a protocol.
+    void debugReport(
+        const std::string& first, const std::string& second, const std::string& third, const std::string& fourth);
+    void requestQuestLog();
+    void requestQuestLine(uint16_t questId);
+    void answerModalDialog(uint32_t dialogId, uint8_t button, uint8_t choice);
+    void browseField(const Position& position);
+    void changeMapAwareRange(uint8_t xRange, uint8_t yRange);
+    void sendGmTeleport(const Position& position);
+    void sendStartOfflineTraining(uint8_t value);
+    void sendTutorialChangeVocation(uint8_t vocation);
+    void requestBless();
+    void requestQuickLootBlackWhiteList(uint8_t filter, uint16_t size, const std::vector<uint16_t>& itemIds);
+    void openContainerQuickLoot(uint8_t action, uint8_t category, const Position& position, uint16_t itemId,
+        uint8_t stackPosition, bool useMainAsFallback);
+    void inspectionNormalObject(const Position& position);
+    void inspectionObject(uint8_t type, uint16_t id, uint8_t count);
+    void inspectCharacter(uint32_t playerId, uint8_t type);
+
+    // Store and market.
+    void openStore(uint8_t serviceType, const std::string& category);
+    void requestStoreOffers(
+        const std::string& category, const std::string& subCategory, uint8_t sortOrder, uint8_t serviceType);
+    void sendRequestStoreHome();
+    void sendRequestStorePremiumBoost();
+    void sendRequestUsefulThings(uint8_t offerId);
+    void sendRequestStoreOfferById(uint32_t offerId, uint8_t sortOrder, uint8_t serviceType);
+    void sendRequestStoreSearch(const std::string& text, uint8_t sortOrder, uint8_t serviceType);
+    void buyStoreOffer(
+        uint32_t offerId, uint8_t productType, const std::string& name, uint8_t type, const std::string& location);
+    void transferCoins(const std::string& recipient, uint32_t amount);
+    void openTransactionHistory(uint8_t entriesPerPage);
+    void requestTransactionHistory(uint32_t page, uint32_t entriesPerPage);
+    // Raises onMarketLeave after sending.
+    void leaveMarket();
+    void browseMarket(uint16_t browseType, uint16_t itemId, uint8_t tier);
+    void createMarketOffer(
+        uint8_t type, uint16_t itemId, uint8_t tier, uint16_t amount, uint64_t price, uint8_t anonymous);
+    void cancelMarketOffer(uint32_t timestamp, uint16_t counter);
+    void acceptMarketOffer(uint32_t timestamp, uint16_t counter, uint16_t amount);
+
+    // Prey and the task board; the task-board calls map their arguments to the board's action codes.
+    void preyAction(uint8_t slot, uint8_t action, uint16_t raceId);
+    void preyRequest();
+    void bountyTaskAction(uint8_t type, uint16_t value);
+    void weeklyTaskAction(uint8_t type, uint16_t value);
+    void taskHuntingShopRequest();
+    void taskHuntingShopPurchase(uint8_t index);
+    void bountyTalismanUpgrade(uint8_t pathIndex);
+    void bountyPreferredAction(uint8_t type, uint16_t value, uint16_t extra);
+    void soulsealFightAction(uint16_t id);
+
+    // Forge, imbuement, stash, cyclopedia, rewards, wheel and proficiency.
+    void openPortableForgeRequest();
+    void forgeRequest(uint8_t action, bool convergence, uint16_t firstItem, uint8_t tier, uint16_t secondItem,
+        bool core, bool tierLoss);
+    void sendForgeBrowseHistoryRequest(uint16_t page);
+    // Only while the server allows the options.
+    void sendExivaOptions(bool first, bool second, bool third, bool fourth, bool fifth, bool sixth,
+        const std::vector<std::string>& firstNames, const std::vector<std::string>& secondNames,
+        const std::vector<std::string>& thirdNames, const std::vector<std::string>& fourthNames);
+    void applyImbuement(uint8_t slot, uint32_t imbuementId, bool protection);
+    void clearImbuement(uint8_t slot);
+    void closeImbuingWindow();
+    void selectImbuementItem(uint16_t itemId, const Position& position, uint8_t stackPosition);
+    void selectImbuementScroll();
+    void imbuementDurations(bool open);
+    void stashWithdraw(uint16_t itemId, uint32_t count, uint8_t stackPosition);
+    void stashStowItem(
+        const Position& position, uint16_t itemId, uint32_t count, uint8_t stackPosition, uint8_t action);
+    void requestHighscore(uint8_t type, uint8_t category, uint32_t vocation, const std::string& world,
+        uint8_t worldType, uint8_t battleEye, uint16_t page, uint8_t entriesPerPage);
+    void requestBestiary();
+    void requestBestiaryOverview(const std::string& name, bool flag, const std::vector<uint16_t>& raceIds);
+    void requestBestiarySearch(uint16_t raceId);
+    void BuyCharmRune(uint8_t action, uint8_t charmId, uint16_t raceId);
+    void requestCharacterInfo(uint32_t playerId, uint8_t type, uint16_t entriesPerPage, uint16_t page);
+    void sendCyclopediaHouseAuction(
+        uint8_t type, uint32_t houseId, uint32_t second, uint64_t bid, const std::string& text);
+    void requestBosstiaryInfo();
+    void requestBossSlootInfo();
+    void requestBossSlotAction(uint8_t slot, uint32_t raceId);
+    void sendStatusTrackerBestiary(uint16_t raceId, bool status);
+    void sendOpenRewardWall();
+    void requestOpenRewardHistory();
+    void requestGetRewardDaily(uint8_t bonusShrine, const std::map<uint16_t, uint8_t>& items);
+    void sendRequestTrackerQuestLog(
+        const std::vector<uint16_t>& missionIds, uint8_t first, uint8_t second, uint8_t third);
+    void openWheel(uint32_t playerId);
+    void sendApplyWheelPoints(
+        const std::vector<uint16_t>& points, uint16_t green, uint16_t red, uint16_t aqua, uint16_t purple);
+    void gemAction(uint8_t actionType, uint16_t param, uint8_t position);
+    void sendWeaponProficiencyAction(uint8_t action, uint16_t itemId);
+    void sendWeaponProficiencyApply(
+        uint16_t itemId, const std::vector<uint8_t>& first, const std::vector<uint8_t>& second);
+
     bool isOnline() const { return m_online; }
+    bool isLogging() const { return !m_online && m_protocolGame; }
+    bool isDead() const { return m_dead; }
+    const LocalPlayerPtr& getLocalPlayer() const { return m_localPlayer; }
+    const ProtocolGamePtr& getProtocolGame() const { return m_protocolGame; }
+    const std::string& getCharacterName() const { return m_characterName; }
+    const std::string& getWorldName() const { return m_worldName; }
+    const std::vector<uint8_t>& getGMActions() const { return m_gmActions; }
+    bool isGM() const { return !m_gmActions.empty(); }
+
+    uint16_t getServerBeat() const { return m_serverBeat; }
+    void setServerBeat(const uint16_t beat) { m_serverBeat = beat; }
+    bool canReportBugs() const { return m_canReportBugs; }
+    void setCanReportBugs(const bool enable) { m_canReportBugs = enable; }
+    bool canExivaOptions() const { return m_canExivaOptions; }
+    void setCanExivaOptions(const bool enable) { m_canExivaOptions = enable; }
+    // The creature speed formula's parameters A, B and C, as the login gives them.
+    void setSpeedFormula(double a, double b, double c) { m_speedFormula = { a, b, c }; }
+    const std::array<double, 3>& getSpeedFormula() const { return m_speedFormula; }
+
+    Qrv::FightModes getFightMode() const { return m_fightMode; }
+    Qrv::ChaseModes getChaseMode() const { return m_chaseMode; }
+    Qrv::PVPModes getPVPMode() const { return m_pvpMode; }
+    bool isSafeFight() const { return m_safeFight; }
+    uint8_t getOpenPvpSituations() const { return m_openPvpSituations; }
+    uint8_t getWalkMaxSteps() const { return m_walkMaxSteps; }
+    void setWalkMaxSteps(const uint8_t steps) { m_walkMaxSteps = steps; }
+    void enableTileThingLuaCallback(const bool enable) { m_tileThingsLuaCallback = enable; }
+    bool isTileThingLuaCallbackEnabled() const { return m_tileThingsLuaCallback; }
+
+    // The clock of the ping measurement, in microseconds; tests step their own.
+    using MicrosSource = int64_t (*)();
+    void setMicrosSource(MicrosSource source);
 
 private:
     static bool isAcceptedVersion(uint16_t version);
+    void checkCanStartSession() const;
+    // Disconnects the protocol and lets go of it, unless the session holds another one by now.
+    void endProtocol(const ProtocolGamePtr& protocol);
+    void resetGameStates();
+    void schedulePing();
+    void checkConnection();
+    void raise(std::string_view event);
+    // The protocol when a player action may be sent, else null.
+    ProtocolGame* actionProtocol() const;
+    // The task board's difficulty code for the window's difficulty.
+    static uint16_t toServerDifficulty(uint16_t difficulty);
 
-    std::bitset<Qrv::LastGameFeature> m_features;
-    uint16_t m_clientVersion { 0 };
-    uint16_t m_protocolVersion { 0 };
+    LocalPlayerPtr m_localPlayer;
+    ProtocolGamePtr m_protocolGame;
+    Qrv::FightModes m_fightMode { Qrv::FightBalanced };
+    Qrv::ChaseModes m_chaseMode { Qrv::DontChase };
+    Qrv::PVPModes m_pvpMode { Qrv::PvpPeaceful };
+    Qrv::OperatingSystem_t m_customOs { Qrv::OsNone };
+    ScheduledEventPtr m_pingEvent;
+    ScheduledEventPtr m_connectionCheckEvent;
+    bool m_tileThingsLuaCallback { false };
     bool m_online { false };
+    bool m_dead { false };
+    bool m_connectionFailing { false };
+    bool m_safeFight { true };
+    bool m_canReportBugs { false };
+    bool m_canExivaOptions { false };
+    uint8_t m_walkMaxSteps { 1 };
+    uint8_t m_openPvpSituations { 0 };
+    uint16_t m_serverBeat { 50 };
+    uint16_t m_pingDelay { 1000 };
+    uint32_t m_pingsSent { 0 };
+    uint32_t m_pingsReceived { 0 };
+    uint32_t m_seq { 0 };
+    std::string m_characterName;
+    std::string m_worldName;
+    std::vector<uint8_t> m_gmActions;
+    std::array<double, 3> m_speedFormula { 0, 0, 0 };
+    MicrosSource m_micros;
+    int64_t m_pingStart;
+    int64_t m_ping { -1 };
 };
 
 extern Game g_game;

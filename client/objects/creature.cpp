@@ -2,8 +2,18 @@
 
 #include <framework/core/stats.h>
 
-Creature::Creature() { g_stats.addCreature(); }
+Creature::Creature()
+{
+    g_stats.addCreature();
+}
 
-Creature::Creature(const Creature& other) : Thing(other) { g_stats.addCreature(); }
+Creature::~Creature()
+{
+    g_stats.removeCreature();
+}
 
-Creature::~Creature() { g_stats.removeCreature(); }
+const ThingTypePtr& Creature::getThingType() const
+{
+    static const ThingTypePtr none;
+    return none;
+}

@@ -8,9 +8,9 @@ class Creature : public Thing
 {
 public:
     Creature();
-    Creature(const Creature& other);
-    Creature& operator=(const Creature&) = default;
     ~Creature() override;
 
     bool isCreature() const override { return true; }
+    // Creatures take their type from the outfit they wear, which they do not carry yet.
+    const ThingTypePtr& getThingType() const override;
 };

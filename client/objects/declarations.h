@@ -3,8 +3,17 @@
 
 #include <memory>
 
+class AttachableObject;
+class AttachedEffect;
+class AttachedEffectManager;
 class Creature;
+class Item;
+class LocalPlayer;
 class Thing;
 
+using AttachableObjectPtr = std::shared_ptr<AttachableObject>;
+using AttachedEffectPtr = std::shared_ptr<AttachedEffect>;
 using CreaturePtr = std::shared_ptr<Creature>;
+using ItemPtr = std::shared_ptr<Item>;
+using LocalPlayerPtr = std::shared_ptr<LocalPlayer>;
 using ThingPtr = std::shared_ptr<Thing>;

@@ -66,6 +66,9 @@ void Animator::validate(const int phaseCount)
         throw stdext::exception("an animation of {} phases has no duration", phaseCount);
 
     m_animationPhases = static_cast<uint16_t>(phaseCount);
+    // A start past the last phase would name a phase the type has no sprites for.
+    if (m_startPhase >= phaseCount)
+        m_startPhase = static_cast<int8_t>(phaseCount - 1);
     m_phase = static_cast<uint8_t>(getStartPhase());
     m_currentDuration = static_cast<uint16_t>(getPhaseDuration(m_phase));
     m_isComplete = false;

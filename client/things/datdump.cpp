@@ -7,8 +7,7 @@
 
 #include <framework/luaengine/luainterface.h>
 
-#include <client/game/game.h>
-#include <client/game/gameconfig.h>
+#include <client/core/gamefeatures.h>
 
 #include "thingtype.h"
 #include "thingtypemanager.h"
@@ -202,7 +201,7 @@ nlohmann::json buildDocument()
     nlohmann::json document;
     document["datSignature"] = g_things.getDatSignature();
     document["contentRevision"] = g_things.getContentRevision();
-    document["clientVersion"] = g_game.getClientVersion();
+    document["clientVersion"] = g_gameFeatures.getClientVersion();
 
     nlohmann::json categories = nlohmann::json::object();
     for (int category = 0; category < ThingLastCategory; ++category) {
@@ -236,17 +235,15 @@ bool run(const DatDumpOptions& options, std::ostream& out)
         if (options.clientVersion > UINT16_MAX)
             throw std::out_of_range("client version " + std::to_string(options.clientVersion) + " out of range");
         const auto version = static_cast<uint16_t>(options.clientVersion);
-        // The dump reads the version it is told to; the session's guard against unknown versions
-        // would otherwise refuse every version but the oldest.
-        if (g_gameConfig.getLastSupportedVersion() < version)
-            g_gameConfig.setLastSupportedVersion(version);
-        g_game.setClientVersion(version);
+        // The dump reads the version it is told to, below the session's guard against versions
+        // it does not support.
+        g_gameFeatures.setClientVersion(version);
         if (version >= 960)
-            g_game.enableFeature(Qrv::GameSpritesU32);
+            g_gameFeatures.enableFeature(Qrv::GameSpritesU32);
         if (version >= 1050)
-            g_game.enableFeature(Qrv::GameEnhancedAnimations);
+            g_gameFeatures.enableFeature(Qrv::GameEnhancedAnimations);
         if (version >= 1057)
-            g_game.enableFeature(Qrv::GameIdleAnimations);
+            g_gameFeatures.enableFeature(Qrv::GameIdleAnimations);
     }
 
     if (!g_things.loadDat(options.datPath))

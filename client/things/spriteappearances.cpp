@@ -248,8 +248,13 @@ void SpriteAppearances::decodeSheet(const std::string& path, SpriteSheet& sheet)
     options.lc = properties % 9;
     options.lp = (properties / 9) % 5;
     options.pb = properties / 45;
-    options.dict_size = static_cast<uint32_t>(bytes[pos]) | static_cast<uint32_t>(bytes[pos + 1]) << 8
+    const uint32_t dictionarySize = static_cast<uint32_t>(bytes[pos]) | static_cast<uint32_t>(bytes[pos + 1]) << 8
         | static_cast<uint32_t>(bytes[pos + 2]) << 16 | static_cast<uint32_t>(bytes[pos + 3]) << 24;
+    // The decoder allocates the whole dictionary up front, on every thread that decodes. No match
+    // of a stream that yields one sheet reaches further back than the sheet itself, so a larger
+    // announced dictionary decodes the same within the sheet's size; a stream that needs more is
+    // not a sheet and fails to decode.
+    options.dict_size = std::min<uint32_t>(dictionarySize, BmpSize);
     pos += 4 + 8; // the uncompressed size is not trusted: the output size is fixed
 
     const lzma_filter filters[2] = {

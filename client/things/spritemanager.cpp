@@ -13,8 +13,8 @@
 #include <framework/stdext/exception.h>
 #include <framework/stdext/threadid.h>
 
-#include <client/game/game.h>
-#include <client/game/gameconfig.h>
+#include <client/core/gameconfig.h>
+#include <client/core/gamefeatures.h>
 
 #include "spriteappearances.h"
 
@@ -94,7 +94,7 @@ bool SpriteManager::loadRegularSpr(const std::string& file)
         FileStream& in = *m_slots.at(0)->file;
         in.seek(0);
         m_signature = in.getU32();
-        m_spritesCount = g_game.getFeature(Qrv::GameSpritesU32) ? in.getU32() : in.getU16();
+        m_spritesCount = g_gameFeatures.getFeature(Qrv::GameSpritesU32) ? in.getU32() : in.getU16();
         m_dataOffset = in.tell();
         // Every address of the table must lie in the file, so that no count can send a reader
         // past it.
@@ -254,7 +254,8 @@ size_t SpriteManager::slotIndexForThisThread() const
 
 ImagePtr SpriteManager::getSpriteImage(const int id, bool& busy)
 {
-    if (g_game.getProtocolVersion() >= FirstSheetProtocolVersion && !g_game.getFeature(Qrv::GameLoadSprInsteadProtobuf))
+    if (g_gameFeatures.getProtocolVersion() >= FirstSheetProtocolVersion
+        && !g_gameFeatures.getFeature(Qrv::GameLoadSprInsteadProtobuf))
         return g_spriteAppearances.getSpriteImage(id, busy);
 
     const SourcePtr current = source();
@@ -352,7 +353,7 @@ ImagePtr SpriteManager::readRegular(const Source& source, Slot& slot, const int 
     auto image = std::make_shared<Image>(Size(spriteSize, spriteSize), 4);
     uint8_t* const pixels = image->getPixelData();
     const uint32_t total = static_cast<uint32_t>(spriteSize) * spriteSize * 4;
-    const uint32_t bpp = g_game.getFeature(Qrv::GameSpritesAlphaChannel) ? 4 : 3;
+    const uint32_t bpp = g_gameFeatures.getFeature(Qrv::GameSpritesAlphaChannel) ? 4 : 3;
 
     uint32_t read = 0;
     uint32_t write = 0;

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include <framework/core/clock.h>
 #include <framework/qvml/qvmlnode.h>
 #include <framework/stdext/exception.h>
 
-#include <client/game/game.h>
+#include <client/core/gamefeatures.h>
 
 #include <framework/core/filestream.h>
 
@@ -74,6 +75,33 @@ void ThingType::unserializeQvml(const QVMLNodePtr& node)
 void ThingType::setPathable(const bool pathable)
 {
     setFlagBit(ThingFlagNotPathable, !pathable);
+}
+
+void ThingType::setPhaseTexture(const int phase, PhaseTexture texture)
+{
+    if (phase < 0 || phase >= std::max(1, getAnimationPhases()))
+        return;
+    if (m_phaseTextures.size() <= static_cast<size_t>(phase))
+        m_phaseTextures.resize(static_cast<size_t>(std::max(1, getAnimationPhases())));
+    m_phaseTextures[phase] = std::move(texture);
+}
+
+void ThingType::unloadTextures()
+{
+    for (auto& phase : m_phaseTextures) {
+        phase.texture.reset();
+        phase.frames.clear();
+    }
+}
+
+void ThingType::restartLastUse()
+{
+    m_lastUse.store(g_clock.millis(), std::memory_order_relaxed);
+}
+
+int64_t ThingType::getLastUseElapsed() const
+{
+    return g_clock.millis() - m_lastUse.load(std::memory_order_relaxed);
 }
 
 int ThingType::getAnimationPhases() const
@@ -210,7 +238,7 @@ void ThingType::unserialize(const uint16_t clientId, const ThingCategory categor
 
 void ThingType::readAttributes(FileStream& in)
 {
-    const uint16_t clientVersion = g_game.getClientVersion();
+    const uint16_t clientVersion = g_gameFeatures.getClientVersion();
     int count = 0;
     int attr = -1;
     bool done = false;
@@ -240,7 +268,7 @@ void ThingType::readAttributes(FileStream& in)
             case ThingAttrDisplacement:
                 if (clientVersion < 755) {
                     m_displacement = { 8, 8 };
-                } else if (g_game.getFeature(Qrv::GameNegativeOffset)) {
+                } else if (g_gameFeatures.getFeature(Qrv::GameNegativeOffset)) {
                     m_displacement.x = in.get16();
                     m_displacement.y = in.get16();
                 } else {
@@ -283,11 +311,12 @@ void ThingType::readAttributes(FileStream& in)
 
 void ThingType::readFrameGroups(FileStream& in)
 {
-    const bool hasFrameGroups = m_category == ThingCategoryCreature && g_game.getFeature(Qrv::GameIdleAnimations);
+    const bool hasFrameGroups
+        = m_category == ThingCategoryCreature && g_gameFeatures.getFeature(Qrv::GameIdleAnimations);
     const uint8_t groupCount = hasFrameGroups ? in.getU8() : 1;
-    const bool enhancedAnimations = g_game.getFeature(Qrv::GameEnhancedAnimations);
-    const bool spritesU32 = g_game.getFeature(Qrv::GameSpritesU32);
-    const uint16_t clientVersion = g_game.getClientVersion();
+    const bool enhancedAnimations = g_gameFeatures.getFeature(Qrv::GameEnhancedAnimations);
+    const bool spritesU32 = g_gameFeatures.getFeature(Qrv::GameSpritesU32);
+    const uint16_t clientVersion = g_gameFeatures.getClientVersion();
 
     m_animationPhases = 0;
     // Only types of several groups need the groups' layouts afterwards; most types have one group
@@ -351,6 +380,14 @@ void ThingType::readFrameGroups(FileStream& in)
 
     if (groupSizes.size() > 1)
         rebuildMixedGroups(groupSizes, groupSpriteCounts);
+
+    // Drawing addresses the sprite list through the last group's layers and patterns over all
+    // phases; groups that disagree on them would name cells past the list's end.
+    const uint64_t cells = uint64_t { m_animationPhases } * m_width * m_height * m_layers * m_numPatternX
+        * m_numPatternY * m_numPatternZ;
+    if (cells > m_spritesIndex.size())
+        throw stdext::exception("corrupt data (id: {}, category: {}): its layout names {} sprites but it has {}", m_id,
+            static_cast<int>(m_category), cells, m_spritesIndex.size());
 }
 
 void ThingType::rebuildMixedGroups(const std::vector<Size>& groupSizes, const std::vector<size_t>& groupSpriteCounts)

@@ -4,14 +4,17 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <framework/graphics/declarations.h>
 #include <framework/luaengine/luaobject.h>
 #include <framework/qvml/declarations.h>
 #include <framework/util/point.h>
+#include <framework/util/rect.h>
 #include <framework/util/size.h>
 
 #include "animator.h"
@@ -54,6 +57,22 @@ struct NPCData
     uint32_t buyPrice { 0 };
     uint32_t currencyObjectTypeId { 0 };
     std::string currencyQuestFlagDisplayName;
+};
+
+// Where one frame of an animation phase lies in the phase's texture: its opaque pixels, its whole
+// cell, and the offset of the first from the second's top-left corner.
+struct FrameRect
+{
+    Rect rect;
+    Rect cell;
+    Point offset;
+};
+
+// The texture of one animation phase (none until it is built) with every frame of the phase in it.
+struct PhaseTexture
+{
+    TexturePtr texture;
+    std::vector<FrameRect> frames;
 };
 
 class ThingType : public LuaObject
@@ -130,6 +149,17 @@ public:
     uint32_t getSkillWheelGemQualityId() const { return m_skillWheelGemQualityId; }
     uint32_t getSkillWheelGemVocationId() const { return m_skillWheelGemVocationId; }
 
+    // The built texture of each animation phase. The builder stores a phase when it is done; the
+    // periodic sweep drops them all when the type was not drawn for a while.
+    void setPhaseTexture(int phase, PhaseTexture texture);
+    const std::vector<PhaseTexture>& getPhaseTextures() const { return m_phaseTextures; }
+    // Whether the first phase has its texture.
+    bool hasTexture() const { return !m_phaseTextures.empty() && m_phaseTextures.front().texture; }
+    void unloadTextures();
+    // Restarted by every texture request of the type; read by the sweep. Any thread.
+    void restartLastUse();
+    int64_t getLastUseElapsed() const;
+
     // Setters for the other readers (markup overrides, appearances catalogue).
     void setOpacity(const float opacity) { m_opacity = opacity; }
     void setCustomImage(std::string path) { m_customImage = std::move(path); }
@@ -190,6 +220,8 @@ public:
     bool isAmmo() const { return hasFlagBit(ThingFlagAmmo); }
     bool isDualWield() const { return hasFlagBit(ThingFlagDualWield); }
     bool hasSkillWheelGem() const { return hasFlagBit(ThingFlagSkillWheelGem); }
+    // Items of imbuable types carry one more 16-bit field in the server's item records.
+    bool hasExtraItemField() const { return hasFlagBit(ThingFlagImbueable); }
 
 private:
     static int remapAttr(int attr, uint16_t clientVersion);
@@ -239,4 +271,6 @@ private:
     std::string m_description;
     uint32_t m_skillWheelGemQualityId { 0 };
     uint32_t m_skillWheelGemVocationId { 0 };
+    std::vector<PhaseTexture> m_phaseTextures;
+    std::atomic<int64_t> m_lastUse { 0 };
 };

@@ -4,8 +4,8 @@
 
 #include <framework/stdext/exception.h>
 
-#include <client/game/game.h>
-#include <client/game/gameconfig.h>
+#include <client/core/gameconfig.h>
+#include <client/core/gamefeatures.h>
 
 #include "appearances.pb.h"
 #include "spriteappearances.h"
@@ -85,7 +85,7 @@ void ThingType::unserializeAppearance(
     m_description = appearance.description();
     unserializeAppearanceFlags(appearance.flags());
 
-    if (g_game.getFeature(Qrv::GameLoadSprInsteadProtobuf))
+    if (g_gameFeatures.getFeature(Qrv::GameLoadSprInsteadProtobuf))
         return;
 
     m_animationPhases = 0;
@@ -163,7 +163,9 @@ void ThingType::rebuildAppearanceGroups(const std::vector<std::array<int, 5>>& g
     size_t first = 0;
     for (const auto& [px, py, pz, layers, phases] : groupLayouts) {
         const size_t groupCount = static_cast<size_t>(px) * py * pz * layers * phases;
-        const uint64_t widened = uint64_t { static_cast<uint32_t>(maxX * maxY * maxZ * maxLayers) } * phases;
+        // Four counts of up to 255 each: their product does not fit an int.
+        const uint64_t widened = uint64_t { static_cast<uint32_t>(maxX) } * static_cast<uint32_t>(maxY)
+            * static_cast<uint32_t>(maxZ) * static_cast<uint32_t>(maxLayers) * static_cast<uint32_t>(phases);
         if (rebuilt.size() + widened > MaxSpritesPerType)
             throw stdext::exception(std::string("a thing type has more than 4096 sprites"));
         // A group without sprites (a zero count) leaves its widened frames empty.
@@ -263,7 +265,7 @@ void ThingType::unserializeAppearanceFlags(const pb::AppearanceFlags& flags)
         m_market.category = static_cast<uint8_t>(market.category());
         m_market.tradeAs = static_cast<uint16_t>(market.trade_as_object_id());
         m_market.showAs = static_cast<uint16_t>(market.show_as_object_id());
-        if (!g_game.getFeature(Qrv::GameLoadSprInsteadProtobuf))
+        if (!g_gameFeatures.getFeature(Qrv::GameLoadSprInsteadProtobuf))
             m_market.name = m_name;
         else if (m_market.name.empty())
             m_market.name = market.name();
@@ -287,7 +289,7 @@ void ThingType::unserializeAppearanceFlags(const pb::AppearanceFlags& flags)
         setFlagBit(ThingFlagAmmo, true);
     if (flags.has_upgradeclassification())
         m_upgradeClassification = static_cast<uint16_t>(flags.upgradeclassification().upgrade_classification());
-    if (flags.has_proficiency() && g_game.getFeature(Qrv::GameProficiencies)) {
+    if (flags.has_proficiency() && g_gameFeatures.getFeature(Qrv::GameProficiencies)) {
         m_proficiencyId = flags.proficiency().proficiency_id();
         setFlagBit(ThingFlagProficiency, true);
     }

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <client/game/game.h>
+#include <client/core/gamefeatures.h>
 
 #include "appearances.pb.h"
 #include "spriteappearances.h"
@@ -48,6 +48,19 @@ std::string checkedFileName(const std::string& name)
     return name;
 }
 
+// A whole number of a catalogue entry. The JSON library truncates a number written with a fraction,
+// but has no defined result for one past the 64-bit range: such a number is refused.
+int64_t catalogInteger(const nlohmann::json& entry, const char* key)
+{
+    const nlohmann::json& value = entry.at(key);
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0))
+            throw stdext::exception("{} {} in {} is out of range", key, number, CatalogFile);
+    }
+    return value.get<int64_t>();
+}
+
 // The file of the first catalogue entry of a type, or "" when there is none.
 std::string catalogFile(const nlohmann::json& catalog, const std::string_view type)
 {
@@ -68,6 +81,22 @@ void ThingTypeManager::init()
     m_proficiencyListStale = true;
 }
 
+void ThingTypeManager::releaseUnusedTextures()
+{
+    const ThingTypeList& types = m_thingTypes[m_sweepCategory];
+    const size_t end = std::min(types.size(), m_sweepPosition + TypesPerSweep);
+    for (size_t i = m_sweepPosition; i < end; ++i) {
+        const ThingTypePtr& type = types[i];
+        if (type->hasTexture() && type->getLastUseElapsed() > UnusedTextureMillis)
+            type->unloadTextures();
+    }
+    m_sweepPosition = end;
+    if (m_sweepPosition >= types.size()) {
+        m_sweepPosition = 0;
+        m_sweepCategory = static_cast<uint8_t>((m_sweepCategory + 1) % ThingLastCategory);
+    }
+}
+
 void ThingTypeManager::terminate()
 {
     for (auto& types : m_thingTypes)
@@ -75,6 +104,8 @@ void ThingTypeManager::terminate()
     m_nullThingType.reset();
     m_proficiencyThings.clear();
     m_proficiencyListStale = true;
+    m_sweepCategory = 0;
+    m_sweepPosition = 0;
     m_datLoaded = false;
     m_proficienciesFile.clear();
     m_catalogPath.clear();
@@ -260,7 +291,7 @@ bool ThingTypeManager::loadAppearances(const std::string& dir)
     if (!m_nullThingType)
         init();
     try {
-        if (g_game.getFeature(Qrv::GameLoadSprInsteadProtobuf))
+        if (g_gameFeatures.getFeature(Qrv::GameLoadSprInsteadProtobuf))
             loadAppearanceFlagsOnly(dir);
         else
             loadAppearanceCatalog(dir);
@@ -300,9 +331,9 @@ void ThingTypeManager::loadAppearanceCatalog(const std::string& dir)
         if (!entry.is_object() || entry.value("type", std::string()) != "sprite")
             continue;
         const std::string file = checkedFileName(entry.at("file").get<std::string>());
-        const int64_t first = entry.at("firstspriteid").get<int64_t>();
-        int64_t last = entry.at("lastspriteid").get<int64_t>();
-        const int64_t spriteType = entry.at("spritetype").get<int64_t>();
+        const int64_t first = catalogInteger(entry, "firstspriteid");
+        int64_t last = catalogInteger(entry, "lastspriteid");
+        const int64_t spriteType = catalogInteger(entry, "spritetype");
         const int32_t type
             = spriteType >= 0 && spriteType < SpriteSheet::SpriteTypeCount ? static_cast<int32_t>(spriteType) : 0;
         if (first < 0 || first > INT32_MAX || last < first || last > INT32_MAX) {
@@ -412,7 +443,7 @@ bool ThingTypeManager::loadStaticData(const std::string& dir)
 bool ThingTypeManager::resolveProficienciesFile(const std::string& dir)
 {
     m_proficienciesFile.clear();
-    if (!g_game.getFeature(Qrv::GameProficiencies))
+    if (!g_gameFeatures.getFeature(Qrv::GameProficiencies))
         return false;
     try {
         const std::string file = catalogFile(readCatalog(dir), "proficiencies");
@@ -428,7 +459,7 @@ bool ThingTypeManager::resolveProficienciesFile(const std::string& dir)
 
 std::string ThingTypeManager::getProficienciesFile() const
 {
-    if (!g_game.getFeature(Qrv::GameProficiencies) || m_proficienciesFile.empty()
+    if (!g_gameFeatures.getFeature(Qrv::GameProficiencies) || m_proficienciesFile.empty()
         || !g_resources.fileExists(m_proficienciesFile))
         return {};
     return m_proficienciesFile;

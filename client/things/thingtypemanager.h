@@ -10,7 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <client/objects/outfit.h>
+#include <client/things/outfit.h>
 
 #include "declarations.h"
 
@@ -68,6 +68,13 @@ public:
     // The asset hash identifier of the last appearances load (the text of its hash file, as read).
     const std::string& getAssetHash() const { return m_assetHash; }
 
+    // One step of the sweep of unused textures: up to TypesPerSweep types of one category, taken up
+    // where the last step ended, lose their textures when they were not drawn for more than
+    // UnusedTextureMillis. After the end of a category the next step starts the next one.
+    void releaseUnusedTextures();
+    static constexpr size_t TypesPerSweep = 500;
+    static constexpr int64_t UnusedTextureMillis = 60'000;
+
 private:
     void readDat(FileStream& in);
     // The content catalogue of a folder, read once per path.
@@ -87,6 +94,8 @@ private:
     std::string m_assetHash;
     std::string m_catalogPath;
     std::shared_ptr<nlohmann::json> m_catalog;
+    uint8_t m_sweepCategory { 0 };
+    size_t m_sweepPosition { 0 };
 };
 
 extern ThingTypeManager g_things;

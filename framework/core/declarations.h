@@ -1,4 +1,4 @@
-// Forward declarations and shared-pointer aliases of the framework core.
+// Forward declarations and shared-pointer aliases of the framework's bottom services.
 #pragma once
 
 #include <memory>
@@ -7,14 +7,9 @@
 class BinaryTree;
 class BinaryTreeWriter;
 class Clock;
-class Event;
-class EventDispatcher;
 class FileStream;
 class Logger;
-class Module;
-class ModuleManager;
 class ResourceManager;
-class ScheduledEvent;
 class Stats;
 class ThreadPool;
 class Timer;
@@ -22,7 +17,4 @@ class Timer;
 using BinaryTreePtr = std::shared_ptr<BinaryTree>;
 using BinaryTreeVec = std::vector<BinaryTreePtr>;
 using BinaryTreeWriterPtr = std::shared_ptr<BinaryTreeWriter>;
-using EventPtr = std::shared_ptr<Event>;
 using FileStreamPtr = std::shared_ptr<FileStream>;
-using ModulePtr = std::shared_ptr<Module>;
-using ScheduledEventPtr = std::shared_ptr<ScheduledEvent>;

@@ -11,9 +11,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include <framework/stdext/threadid.h>
-
-#include "eventdispatcher.h"
+#include "logicthread.h"
 
 Logger g_logger;
 
@@ -72,8 +70,7 @@ spdlog::level::level_enum libraryLevel(const Fw::LogLevel level)
 // While a logic thread runs, only it writes; everyone else hands the message over.
 bool mustHandOver()
 {
-    const int16_t logicThread = stdext::getLogicThreadId();
-    return logicThread != -1 && stdext::getThreadId() != logicThread;
+    return LogicThread::isClaimed() && !LogicThread::isCurrent();
 }
 
 int64_t secondsSinceEpoch()
@@ -96,11 +93,23 @@ void Logger::log(const Fw::LogLevel level, const std::string_view message)
 
     // A fatal message is not handed over: the thread that hit the fatal condition must not go on.
     if (level != Fw::LogFatal && mustHandOver()) {
-        g_dispatcher.addEvent([level, text = std::string(message)] { g_logger.log(level, text); });
+        LogicThread::post([level, text = std::string(message)] { g_logger.log(level, text); });
         return;
     }
 
     write(level, message);
+}
+
+void Logger::logAndFlush(const Fw::LogLevel level, const std::string_view message)
+{
+    if (level == Fw::LogFatal) {
+        log(level, message);
+        return;
+    }
+    if (level < Fw::LogInfo || level < getLevel())
+        return;
+    write(level, message);
+    flushAll();
 }
 
 void Logger::write(const Fw::LogLevel level, const std::string_view message)
@@ -129,7 +138,7 @@ void Logger::write(const Fw::LogLevel level, const std::string_view message)
         if (m_outFile.is_open() && m_outFile.good())
             m_outFile << text << std::endl;
 
-        m_logMessages.push_back({ level, text, when });
+        m_logMessages.push_back({ level, text, when, m_nextSequence++ });
         if (m_logMessages.size() > MaxLogHistory)
             m_logMessages.pop_front();
         notify = static_cast<bool>(m_onLog);
@@ -138,7 +147,7 @@ void Logger::write(const Fw::LogLevel level, const std::string_view message)
     // The callback runs later on the logic thread, never inside log, so a callback that logs does
     // not recurse.
     if (notify)
-        g_dispatcher.addEvent([level, text, when] { g_logger.callOnLog(level, text, when); });
+        LogicThread::post([level, text, when] { g_logger.callOnLog(level, text, when); });
 
     if (level == Fw::LogFatal)
         exitFatally(text);
@@ -206,7 +215,7 @@ void Logger::logFunc(const Fw::LogLevel level, const std::string_view message, c
     if (level < Fw::LogInfo)
         return;
     if (level != Fw::LogFatal && mustHandOver()) {
-        g_dispatcher.addEvent([level, text = std::string(message), function = std::string(prettyFunction)] {
+        LogicThread::post([level, text = std::string(message), function = std::string(prettyFunction)] {
             g_logger.logFunc(level, text, function);
         });
         return;
@@ -240,6 +249,13 @@ void Logger::fatal(const std::string_view what)
     std::_Exit(-1); // not reached: the fatal level ends the process
 }
 
+void Logger::errorAndExit(const std::string_view what)
+{
+    // Written here and now: the thread that stops the program does not hand its last words over.
+    write(Fw::LogError, what);
+    exitFatally(what);
+}
+
 void Logger::setOnLog(OnLogCallback onLog)
 {
     const std::lock_guard lock(m_mutex);
@@ -264,7 +280,7 @@ void Logger::fireOldMessages()
 void Logger::setLogFile(const std::string_view file)
 {
     if (mustHandOver()) {
-        g_dispatcher.addEvent([path = std::string(file)] { g_logger.setLogFile(path); });
+        LogicThread::post([path = std::string(file)] { g_logger.setLogFile(path); });
         return;
     }
 
@@ -300,6 +316,40 @@ void Logger::setLogFile(const std::string_view file)
     }
     if (!opened)
         error("Unable to save log to '{}'", file);
+}
+
+std::vector<Logger::LogMessage> Logger::getHistory() const
+{
+    const std::lock_guard lock(m_mutex);
+    return { m_logMessages.begin(), m_logMessages.end() };
+}
+
+std::vector<Logger::LogMessage> Logger::getHistorySince(const uint64_t mark) const
+{
+    const std::lock_guard lock(m_mutex);
+    // Sequence numbers rise by one along the history, so the first wanted entry is found by offset.
+    const uint64_t first = m_logMessages.empty() ? m_nextSequence : m_logMessages.front().sequence;
+    const uint64_t skip = mark > first ? std::min<uint64_t>(mark - first, m_logMessages.size()) : 0;
+    return { m_logMessages.begin() + static_cast<std::ptrdiff_t>(skip), m_logMessages.end() };
+}
+
+uint64_t Logger::getNextSequence() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_nextSequence;
+}
+
+void Logger::closeLogFile()
+{
+    const std::lock_guard lock(m_mutex);
+    if (consoleLogger && fileSink) {
+        consoleLogger->flush();
+        std::erase(consoleLogger->sinks(), fileSink);
+    }
+    fileSink.reset();
+    if (m_outFile.is_open())
+        m_outFile.close();
+    m_outFile.clear();
 }
 
 void Logger::setFatalErrorHandler(FatalErrorHandler handler)

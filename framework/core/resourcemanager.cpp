@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <system_error>
 
+#include <fcntl.h>
 #include <physfs.h>
+#include <unistd.h>
 
 #include <framework/core/filestream.h>
 #include <framework/core/logger.h>
-#include <framework/platform/platform.h>
 #include <framework/stdext/exception.h>
 #include <framework/stdext/format.h>
 
@@ -21,8 +26,6 @@ namespace {
 // Prefix of the paths answered from finished downloads: the folder and its separator.
 constexpr std::string_view DownloadsPrefix = "/downloads/";
 // Seconds from 1601-01-01, the platform's file-time epoch, to 1970-01-01.
-constexpr int64_t FileTimeEpochDistance = 11644473600;
-constexpr int64_t FileTimeIntervalsPerSecond = 10'000'000;
 
 // Reading the library's error code clears it, so each message reads it once.
 std::string lastLibraryError()
@@ -61,6 +64,44 @@ bool isDirectoryInTree(const std::string& virtualPath)
     return PHYSFS_stat(virtualPath.c_str(), &status) && status.filetype == PHYSFS_FILETYPE_DIRECTORY;
 }
 
+// The largest file read whole into memory: its length is handled as a signed 32-bit count.
+constexpr int64_t MaxReadSize = std::numeric_limits<int32_t>::max();
+
+// Why a file of the virtual tree cannot be opened for reading. The library tries every folder of
+// the search path and keeps the error of the last one, so a file that is there but unreadable
+// would read "not found"; the folder that holds it is asked directly.
+std::string openFailure(const std::string& resolved)
+{
+    const std::string libraryError = lastLibraryError();
+    PHYSFS_Stat status;
+    if (!PHYSFS_stat(resolved.c_str(), &status))
+        return lastLibraryError();
+    if (status.filetype == PHYSFS_FILETYPE_DIRECTORY)
+        return "is a directory";
+    const char* realDir = PHYSFS_getRealDir(resolved.c_str());
+    std::error_code error;
+    if (!realDir || !std::filesystem::is_directory(realDir, error))
+        return libraryError; // inside an archive: the library's own reason is the real one
+    const std::filesystem::path real
+        = std::filesystem::path(realDir) / resolved.substr(resolved.find_first_not_of('/'));
+    const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return libraryError;
+    }
+    if (errno == EACCES || errno == EPERM)
+        return PHYSFS_getErrorByCode(PHYSFS_ERR_PERMISSION);
+    return std::generic_category().message(errno);
+}
+
+PHYSFS_File* openForReading(const std::string& resolved)
+{
+    PHYSFS_File* file = PHYSFS_openRead(resolved.c_str());
+    if (!file)
+        throw stdext::exception("unable to open file '{}': {}", resolved, openFailure(resolved));
+    return file;
+}
+
 // Removes the target of a failed save's temporary file from the write directory.
 void discardFile(const std::string& path)
 {
@@ -70,14 +111,18 @@ void discardFile(const std::string& path)
 
 void ResourceManager::init(const char* argv0)
 {
+    const std::lock_guard lock(m_mutex);
     if (!PHYSFS_init(argv0))
         g_logger.error("Unable to initialise the virtual file system: {}", lastLibraryError());
     PHYSFS_permitSymbolicLinks(1);
-    m_programPath = g_platform.getExecutablePath();
+    // The program entry replaces this with the file the system names as running.
+    std::error_code error;
+    m_programPath = std::filesystem::absolute(argv0 ? argv0 : "", error);
 }
 
 void ResourceManager::terminate()
 {
+    const std::lock_guard lock(m_mutex);
     PHYSFS_deinit();
     // Nothing is mounted any more; the records follow the library.
     m_searchPaths.clear();
@@ -85,18 +130,90 @@ void ResourceManager::terminate()
     m_workDir.clear();
 }
 
+void ResourceManager::setScriptFolderLookup(ScriptFolderLookup lookup)
+{
+    const std::lock_guard lock(m_mutex);
+    m_scriptFolderLookup = std::move(lookup);
+}
+
+void ResourceManager::setDrawPoolCheck(DrawPoolCheck check)
+{
+    const std::lock_guard lock(m_mutex);
+    m_drawPoolCheck = std::move(check);
+}
+
+void ResourceManager::setDownloadLookup(DownloadLookup lookup)
+{
+    const std::lock_guard lock(m_mutex);
+    m_downloadLookup = std::move(lookup);
+}
+
+void ResourceManager::setAssetPasswordSource(AssetPasswordSource source)
+{
+    const std::lock_guard lock(m_mutex);
+    m_assetPasswordSource = std::move(source);
+}
+
+void ResourceManager::setProcessStarter(ProcessStarter starter)
+{
+    const std::lock_guard lock(m_mutex);
+    m_processStarter = std::move(starter);
+}
+
+void ResourceManager::setUserDirOverride(std::string path)
+{
+    const std::lock_guard lock(m_mutex);
+    m_userDirOverride = std::move(path);
+}
+
+std::string ResourceManager::getWorkDir() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_workDir;
+}
+
+std::string ResourceManager::getWriteDir() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_writeDir;
+}
+
+std::filesystem::path ResourceManager::getProgramPath() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_programPath;
+}
+
+void ResourceManager::setProgramPath(std::filesystem::path path)
+{
+    const std::lock_guard lock(m_mutex);
+    m_programPath = std::move(path);
+}
+
+std::vector<std::string> ResourceManager::getSearchPaths() const
+{
+    const std::lock_guard lock(m_mutex);
+    return { m_searchPaths.begin(), m_searchPaths.end() };
+}
+
 void ResourceManager::setApplicationNames(std::string organizationName, std::string compactName)
 {
+    const std::lock_guard lock(m_mutex);
     m_organizationName = std::move(organizationName);
     m_compactName = std::move(compactName);
 }
 
 bool ResourceManager::discoverWorkDir(const std::string& fileName)
 {
+    const std::lock_guard lock(m_mutex);
     const std::string baseDir = getBaseDir();
     const std::string programDir = baseDir.empty() || baseDir.back() == '/' ? baseDir : baseDir + "/";
+    std::error_code error;
+    std::string currentDir = std::filesystem::current_path(error).generic_string();
+    if (!currentDir.empty() && currentDir.back() != '/')
+        currentDir += '/';
     const std::vector<std::string> candidates = {
-        g_platform.getCurrentDir(),
+        currentDir,
         baseDir,
         programDir + "game_data/",
         programDir + "../",
@@ -118,6 +235,7 @@ bool ResourceManager::discoverWorkDir(const std::string& fileName)
 
 std::string ResourceManager::getUserDir()
 {
+    const std::lock_guard lock(m_mutex);
     // The names are taken once; the folder stays the same for the whole run.
     if (m_userDir.empty()) {
         const char* dir = PHYSFS_getPrefDir(m_organizationName.c_str(), m_compactName.c_str());
@@ -129,6 +247,7 @@ std::string ResourceManager::getUserDir()
 
 std::string ResourceManager::getUserDataDir()
 {
+    const std::lock_guard lock(m_mutex);
     return m_userDirOverride.empty() ? getUserDir() : m_userDirOverride;
 }
 
@@ -140,33 +259,72 @@ std::string ResourceManager::getBaseDir() const
 
 bool ResourceManager::setupUserWriteDir(const std::string& name)
 {
+    const std::lock_guard lock(m_mutex);
+    // Whatever the script does next, the user learns now that this run's changes are not kept.
+    const auto warnNothingKept = [] {
+        g_logger.warning("Settings and other files of this run will not be kept: there is no folder to write them to");
+    };
+
     if (!m_userDirOverride.empty()) {
         std::error_code error;
         const auto absolute = std::filesystem::absolute(m_userDirOverride, error);
         if (error) {
             g_logger.error("Unable to resolve user directory '{}': {}", m_userDirOverride, error.message());
+            warnNothingKept();
             return false;
         }
         std::filesystem::create_directories(absolute, error);
         if (error) {
             g_logger.error("Unable to create user directory '{}': {}", absolute.generic_string(), error.message());
+            warnNothingKept();
             return false;
         }
-        return setWriteDir(absolute.generic_string());
+        if (!setWriteDir(absolute.generic_string())) {
+            warnNothingKept();
+            return false;
+        }
+        return true;
     }
 
-    const std::string full = getUserDir() + name;
+    const std::string userDir = getUserDir();
+    if (userDir.empty()) {
+        g_logger.error("Unable to create user directory '{}': {}", expectedUserDir(), lastLibraryError());
+        warnNothingKept();
+        return false;
+    }
+    const std::string full = userDir + name;
     if (!PHYSFS_setWriteDir(full.c_str())) {
-        if (!PHYSFS_setWriteDir(getUserDir().c_str()) || !PHYSFS_mkdir(name.c_str())) {
+        if (!PHYSFS_setWriteDir(userDir.c_str()) || !PHYSFS_mkdir(name.c_str())) {
             g_logger.error("Unable to create write directory '{}': {}", full, lastLibraryError());
+            warnNothingKept();
             return false;
         }
     }
-    return setWriteDir(full);
+    if (!setWriteDir(full)) {
+        warnNothingKept();
+        return false;
+    }
+    return true;
+}
+
+std::string ResourceManager::expectedUserDir() const
+{
+    // The library's rule on this platform: $XDG_DATA_HOME/<name>/, else ~/.local/share/<name>/.
+    std::string base;
+    if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && *dataHome) {
+        base = dataHome;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home ? home : "") + "/.local/share";
+    }
+    if (!base.ends_with('/'))
+        base += '/';
+    return base + m_compactName + "/";
 }
 
 bool ResourceManager::setWriteDir(const std::string& path)
 {
+    const std::lock_guard lock(m_mutex);
     if (!PHYSFS_setWriteDir(path.c_str())) {
         g_logger.error("Unable to set write directory '{}': {}", path, lastLibraryError());
         return false;
@@ -181,6 +339,7 @@ bool ResourceManager::setWriteDir(const std::string& path)
 
 bool ResourceManager::addSearchPath(const std::string& path, const bool pushFront)
 {
+    const std::lock_guard lock(m_mutex);
     const int append = pushFront ? 0 : 1;
     std::string mounted = path;
     if (!PHYSFS_mount(path.c_str(), nullptr, append)) {
@@ -200,6 +359,7 @@ bool ResourceManager::addSearchPath(const std::string& path, const bool pushFron
 
 bool ResourceManager::removeSearchPath(const std::string& path)
 {
+    const std::lock_guard lock(m_mutex);
     if (!PHYSFS_unmount(path.c_str()))
         return false;
     std::erase(m_searchPaths, path);
@@ -208,6 +368,7 @@ bool ResourceManager::removeSearchPath(const std::string& path)
 
 void ResourceManager::searchAndAddPackages(const std::string& folder, const std::string& extension)
 {
+    const std::lock_guard lock(m_mutex);
     const std::string resolved = resolvePath(folder);
     for (const auto& name : listDirectoryFiles(folder, false, false, false)) {
         if (!name.ends_with(extension))
@@ -235,12 +396,14 @@ std::string ResourceManager::getRealPath(const std::string& path)
 std::string ResourceManager::resolvePath(const std::string& path)
 {
     std::string resolved;
-    if (path.starts_with('/'))
+    if (path.starts_with('/')) {
         resolved = path;
-    else if (m_drawPoolCheck && m_drawPoolCheck())
+    } else if (const auto drawPoolCheck = hook(m_drawPoolCheck); drawPoolCheck && drawPoolCheck()) {
         resolved = "/" + path;
-    else
-        resolved = "/" + (m_scriptFolderLookup ? m_scriptFolderLookup() : std::string()) + "/" + path;
+    } else {
+        const auto scriptFolder = hook(m_scriptFolderLookup);
+        resolved = "/" + (scriptFolder ? scriptFolder() : std::string()) + "/" + path;
+    }
 
     if (resolved.empty() || !resolved.starts_with('/'))
         g_logger.traceWarning(stdext::format("the following file path is not fully resolved: {}", path));
@@ -255,9 +418,10 @@ bool ResourceManager::isDownloadPath(const std::string_view path)
 
 std::optional<std::string> ResourceManager::findDownload(const std::string_view path) const
 {
-    if (!m_downloadLookup || !isDownloadPath(path))
+    const auto downloadLookup = hook(m_downloadLookup);
+    if (!downloadLookup || !isDownloadPath(path))
         return std::nullopt;
-    return m_downloadLookup(path.substr(DownloadsPrefix.size()));
+    return downloadLookup(path.substr(DownloadsPrefix.size()));
 }
 
 bool ResourceManager::fileExists(const std::string& path)
@@ -280,15 +444,17 @@ std::string ResourceManager::readFileContents(const std::string& path)
     if (auto download = findDownload(resolved))
         return std::move(*download);
 
-    PHYSFS_File* file = PHYSFS_openRead(resolved.c_str());
-    if (!file)
-        throw stdext::exception("unable to open file '{}': {}", resolved, lastLibraryError());
-
+    PHYSFS_File* file = openForReading(resolved);
     const PHYSFS_sint64 length = PHYSFS_fileLength(file);
     if (length < 0) {
         const std::string error = lastLibraryError();
         PHYSFS_close(file);
         throw stdext::exception("unable to open file '{}': {}", resolved, error);
+    }
+    if (length > MaxReadSize) {
+        PHYSFS_close(file);
+        throw stdext::exception(
+            "unable to read file '{}': too large ({} bytes, the limit is {} bytes)", resolved, length, MaxReadSize);
     }
 
     std::string contents(static_cast<size_t>(length), '\0');
@@ -318,6 +484,17 @@ void ResourceManager::readFileStream(const std::string& path, std::iostream& out
 bool ResourceManager::writeFile(
     const std::string& path, const void* data, const uint64_t size, const bool createFolders)
 {
+    return writeInto(Destination::WriteDir, path, data, size, createFolders);
+}
+
+bool ResourceManager::writeInto(const Destination destination, const std::string& path, const void* data,
+    const uint64_t size, const bool createFolders)
+{
+    // The write directory stays the same from the first folder made to the rename.
+    const std::lock_guard lock(m_mutex);
+    if (destination == Destination::WorkDir)
+        return writeIntoWorkDir(path, data, size, createFolders);
+
     std::string target = path;
     replaceBackslashes(target);
     stripLeadingSlashes(target);
@@ -398,13 +575,93 @@ bool ResourceManager::writeFileStream(const std::string& path, std::iostream& in
     return writeFile(path, contents.data(), contents.size(), false);
 }
 
+bool ResourceManager::writeIntoWorkDir(
+    const std::string& path, const void* data, const uint64_t size, const bool createFolders)
+{
+    // The same check as for reads: nothing may be written outside the work directory.
+    const std::string relative = toWorkDirRelativePath(path);
+    if (relative.empty() || m_workDir.empty()) {
+        g_logger.error("Unable to write file '{}': invalid workdir file path", path);
+        return false;
+    }
+    namespace fs = std::filesystem;
+    const fs::path root(m_workDir);
+    const fs::path target = root / relative;
+    std::error_code error;
+
+    if (createFolders) {
+        fs::path folder = root;
+        std::string name;
+        for (const auto& part : fs::path(relative).parent_path()) {
+            folder /= part;
+            name = name.empty() ? part.generic_string() : name + "/" + part.generic_string();
+            if (fs::exists(folder, error)) {
+                if (!fs::is_directory(folder, error)) {
+                    g_logger.error("Unable to create directory '{}': path is a file", name);
+                    return false;
+                }
+                continue;
+            }
+            if (!fs::create_directory(folder, error)) {
+                g_logger.error("Unable to create directory '{}': {}", name, error.message());
+                return false;
+            }
+        }
+    }
+
+    // Written under a temporary name and renamed over the target, as in the write directory.
+    const fs::path temporary = target.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            g_logger.error("Unable to write file '{}': cannot open '{}'", relative, temporary.generic_string());
+            return false;
+        }
+        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+        out.flush();
+        if (!out) {
+            g_logger.error("Unable to write file '{}': the write failed", relative);
+            out.close();
+            fs::remove(temporary, error);
+            return false;
+        }
+    }
+    fs::rename(temporary, target, error);
+    if (error) {
+        g_logger.error("Unable to write file '{}': {}", relative, error.message());
+        fs::remove(temporary, error);
+        return false;
+    }
+    bringWorkDirToFront();
+    return true;
+}
+
+void ResourceManager::bringWorkDirToFront()
+{
+    if (m_workDir.empty())
+        return;
+    char** paths = PHYSFS_getSearchPath();
+    const bool first = paths && paths[0] && m_workDir == paths[0];
+    PHYSFS_freeList(paths);
+    if (first)
+        return;
+    // The library cannot reorder its search path: the folder is mounted again at the front. This
+    // happens once, at the first write into the work directory after packages were mounted.
+    PHYSFS_unmount(m_workDir.c_str());
+    std::erase(m_searchPaths, m_workDir);
+    if (!addSearchPath(m_workDir, true))
+        g_logger.error("Unable to mount the work directory '{}' again: {}", m_workDir, lastLibraryError());
+}
+
 bool ResourceManager::makeDir(const std::string& path)
 {
+    const std::lock_guard lock(m_mutex);
     return PHYSFS_mkdir(path.c_str()) != 0;
 }
 
 bool ResourceManager::deleteFile(const std::string& path)
 {
+    const std::lock_guard lock(m_mutex);
     return PHYSFS_delete(resolvePath(path).c_str()) != 0;
 }
 
@@ -439,23 +696,23 @@ void ResourceManager::listDirectoryInto(
 
 int64_t ResourceManager::getFileTime(const std::string& path)
 {
-    const int64_t fileTime = g_platform.getFileModificationTime(getRealPath(path));
-    if (fileTime == 0)
+    std::error_code error;
+    const auto fileTime = std::filesystem::last_write_time(getRealPath(path), error);
+    if (error)
         return 0;
-    return fileTime / FileTimeIntervalsPerSecond - FileTimeEpochDistance;
+    const auto since1970 = std::chrono::file_clock::to_sys(fileTime).time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::seconds>(since1970).count();
 }
 
 FileStreamPtr ResourceManager::openFile(const std::string& path)
 {
     const std::string resolved = resolvePath(path);
-    PHYSFS_File* file = PHYSFS_openRead(resolved.c_str());
-    if (!file)
-        throw stdext::exception("unable to open file '{}': {}", resolved, lastLibraryError());
-    return std::make_shared<FileStream>(resolved, file, false);
+    return std::make_shared<FileStream>(resolved, openForReading(resolved), false);
 }
 
 FileStreamPtr ResourceManager::createFile(const std::string& path)
 {
+    const std::lock_guard lock(m_mutex);
     PHYSFS_File* file = PHYSFS_openWrite(path.c_str());
     if (!file)
         throw stdext::exception("failed to create file '{}': {}", path, lastLibraryError());
@@ -464,6 +721,7 @@ FileStreamPtr ResourceManager::createFile(const std::string& path)
 
 FileStreamPtr ResourceManager::appendFile(const std::string& path)
 {
+    const std::lock_guard lock(m_mutex);
     PHYSFS_File* file = PHYSFS_openAppend(path.c_str());
     if (!file)
         throw stdext::exception("failed to append file '{}': {}", path, lastLibraryError());
@@ -492,10 +750,11 @@ std::string ResourceManager::toWorkDirRelativePath(const std::string_view path)
 bool ResourceManager::fileExistsInWorkDir(const std::string& path) const
 {
     const std::string relative = toWorkDirRelativePath(path);
-    if (relative.empty() || m_workDir.empty())
+    const std::string workDir = getWorkDir();
+    if (relative.empty() || workDir.empty())
         return false;
     std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::path(m_workDir) / relative, error);
+    return std::filesystem::is_regular_file(std::filesystem::path(workDir) / relative, error);
 }
 
 std::string ResourceManager::readFileContentsFromWorkDir(const std::string& path) const
@@ -504,7 +763,7 @@ std::string ResourceManager::readFileContentsFromWorkDir(const std::string& path
     if (relative.empty())
         throw stdext::exception("invalid workdir file path '{}'", path);
 
-    const std::string full = (std::filesystem::path(m_workDir) / relative).generic_string();
+    const std::string full = (std::filesystem::path(getWorkDir()) / relative).generic_string();
     std::ifstream file(full, std::ios::binary);
     if (!file)
         throw stdext::exception("unable to open workdir file '{}'", full);
@@ -560,7 +819,8 @@ std::string ResourceManager::getFileName(const std::string_view path)
 
 std::string ResourceManager::assetPassword() const
 {
-    std::string password = m_assetPasswordSource ? m_assetPasswordSource() : std::string();
+    const auto source = hook(m_assetPasswordSource);
+    std::string password = source ? source() : std::string();
     if (password.empty())
         throw stdext::exception(std::string("no asset scrambling password is set"));
     return password;

@@ -1,15 +1,21 @@
 // The program's file system: one tree of virtual paths ("/"-separated, beginning with "/") read from
 // mounted folders and archives, and one write directory that takes every write. A few calls use the
-// real file system (the work directory and listings of real folders). No lock of its own: the library
-// serialises its state; worker threads pass absolute virtual paths so they never consult the Lua state.
+// real file system (the work directory and listings of real folders); writes into the work directory
+// go to its real path, never by making it the write directory for a while. The logic thread sets it
+// up and changes its search path; any thread reads, and workers write (screenshots). The library
+// serialises its own state; a lock of ours guards our fields and keeps each change of the search path
+// or write directory and each write whole. Worker threads pass absolute virtual paths, so they never
+// consult the Lua state.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +36,8 @@ public:
     using DownloadLookup = std::function<std::optional<std::string>(std::string_view name)>;
     // The asset-scrambling password; it is no constant of the program but comes from the settings.
     using AssetPasswordSource = std::function<std::string()>;
+    // Starts the program at the path with the arguments as its options; whether it was started.
+    using ProcessStarter = std::function<bool(const std::string& path, const std::vector<std::string>& arguments)>;
 
     // Virtual folder whose paths are served from finished downloads instead of the search path.
     static constexpr std::string_view DownloadsFolder = "/downloads";
@@ -38,26 +46,28 @@ public:
     void terminate();
 
     void setApplicationNames(std::string organizationName, std::string compactName);
-    void setScriptFolderLookup(ScriptFolderLookup lookup) { m_scriptFolderLookup = std::move(lookup); }
-    void setDrawPoolCheck(DrawPoolCheck check) { m_drawPoolCheck = std::move(check); }
-    void setDownloadLookup(DownloadLookup lookup) { m_downloadLookup = std::move(lookup); }
-    void setAssetPasswordSource(AssetPasswordSource source) { m_assetPasswordSource = std::move(source); }
+    void setScriptFolderLookup(ScriptFolderLookup lookup);
+    void setDrawPoolCheck(DrawPoolCheck check);
+    void setDownloadLookup(DownloadLookup lookup);
+    void setAssetPasswordSource(AssetPasswordSource source);
+    void setProcessStarter(ProcessStarter starter);
     // Program entry passes "--user-dir=<path>" here before the write directory is set up.
-    void setUserDirOverride(std::string path) { m_userDirOverride = std::move(path); }
+    void setUserDirOverride(std::string path);
 
     bool discoverWorkDir(const std::string& fileName);
 
     // Directories and search path.
-    std::string getWorkDir() const { return m_workDir; }
-    std::string getWriteDir() const { return m_writeDir; }
+    std::string getWorkDir() const;
+    std::string getWriteDir() const;
     std::string getUserDir();
     // The folder for this user's own files: the --user-dir= folder when one was given, else getUserDir().
     std::string getUserDataDir();
     std::string getBaseDir() const;
-    const std::filesystem::path& getProgramPath() const { return m_programPath; }
-    // The running program's file as the self-update sees it; init takes it from the system.
-    void setProgramPath(std::filesystem::path path) { m_programPath = std::move(path); }
-    std::vector<std::string> getSearchPaths() const { return { m_searchPaths.begin(), m_searchPaths.end() }; }
+    std::filesystem::path getProgramPath() const;
+    // The running program's file as the self-update sees it; init takes it from the program's first
+    // argument, the program entry from the system.
+    void setProgramPath(std::filesystem::path path);
+    std::vector<std::string> getSearchPaths() const;
     bool setupUserWriteDir(const std::string& name);
     bool setWriteDir(const std::string& path);
     bool addSearchPath(const std::string& path, bool pushFront = false);
@@ -88,6 +98,9 @@ public:
 
     // Whether a path is answered from the download store; script loaders refuse such paths.
     static bool isDownloadPath(std::string_view path);
+    // The body of the finished download a virtual path under the downloads folder names; nothing
+    // when there is none.
+    std::optional<std::string> findDownload(std::string_view path) const;
 
     // The real work directory.
     bool fileExistsInWorkDir(const std::string& path) const;
@@ -131,8 +144,8 @@ public:
     bool launchNewestBinary(const std::vector<std::string>& arguments);
 
     // Largest total of bytes that one decompression or extraction may produce (256 MiB by default).
-    void setUnpackLimit(const uint64_t bytes) { m_unpackLimit = bytes; }
-    uint64_t getUnpackLimit() const { return m_unpackLimit; }
+    void setUnpackLimit(const uint64_t bytes) { m_unpackLimit.store(bytes); }
+    uint64_t getUnpackLimit() const { return m_unpackLimit.load(); }
 
     // Asset scrambling with the password from the registered source.
     static std::string encrypt(std::string_view data, std::string_view password);
@@ -140,11 +153,33 @@ public:
     void decryptBuffer(uint8_t* bytes, size_t count);
 
 private:
+    // Where a write goes: the write directory through the library, or the work directory by its
+    // real path (checked so that it cannot leave the folder).
+    enum class Destination : uint8_t
+    {
+        WriteDir,
+        WorkDir,
+    };
+
     std::string assetPassword() const;
-    std::optional<std::string> findDownload(std::string_view path) const;
+    // The per-user folder the library would have made, for the message when it could not.
+    std::string expectedUserDir() const;
     std::optional<std::string> lookupDownload(std::string_view name) const;
-    template<typename Work>
-    auto withWorkDirAsWriteDir(Work&& work);
+    // A copy of a hook, taken under the lock and called outside it.
+    template <typename Hook> Hook hook(const Hook& member) const
+    {
+        const std::lock_guard lock(m_mutex);
+        return member;
+    }
+    bool writeInto(
+        Destination destination, const std::string& path, const void* data, uint64_t size, bool createFolders);
+    bool writeIntoWorkDir(const std::string& path, const void* data, uint64_t size, bool createFolders);
+    bool writeDownloadedFileInto(
+        Destination destination, std::string downloadName, std::string target, bool decompress);
+    bool extractDownloadedArchiveInto(
+        Destination destination, std::string downloadName, std::string destinationFolder, bool stripFirstComponent);
+    // Files written into the work directory are found ahead of the packages mounted before them.
+    void bringWorkDirToFront();
     std::filesystem::path updateRecordPath();
     void listDirectoryInto(
         const std::string& folder, bool fullPath, bool raw, bool recursive, std::vector<std::string>& out);
@@ -165,10 +200,14 @@ private:
     DrawPoolCheck m_drawPoolCheck;
     DownloadLookup m_downloadLookup;
     AssetPasswordSource m_assetPasswordSource;
+    ProcessStarter m_processStarter;
 
     std::map<std::string, std::string> m_fileChecksums;
     std::string m_selfChecksum;
-    uint64_t m_unpackLimit{ 256ull * 1024 * 1024 };
+    std::atomic<uint64_t> m_unpackLimit { 256ull * 1024 * 1024 };
+
+    // Guards the fields above. Recursive: the operations build on each other.
+    mutable std::recursive_mutex m_mutex;
 };
 
 extern ResourceManager g_resources;

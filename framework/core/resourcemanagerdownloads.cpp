@@ -13,7 +13,6 @@
 #include <lzma.h>
 
 #include <framework/core/logger.h>
-#include <framework/platform/platform.h>
 #include <framework/stdext/time.h>
 #include <framework/util/crypt.h>
 
@@ -108,6 +107,13 @@ bool decompressLzma(const std::string& input, std::string& output, const uint64_
     return true;
 }
 
+// The library's text for the last error of a reader; it has none for some failures.
+std::string archiveError(archive* reader)
+{
+    const char* text = archive_error_string(reader);
+    return text ? text : "unknown error";
+}
+
 // The entry's path as it may be written under the destination, or "" when it must be skipped.
 std::string safeEntryPath(std::string path, const bool stripFirstComponent)
 {
@@ -131,34 +137,15 @@ std::string safeEntryPath(std::string path, const bool stripFirstComponent)
 
 std::optional<std::string> ResourceManager::lookupDownload(const std::string_view name) const
 {
-    if (!m_downloadLookup)
+    const auto downloadLookup = hook(m_downloadLookup);
+    if (!downloadLookup)
         return std::nullopt;
-    return m_downloadLookup(name);
-}
-
-template<typename Work>
-auto ResourceManager::withWorkDirAsWriteDir(Work&& work)
-{
-    const std::string previous = m_writeDir;
-    setWriteDir(m_workDir);
-    auto restore = [&] {
-        if (!previous.empty())
-            setWriteDir(previous);
-        // Newly written files are found before packaged ones.
-        addSearchPath(m_workDir, true);
-    };
-    if constexpr (std::is_void_v<decltype(work())>) {
-        work();
-        restore();
-    } else {
-        auto result = work();
-        restore();
-        return result;
-    }
+    return downloadLookup(name);
 }
 
 std::string ResourceManager::fileChecksum(const std::string& path)
 {
+    const std::lock_guard lock(m_mutex);
     if (const auto it = m_fileChecksums.find(path); it != m_fileChecksums.end())
         return it->second;
     std::string contents;
@@ -220,6 +207,7 @@ std::string ResourceManager::fileSha256InWorkDir(const std::string& path)
 
 std::string ResourceManager::selfChecksum()
 {
+    const std::lock_guard lock(m_mutex);
     if (!m_selfChecksum.empty())
         return m_selfChecksum;
     std::string contents;
@@ -231,27 +219,39 @@ std::string ResourceManager::selfChecksum()
 
 bool ResourceManager::writeDownloadedFile(std::string downloadName, std::string destination, const bool decompress)
 {
+    return writeDownloadedFileInto(Destination::WriteDir, std::move(downloadName), std::move(destination), decompress);
+}
+
+bool ResourceManager::writeDownloadedFileInto(
+    const Destination target, std::string downloadName, std::string destination, const bool decompress)
+{
     downloadName = normalizeName(std::move(downloadName), true);
     auto download = lookupDownload(downloadName);
     if (!download) {
         g_logger.error("Cannot find downloaded file '{}'", downloadName);
         return false;
     }
-    if (decompress && !decompressLzma(*download, *download, m_unpackLimit))
+    if (decompress && !decompressLzma(*download, *download, getUnpackLimit()))
         return false;
     destination = normalizeName(std::move(destination), false);
-    return writeFile(destination, download->data(), download->size(), true);
+    return writeInto(target, destination, download->data(), download->size(), true);
 }
 
 bool ResourceManager::writeDownloadedFileToWorkDir(std::string downloadName, std::string destination,
                                                    const bool decompress)
 {
-    return withWorkDirAsWriteDir(
-        [&] { return writeDownloadedFile(std::move(downloadName), std::move(destination), decompress); });
+    return writeDownloadedFileInto(Destination::WorkDir, std::move(downloadName), std::move(destination), decompress);
 }
 
 bool ResourceManager::extractDownloadedArchive(std::string downloadName, std::string destinationFolder,
                                                const bool stripFirstComponent)
+{
+    return extractDownloadedArchiveInto(
+        Destination::WriteDir, std::move(downloadName), std::move(destinationFolder), stripFirstComponent);
+}
+
+bool ResourceManager::extractDownloadedArchiveInto(
+    const Destination target, std::string downloadName, std::string destinationFolder, const bool stripFirstComponent)
 {
     downloadName = normalizeName(std::move(downloadName), true);
     const auto download = lookupDownload(downloadName);
@@ -276,8 +276,7 @@ bool ResourceManager::extractDownloadedArchive(std::string downloadName, std::st
     archive_read_support_format_rar5(reader.get());
     archive_read_support_filter_all(reader.get());
     if (archive_read_open_memory(reader.get(), download->data(), download->size()) != ARCHIVE_OK) {
-        g_logger.error("Unable to open downloaded archive '{}': {}", downloadName,
-                       archive_error_string(reader.get()) ? archive_error_string(reader.get()) : "");
+        g_logger.error("Unable to open downloaded archive '{}': {}", downloadName, archiveError(reader.get()));
         return false;
     }
 
@@ -285,7 +284,10 @@ bool ResourceManager::extractDownloadedArchive(std::string downloadName, std::st
     if (!destinationFolder.empty() && !destinationFolder.ends_with('/'))
         destinationFolder += '/';
 
-    size_t written = 0;
+    const uint64_t limit = getUnpackLimit();
+    // The whole archive is read before anything is written: a download that breaks half-way leaves
+    // the installed files as they were, not half updated.
+    std::vector<std::pair<std::string, std::string>> files;
     uint64_t unpacked = 0;
     archive_entry* entry = nullptr;
     for (;;) {
@@ -293,7 +295,7 @@ bool ResourceManager::extractDownloadedArchive(std::string downloadName, std::st
         if (header == ARCHIVE_EOF)
             break;
         if (header != ARCHIVE_OK && header != ARCHIVE_WARN) {
-            g_logger.error("Unable to read archive '{}': {}", downloadName, archive_error_string(reader.get()));
+            g_logger.error("Unable to read archive '{}': {}", downloadName, archiveError(reader.get()));
             return false;
         }
 
@@ -317,31 +319,32 @@ bool ResourceManager::extractDownloadedArchive(std::string downloadName, std::st
                 break;
             if (got < 0) {
                 g_logger.error("Unable to read archive entry '{}' from '{}': {}", entryPath, downloadName,
-                               archive_error_string(reader.get()));
+                               archiveError(reader.get()));
                 return false;
             }
             unpacked += static_cast<uint64_t>(got);
             // An archive that unpacks to far more than it holds would otherwise fill the disk.
-            if (unpacked > m_unpackLimit) {
-                g_logger.error("Downloaded archive '{}' exceeded the extraction limit ({} bytes)", downloadName,
-                               m_unpackLimit);
+            if (unpacked > limit) {
+                g_logger.error("Downloaded archive '{}' exceeded the extraction limit ({} bytes)", downloadName, limit);
                 return false;
             }
             data.append(block, static_cast<size_t>(got));
         }
-        if (!writeFile(destinationFolder + safePath, data.data(), data.size(), true))
-            return false;
-        ++written;
+        files.emplace_back(destinationFolder + safePath, std::move(data));
     }
-    return written > 0;
+
+    for (const auto& [path, data] : files) {
+        if (!writeInto(target, path, data.data(), data.size(), true))
+            return false;
+    }
+    return !files.empty();
 }
 
 bool ResourceManager::extractDownloadedArchiveToWorkDir(std::string downloadName, std::string destinationFolder,
                                                         const bool stripFirstComponent)
 {
-    return withWorkDirAsWriteDir([&] {
-        return extractDownloadedArchive(std::move(downloadName), std::move(destinationFolder), stripFirstComponent);
-    });
+    return extractDownloadedArchiveInto(
+        Destination::WorkDir, std::move(downloadName), std::move(destinationFolder), stripFirstComponent);
 }
 
 bool ResourceManager::extractDownloadedZip(std::string downloadName, std::string destinationFolder,
@@ -352,25 +355,23 @@ bool ResourceManager::extractDownloadedZip(std::string downloadName, std::string
 
 bool ResourceManager::writeFileContentsToWorkDir(const std::string& path, const std::string_view contents)
 {
-    return withWorkDirAsWriteDir([&] { return writeFile(path, contents.data(), contents.size(), true); });
+    return writeInto(Destination::WorkDir, path, contents.data(), contents.size(), true);
 }
 
 void ResourceManager::updateFiles(const std::vector<std::string>& paths)
 {
     g_logger.info("Updating client, {} files", paths.size());
-    withWorkDirAsWriteDir([&] {
-        for (std::string path : paths) {
-            if (path.starts_with('/'))
-                path.erase(0, 1);
-            const auto download = lookupDownload(path);
-            if (!download) {
-                g_logger.error("Cannot find file: {} in downloads", path);
-                continue;
-            }
-            if (!writeFile(path, download->data(), download->size(), true))
-                g_logger.error("Cannot write file: {}", path);
+    for (std::string path : paths) {
+        if (path.starts_with('/'))
+            path.erase(0, 1);
+        const auto download = lookupDownload(path);
+        if (!download) {
+            g_logger.error("Cannot find file: {} in downloads", path);
+            continue;
         }
-    });
+        if (!writeInto(Destination::WorkDir, path, download->data(), download->size(), true))
+            g_logger.error("Cannot write file: {}", path);
+    }
 }
 
 fs::path ResourceManager::updateRecordPath()
@@ -380,6 +381,7 @@ fs::path ResourceManager::updateRecordPath()
 
 void ResourceManager::updateExecutable(std::string downloadName)
 {
+    const std::lock_guard lock(m_mutex);
     if (downloadName.size() < 3)
         g_logger.fatal("Invalid executable name");
     if (downloadName.starts_with('/'))
@@ -392,8 +394,7 @@ void ResourceManager::updateExecutable(std::string downloadName)
                                 m_programPath.extension().string();
     g_logger.info("Updating binary file: {}", newName);
 
-    const bool written =
-        withWorkDirAsWriteDir([&] { return writeFile(newName, download->data(), download->size(), false); });
+    const bool written = writeInto(Destination::WorkDir, newName, download->data(), download->size(), false);
     if (!written)
         g_logger.fatal("Can't open {} for writing: {}", newName, "write failed");
 
@@ -425,6 +426,7 @@ void ResourceManager::updateExecutable(std::string downloadName)
 
 bool ResourceManager::launchNewestBinary(const std::vector<std::string>& arguments)
 {
+    const std::lock_guard lock(m_mutex);
     const fs::path running = m_programPath;
     const fs::path folder = running.parent_path();
     std::error_code error;
@@ -476,7 +478,7 @@ bool ResourceManager::launchNewestBinary(const std::vector<std::string>& argumen
     if (startsOther) {
         const std::vector<std::string> options(arguments.size() > 1 ? arguments.begin() + 1 : arguments.end(),
                                                arguments.end());
-        if (!g_platform.spawnProcess(newest.string(), options)) {
+        if (!m_processStarter || !m_processStarter(newest.string(), options)) {
             g_logger.error("Unable to start the updated executable '{}'", newest.string());
             return false;
         }

@@ -2,21 +2,13 @@
 
 #include <algorithm>
 
-#include <framework/stdext/threadid.h>
+#include "logger.h"
 
-ThreadPool g_threadPool(ThreadPool::threadCountFor(std::thread::hardware_concurrency()));
+ThreadPool g_threadPool;
 
 ThreadPool::ThreadPool(const size_t threadCount)
-    : m_threadCount(std::max<size_t>(threadCount, 1))
-    , m_state(std::make_shared<State>())
 {
-    // The pool is built during static initialisation on the main thread: let that thread take its
-    // number before the workers do.
-    stdext::getThreadId();
-    const std::lock_guard lock(m_state->mutex);
-    m_state->workers.reserve(m_threadCount);
-    for (size_t i = 0; i < m_threadCount; ++i)
-        m_state->workers.emplace_back([state = m_state] { workerLoop(state); });
+    start(std::max<size_t>(threadCount, 1));
 }
 
 ThreadPool::~ThreadPool()
@@ -31,35 +23,88 @@ size_t ThreadPool::threadCountFor(const unsigned hardwareConcurrency)
     return std::min<size_t>(threads, 12);
 }
 
-bool ThreadPool::push(std::function<void()>&& task)
+void ThreadPool::start(const size_t threadCount)
+{
+    const std::lock_guard lock(m_state->mutex);
+    if (m_state->running)
+        return;
+    m_state->running = true;
+    ++m_state->generation;
+    m_state->backgroundWorkers = threadCount ? threadCount : threadCountFor(std::thread::hardware_concurrency());
+    for (size_t i = 0; i < FrameWorkerCount; ++i)
+        m_state->threads.emplace_back(
+            [state = m_state, generation = m_state->generation] { workerLoop(state, Lane::Frame, generation); });
+    for (size_t i = 0; i < m_state->backgroundWorkers; ++i)
+        m_state->threads.emplace_back(
+            [state = m_state, generation = m_state->generation] { workerLoop(state, Lane::Background, generation); });
+}
+
+bool ThreadPool::isRunning() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->running;
+}
+
+size_t ThreadPool::get_thread_count() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->running ? m_state->backgroundWorkers : threadCountFor(std::thread::hardware_concurrency());
+}
+
+bool ThreadPool::push(const Lane lane, Task&& task)
 {
     {
         const std::lock_guard lock(m_state->mutex);
-        if (m_state->stopping)
+        if (!m_state->running)
             return false;
-        m_state->tasks.push_back(std::move(task));
+        (lane == Lane::Frame ? m_state->frameTasks : m_state->backgroundTasks).push_back(std::move(task));
     }
-    m_state->wakeUp.notify_one();
+    (lane == Lane::Frame ? m_state->frameWakeUp : m_state->backgroundWakeUp).notify_one();
     return true;
 }
 
-void ThreadPool::workerLoop(const std::shared_ptr<State>& state)
+std::future<void> ThreadPool::submit_long_task(std::function<void()> task)
 {
+    auto packaged = std::make_shared<std::packaged_task<void()>>(std::move(task));
+    std::future<void> result = packaged->get_future();
+    const std::lock_guard lock(m_state->mutex);
+    if (!m_state->running) {
+        std::promise<void> refused;
+        refused.set_exception(std::make_exception_ptr(stdext::exception("the thread pool is stopped")));
+        return refused.get_future();
+    }
+    m_state->threads.emplace_back([packaged] { (*packaged)(); });
+    return result;
+}
+
+void ThreadPool::runTask(Task& task)
+{
+    try {
+        task.run();
+    } catch (const std::exception& e) {
+        // Only detached tasks get here: a submitted task keeps its exception in its future.
+        g_logger.error("Task '{}' of the thread pool failed: {}", task.name, e.what());
+    } catch (...) {
+        g_logger.error("Task '{}' of the thread pool failed", task.name);
+    }
+}
+
+void ThreadPool::workerLoop(const std::shared_ptr<State>& state, const Lane lane, const uint64_t generation)
+{
+    std::deque<Task>& tasks = lane == Lane::Frame ? state->frameTasks : state->backgroundTasks;
+    std::condition_variable& wakeUp = lane == Lane::Frame ? state->frameWakeUp : state->backgroundWakeUp;
     for (;;) {
-        std::function<void()> task;
+        Task task;
         {
             std::unique_lock lock(state->mutex);
-            state->wakeUp.wait(lock, [&state] { return state->stopping || !state->tasks.empty(); });
-            if (state->tasks.empty())
-                return; // stopping and nothing left to run
-            task = std::move(state->tasks.front());
-            state->tasks.pop_front();
+            wakeUp.wait(lock, [&] { return !state->running || state->generation != generation || !tasks.empty(); });
+            // A worker of a stopped pool drains its lane first; one of an older start just ends.
+            if (state->generation != generation || tasks.empty())
+                return;
+            task = std::move(tasks.front());
+            tasks.pop_front();
         }
-        try {
-            task();
-        } catch (...) {
-            // A detached task has nobody to tell; submitted tasks keep theirs in the future.
-        }
+        runTask(task);
     }
 }
 
@@ -68,23 +113,24 @@ bool ThreadPool::isWorkerThread() const
     const auto self = std::this_thread::get_id();
     const std::lock_guard lock(m_state->mutex);
     return std::any_of(
-        m_state->workers.begin(), m_state->workers.end(), [self](const std::thread& t) { return t.get_id() == self; });
+        m_state->threads.begin(), m_state->threads.end(), [self](const std::thread& t) { return t.get_id() == self; });
 }
 
 void ThreadPool::terminate()
 {
-    std::vector<std::thread> workers;
+    std::vector<std::thread> threads;
     {
         const std::lock_guard lock(m_state->mutex);
-        m_state->stopping = true;
-        workers.swap(m_state->workers);
+        m_state->running = false;
+        threads.swap(m_state->threads);
     }
-    m_state->wakeUp.notify_all();
+    m_state->frameWakeUp.notify_all();
+    m_state->backgroundWakeUp.notify_all();
     const auto self = std::this_thread::get_id();
-    for (auto& worker : workers) {
-        if (worker.get_id() == self)
-            worker.detach(); // joining itself would throw; it ends when its task returns
-        else if (worker.joinable())
-            worker.join();
+    for (auto& thread : threads) {
+        if (thread.get_id() == self)
+            thread.detach(); // joining itself would throw; it ends when its task returns
+        else if (thread.joinable())
+            thread.join();
     }
 }

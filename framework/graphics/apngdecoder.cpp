@@ -165,6 +165,42 @@ bool ApngDecoder::hasPngSignature(const std::string_view bytes)
 
 bool ApngDecoder::decode(const std::string_view bytes, Result& result, std::string& error)
 {
+    return decode(bytes, result, error, false);
+}
+
+bool ApngDecoder::decodeFrames(const std::string_view bytes, Frames& frames, std::string& error)
+{
+    frames = Frames();
+    Result result;
+    if (!decode(bytes, result, error, true))
+        return false;
+
+    frames.width = result.width;
+    frames.height = result.height;
+    if (!result.animated) {
+        frames.lastFrame = frames.frameCount = 1;
+        frames.pixels = std::move(result.defaultImage);
+        return true;
+    }
+
+    // A default picture that is not the first frame is shown only by viewers without animation.
+    const bool hiddenDefault = !result.defaultIsFirstFrame;
+    frames.firstFrame = hiddenDefault ? 1 : 0;
+    frames.lastFrame = frames.firstFrame + result.announcedFrames;
+    frames.frameCount = frames.firstFrame + static_cast<uint32_t>(result.frames.size());
+    frames.plays = result.plays;
+    frames.delays = std::move(result.delays);
+    const size_t pictureBytes = static_cast<size_t>(result.width) * result.height * 4;
+    if (hiddenDefault)
+        frames.pixels = std::move(result.defaultImage);
+    frames.pixels.reserve(pictureBytes * frames.frameCount);
+    for (const auto& frame : result.frames)
+        frames.pixels.insert(frames.pixels.end(), frame.begin(), frame.end());
+    return true;
+}
+
+bool ApngDecoder::decode(const std::string_view bytes, Result& result, std::string& error, const bool keepMissingFrames)
+{
     result = Result();
     if (!hasPngSignature(bytes)) {
         error = "not a PNG file";
@@ -352,7 +388,8 @@ bool ApngDecoder::decode(const std::string_view bytes, Result& result, std::stri
     if (!haveAnimation)
         return true;
 
-    if (frames.size() != announcedFrames) {
+    result.announcedFrames = announcedFrames;
+    if (frames.size() != announcedFrames && !(keepMissingFrames && !frames.empty())) {
         error = "found " + std::to_string(frames.size()) + " frames of the " + std::to_string(announcedFrames)
             + " announced";
         return false;

@@ -10,6 +10,8 @@
 #include <framework/core/logger.h>
 #include <framework/core/resourcemanager.h>
 #include <framework/graphics/apngdecoder.h>
+#include <framework/graphics/gifdecoder.h>
+#include <framework/graphics/jpegdecoder.h>
 #include <framework/stdext/exception.h>
 
 namespace {
@@ -60,135 +62,50 @@ ImagePtr loadPng(const std::string_view bytes, const std::string& name)
     return image;
 }
 
-// The loop count of an animated GIF sits in the application extension that stb skips.
-uint16_t gifLoopCount(const std::string_view bytes)
-{
-    static constexpr std::string_view Marker("\x21\xFF\x0BNETSCAPE2.0\x03\x01", 16);
-    const size_t pos = bytes.find(Marker);
-    if (pos == std::string_view::npos || bytes.size() - pos < Marker.size() + 2)
-        return 0;
-    const size_t at = pos + Marker.size();
-    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
-}
-
-// Walks the GIF's blocks to count its frames without decoding them; -1 when the structure is
-// broken. stb decodes every frame into one buffer, so the count must be known first.
-int64_t countGifFrames(const std::string_view bytes)
-{
-    if (bytes.size() < 13)
-        return -1;
-    size_t pos = 13;
-    const auto flags = static_cast<uint8_t>(bytes[10]);
-    if (flags & 0x80)
-        pos += 3u << ((flags & 0x07) + 1);
-
-    auto skipSubBlocks = [&bytes, &pos]() {
-        while (pos < bytes.size()) {
-            const auto length = static_cast<uint8_t>(bytes[pos++]);
-            if (length == 0)
-                return true;
-            pos += length;
-        }
-        return false;
-    };
-
-    int64_t frames = 0;
-    while (pos < bytes.size()) {
-        const auto block = static_cast<uint8_t>(bytes[pos++]);
-        if (block == 0x3B)
-            return frames;
-        if (block == 0x21) {
-            if (pos >= bytes.size())
-                return -1;
-            ++pos; // label
-            if (!skipSubBlocks())
-                return -1;
-        } else if (block == 0x2C) {
-            if (bytes.size() - pos < 10)
-                return -1;
-            const auto imageFlags = static_cast<uint8_t>(bytes[pos + 8]);
-            pos += 9;
-            if (imageFlags & 0x80)
-                pos += 3u << ((imageFlags & 0x07) + 1);
-            ++pos; // LZW minimum code size
-            if (pos > bytes.size() || !skipSubBlocks())
-                return -1;
-            ++frames;
-        } else {
-            return -1;
-        }
-    }
-    // A file cut after its last frame still shows; stb reads it the same way.
-    return frames;
-}
-
-// Reads the size from the file's header and checks it before stb allocates anything for it.
-bool readStbHeader(const std::string_view bytes, const std::string& name, int& width, int& height)
-{
-    int channels = 0;
-    if (!stbi_info_from_memory(
-            reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &width, &height, &channels)
-        || !fitsLimits(width, height, 1)) {
-        g_logger.error(
-            "unable to load image '{}': {}", name, stbi_failure_reason() ? stbi_failure_reason() : "bad size");
-        return false;
-    }
-    return true;
-}
-
-// GIF frames are decoded all at once, so the canvas size is checked before and the total after.
 ImagePtr loadGif(const std::string_view bytes, const std::string& name)
 {
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    const int length = static_cast<int>(bytes.size());
-    int width = 0, height = 0, channels = 0;
-    if (!readStbHeader(bytes, name, width, height))
-        return nullptr;
-
-    const int64_t announced = countGifFrames(bytes);
-    if (announced <= 0 || static_cast<uint64_t>(announced) > Image::MaxFrames
-        || !fitsLimits(width, height, static_cast<uint64_t>(announced))) {
-        g_logger.error(
-            "unable to load image '{}': {}", name, announced <= 0 ? "broken GIF structure" : "too many frames");
+    GifDecoder::Result decoded;
+    std::string error;
+    if (!GifDecoder::decode(bytes, decoded, error)) {
+        g_logger.error("unable to load image '{}': {}", name, error);
         return nullptr;
     }
 
-    int* delays = nullptr;
-    int frameCount = 0;
-    stbi_uc* pixels = stbi_load_gif_from_memory(data, length, &delays, &width, &height, &frameCount, &channels, 4);
-    if (!pixels || frameCount <= 0 || !fitsLimits(width, height, static_cast<uint64_t>(frameCount))
-        || static_cast<size_t>(frameCount) > Image::MaxFrames) {
-        g_logger.error("unable to load image '{}': {}", name, pixels ? "too many frames" : stbi_failure_reason());
-        stbi_image_free(pixels);
-        stbi_image_free(delays);
-        return nullptr;
-    }
-
-    const Size size(width, height);
-    const size_t frameBytes = static_cast<size_t>(width) * height * 4;
-    auto image = std::make_shared<Image>(size, 4, pixels);
-    if (frameCount > 1) {
-        std::vector<ImagePtr> frames;
-        std::vector<uint16_t> frameDelays;
-        for (int i = 0; i < frameCount; ++i) {
-            frames.push_back(std::make_shared<Image>(size, 4, pixels + frameBytes * static_cast<size_t>(i)));
-            const int delay = delays ? delays[i] : 0;
-            frameDelays.push_back(static_cast<uint16_t>(std::clamp(delay, 0, 0xFFFF)));
-        }
-        image->setAnimation(std::move(frames), std::move(frameDelays), gifLoopCount(bytes));
-    }
-    stbi_image_free(pixels);
-    stbi_image_free(delays);
+    const Size size(decoded.width, decoded.height);
+    if (decoded.frames.size() == 1)
+        return std::make_shared<Image>(size, std::move(decoded.frames.front()));
+    auto image = std::make_shared<Image>(size, 4, decoded.frames.front().data());
+    std::vector<ImagePtr> frames;
+    frames.reserve(decoded.frames.size());
+    for (auto& frame : decoded.frames)
+        frames.push_back(std::make_shared<Image>(size, std::move(frame)));
+    image->setAnimation(std::move(frames), std::move(decoded.delays), decoded.loops);
     return image;
 }
 
-ImagePtr loadWithStb(const std::string_view bytes, const std::string& name)
+ImagePtr loadJpeg(const std::string_view bytes, const std::string& name)
+{
+    JpegDecoder::Result decoded;
+    std::string error;
+    if (!JpegDecoder::decode(bytes, decoded, error)) {
+        g_logger.error("unable to load image '{}': {}", name, error);
+        return nullptr;
+    }
+    return std::make_shared<Image>(Size(decoded.width, decoded.height), std::move(decoded.pixels));
+}
+
+// Reads the size from the file's header and checks it before stb allocates anything for it. Only
+// files that begin with "BM" come here, and none of stb's other formats accepts that start.
+ImagePtr loadBmp(const std::string_view bytes, const std::string& name)
 {
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
-    if (!readStbHeader(bytes, name, width, height))
+    if (!stbi_info_from_memory(data, length, &width, &height, &channels) || !fitsLimits(width, height, 1)) {
+        g_logger.error(
+            "unable to load image '{}': {}", name, stbi_failure_reason() ? stbi_failure_reason() : "bad size");
         return nullptr;
+    }
     stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
     if (!pixels) {
         g_logger.error("unable to load image '{}': {}", name, stbi_failure_reason());
@@ -214,6 +131,17 @@ Image::Image(const Size& size, const int bpp, const uint8_t* pixels)
         m_pixels.assign(bytes, 0);
 }
 
+Image::Image(const Size& size, std::vector<uint8_t>&& rgba)
+    : m_size(size)
+    , m_bpp(4)
+{
+    if (size.isEmpty() || size.width() > MaxDimension || size.height() > MaxDimension
+        || rgba.size() != static_cast<size_t>(size.width()) * size.height() * 4)
+        throw stdext::exception(
+            "invalid image size {}x{} for {} bytes of pixels", size.width(), size.height(), rgba.size());
+    m_pixels = std::move(rgba);
+}
+
 ImagePtr Image::loadFromMemory(const std::string_view bytes, const std::string& name)
 {
     // stb takes an int length.
@@ -224,10 +152,12 @@ ImagePtr Image::loadFromMemory(const std::string_view bytes, const std::string& 
     try {
         if (ApngDecoder::hasPngSignature(bytes))
             return loadPng(bytes, name);
-        if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a"))
+        if (GifDecoder::hasGifSignature(bytes))
             return loadGif(bytes, name);
-        if (startsWith(bytes, "\xFF\xD8\xFF") || startsWith(bytes, "BM"))
-            return loadWithStb(bytes, name);
+        if (JpegDecoder::hasJpegSignature(bytes))
+            return loadJpeg(bytes, name);
+        if (startsWith(bytes, "BM"))
+            return loadBmp(bytes, name);
     } catch (const std::exception& e) {
         g_logger.error("unable to load image '{}': {}", name, e.what());
         return nullptr;
@@ -274,6 +204,16 @@ ImagePtr Image::load(const std::string& fileName)
     if (!image)
         throw stdext::exception("unable to load image '{}'", path);
     return image;
+}
+
+WindowImagePtr Image::loadWindowImage(const std::string& fileName)
+{
+    try {
+        return load(fileName)->toWindowImage();
+    } catch (const std::exception& e) {
+        g_logger.error("{}", e.what());
+        return nullptr;
+    }
 }
 
 void Image::savePNG(const std::string& fileName) const
@@ -385,4 +325,23 @@ void Image::setAnimation(std::vector<ImagePtr> frames, std::vector<uint16_t> del
     m_frames = std::move(frames);
     m_frameDelays = std::move(delays);
     m_loopCount = loopCount;
+}
+
+WindowImagePtr Image::toWindowImage() const
+{
+    const auto still = [](const Image& image) {
+        WindowImage picture;
+        picture.size = image.m_size;
+        picture.bpp = image.m_bpp;
+        picture.pixels = image.m_pixels;
+        return picture;
+    };
+    auto picture = std::make_shared<WindowImage>(still(*this));
+    for (size_t i = 0; i < m_frames.size(); ++i) {
+        if (!m_frames[i])
+            continue;
+        picture->frames.push_back(still(*m_frames[i]));
+        picture->frameDelays.push_back(i < m_frameDelays.size() ? m_frameDelays[i] : 0);
+    }
+    return picture;
 }

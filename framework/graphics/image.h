@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <framework/graphics/declarations.h>
+#include <framework/platform/windowimage.h>
 #include <framework/util/point.h>
 #include <framework/util/size.h>
 
@@ -24,11 +25,13 @@ public:
 
     // Transparent black pixels, or a copy of the given bytes (width x height x bpp of them).
     explicit Image(const Size& size, int bpp = 4, const uint8_t* pixels = nullptr);
+    // Takes over width x height RGBA pixels.
+    Image(const Size& size, std::vector<uint8_t>&& rgba);
 
-    // Decodes PNG, animated PNG, GIF (with its frames), JPEG or BMP held in memory into an RGBA
-    // image. A file that cannot be decoded logs an error naming it and gives null.
     // A picture file read through the resource manager; throws when it cannot be read or decoded.
     static ImagePtr load(const std::string& fileName);
+    // Decodes PNG, animated PNG, GIF (with its frames), JPEG or BMP held in memory into an RGBA
+    // image. A file that cannot be decoded logs an error naming it and gives null.
     static ImagePtr loadFromMemory(std::string_view bytes, const std::string& name);
     static ImagePtr loadFromStream(std::istream& stream, const std::string& name);
 
@@ -71,6 +74,12 @@ public:
     // How often the animation plays; 0 plays it without end.
     uint16_t getLoopCount() const { return m_loopCount; }
     void setAnimation(std::vector<ImagePtr> frames, std::vector<uint16_t> delays, uint16_t loopCount);
+
+    // The picture as the window takes it for an icon or a cursor, frames and delays included.
+    WindowImagePtr toWindowImage() const;
+    // A picture file read through the resource manager in the window's form; null, with the
+    // reason logged, when it cannot be read or decoded.
+    static WindowImagePtr loadWindowImage(const std::string& fileName);
 
 private:
     size_t offsetOf(int x, int y) const;

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include <framework/core/eventdispatcher.h>
 #include <framework/core/logger.h>
 #include <framework/core/resourcemanager.h>
+#include <framework/events/eventdispatcher.h>
 #include <framework/luaengine/luainterface.h>
 #include <framework/stdext/time.h>
 #include <framework/util/crypt.h>
@@ -87,8 +87,8 @@ void Http::terminate()
             sockets.push_back(socket);
         for (const auto& [id, result] : m_operations) {
             result->canceled.store(true);
-            if (result->request)
-                requests.push_back(result->request);
+            if (HttpRequestPtr request = result->request.lock())
+                requests.push_back(std::move(request));
         }
         m_operations.clear();
         m_webSockets.clear();
@@ -236,8 +236,11 @@ void Http::complete(const Kind kind, const HttpResultPtr& result, const HttpResp
     if (kind == Kind::Download)
         checksum = g_crypt.crc32(result->response, false);
     {
+        // Under the lock that cancel reads it with; a finished download kept for the resource
+        // manager keeps no trace of its request.
         std::lock_guard lock(m_mutex);
         m_operations.erase(result->operationId);
+        result->request.reset();
     }
     postCompletion(kind, result, path, std::move(checksum));
 }
@@ -269,7 +272,7 @@ bool Http::cancel(const int operationId)
             socket = it->second;
         if (const auto it = m_operations.find(operationId); it != m_operations.end()) {
             if (!it->second->canceled.exchange(true))
-                request = it->second->request;
+                request = it->second->request.lock();
         }
     }
     if (socket)

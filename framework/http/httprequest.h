@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <framework/stdext/livecount.h>
+
 #include "declarations.h"
 
 // Numeric outcome of a request as the worker reports it; 0 is success, the rest tell the kind of
@@ -61,6 +63,8 @@ struct HttpRequest
 
     // Set from any thread; the worker stops the request at its next chance and reports it cancelled.
     std::atomic<bool> cancel { false };
+
+    [[no_unique_address]] stdext::live_count<HttpRequest> counted;
 };
 
 struct HttpResponse

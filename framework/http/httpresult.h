@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include <framework/stdext/livecount.h>
 
 #include "declarations.h"
 
@@ -23,5 +26,9 @@ struct HttpResult
     std::string postData;
     std::string response;
     std::string error;
-    HttpRequestPtr request;
+    // The worker's job owns the request, whose progress callback holds this record; a strong
+    // reference back would keep both alive for ever. Empty once the worker is done with it.
+    std::weak_ptr<HttpRequest> request;
+
+    [[no_unique_address]] stdext::live_count<HttpResult> counted;
 };

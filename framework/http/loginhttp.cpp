@@ -7,10 +7,10 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <framework/core/eventdispatcher.h>
 #include <framework/core/logger.h>
 #include <framework/core/resourcemanager.h>
 #include <framework/core/threadpool.h>
+#include <framework/events/eventdispatcher.h>
 #include <framework/luaengine/luainterface.h>
 
 #include "httplog.h"
@@ -114,8 +114,10 @@ void LoginHttp::httpLogin(std::string host, std::string path, const uint16_t por
     m_caBundleFile = resolveCaBundleFile(getCaBundleFile(), g_resources.getWorkDir());
     Request request { std::move(host), std::move(path), port, std::move(email), std::move(password), requestId,
         plainHttp, std::move(token) };
-    g_threadPool.detach_task([self = std::static_pointer_cast<LoginHttp>(shared_from_this()),
-                                 request = std::move(request)]() mutable { runLoginTask(std::move(self), request); });
+    g_threadPool.detach_task("LoginHttp",
+        [self = std::static_pointer_cast<LoginHttp>(shared_from_this()), request = std::move(request)]() mutable {
+            runLoginTask(std::move(self), request);
+        });
 }
 
 void LoginHttp::runLoginTask(LoginHttpPtr self, const Request& request)

@@ -2,60 +2,40 @@
 
 #include <cstring>
 #include <new>
-#include <typeindex>
 
-#include <absl/container/flat_hash_map.h>
+#include <lua.hpp>
 
-#include <framework/core/eventdispatcher.h>
 #include <framework/core/logger.h>
+#include <framework/core/logicthread.h>
 #include <framework/core/resourcemanager.h>
-#include <framework/stdext/demangle.h>
-#include <framework/stdext/threadid.h>
 
+#include "luaclassregistry.h"
+#include "luainternal.h"
+#include "luanametable.h"
 #include "luaobject.h"
 
 LuaInterface g_lua;
 
 namespace {
 
-// Metatable of each object type by its run-time type, filled on the first push of that type.
-absl::flat_hash_map<std::type_index, int> s_metatableMap;
-
 constexpr std::string_view TracebackMarker = "stack traceback:";
 
-// Swaps a calling state in as the interface's current state for one scope.
-class CurrentStateGuard
+// The memory of a native function value: the callable's destructor, then the callable itself.
+struct FunctionBox
 {
-public:
-    CurrentStateGuard(lua_State*& current, lua_State* calling)
-        : m_current(current)
-        , m_saved(current)
-    {
-        m_current = calling;
-    }
-    ~CurrentStateGuard() { m_current = m_saved; }
-    CurrentStateGuard(const CurrentStateGuard&) = delete;
-    CurrentStateGuard& operator=(const CurrentStateGuard&) = delete;
+    void (*destroy)(void* callable);
 
-private:
-    lua_State*& m_current;
-    lua_State* m_saved;
+    void* callable() { return reinterpret_cast<char*>(this) + sizeof(FunctionBox); }
 };
 
-// The folder of a chunk name: "@/a/b/c.lua" gives "/a/b"; only "@" names are files.
-std::string sourceFolder(const char* source)
-{
-    if (!source || source[0] != '@')
-        return {};
-    std::string path(source + 1);
-    if (const auto slash = path.rfind('/'); slash != std::string::npos)
-        path.resize(slash);
-    if (const auto colon = path.rfind(':'); colon != std::string::npos)
-        path.resize(colon);
-    return path;
-}
+static_assert(sizeof(FunctionBox) == LuaInterface::NativeFunctionHeader);
+// The thunks read the stack through the declarations of luastackapi.h.
+static_assert(luastack::TypeNil == LUA_TNIL && luastack::TypeUserdata == LUA_TUSERDATA);
+static_assert(luastack::FirstUpvalue == lua_upvalueindex(1) && luastack::Registry == LUA_REGISTRYINDEX);
 
 } // namespace
+
+LuaInterface::~LuaInterface() = default;
 
 void LuaInterface::init()
 {
@@ -69,8 +49,9 @@ void LuaInterface::init()
 
     registerClass<LuaObject, LuaObject>();
     bindClassMemberFunction<LuaObject>("getClassName", &LuaObject::getClassName);
-    bindClassStaticFunction<LuaObject>(
-        "getFieldsTable", luabinder::bind_mem_fun<LuaObject>(&LuaObject::luaGetFieldsTable));
+    // A static of the class that takes the object itself, so that scripts call it with a dot.
+    luabinder::push_member<LuaObject>(&LuaObject::luaGetFieldsTable);
+    setGlobalTableField("LuaObject", "getFieldsTable");
 
     g_resources.setScriptFolderLookup([] { return g_lua.getCurrentSourcePath(); });
 
@@ -92,7 +73,7 @@ void LuaInterface::terminate()
 
 void LuaInterface::claimLuaThread()
 {
-    s_luaThreadId.store(stdext::getThreadId(), std::memory_order_relaxed);
+    s_luaThreadId.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
 void LuaInterface::releaseLuaThread()
@@ -100,96 +81,53 @@ void LuaInterface::releaseLuaThread()
     s_luaThreadId.store(m_creatorThreadId, std::memory_order_relaxed);
 }
 
-bool LuaInterface::isInLuaThread()
-{
-    const int16_t owner = s_luaThreadId.load(std::memory_order_relaxed);
-    return owner < 0 || owner == stdext::getThreadId();
-}
+// Registration. Functions are stored with lua_settable, so the accessor tables see what is
+// written into them.
 
 void LuaInterface::registerSingletonClass(const std::string_view className)
 {
     newTable();
-    pushValue();
     setGlobal(className);
-    pop();
 }
 
 void LuaInterface::registerClass(const std::string_view className, const std::string_view baseClass)
 {
-    const std::string name(className);
+    m_classes->registerClass(className, baseClass);
+}
 
-    // Class table: methods and static functions.
-    newTable();
-    pushValue();
-    setGlobal(name);
-    const int klass = stackSize();
+void LuaInterface::setGlobalTableField(const std::string_view globalName, const std::string_view field)
+{
+    getGlobal(globalName);
+    insert(-2);
+    setField(field);
+    pop();
+}
 
-    // Field methods: "get_" and "set_" accessors.
-    newTable();
-    pushValue();
-    setGlobal(name + "_fieldmethods");
-    const int klass_fieldmethods = stackSize();
-
-    // Metatable of the objects.
-    newTable();
-    pushValue();
-    setGlobal(name + "_mt");
-    const int klass_mt = stackSize();
-
-    pushCFunction(&LuaInterface::luaObjectGetEvent);
-    setField("__index", klass_mt);
-    pushCFunction(&LuaInterface::luaObjectSetEvent);
-    setField("__newindex", klass_mt);
-    pushCFunction(&LuaInterface::luaObjectEqualEvent);
-    setField("__eq", klass_mt);
-    pushCFunction(&LuaInterface::luaObjectCollectEvent);
-    setField("__gc", klass_mt);
-    pushValue(klass);
-    setField("methods", klass_mt);
-    pushValue(klass_fieldmethods);
-    setField("fieldmethods", klass_mt);
-
-    for (const int table : { klass, klass_fieldmethods, klass_mt }) {
-        pushString(className);
-        setField("__name", table);
-        pushString(baseClass);
-        setField("__baseName", table);
-    }
-
-    // Lookups climb the base chain through the metatables of the class and accessor tables; the
-    // root, registered as its own base, has none.
-    if (!baseClass.empty() && baseClass != className) {
-        const std::string base(baseClass);
-        newTable();
-        getGlobal(base);
-        setField("__index");
-        setMetatable(klass);
-
-        newTable();
-        getGlobal(base + "_fieldmethods");
-        setField("__index");
-        setMetatable(klass_fieldmethods);
-    }
-
-    pop(3);
+void LuaInterface::setClassAccessor(
+    const std::string_view className, const std::string_view prefix, const std::string_view field)
+{
+    std::string name;
+    name.reserve(className.size() + 13);
+    name.append(className).append("_fieldmethods");
+    getGlobal(name);
+    insert(-2);
+    name.assign(prefix).append(field);
+    setField(name);
+    pop();
 }
 
 void LuaInterface::bindSingletonFunction(
     const std::string_view globalName, const std::string_view functionName, const LuaCppFunction& function)
 {
-    getGlobal(globalName);
     pushCppFunction(function);
-    setField(functionName);
-    pop();
+    setGlobalTableField(globalName, functionName);
 }
 
 void LuaInterface::bindClassStaticFunction(
     const std::string_view className, const std::string_view functionName, const LuaCppFunction& function)
 {
-    getGlobal(className);
     pushCppFunction(function);
-    setField(functionName);
-    pop();
+    setGlobalTableField(className, functionName);
 }
 
 void LuaInterface::bindClassMemberFunction(
@@ -210,19 +148,15 @@ void LuaInterface::bindClassMemberField(const std::string_view className, const 
 void LuaInterface::bindClassMemberGetField(
     const std::string_view className, const std::string_view field, const LuaCppFunction& getFunction)
 {
-    getGlobal(std::string(className) + "_fieldmethods");
     pushCppFunction(getFunction);
-    setField("get_" + std::string(field));
-    pop();
+    setClassAccessor(className, "get_", field);
 }
 
 void LuaInterface::bindClassMemberSetField(
     const std::string_view className, const std::string_view field, const LuaCppFunction& setFunction)
 {
-    getGlobal(std::string(className) + "_fieldmethods");
     pushCppFunction(setFunction);
-    setField("set_" + std::string(field));
-    pop();
+    setClassAccessor(className, "set_", field);
 }
 
 void LuaInterface::bindGlobalFunction(const std::string_view functionName, const LuaCppFunction& function)
@@ -231,184 +165,96 @@ void LuaInterface::bindGlobalFunction(const std::string_view functionName, const
     setGlobal(functionName);
 }
 
-// __index: getter first, then the object's own fields, then the class methods.
-int LuaInterface::luaObjectGetEvent(lua_State* L)
+void LuaInterface::pushObject(const LuaObjectPtr& obj)
 {
-    // stack: obj, key
-    size_t keyLength = 0;
-    const char* key = lua_tolstring(L, 2, &keyLength);
-    if (!key || !lua_getmetatable(L, 1))
-        return 0;
-    // stack: obj, key, mt
-
-    char accessor[96];
-    if (keyLength + 4 <= sizeof(accessor)) {
-        std::memcpy(accessor, "get_", 4);
-        std::memcpy(accessor + 4, key, keyLength);
-        lua_getfield(L, 3, "fieldmethods");
-        lua_pushlstring(L, accessor, keyLength + 4);
-        lua_gettable(L, -2);
-    } else {
-        lua_getfield(L, 3, "fieldmethods");
-        const std::string name = "get_" + std::string(key, keyLength);
-        lua_pushlstring(L, name.data(), name.size());
-        lua_gettable(L, -2);
-    }
-    // stack: obj, key, mt, fieldmethods, getter
-    if (!lua_isnil(L, -1)) {
-        lua_pushvalue(L, 1);
-        lua_call(L, 1, 1);
-        return 1;
-    }
-    lua_settop(L, 3);
-
-    if (const ObjectBox* box = objectBoxAt(L, 1); box && box->object) {
-        const int fieldsRef = box->object->getFieldsTableRef();
-        if (fieldsRef >= 0) {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, fieldsRef);
-            lua_pushvalue(L, 2);
-            lua_rawget(L, -2);
-            if (!lua_isnil(L, -1))
-                return 1;
-            lua_settop(L, 3);
-        }
-    }
-
-    lua_getfield(L, 3, "methods");
-    lua_pushvalue(L, 2);
-    lua_gettable(L, -2);
-    return 1;
-}
-
-// __newindex: an "on" key tells the object's event caches; a setter wins over the fields table.
-int LuaInterface::luaObjectSetEvent(lua_State* L)
-{
-    // stack: obj, key, value
-    size_t keyLength = 0;
-    const char* key = lua_tolstring(L, 2, &keyLength);
-    const ObjectBox* box = objectBoxAt(L, 1);
-    if (!key || !box || !box->object || !lua_getmetatable(L, 1))
-        return 0;
-    const std::string_view keyText(key, keyLength);
-    LuaObject* obj = box->object.get();
-
-    if (keyText.size() >= 2 && keyText.starts_with("on"))
-        obj->markLuaFieldKnown(keyText);
-
-    lua_getfield(L, 4, "fieldmethods");
-    const std::string setter = "set_" + std::string(keyText);
-    lua_getfield(L, -1, setter.c_str());
-    if (!lua_isnil(L, -1)) {
-        lua_pushvalue(L, 1);
-        lua_pushvalue(L, 3);
-        lua_call(L, 2, 0);
-        return 0;
-    }
-    lua_settop(L, 3);
-
-    CurrentStateGuard guard(g_lua.L, L);
-    lua_pushvalue(L, 3);
-    obj->luaSetField(keyText);
-    return 0;
-}
-
-int LuaInterface::luaObjectEqualEvent(lua_State* L)
-{
-    bool equal = false;
-    const ObjectBox* a = objectBoxAt(L, 1);
-    const ObjectBox* b = objectBoxAt(L, 2);
-    if (a && b)
-        equal = a->object.get() == b->object.get();
-    lua_pushboolean(L, equal);
-    return 1;
-}
-
-int LuaInterface::luaObjectCollectEvent(lua_State* L)
-{
-    if (ObjectBox* box = objectBoxAt(L, 1)) {
-        box->tag = 0;
-        box->object.reset();
-        box->object.~LuaObjectPtr();
-        --g_lua.m_totalObjRefs;
-    }
-    return 0;
-}
-
-bool LuaInterface::safeRunScript(const std::string& fileName)
-{
-    try {
-        runScript(fileName);
-        return true;
-    } catch (const LuaException& e) {
-        g_logger.error("Failed to load script '{}': {}", fileName, e.what());
-        return false;
-    }
-}
-
-void LuaInterface::runScript(const std::string& fileName)
-{
-    loadScript(fileName);
-    pcall(0, 0);
-}
-
-void LuaInterface::runBuffer(const std::string_view buffer, const std::string& source)
-{
-    loadBuffer(buffer, source);
-    pcall(0, 0);
-}
-
-void LuaInterface::loadScript(const std::string& fileName)
-{
-    // A name that does not begin with "/" is taken from the folder of the running chunk.
-    std::string filePath = fileName;
-    if (!fileName.starts_with("/"))
-        filePath = getCurrentSourcePath(0) + "/" + fileName;
-    filePath = ResourceManager::guessFilePath(filePath, "lua");
-
-    // Finished downloads are data, never code.
-    if (ResourceManager::isDownloadPath(filePath))
-        throw LuaException(fmt::format("refusing to load script '{}' from the download store", filePath), 0);
-
-    std::string buffer;
-    try {
-        buffer = g_resources.readFileContents(filePath);
-    } catch (const std::exception& e) {
-        throw LuaException(e.what(), 0);
-    }
-    loadBuffer(buffer, "@" + filePath);
-}
-
-void LuaInterface::loadFunction(const std::string_view buffer, const std::string& source)
-{
-    if (buffer.empty()) {
+    if (!obj) {
         pushNil();
         return;
     }
+    m_classes->pushObject(obj);
+}
 
-    std::string code;
-    if (buffer.starts_with("function"))
-        code = fmt::format("__func = {}", buffer);
+void LuaInterface::pushCppFunction(const LuaCppFunction& func)
+{
+    luabinder::push_function(&luabinder::raw_thunk<LuaCppFunction>, func);
+}
+
+void LuaInterface::pushNativeFunction(const LuaCFunction thunk, const void* callable, const std::size_t size,
+    void (*copy)(void* to, const void* from), void (*destroy)(void* callable))
+{
+    auto* box = static_cast<FunctionBox*>(lua_newuserdata(L, sizeof(FunctionBox) + size));
+    box->destroy = nullptr;
+    if (copy)
+        copy(box->callable(), callable);
     else
-        code = fmt::format("__func = function(self)\n{}\nend", buffer);
+        std::memcpy(box->callable(), callable, size);
+    // Only a copied callable needs ending; set once it exists.
+    box->destroy = destroy;
+    ++m_totalFuncRefs;
 
-    loadBuffer(code, source);
-    pcall(0, -1);
-    getGlobal("__func");
-    pushNil();
-    setGlobal("__func");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_functionMetatableRef);
+    lua_setmetatable(L, -2);
+    lua_pushcclosure(L, thunk, 1);
 }
 
-void LuaInterface::evaluateExpression(const std::string_view expression, const std::string& source)
+int LuaInterface::luaCollectFunction(lua_State* L)
 {
-    if (expression.empty()) {
-        pushNil();
-        return;
+    auto* box = static_cast<FunctionBox*>(lua_touserdata(L, 1));
+    if (!box)
+        return 0;
+    if (box->destroy) {
+        // The callable may hold Lua values of its own, released on this state.
+        const LuaCurrentState current(g_lua.L, L);
+        box->destroy(box->callable());
+        box->destroy = nullptr;
     }
-    loadBuffer(fmt::format("__exp = ({})", expression), source);
-    pcall(0, -1);
-    getGlobal("__exp");
-    pushNil();
-    setGlobal("__exp");
+    --g_lua.m_totalFuncRefs;
+    return 0;
+}
+
+// The call gate's halves.
+
+bool LuaInterface::keepNativeCallError()
+{
+    // A Lua error raised inside the native function (lua_error, an unprotected call) is no C++
+    // exception: it travels on to the Lua caller untouched. Only a C++ exception has a current
+    // exception object; the type query would read a foreign exception's memory.
+    if (!std::current_exception())
+        return false;
+    try {
+        throw;
+    } catch (const LuaException& e) {
+        m_nativeCallError = "C++ call failed: " + traceback(e.what(), 0);
+    } catch (const std::exception& e) {
+        m_nativeCallError = "C++ std::exception: " + traceback(e.what(), 0);
+    } catch (...) {
+        m_nativeCallError = "Unknown C++ exception";
+    }
+    return true;
+}
+
+int LuaInterface::raiseNativeCallError(lua_State* state, const NativeCallFrame& frame)
+{
+    lua_settop(state, 0);
+    lua_pushlstring(state, m_nativeCallError.data(), m_nativeCallError.size());
+    std::string().swap(m_nativeCallError);
+    leaveNativeCall(frame);
+    return lua_error(state);
+}
+
+void luabinder::warnNilObject()
+{
+    g_logger.warning("Lua warning: member function call skipped because the passed object is nil");
+}
+
+void luabinder::throwBadObject(const int index, const std::string& (*expectedType)())
+{
+    throw LuaBadValueCastException(g_lua.typeName(index), expectedType());
+}
+
+void luabinder::throwBadArgument(const int index, const std::string& nativeType)
+{
+    throw LuaBadValueCastException(g_lua.typeName(index), nativeType);
 }
 
 std::string LuaInterface::tracebackOf(lua_State* state, const std::string_view errorMessage, const int level)
@@ -454,42 +300,16 @@ void LuaInterface::error(const std::string_view message)
     }
 }
 
-std::string LuaInterface::getCurrentSourcePath(int level)
-{
-    if (!isInLuaThread() || !L) {
-        g_logger.warning("GetCurrentSourcePath is being called outside the context of the lua call.");
-        return {};
-    }
-
-    lua_Debug ar;
-    while (lua_getstack(L, level, &ar) == 1) {
-        lua_getinfo(L, "f", &ar);
-        if (isLuaFunction(-1)) {
-            lua_getinfo(L, ">Sn", &ar);
-            return sourceFolder(ar.source);
-        }
-        pop();
-        ++level;
-    }
-    return {};
-}
-
-std::string LuaInterface::getSource(const int level)
-{
-    lua_Debug ar;
-    if (!L || lua_getstack(L, level, &ar) != 1)
-        return {};
-    lua_getinfo(L, "Sl", &ar);
-    return fmt::format("{}:{}", ar.short_src, ar.currentline);
-}
-
-int LuaInterface::safeCall(const int numArgs, const int numRets)
+int LuaInterface::safeCall(const int numArgs, const int numRets, const int handlerSlot)
 {
     const int funcIndex = stackSize() - numArgs;
     int rets = 0;
+    const auto protectedCall = [this, handlerSlot](const int args) {
+        return handlerSlot > 0 ? pcallAbove(handlerSlot, args, -1) : pcall(args, -1);
+    };
 
     if (isFunction(funcIndex)) {
-        rets = pcall(numArgs, -1);
+        rets = protectedCall(numArgs);
         if (numRets != -1 && rets != numRets)
             throw LuaException("function call didn't return the expected number of results", 0);
         return rets;
@@ -505,7 +325,7 @@ int LuaInterface::safeCall(const int numArgs, const int numRets)
                 throw LuaException("attempt to call a non function", 0);
             for (int i = 1; i <= numArgs; ++i)
                 pushValue(funcIndex + i);
-            const int handlerRets = pcall(numArgs, -1);
+            const int handlerRets = protectedCall(numArgs);
             if (handlerRets == 1) {
                 if (popBoolean()) {
                     done = true;
@@ -536,31 +356,45 @@ int LuaInterface::safeCall(const int numArgs, const int numRets)
 
 int LuaInterface::pcall(const int numArgs, const int numRets)
 {
-    const int funcIndex = stackSize() - numArgs;
-    pushCFunction(&LuaInterface::luaErrorHandler);
-    insert(funcIndex);
+    const int funcIndex = lua_gettop(L) - numArgs;
+    // The handler is made once per state: pushing it allocates nothing.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_errorHandlerRef);
+    lua_insert(L, funcIndex);
+    const int status = lua_pcall(L, numArgs, numRets == -1 ? LUA_MULTRET : numRets, funcIndex);
+    lua_remove(L, funcIndex);
+    return protectedCallResults(status, funcIndex, numRets);
+}
 
-    const int status = lua_pcall(L, numArgs, LUA_MULTRET, funcIndex);
-    remove(funcIndex);
+void LuaInterface::pushErrorHandler()
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_errorHandlerRef);
+}
 
-    if (status != 0) {
-        const std::string message = popString();
-        g_logger.error("Lua exception: {}", message);
-        LuaException e(message, -1);
-        e.setReported();
-        throw e;
-    }
+int LuaInterface::pcallAbove(const int handlerSlot, const int numArgs, const int numRets)
+{
+    // Only a call that keeps all results needs to know where they begin.
+    const int funcIndex = numRets == -1 ? lua_gettop(L) - numArgs : 0;
+    const int status = lua_pcall(L, numArgs, numRets == -1 ? LUA_MULTRET : numRets, handlerSlot);
+    if (status != 0) [[unlikely]]
+        throwProtectedCallError();
+    // With a count given, the call itself cut or padded the results to it.
+    return numRets == -1 ? lua_gettop(L) - funcIndex + 1 : numRets;
+}
 
-    int rets = stackSize() - funcIndex + 1;
-    if (numRets == -1)
-        return rets;
-    if (rets > numRets) {
-        pop(rets - numRets);
-    } else {
-        for (; rets < numRets; ++rets)
-            pushNil();
-    }
-    return numRets;
+int LuaInterface::protectedCallResults(const int status, const int funcIndex, const int numRets)
+{
+    if (status != 0)
+        throwProtectedCallError();
+    return numRets == -1 ? lua_gettop(L) - funcIndex + 1 : numRets;
+}
+
+void LuaInterface::throwProtectedCallError()
+{
+    const std::string message = popString();
+    g_logger.error("Lua exception: {}", message);
+    LuaException e(message, -1);
+    e.setReported();
+    throw e;
 }
 
 int LuaInterface::luaErrorHandler(lua_State* L)
@@ -603,12 +437,41 @@ void LuaInterface::setGlobalEnvironment(const int env)
     pop();
 }
 
+LuaInterface::GlobalHandler LuaInterface::openGlobalFieldCall(
+    LuaEventCall& call, const std::string_view global, const std::string_view field)
+{
+    if (!isInLuaThread()) [[unlikely]] {
+        g_logger.warning("CallGlobalField({}, {}) is being called outside the context of the lua call.", global, field);
+        return GlobalHandler::Absent;
+    }
+    if (!L)
+        return GlobalHandler::Absent;
+    call.open();
+    call.time(global, field);
+    // globals[global][field], with both names pushed as the name table keeps them.
+    LuaNameTable::push(L, LuaNameTable::find(global), global, m_stateSerial);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    if (lua_type(L, -1) != LUA_TNIL) {
+        LuaNameTable::push(L, LuaNameTable::find(field), field, m_stateSerial);
+        lua_gettable(L, -2);
+        lua_replace(L, -2);
+    }
+    const int type = lua_type(L, -1);
+    if (type == LUA_TNIL) {
+        call.dropResults();
+        return GlobalHandler::Absent;
+    }
+    return type == LUA_TFUNCTION ? GlobalHandler::Function : GlobalHandler::Other;
+}
+
 void LuaInterface::getGlobalField(const std::string_view globalKey, const std::string_view fieldKey)
 {
-    getGlobal(globalKey);
-    if (!isNil()) {
-        getField(fieldKey);
-        remove(-2);
+    lua_pushlstring(L, globalKey.data(), globalKey.size());
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    if (lua_type(L, -1) != LUA_TNIL) {
+        lua_pushlstring(L, fieldKey.data(), fieldKey.size());
+        lua_gettable(L, -2);
+        lua_replace(L, -2);
     }
 }
 
@@ -622,14 +485,6 @@ void LuaInterface::collectGarbage() const
     lua_gc(L, LUA_GCCOLLECT, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
     collecting = false;
-}
-
-void LuaInterface::loadBuffer(const std::string_view buffer, const std::string& source)
-{
-    // Text only: bytecode is not verified by the virtual machine and can break out of it.
-    const int status = luaL_loadbufferx(L, buffer.data(), buffer.size(), source.c_str(), "t");
-    if (status != 0)
-        throw LuaException(popString(), 0);
 }
 
 int LuaInterface::ref()
@@ -663,14 +518,14 @@ void LuaInterface::releaseRef(const int ref, const uint32_t stateSerial)
     if (isInLuaThread())
         release();
     else
-        g_dispatcher.addEvent(release);
+        LogicThread::post(release);
 }
 
 void LuaInterface::getWeakRef(const int weakRef)
 {
-    getRef(m_weakTableRef);
-    rawGeti(weakRef);
-    remove(-2);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_weakTableRef);
+    lua_rawgeti(L, -1, weakRef);
+    lua_replace(L, -2);
 }
 
 void LuaInterface::clearTable(const int index)
@@ -741,211 +596,10 @@ std::string_view LuaInterface::toCString(const int index) const
     return text ? std::string_view(text, length) : std::string_view();
 }
 
-LuaInterface::ObjectBox* LuaInterface::objectBoxAt(lua_State* L, const int index)
-{
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(ObjectBox))
-        return nullptr;
-    auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));
-    return box->tag == ObjectBox::Tag ? box : nullptr;
-}
-
 LuaObjectPtr LuaInterface::toObject(const int index)
 {
     const LuaObjectPtr* holder = toObjectRef(index);
     return holder ? *holder : LuaObjectPtr();
-}
-
-void LuaInterface::pushObject(const LuaObjectPtr& obj)
-{
-    if (!obj) {
-        pushNil();
-        return;
-    }
-    auto* box = static_cast<ObjectBox*>(newUserdata(sizeof(ObjectBox)));
-    new (&box->object) LuaObjectPtr(obj);
-    box->tag = ObjectBox::Tag;
-    ++m_totalObjRefs;
-
-    const std::type_index type(typeid(*obj));
-    auto it = s_metatableMap.find(type);
-    if (it == s_metatableMap.end()) {
-        getGlobal(stdext::demangle_name(type.name()) + "_mt");
-        it = s_metatableMap.emplace(type, ref()).first;
-    }
-
-    getRef(it->second);
-    if (isNil())
-        g_logger.fatal("Metatable for class '{}' not found, did you bind the C++ class?", obj->getClassName());
-    setMetatable();
-}
-
-void LuaInterface::pushCppFunction(const LuaCppFunction& func)
-{
-    // The userdata holds a pointer to a heap copy, freed by the __gc of the shared metatable.
-    auto* holder = static_cast<LuaCppFunction**>(newUserdata(sizeof(LuaCppFunction*)));
-    *holder = new LuaCppFunction(func);
-    ++m_totalFuncRefs;
-
-    getRef(m_cppFunctionMetatableRef);
-    setMetatable();
-
-    pushCFunction(&LuaInterface::luaCppFunctionCallback, 1);
-}
-
-int LuaInterface::luaCollectCppFunction(lua_State* L)
-{
-    auto** holder = static_cast<LuaCppFunction**>(lua_touserdata(L, 1));
-    if (holder && *holder) {
-        CurrentStateGuard guard(g_lua.L, L);
-        delete *holder;
-        *holder = nullptr;
-        --g_lua.m_totalFuncRefs;
-    }
-    return 0;
-}
-
-int LuaInterface::luaCppFunctionCallback(lua_State* L)
-{
-    auto** holder = static_cast<LuaCppFunction**>(lua_touserdata(L, lua_upvalueindex(1)));
-
-    // A native call has a stack frame of its own: a floor set by an event call outside it means
-    // nothing here.
-    lua_State* const saved = g_lua.L;
-    const int savedFloor = g_lua.m_stackFloor;
-    g_lua.L = L;
-    g_lua.m_stackFloor = 0;
-    ++g_lua.m_cppCallbackDepth;
-    const auto leave = [savedFloor, saved] {
-        --g_lua.m_cppCallbackDepth;
-        g_lua.m_stackFloor = savedFloor;
-        g_lua.L = saved;
-    };
-
-    std::string error;
-    try {
-        if (!holder || !*holder || !**holder)
-            throw std::bad_function_call();
-        const int numRets = (**holder)(&g_lua);
-        leave();
-        return numRets;
-    } catch (const LuaException& e) {
-        error = "C++ call failed: " + g_lua.traceback(e.what(), 0);
-    } catch (const std::exception& e) {
-        error = "C++ std::exception: " + g_lua.traceback(e.what(), 0);
-    } catch (...) {
-        // A Lua error raised inside the native function (lua_error, an unprotected call) is no
-        // C++ exception: it travels on to the Lua caller untouched. Only a C++ exception has a
-        // current exception object; the type query would read a foreign exception's memory.
-        if (!std::current_exception()) {
-            leave();
-            throw;
-        }
-        error = "Unknown C++ exception";
-    }
-
-    // The Lua error is raised outside the handler, with the message on the calling stack.
-    lua_settop(L, 0);
-    lua_pushlstring(L, error.data(), error.size());
-    leave();
-    std::string().swap(error);
-    return lua_error(L);
-}
-
-int LuaInterface::luaScriptLoader(lua_State* L)
-{
-    CurrentStateGuard guard(g_lua.L, L);
-    const std::string fileName = g_lua.toString(-1);
-    try {
-        g_lua.loadScript(fileName);
-        return 1;
-    } catch (const LuaException& e) {
-        const std::string message = "\n\t" + std::string(e.what());
-        lua_pushlstring(L, message.data(), message.size());
-        return 1;
-    }
-}
-
-int LuaInterface::lua_dofile(lua_State* L)
-{
-    std::string error;
-    {
-        CurrentStateGuard guard(g_lua.L, L);
-        const std::string fileName = g_lua.popString();
-        try {
-            g_lua.loadScript(fileName);
-        } catch (const LuaException& e) {
-            error = e.what();
-        }
-    }
-    if (!error.empty()) {
-        lua_pushlstring(L, error.data(), error.size());
-        std::string().swap(error);
-        return lua_error(L);
-    }
-    // The chunk runs unprotected: its errors travel on to the caller of dofile.
-    lua_call(L, 0, LUA_MULTRET);
-    return lua_gettop(L);
-}
-
-void LuaInterface::dofilesIn(const std::string& folder, const bool recursive, const std::string& contains)
-{
-    for (const std::string& entry : g_resources.listDirectoryFiles(folder)) {
-        const std::string path = folder + "/" + entry;
-        if (recursive && g_resources.directoryExists(path)) {
-            dofilesIn(path, true, contains);
-            continue;
-        }
-        if (!ResourceManager::isFileType(entry, "lua"))
-            continue;
-        if (!contains.empty() && entry.find(contains) == std::string::npos)
-            continue;
-        loadScript(path);
-        call(0, 0);
-    }
-}
-
-int LuaInterface::lua_dofiles(lua_State* L)
-{
-    std::string error;
-    {
-        CurrentStateGuard guard(g_lua.L, L);
-        const int args = lua_gettop(L);
-        const std::string folder = g_lua.toString(1);
-        const bool recursive = args >= 2 && g_lua.toBoolean(2);
-        const std::string contains = args >= 3 ? g_lua.toString(3) : std::string();
-        lua_settop(L, 0);
-        try {
-            g_lua.dofilesIn(folder, recursive, contains);
-        } catch (const LuaException& e) {
-            error = e.what();
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-    }
-    if (!error.empty()) {
-        lua_pushlstring(L, error.data(), error.size());
-        std::string().swap(error);
-        return lua_error(L);
-    }
-    return 0;
-}
-
-int LuaInterface::lua_loadfile(lua_State* L)
-{
-    std::string error;
-    {
-        CurrentStateGuard guard(g_lua.L, L);
-        const std::string fileName = g_lua.popString();
-        try {
-            g_lua.loadScript(fileName);
-            return 1;
-        } catch (const LuaException& e) {
-            error = e.what();
-        }
-    }
-    lua_pushlstring(L, error.data(), error.size());
-    std::string().swap(error);
-    return lua_error(L);
 }
 
 void LuaInterface::createLuaState()
@@ -954,7 +608,7 @@ void LuaInterface::createLuaState()
     if (!L)
         g_logger.fatal("Unable to create lua state");
     ++m_stateSerial;
-    m_creatorThreadId = stdext::getThreadId();
+    m_creatorThreadId = std::this_thread::get_id();
     s_luaThreadId.store(m_creatorThreadId, std::memory_order_relaxed);
 
     luaL_openlibs(L);
@@ -971,30 +625,15 @@ void LuaInterface::createLuaState()
 
     // The one metatable of native function values.
     newTable();
-    pushCFunction(&LuaInterface::luaCollectCppFunction);
+    pushCFunction(&LuaInterface::luaCollectFunction);
     setField("__gc");
-    m_cppFunctionMetatableRef = ref();
+    m_functionMetatableRef = ref();
 
-    // Module loader after the four standard ones.
-    getGlobalField("package", "loaders");
-    pushCFunction(&LuaInterface::luaScriptLoader);
-    rawSeti(5);
-    pop();
+    pushCFunction(&LuaInterface::luaErrorHandler);
+    m_errorHandlerRef = ref();
 
-    pushCFunction(&LuaInterface::lua_dofile);
-    setGlobal("dofile");
-    pushCFunction(&LuaInterface::lua_dofiles);
-    setGlobal("dofiles");
-    pushCFunction(&LuaInterface::lua_loadfile);
-    setGlobal("loadfile");
-
-    // Scripts may compile text, never bytecode.
-    runBuffer(R"(
-        local load, loadstring = load, loadstring
-        _G.load = function(chunk, chunkname, mode, env) return load(chunk, chunkname, "t", env) end
-        _G.loadstring = function(chunk, chunkname) return loadstring(chunk, chunkname, "t") end
-    )",
-        "=(text-only loaders)");
+    m_classes = std::make_unique<LuaClassRegistry>(*this);
+    installScriptLoaders();
 }
 
 void LuaInterface::closeLuaState()
@@ -1003,9 +642,289 @@ void LuaInterface::closeLuaState()
         return;
     lua_close(L);
     L = nullptr;
-    s_metatableMap.clear();
+    m_classes.reset();
     m_weakTableRef = -1;
     m_globalEnv = -1;
-    m_cppFunctionMetatableRef = -1;
-    s_luaThreadId.store(-1, std::memory_order_relaxed);
+    m_functionMetatableRef = -1;
+    m_errorHandlerRef = -1;
+    s_luaThreadId.store(std::thread::id(), std::memory_order_relaxed);
+}
+
+// The thin stack operations: each is one LuaJIT call on the current state.
+
+const char* LuaInterface::typeName(const int index) const
+{
+    return lua_typename(L, lua_type(L, index));
+}
+
+void LuaInterface::insert(const int index)
+{
+    lua_insert(L, index);
+}
+
+void LuaInterface::remove(const int index)
+{
+    lua_remove(L, index);
+}
+
+bool LuaInterface::next(const int index)
+{
+    return lua_next(L, index) != 0;
+}
+
+void LuaInterface::getRef(const int ref) const
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+}
+
+void LuaInterface::setFenv(const int index)
+{
+    lua_setfenv(L, index);
+}
+
+void LuaInterface::getFenv(const int index)
+{
+    lua_getfenv(L, index);
+}
+
+void LuaInterface::getMetatable(const int index)
+{
+    lua_getmetatable(L, index);
+}
+
+void LuaInterface::getField(const char* key, const int index)
+{
+    lua_getfield(L, index, key);
+}
+
+void LuaInterface::getField(const std::string_view key, const int index)
+{
+    lua_pushlstring(L, key.data(), key.size());
+    lua_gettable(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
+}
+
+void LuaInterface::getTable(const int index)
+{
+    lua_gettable(L, index);
+}
+
+void LuaInterface::getGlobal(const std::string_view key)
+{
+    getField(key, LUA_GLOBALSINDEX);
+}
+
+void LuaInterface::setMetatable(const int index)
+{
+    lua_setmetatable(L, index);
+}
+
+void LuaInterface::setField(const char* key, const int index)
+{
+    lua_setfield(L, index, key);
+}
+
+void LuaInterface::setField(const std::string_view key, const int index)
+{
+    // The key goes below the value, so indices relative to the top move by one.
+    lua_pushlstring(L, key.data(), key.size());
+    lua_insert(L, -2);
+    lua_settable(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
+}
+
+void LuaInterface::setTable(const int index)
+{
+    lua_settable(L, index);
+}
+
+void LuaInterface::setGlobal(const std::string_view key)
+{
+    setField(key, LUA_GLOBALSINDEX);
+}
+
+void LuaInterface::rawGet(const int index)
+{
+    lua_rawget(L, index);
+}
+
+void LuaInterface::rawGeti(const int n, const int index)
+{
+    lua_rawgeti(L, index, n);
+}
+
+void LuaInterface::rawSet(const int index)
+{
+    lua_rawset(L, index);
+}
+
+void LuaInterface::rawSeti(const int n, const int index)
+{
+    lua_rawseti(L, index, n);
+}
+
+void LuaInterface::newTable() const
+{
+    lua_newtable(L);
+}
+
+void LuaInterface::createTable(const int narr, const int nrec) const
+{
+    lua_createtable(L, narr, nrec);
+}
+
+void* LuaInterface::newUserdata(const int size) const
+{
+    return lua_newuserdata(L, size);
+}
+
+void LuaInterface::pop(const int n)
+{
+    if (n > 0)
+        lua_pop(L, n);
+}
+
+void LuaInterface::pushNil() const
+{
+    lua_pushnil(L);
+}
+
+void LuaInterface::pushInteger(const long v) const
+{
+    lua_pushinteger(L, v);
+}
+
+void LuaInterface::pushNumber(const double v) const
+{
+    lua_pushnumber(L, v);
+}
+
+void LuaInterface::pushBoolean(const bool v) const
+{
+    lua_pushboolean(L, v);
+}
+
+void LuaInterface::pushString(const std::string_view v) const
+{
+    lua_pushlstring(L, v.data(), v.size());
+}
+
+void LuaInterface::pushCString(const char* v) const
+{
+    lua_pushstring(L, v);
+}
+
+void LuaInterface::pushLightUserdata(void* p) const
+{
+    lua_pushlightuserdata(L, p);
+}
+
+void LuaInterface::pushThread() const
+{
+    lua_pushthread(L);
+}
+
+void LuaInterface::pushValue(const int index) const
+{
+    lua_pushvalue(L, index);
+}
+
+void LuaInterface::pushCFunction(const LuaCFunction func, const int n) const
+{
+    lua_pushcclosure(L, func, n);
+}
+
+bool LuaInterface::isNil(const int index) const
+{
+    return lua_isnil(L, index);
+}
+
+bool LuaInterface::isBoolean(const int index) const
+{
+    return lua_isboolean(L, index);
+}
+
+bool LuaInterface::isNumber(const int index) const
+{
+    return lua_isnumber(L, index) != 0;
+}
+
+bool LuaInterface::isString(const int index) const
+{
+    return lua_isstring(L, index) != 0;
+}
+
+bool LuaInterface::isTable(const int index) const
+{
+    return lua_istable(L, index);
+}
+
+bool LuaInterface::isFunction(const int index) const
+{
+    return lua_isfunction(L, index);
+}
+
+bool LuaInterface::isCFunction(const int index) const
+{
+    return lua_iscfunction(L, index) != 0;
+}
+
+bool LuaInterface::isUserdata(const int index) const
+{
+    return lua_isuserdata(L, index) != 0;
+}
+
+bool LuaInterface::toBoolean(const int index) const
+{
+    return lua_toboolean(L, index) != 0;
+}
+
+long LuaInterface::toInteger(const int index) const
+{
+    return lua_tointeger(L, index);
+}
+
+double LuaInterface::toNumber(const int index) const
+{
+    return lua_tonumber(L, index);
+}
+
+void* LuaInterface::toUserdata(const int index) const
+{
+    return lua_touserdata(L, index);
+}
+
+void LuaInterface::call(const int numArgs, const int numRets)
+{
+    lua_call(L, numArgs, numRets);
+}
+
+void LuaInterface::error()
+{
+    lua_error(L);
+}
+
+int LuaInterface::stackSize() const
+{
+    return lua_gettop(L);
+}
+
+int LuaInterface::absIndex(const int index) const
+{
+    return index < 0 && index > LUA_REGISTRYINDEX ? stackSize() + index + 1 : index;
+}
+
+void LuaInterface::setStackSize(const int n)
+{
+    lua_settop(L, n);
+}
+
+void LuaInterface::clearStack()
+{
+    if (L)
+        lua_settop(L, 0);
+}
+
+void LuaInterface::clearStackToFloor()
+{
+    if (L && lua_gettop(L) > m_stackFloor)
+        lua_settop(L, m_stackFloor);
 }

@@ -2,6 +2,8 @@
 // script loading, protected calls, references, environments, class registration and the thin
 // stack operations the binder is made of. Used on the Lua thread only: the thread that created
 // the state until the logic task claims it, and that thread again after the task has ended.
+// LuaJIT's headers stay inside the engine's sources, so every class that scripts see can include
+// this one.
 #pragma once
 #define QUARVEL_LUAINTERFACE_H_BODY
 
@@ -10,15 +12,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include <lua.hpp>
+#include <thread>
 
 #include "declarations.h"
+#include "luaeventcall.h"
+#include "luaobjectbox.h"
 
 class LuaInterface
 {
 public:
     LuaInterface() = default;
+    ~LuaInterface();
     LuaInterface(const LuaInterface&) = delete;
     LuaInterface& operator=(const LuaInterface&) = delete;
 
@@ -42,7 +46,9 @@ public:
     void bindClassMemberSetField(std::string_view className, std::string_view field, const LuaCppFunction& setFunction);
     void bindGlobalFunction(std::string_view functionName, const LuaCppFunction& function);
 
-    // Typed registration; the class names are the demangled native names.
+    // Typed registration; the class names are the demangled native names. Each bound function is
+    // a plain C function made for its signature, holding the function or member pointer (and the
+    // singleton's instance) in its one upvalue.
     template <class C, class B = LuaObject> void registerClass();
     template <class C, typename F> void bindClassStaticFunction(std::string_view functionName, const F& function);
     template <class C, typename F, class FC>
@@ -73,8 +79,12 @@ public:
     // start and gives it back to the creating thread when it ends.
     void claimLuaThread();
     void releaseLuaThread();
-    static int16_t getLuaThreadId() { return s_luaThreadId.load(std::memory_order_relaxed); }
-    static bool isInLuaThread();
+    static std::thread::id getLuaThreadId() { return s_luaThreadId.load(std::memory_order_relaxed); }
+    static bool isInLuaThread()
+    {
+        const std::thread::id owner = s_luaThreadId.load(std::memory_order_relaxed);
+        return owner == std::thread::id() || owner == std::this_thread::get_id();
+    }
 
     // Raised by the script function invalidateEventCache: every name an object remembered as
     // missing is looked up again.
@@ -98,11 +108,17 @@ public:
     // Calls what lies below its numArgs arguments: a function; each function of a table with
     // the same arguments, until one answers true (then one boolean says whether one did); or
     // nothing for nil. Unless numRets is -1 nils pad the results to numRets. Returns their number.
-    int safeCall(int numArgs = 0, int numRets = -1);
+    // A handlerSlot above 0 names where the caller has pushed the error handler (pushErrorHandler)
+    // below the function, which spares moving it in and out of the stack.
+    int safeCall(int numArgs = 0, int numRets = -1, int handlerSlot = 0);
     // Calls the function below its numArgs arguments with a traceback handler. A Lua error is
     // logged as "Lua exception: {}" and thrown as LuaException. Unless numRets is -1 the results
     // are cut or padded with nil to numRets. Returns the number of results left.
     int pcall(int numArgs = 0, int numRets = 0);
+    // Pushes the traceback handler that pcall uses; made once per state.
+    void pushErrorHandler();
+    // pcall with that handler already pushed at handlerSlot, below the function.
+    int pcallAbove(int handlerSlot, int numArgs, int numRets);
 
     int newSandboxEnv();
     int getGlobalEnvironment() const { return m_globalEnv; }
@@ -110,6 +126,16 @@ public:
     void resetGlobalEnvironment() { setGlobalEnvironment(m_globalEnv); }
 
     template <typename... T> int luaCallGlobalField(std::string_view global, std::string_view field, const T&... args);
+    // The first half of callGlobalField: refuses a call from another thread, opens the event call
+    // and pushes globals[global][field]. Gives what was found: nothing to call, a plain function,
+    // or another value (a table of handlers, or one that cannot be called).
+    enum class GlobalHandler
+    {
+        Absent,
+        Function,
+        Other
+    };
+    GlobalHandler openGlobalFieldCall(LuaEventCall& call, std::string_view global, std::string_view field);
 
     void collectGarbage() const;
 
@@ -123,55 +149,41 @@ public:
     // dispatcher. An entry of a state closed since is left alone.
     static void releaseRef(int ref, uint32_t stateSerial);
 
-    const char* typeName(int index = -1) const { return lua_typename(L, lua_type(L, index)); }
+    const char* typeName(int index = -1) const;
 
-    void insert(const int index) { lua_insert(L, index); }
-    void remove(const int index) { lua_remove(L, index); }
-    bool next(const int index = -2) { return lua_next(L, index) != 0; }
+    void insert(int index);
+    void remove(int index);
+    bool next(int index = -2);
 
-    void getRef(const int ref) const { lua_rawgeti(L, LUA_REGISTRYINDEX, ref); }
+    void getRef(int ref) const;
     void getWeakRef(int weakRef);
 
-    void setFenv(const int index) { lua_setfenv(L, index); }
-    void getFenv(const int index) { lua_getfenv(L, index); }
+    void setFenv(int index);
+    void getFenv(int index);
 
-    void getMetatable(const int index = -1) { lua_getmetatable(L, index); }
-    void getField(const char* key, const int index = -1) { lua_getfield(L, index, key); }
-    void getField(const std::string_view key, const int index = -1)
-    {
-        lua_pushlstring(L, key.data(), key.size());
-        lua_gettable(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
-    }
-    void getTable(const int index = -2) { lua_gettable(L, index); }
-    void getGlobal(const std::string_view key) { getField(key, LUA_GLOBALSINDEX); }
+    void getMetatable(int index = -1);
+    void getField(const char* key, int index = -1);
+    void getField(std::string_view key, int index = -1);
+    void getTable(int index = -2);
+    void getGlobal(std::string_view key);
     void getGlobalField(std::string_view globalKey, std::string_view fieldKey);
 
-    void setMetatable(const int index = -2) { lua_setmetatable(L, index); }
-    void setField(const char* key, const int index = -2) { lua_setfield(L, index, key); }
-    void setField(const std::string_view key, const int index = -2)
-    {
-        // The key goes below the value, so indices relative to the top move by one.
-        lua_pushlstring(L, key.data(), key.size());
-        lua_insert(L, -2);
-        lua_settable(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
-    }
-    void setTable(const int index = -3) { lua_settable(L, index); }
-    void setGlobal(const std::string_view key) { setField(key, LUA_GLOBALSINDEX); }
+    void setMetatable(int index = -2);
+    void setField(const char* key, int index = -2);
+    void setField(std::string_view key, int index = -2);
+    void setTable(int index = -3);
+    void setGlobal(std::string_view key);
 
-    void rawGet(const int index = -1) { lua_rawget(L, index); }
-    void rawGeti(const int n, const int index = -1) { lua_rawgeti(L, index, n); }
-    void rawSet(const int index = -3) { lua_rawset(L, index); }
-    void rawSeti(const int n, const int index = -2) { lua_rawseti(L, index, n); }
+    void rawGet(int index = -1);
+    void rawGeti(int n, int index = -1);
+    void rawSet(int index = -3);
+    void rawSeti(int n, int index = -2);
 
-    void newTable() const { lua_newtable(L); }
-    void createTable(const int narr, const int nrec) const { lua_createtable(L, narr, nrec); }
-    void* newUserdata(const int size) const { return lua_newuserdata(L, size); }
+    void newTable() const;
+    void createTable(int narr, int nrec) const;
+    void* newUserdata(int size) const;
 
-    void pop(const int n = 1)
-    {
-        if (n > 0)
-            lua_pop(L, n);
-    }
+    void pop(int n = 1);
     long popInteger();
     double popNumber();
     bool popBoolean();
@@ -179,72 +191,58 @@ public:
     void* popUserdata();
     LuaObjectPtr popObject();
 
-    void pushNil() const { lua_pushnil(L); }
-    void pushInteger(const long v) const { lua_pushinteger(L, v); }
-    void pushNumber(const double v) const { lua_pushnumber(L, v); }
-    void pushBoolean(const bool v) const { lua_pushboolean(L, v); }
-    void pushString(const std::string_view v) const { lua_pushlstring(L, v.data(), v.size()); }
-    void pushCString(const char* v) const { lua_pushstring(L, v); }
-    void pushLightUserdata(void* p) const { lua_pushlightuserdata(L, p); }
-    void pushThread() const { lua_pushthread(L); }
-    void pushValue(const int index = -1) const { lua_pushvalue(L, index); }
+    void pushNil() const;
+    void pushInteger(long v) const;
+    void pushNumber(double v) const;
+    void pushBoolean(bool v) const;
+    void pushString(std::string_view v) const;
+    void pushCString(const char* v) const;
+    void pushLightUserdata(void* p) const;
+    void pushThread() const;
+    void pushValue(int index = -1) const;
     void pushObject(const LuaObjectPtr& obj);
-    void pushCFunction(const lua_CFunction func, const int n = 0) const { lua_pushcclosure(L, func, n); }
+    void pushCFunction(LuaCFunction func, int n = 0) const;
     void pushCppFunction(const LuaCppFunction& func);
 
-    bool isNil(const int index = -1) const { return lua_isnil(L, index); }
-    bool isBoolean(const int index = -1) const { return lua_isboolean(L, index); }
-    bool isNumber(const int index = -1) const { return lua_isnumber(L, index) != 0; }
-    bool isString(const int index = -1) const { return lua_isstring(L, index) != 0; }
-    bool isTable(const int index = -1) const { return lua_istable(L, index); }
-    bool isFunction(const int index = -1) const { return lua_isfunction(L, index); }
-    bool isCFunction(const int index = -1) const { return lua_iscfunction(L, index) != 0; }
+    bool isNil(int index = -1) const;
+    bool isBoolean(int index = -1) const;
+    bool isNumber(int index = -1) const;
+    bool isString(int index = -1) const;
+    bool isTable(int index = -1) const;
+    bool isFunction(int index = -1) const;
+    bool isCFunction(int index = -1) const;
     bool isLuaFunction(const int index = -1) const { return isFunction(index) && !isCFunction(index); }
-    bool isUserdata(const int index = -1) const { return lua_isuserdata(L, index) != 0; }
+    bool isUserdata(int index = -1) const;
 
-    bool toBoolean(const int index = -1) const { return lua_toboolean(L, index) != 0; }
-    long toInteger(const int index = -1) const { return lua_tointeger(L, index); }
-    double toNumber(const int index = -1) const { return lua_tonumber(L, index); }
+    bool toBoolean(int index = -1) const;
+    long toInteger(int index = -1) const;
+    double toNumber(int index = -1) const;
     std::string toString(int index = -1) const;
     std::string_view toCString(int index = -1) const;
-    void* toUserdata(const int index = -1) const { return lua_touserdata(L, index); }
+    void* toUserdata(int index = -1) const;
     // The object held by an object userdata; empty for any other value.
     LuaObjectPtr toObject(int index = -1);
     // The reference held inside an object userdata, without copying it; null for any other value.
     const LuaObjectPtr* toObjectRef(const int index = -1) const { return toObjectRef(L, index); }
-    static const LuaObjectPtr* toObjectRef(lua_State* state, const int index)
+    static const LuaObjectPtr* toObjectRef(lua_State* const state, const int index)
     {
-        // Only a full userdata of the box's size can be one; the tag tells it from any other.
-        if (lua_type(state, index) != LUA_TUSERDATA || lua_objlen(state, index) != sizeof(ObjectBox))
-            return nullptr;
-        const auto* box = static_cast<const ObjectBox*>(lua_touserdata(state, index));
-        return box->tag == ObjectBox::Tag ? &box->object : nullptr;
+        const LuaObjectBox* box = LuaObjectBox::at(state, index);
+        return box ? &box->object : nullptr;
     }
 
-    void call(const int numArgs = 0, const int numRets = 0) { lua_call(L, numArgs, numRets); }
-    void error() { lua_error(L); }
+    void call(int numArgs = 0, int numRets = 0);
+    void error();
 
-    int stackSize() const { return lua_gettop(L); }
+    int stackSize() const;
     // The same slot counted from the bottom, so it stays valid while values are pushed.
-    int absIndex(const int index) const
-    {
-        return index < 0 && index > LUA_REGISTRYINDEX ? stackSize() + index + 1 : index;
-    }
+    int absIndex(int index) const;
     // Cuts the stack to n values or pads it with nil up to n.
-    void setStackSize(const int n) { lua_settop(L, n); }
-    void clearStack()
-    {
-        if (L)
-            lua_settop(L, 0);
-    }
+    void setStackSize(int n);
+    void clearStack();
     // What building a LuaException empties: the whole stack, or, while an event call runs, only
     // what lies above the point where the event began, so the native caller's own values survive
     // a failing handler.
-    void clearStackToFloor()
-    {
-        if (L && lua_gettop(L) > m_stackFloor)
-            lua_settop(L, m_stackFloor);
-    }
+    void clearStackToFloor();
 
     // Marks the current top as the floor for one scope (an event call into Lua).
     class StackFloorGuard
@@ -285,39 +283,78 @@ public:
     template <typename T, typename... Args> int polymorphicPush(const T& v, const Args&... args);
     int polymorphicPush() { return 0; }
 
-    // The call gate through which every native function is entered from Lua.
-    static int luaCppFunctionCallback(lua_State* L);
-
     // Logs a Lua error that ended an event call, unless the protected call already did.
     static void reportEventError(const LuaException& e);
 
+    // The classes registered in the current state, with their lookup caches.
+    LuaClassRegistry& classes() { return *m_classes; }
+
+    // One native call from Lua, from its entry through the call gate to its exit: the calling
+    // state (a coroutine's, perhaps) is the current one while it runs, the native call depth is
+    // raised and the call's arguments lie below the stack floor.
+    struct NativeCallFrame
+    {
+        lua_State* savedState;
+        int savedFloor;
+        // The callable held in the function's upvalue.
+        void* callable;
+        // A member call's object, read from slot 1: null for nil (or nothing); selfIsObject is
+        // false when the slot holds any other value.
+        LuaObject* self;
+        bool selfIsObject;
+    };
+    // Enters a native call of numArgs arguments, which become the floor; with FixStack the stack
+    // is first cut or padded with nil to that many values (a call whose conversions all read a
+    // slot beyond the top as nil needs no padding). With numArgs of -1 the stack is left as it is
+    // and the floor is 0. A member call reads its object too. Inline in every thunk, so a bound
+    // call pays no call of its own to get in.
+    template <bool Member, bool FixStack> void enterNativeCall(lua_State* state, int numArgs, NativeCallFrame& frame);
+    void leaveNativeCall(const NativeCallFrame& frame)
+    {
+        --m_cppCallbackDepth;
+        m_stackFloor = frame.savedFloor;
+        L = frame.savedState;
+    }
+    // Inside a catch block of the call gate: keeps the message of a native exception and gives
+    // true, or gives false for a Lua error passing through on its way to the Lua caller.
+    bool keepNativeCallError();
+    // After that catch block: leaves the call and raises the kept message as a Lua error.
+    int raiseNativeCallError(lua_State* state, const NativeCallFrame& frame);
+
+    // Pushes a native function value: thunk as a C closure whose one upvalue holds a copy of the
+    // callable of size bytes (made by copy, ended by destroy; a null copy copies the bytes).
+    void pushNativeFunction(LuaCFunction thunk, const void* callable, std::size_t size,
+        void (*copy)(void* to, const void* from), void (*destroy)(void* callable));
+
+    // The memory of a native function value before its callable: the callable's destructor.
+    static constexpr std::size_t NativeFunctionHeader = sizeof(void*);
+
 private:
+    friend class LuaClassRegistry;
+    friend class LuaEventCall;
+
     void createLuaState();
     void closeLuaState();
 
-    // The native halves of the metatables and of the replaced script loaders.
+    // Stores the value on top of the stack, and pops it, where the registration operations put
+    // their functions: a field of a global table, a class's methods or one of its accessors.
+    void setGlobalTableField(std::string_view globalName, std::string_view field);
+    void setClassAccessor(std::string_view className, std::string_view prefix, std::string_view field);
+
+    // The native halves of the replaced script loaders and of the error handler.
     static int luaScriptLoader(lua_State* L);
     static int lua_dofile(lua_State* L);
     static int lua_dofiles(lua_State* L);
     static int lua_loadfile(lua_State* L);
     static int luaErrorHandler(lua_State* L);
-    static int luaCollectCppFunction(lua_State* L);
-    static int luaObjectGetEvent(lua_State* L);
-    static int luaObjectSetEvent(lua_State* L);
-    static int luaObjectEqualEvent(lua_State* L);
-    static int luaObjectCollectEvent(lua_State* L);
+    static int luaCollectFunction(lua_State* L);
 
+    void installScriptLoaders();
+    // What pcall does after the call; and with a failed call, log its error and throw it.
+    int protectedCallResults(int status, int funcIndex, int numRets);
+    [[noreturn]] void throwProtectedCallError();
     void dofilesIn(const std::string& folder, bool recursive, const std::string& contains);
     std::string tracebackOf(lua_State* state, std::string_view errorMessage, int level);
-    // The memory of an object userdata: one shared reference, and a tag that tells it from every
-    // other kind of userdata (native functions, files).
-    struct ObjectBox
-    {
-        static constexpr uint64_t Tag = 0x4f626a4c7561426fULL;
-        LuaObjectPtr object;
-        uint64_t tag;
-    };
-    static ObjectBox* objectBoxAt(lua_State* L, int index);
 
     lua_State* L { nullptr };
     int m_weakTableRef { -1 };
@@ -326,11 +363,15 @@ private:
     int m_totalObjRefs { 0 };
     int m_totalFuncRefs { 0 };
     int m_globalEnv { -1 };
-    int m_cppFunctionMetatableRef { -1 };
-    int16_t m_creatorThreadId { -1 };
+    int m_functionMetatableRef { -1 };
+    int m_errorHandlerRef { -1 };
+    std::thread::id m_creatorThreadId;
     uint32_t m_stateSerial { 0 };
+    std::unique_ptr<LuaClassRegistry> m_classes;
+    // The message of a native exception between the catch block that took it and the Lua error.
+    std::string m_nativeCallError;
 
-    inline static std::atomic<int16_t> s_luaThreadId { -1 };
+    inline static std::atomic<std::thread::id> s_luaThreadId;
     inline static uint32_t s_eventCacheGeneration { 0 };
     inline static int32_t s_weakKey { 0 };
 };

@@ -22,13 +22,15 @@ template <class C, class B> void LuaInterface::registerClass()
 template <class C, typename F>
 void LuaInterface::bindClassStaticFunction(const std::string_view functionName, const F& function)
 {
-    bindClassStaticFunction(lua_demangle_type<C>(), functionName, luabinder::bind_fun(function));
+    luabinder::push_callable(function);
+    setGlobalTableField(lua_demangle_type<C>(), functionName);
 }
 
 template <class C, typename F, class FC>
 void LuaInterface::bindClassMemberFunction(const std::string_view functionName, F FC::*function)
 {
-    bindClassMemberFunction(lua_demangle_type<C>(), functionName, luabinder::bind_mem_fun<C>(function));
+    luabinder::push_member<C>(function);
+    setGlobalTableField(lua_demangle_type<C>(), functionName);
 }
 
 template <class C>
@@ -40,39 +42,44 @@ void LuaInterface::bindClassMemberFunction(const std::string_view functionName, 
 template <class C, typename F1, typename F2, class FC>
 void LuaInterface::bindClassMemberField(const std::string_view field, F1 FC::*getFunction, F2 FC::*setFunction)
 {
-    bindClassMemberField(lua_demangle_type<C>(), field, luabinder::bind_mem_fun<C>(getFunction),
-        luabinder::bind_mem_fun<C>(setFunction));
+    bindClassMemberGetField<C>(field, getFunction);
+    bindClassMemberSetField<C>(field, setFunction);
 }
 
 template <class C, typename F, class FC>
 void LuaInterface::bindClassMemberGetField(const std::string_view field, F FC::*getFunction)
 {
-    bindClassMemberGetField(lua_demangle_type<C>(), field, luabinder::bind_mem_fun<C>(getFunction));
+    luabinder::push_member<C>(getFunction);
+    setClassAccessor(lua_demangle_type<C>(), "get_", field);
 }
 
 template <class C, typename F, class FC>
 void LuaInterface::bindClassMemberSetField(const std::string_view field, F FC::*setFunction)
 {
-    bindClassMemberSetField(lua_demangle_type<C>(), field, luabinder::bind_mem_fun<C>(setFunction));
+    luabinder::push_member<C>(setFunction);
+    setClassAccessor(lua_demangle_type<C>(), "set_", field);
 }
 
 template <typename F, class C>
 void LuaInterface::bindSingletonMethod(
     const std::string_view globalName, const std::string_view functionName, F C::*function, C* instance)
 {
-    bindSingletonFunction(globalName, functionName, luabinder::bind_singleton_mem_fun(function, instance));
+    luabinder::push_singleton_member(function, instance);
+    setGlobalTableField(globalName, functionName);
 }
 
 template <typename F>
 void LuaInterface::bindSingletonFunction(
     const std::string_view globalName, const std::string_view functionName, const F& function)
 {
-    bindSingletonFunction(globalName, functionName, luabinder::bind_fun(function));
+    luabinder::push_callable(function);
+    setGlobalTableField(globalName, functionName);
 }
 
 template <typename F> void LuaInterface::bindGlobalFunction(const std::string_view functionName, const F& function)
 {
-    bindGlobalFunction(functionName, luabinder::bind_fun(function));
+    luabinder::push_callable(function);
+    setGlobal(functionName);
 }
 
 template <class T> T LuaInterface::castValue(const int index)
@@ -109,41 +116,35 @@ int LuaInterface::luaCallGlobalField(const std::string_view global, const std::s
 template <typename... T>
 void LuaInterface::callGlobalField(const std::string_view global, const std::string_view field, const T&... args)
 {
-    if (!isInLuaThread()) [[unlikely]] {
-        g_logger.warning("CallGlobalField({}, {}) is being called outside the context of the lua call.", global, field);
+    LuaEventCall call;
+    const GlobalHandler handler = openGlobalFieldCall(call, global, field);
+    if (handler == GlobalHandler::Absent)
         return;
-    }
-    if (!L)
-        return;
-    const StackFloorGuard floor(*this);
     try {
-        pop(luaCallGlobalField(global, field, args...));
+        call.invoke(polymorphicPush(args...), handler == GlobalHandler::Function, false);
     } catch (const LuaException& e) {
-        reportEventError(e);
+        call.failed(e);
     }
+    call.dropResults();
 }
 
 template <typename R, typename... T>
 R LuaInterface::callGlobalField(const std::string_view global, const std::string_view field, const T&... args)
 {
     R result {};
-    if (!isInLuaThread()) [[unlikely]] {
-        g_logger.warning("CallGlobalField({}, {}) is being called outside the context of the lua call.", global, field);
+    LuaEventCall call;
+    const GlobalHandler handler = openGlobalFieldCall(call, global, field);
+    if (handler == GlobalHandler::Absent)
         return result;
-    }
-    if (!L)
-        return result;
-    const StackFloorGuard floor(*this);
     try {
-        const int rets = luaCallGlobalField(global, field, args...);
-        if (rets > 0) {
+        // With several results, the last one is the answer.
+        if (call.invoke(polymorphicPush(args...), handler == GlobalHandler::Function) > 0)
             result = castValue<R>(-1);
-            pop(rets);
-        }
     } catch (const LuaException& e) {
-        reportEventError(e);
+        call.failed(e);
         result = R {};
     }
+    call.dropResults();
     return result;
 }
 

@@ -1,47 +1,80 @@
 #include "luaobject.h"
 
+#include <lua.hpp>
 
+#include <framework/core/logger.h>
 #include <framework/stdext/demangle.h>
 
-#include "luatypename.h"
+#include "luaclassregistry.h"
+#include "luainternal.h"
+
+struct LuaObject::ScriptState
+{
+    int fieldsTableRef { -1 };
+    // The state the fields table lives in; a table of a closed state is never released into
+    // a later one.
+    uint32_t fieldsTableState { 0 };
+    // What this object's event calls have seen of each name.
+    LuaEventNames events;
+};
+
+LuaObject::LuaObject() = default;
 
 LuaObject::~LuaObject()
 {
     releaseLuaFieldsTable();
 }
 
+LuaObject::ScriptState& LuaObject::scriptState()
+{
+    if (!m_script)
+        m_script = std::make_unique<ScriptState>();
+    return *m_script;
+}
+
+int LuaObject::getFieldsTableRef() const
+{
+    return m_script ? m_script->fieldsTableRef : -1;
+}
+
 void LuaObject::createFieldsTable()
 {
+    ScriptState& state = scriptState();
     g_lua.newTable();
-    m_fieldsTableRef = g_lua.ref();
-    m_fieldsTableState = g_lua.getStateSerial();
+    state.fieldsTableRef = g_lua.ref();
+    state.fieldsTableState = g_lua.getStateSerial();
 }
 
 void LuaObject::luaSetField(const std::string_view key)
 {
-    if (m_fieldsTableRef < 0)
+    if (getFieldsTableRef() < 0)
         createFieldsTable();
+    ++m_fieldsVersion;
     // stack: value
-    g_lua.getRef(m_fieldsTableRef);
+    g_lua.getRef(m_script->fieldsTableRef);
     g_lua.insert(-2);
     g_lua.setField(key);
     g_lua.pop();
+
+    LuaClassRegistry& classes = g_lua.classes();
+    classes.noteFieldKey(g_lua.getState(), classes.classOf(*this), key);
 }
 
 void LuaObject::luaGetField(const std::string_view key)
 {
-    if (m_fieldsTableRef < 0) {
+    const int ref = getFieldsTableRef();
+    if (ref < 0) {
         g_lua.pushNil();
         return;
     }
-    g_lua.getRef(m_fieldsTableRef);
+    g_lua.getRef(ref);
     g_lua.getField(key);
     g_lua.remove(-2);
 }
 
 bool LuaObject::hasLuaField(const std::string_view key)
 {
-    if (m_fieldsTableRef < 0)
+    if (getFieldsTableRef() < 0)
         return false;
     luaGetField(key);
     const bool present = !g_lua.isNil();
@@ -57,20 +90,25 @@ void LuaObject::clearLuaField(const std::string_view key)
 
 int LuaObject::luaGetFieldsTable(LuaInterface* lua)
 {
-    if (m_fieldsTableRef < 0)
+    const int ref = getFieldsTableRef();
+    if (ref < 0) {
         lua->pushNil();
-    else
-        lua->getRef(m_fieldsTableRef);
+        return 1;
+    }
+    lua->getRef(ref);
+    // Keys a script adds straight into the table are own fields like any other.
+    LuaClassRegistry& classes = lua->classes();
+    classes.exposeFieldsTable(lua->getState(), classes.classOf(*this));
     return 1;
 }
 
 void LuaObject::releaseLuaFieldsTable()
 {
-    if (m_fieldsTableRef < 0)
+    if (!m_script || m_script->fieldsTableRef < 0)
         return;
-    const int ref = m_fieldsTableRef;
-    const uint32_t state = m_fieldsTableState;
-    m_fieldsTableRef = -1;
+    const int ref = m_script->fieldsTableRef;
+    const uint32_t state = m_script->fieldsTableState;
+    m_script->fieldsTableRef = -1;
 
     // The last owner may let go on a worker thread.
     LuaInterface::releaseRef(ref, state);
@@ -78,11 +116,138 @@ void LuaObject::releaseLuaFieldsTable()
 
 void LuaObject::markLuaFieldKnown(const std::string_view key)
 {
-    m_knownFields.insert_or_assign(std::string(key), true);
-    m_knownMissingFields.erase(mapKey(key));
+    // A name the table cannot keep is never remembered as missing either.
+    LuaName* const name = LuaNameTable::find(key);
+    if (!name)
+        return;
+    LuaEventName& seen = scriptState().events[name->id];
+    seen.known = true;
+    seen.missing = false;
 }
 
 std::string LuaObject::getClassName() const
 {
     return stdext::demangle_name(typeid(*this).name());
+}
+
+LuaClass* LuaObject::pushEventSelf()
+{
+    lua_State* L = g_lua.getState();
+    // stack: weak table, object
+    lua_rawgeti(L, LUA_REGISTRYINDEX, g_lua.getWeakTableRef());
+    if (m_eventSelfKey >= 0) {
+        // Only this object's userdata is ever kept under its key; once the collector took that,
+        // the key holds nothing.
+        lua_rawgeti(L, -1, m_eventSelfKey);
+        if (auto* box = static_cast<LuaObjectBox*>(lua_touserdata(L, -1)); box && box->object.get() == this)
+            return box->klass;
+        lua_pop(L, 1);
+    }
+    // Only an owned object can be handed to Lua.
+    const LuaObjectPtr self = weak_from_this().lock();
+    if (!self) {
+        lua_pop(L, 1);
+        return nullptr;
+    }
+    g_lua.pushObject(self);
+    lua_pushvalue(L, -1);
+    m_eventSelfKey = g_lua.weakRef();
+    return static_cast<LuaObjectBox*>(lua_touserdata(L, -1))->klass;
+}
+
+bool LuaObject::mayHandleEvent(const std::string_view field, LuaName*& name, LuaEventNames*& names)
+{
+    // The thread check comes first so that no other thread reads or writes the caches.
+    if (!LuaInterface::isInLuaThread()) [[unlikely]] {
+        g_logger.warning("LuaCallLuaField({}) is being called outside the context of the lua call.", field);
+        return false;
+    }
+    if (!g_lua.hasState())
+        return false;
+    name = LuaNameTable::find(field);
+    if (!name) [[unlikely]]
+        return true;
+
+    // An object with state of its own remembers for itself; every other one can only find what
+    // its class has, so it shares what the class's objects have seen.
+    LuaEventNames& kept = m_script ? m_script->events : g_lua.classes().classOf(*this).events;
+    const LuaEventName* seen = kept.find(name->id);
+    if (seen && seen->known && !seen->missing) {
+        // A handler found before: a call that finds one again has nothing to note.
+        names = nullptr;
+        return true;
+    }
+    names = &kept;
+    return !seen || !seen->missing || seen->missingGeneration != LuaInterface::getEventCacheGeneration();
+}
+
+void LuaObject::noteEvent(LuaName* const name, LuaEventNames* names, const EventCall::Outcome status)
+{
+    if (status == EventCall::Refused || !name || (!names && status == EventCall::Ready))
+        return;
+    // An object that could not be handed to Lua was not looked up: that is its own affair.
+    if (status == EventCall::Unowned && !m_script)
+        names = &scriptState().events;
+    else if (!names)
+        names = m_script ? &m_script->events : &g_lua.classes().classOf(*this).events;
+    // Found again: a handler that set a new "on" field may have moved the entries.
+    LuaEventName& seen = (*names)[name->id];
+    if (status == EventCall::Ready || status == EventCall::Failed) {
+        seen.known = true;
+        seen.missing = false;
+    } else if (!seen.known) {
+        // A name once seen to exist is never remembered as missing.
+        seen.missing = true;
+        seen.missingGeneration = LuaInterface::getEventCacheGeneration();
+    }
+}
+
+LuaObject::EventCall::EventCall(
+    LuaObject& object, const std::string_view field, LuaName* name, const bool threadChecked)
+{
+    if (!threadChecked && !LuaInterface::isInLuaThread()) [[unlikely]] {
+        g_logger.warning("LuaCallLuaField({}) is being called outside the context of the lua call.", field);
+        m_status = Refused;
+        return;
+    }
+    if (!g_lua.hasState()) {
+        m_status = Missing;
+        return;
+    }
+
+    if (!name)
+        name = LuaNameTable::find(field);
+
+    // stack: error handler, then the object (self)
+    m_call.open();
+    const LuaClass* klass = object.pushEventSelf();
+    if (!klass) [[unlikely]] {
+        m_call.dropResults();
+        g_logger.warning(
+            "({}):luaCallLuaField: Calling lua during object construction is not allowed.", object.getClassName());
+        m_status = Unowned;
+        return;
+    }
+    m_call.time(object, field);
+    lua_State* L = g_lua.getState();
+    int type = LUA_TNIL;
+    try {
+        // stack: error handler, weak table, object, handler
+        type = g_lua.classes().pushObjectKey(L, object, *klass, -1, field, name);
+    } catch (const LuaException& e) {
+        // A getter that failed: the event ends as one whose handler failed.
+        m_call.failed(e);
+        m_status = Failed;
+        return;
+    }
+    if (type == LUA_TNIL) {
+        m_call.dropResults();
+        m_status = Missing;
+        return;
+    }
+    m_function = type == LUA_TFUNCTION;
+    // The function takes the weak table's place, below the object, which becomes its first
+    // argument (self).
+    lua_replace(L, -3);
+    m_status = Ready;
 }

@@ -1,6 +1,7 @@
-// Base of every native object that scripts can see. Each object may own a Lua table of its own
-// fields (kept in the registry) and remembers which event names it handles and which it does
-// not, so events an object does not handle cost no Lua lookup. Lua thread only.
+// Base of every native object that scripts can see. An object may own a Lua table of its own
+// fields (kept in the registry); events an object does not handle are remembered per class, so
+// they cost no Lua lookup, and only an object with fields or handlers of its own carries state
+// for them. Lua thread only.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +9,15 @@
 #include <string>
 #include <string_view>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "luainterface.h"
+
+class LuaEventNames;
+struct LuaName;
 
 class LuaObject : public std::enable_shared_from_this<LuaObject>
 {
 public:
-    LuaObject() = default;
+    LuaObject();
     LuaObject(const LuaObject&) = delete;
     LuaObject& operator=(const LuaObject&) = delete;
     virtual ~LuaObject();
@@ -46,7 +48,10 @@ public:
     // Pushes the fields table, nil when there is none (Lua: LuaObject.getFieldsTable(obj)).
     int luaGetFieldsTable(LuaInterface* lua);
     void releaseLuaFieldsTable();
-    int getFieldsTableRef() const { return m_fieldsTableRef; }
+    int getFieldsTableRef() const;
+    // Counts the writes through luaSetField (every field a script writes on the object goes there),
+    // so that a hot path can remember a lookup until the fields may have changed.
+    uint32_t getFieldsVersion() const { return m_fieldsVersion; }
 
     // A write of an "on" key from Lua: the name exists from now on.
     void markLuaFieldKnown(std::string_view key);
@@ -56,16 +61,67 @@ public:
     LuaObjectPtr asLuaObject() { return shared_from_this(); }
 
 private:
-    void createFieldsTable();
-    // The maps' own text view type (the hash library does not use the standard one here).
-    static absl::string_view mapKey(const std::string_view key) { return { key.data(), key.size() }; }
+    // The fields table and the event caches of an object that has fields or handlers of its own.
+    struct ScriptState;
 
-    int m_fieldsTableRef { -1 };
-    // The state the fields table lives in; a table of a closed state is never released into
-    // a later one.
-    uint32_t m_fieldsTableState { 0 };
-    absl::flat_hash_map<std::string, bool> m_knownFields;
-    absl::flat_hash_map<std::string, uint32_t> m_knownMissingFields;
+    // One event call into Lua: refuses calls from other threads, finds the handler and pushes it
+    // with the object as its first argument.
+    class EventCall
+    {
+    public:
+        enum Outcome
+        {
+            Refused, // another thread: nothing was looked up
+            Missing, // no handler
+            Unowned, // the object cannot be handed to Lua yet
+            Failed, // the handler's getter failed
+            Ready // the handler and the object are pushed
+        };
+
+        // name: the event's name as the name table keeps it (its Lua string made once); with a
+        // name given, the caller has made the thread check already.
+        EventCall(LuaObject& object, std::string_view field, LuaName* name = nullptr, bool threadChecked = false);
+
+        Outcome status() const { return m_status; }
+        // The event's result when no handler was called.
+        int result() const { return m_status == Refused || m_status == Failed ? 0 : -1; }
+        // Calls the handler with the object and the numArgs values pushed after it.
+        int invoke(const int numArgs, const bool wantResults)
+        {
+            return m_call.invoke(numArgs + 1, m_function, wantResults);
+        }
+        int failed(const LuaException& e) { return m_call.failed(e); }
+        int keepResults(const int results) { return m_call.keepResults(results); }
+        void dropResults() { m_call.dropResults(); }
+
+    private:
+        Outcome m_status { Refused };
+        // Whether the handler is a plain function.
+        bool m_function { false };
+        LuaEventCall m_call;
+    };
+
+    template <typename... T> static int pushAndInvoke(EventCall& call, bool wantResults, const T&... args);
+
+    // The cached event form's two halves: whether a handler may exist (false when the name is
+    // remembered as missing, or the call is refused), with the kept name (null for a name the
+    // table could not keep, which is looked up every time) and the names the object remembers
+    // by (null when a handler was found before, so a call that finds it again notes nothing);
+    // and what the call found.
+    bool mayHandleEvent(std::string_view field, LuaName*& name, LuaEventNames*& names);
+    void noteEvent(LuaName* name, LuaEventNames* names, EventCall::Outcome status);
+
+    ScriptState& scriptState();
+    void createFieldsTable();
+    // Pushes the weak table and the userdata handed to handlers as self, made again only after the
+    // collector took it, and gives its class; null, with nothing pushed, while the object is not
+    // owned.
+    LuaClass* pushEventSelf();
+
+    std::unique_ptr<ScriptState> m_script;
+    // The weak-table key of that userdata, -1 while there is none.
+    int32_t m_eventSelfKey { -1 };
+    uint32_t m_fieldsVersion { 0 };
 };
 
 template <typename T> void LuaObject::luaSetField(const std::string_view key, const T& value)
@@ -74,39 +130,21 @@ template <typename T> void LuaObject::luaSetField(const std::string_view key, co
     luaSetField(key);
 }
 
+template <typename... T> int LuaObject::pushAndInvoke(EventCall& call, const bool wantResults, const T&... args)
+{
+    try {
+        return call.invoke(g_lua.polymorphicPush(args...), wantResults);
+    } catch (const LuaException& e) {
+        return call.failed(e);
+    }
+}
+
 template <typename... T> int LuaObject::luaCallLuaField(const std::string_view field, const T&... args)
 {
-    if (!LuaInterface::isInLuaThread()) [[unlikely]] {
-        g_logger.warning("LuaCallLuaField({}) is being called outside the context of the lua call.", field);
-        return 0;
-    }
-    if (!g_lua.hasState())
-        return -1;
-
-    const LuaObjectPtr self = weak_from_this().lock();
-    if (!self) [[unlikely]] {
-        g_logger.warning(
-            "({}):luaCallLuaField: Calling lua during object construction is not allowed.", getClassName());
-        return -1;
-    }
-
-    const LuaEventTimer timer(*this, field);
-    const LuaInterface::StackFloorGuard floor(g_lua);
-    try {
-        g_lua.pushObject(self);
-        g_lua.getField(field);
-        if (g_lua.isNil()) {
-            g_lua.pop(2);
-            return -1;
-        }
-        // The function goes below the object, which becomes its first argument (self).
-        g_lua.insert(-2);
-        const int numArgs = g_lua.polymorphicPush(args...);
-        return g_lua.safeCall(numArgs + 1, -1);
-    } catch (const LuaException& e) {
-        LuaInterface::reportEventError(e);
-        return 0;
-    }
+    EventCall call(*this, field);
+    if (call.status() != EventCall::Ready)
+        return call.result();
+    return call.keepResults(pushAndInvoke(call, true, args...));
 }
 
 template <typename R, typename... T> R LuaObject::luaCallLuaField(const std::string_view field, const T&... args)
@@ -129,23 +167,14 @@ template <typename R, typename... T> R LuaObject::luaCallLuaField(const std::str
 
 template <typename... T> void LuaObject::callLuaField(const std::string_view field, const T&... args)
 {
-    // The thread check comes first so that no other thread reads or writes the caches.
-    if (!LuaInterface::isInLuaThread()) [[unlikely]] {
-        g_logger.warning("LuaCallLuaField({}) is being called outside the context of the lua call.", field);
+    LuaName* name = nullptr;
+    LuaEventNames* names = nullptr;
+    if (!mayHandleEvent(field, name, names))
         return;
+    EventCall call(*this, field, name, true);
+    if (call.status() == EventCall::Ready) {
+        pushAndInvoke(call, false, args...);
+        call.dropResults();
     }
-
-    const uint32_t generation = LuaInterface::getEventCacheGeneration();
-    if (const auto it = m_knownMissingFields.find(mapKey(field));
-        it != m_knownMissingFields.end() && it->second == generation)
-        return;
-
-    const int rets = luaCallLuaField(field, args...);
-    if (rets >= 0) {
-        g_lua.pop(rets);
-        m_knownFields.insert_or_assign(std::string(field), true);
-        m_knownMissingFields.erase(mapKey(field));
-    } else if (const auto known = m_knownFields.find(mapKey(field)); known == m_knownFields.end() || !known->second) {
-        m_knownMissingFields.insert_or_assign(std::string(field), generation);
-    }
+    noteEvent(name, names, call.status());
 }

@@ -1,5 +1,7 @@
 #include "luainterface.h"
 
+#include <lua.hpp>
+
 #include <framework/core/logger.h>
 #include <framework/platform/device.h>
 #include <framework/qvml/qvmlnode.h>
@@ -162,66 +164,108 @@ bool luavalue_cast(const int index, QVMLNodePtr& node)
     return true;
 }
 
+// The scalar conversions below are on the path of every bound call: they speak to the current
+// state directly.
+
 int push_luavalue(const bool b)
 {
-    g_lua.pushBoolean(b);
+    lua_pushboolean(g_lua.getState(), b);
     return 1;
 }
 
 bool luavalue_cast(const int index, bool& b)
 {
-    b = g_lua.toBoolean(index);
+    b = lua_toboolean(g_lua.getState(), index) != 0;
     return true;
 }
 
 int push_luavalue(const double d)
 {
-    g_lua.pushNumber(d);
+    lua_pushnumber(g_lua.getState(), d);
     return 1;
 }
 
 int push_luavalue(const float f)
 {
-    g_lua.pushNumber(f);
+    lua_pushnumber(g_lua.getState(), f);
     return 1;
 }
 
+namespace {
+
+// A number, a numeric string or nil reads (nil as 0); a slot beyond the top of the stack reads as
+// nil. Anything else fails. A value other than 0 can only have come from a number.
+bool readsAsNumber(lua_State* L, const int index)
+{
+    return lua_isnumber(L, index) || lua_type(L, index) <= LUA_TNIL;
+}
+
+} // namespace
+
 bool luavalue_cast(const int index, double& d)
 {
-    d = g_lua.toNumber(index);
-    return d != 0.0 || g_lua.isNumber(index) || g_lua.isNil(index);
+    lua_State* L = g_lua.getState();
+    d = lua_tonumber(L, index);
+    return d != 0.0 || readsAsNumber(L, index);
 }
 
 bool luavalue_cast(const int index, float& f)
 {
-    f = static_cast<float>(g_lua.toNumber(index));
-    return f != 0.0f || g_lua.isNumber(index) || g_lua.isNil(index);
+    lua_State* L = g_lua.getState();
+    f = static_cast<float>(lua_tonumber(L, index));
+    return f != 0.0f || readsAsNumber(L, index);
+}
+
+bool luavalue_cast_integer(const int index, long& v)
+{
+    lua_State* L = g_lua.getState();
+    v = static_cast<long>(lua_tointeger(L, index));
+    return v != 0 || readsAsNumber(L, index);
+}
+
+bool luavalue_cast_unsigned32(const int index, uint32_t& v)
+{
+    // Read through the number type so that values above 2^31 keep their meaning; the cast
+    // through a 64-bit integer truncates toward zero and wraps negative values.
+    lua_State* L = g_lua.getState();
+    v = static_cast<uint32_t>(static_cast<int64_t>(lua_tonumber(L, index)));
+    return v != 0 || readsAsNumber(L, index);
+}
+
+bool luavalue_is_nil(const int index)
+{
+    return lua_type(g_lua.getState(), index) <= LUA_TNIL;
 }
 
 int push_luavalue(const std::string_view str)
 {
-    g_lua.pushString(str);
+    lua_pushlstring(g_lua.getState(), str.data(), str.size());
     return 1;
 }
 
 int push_luavalue(const std::string& str)
 {
-    g_lua.pushString(str);
+    lua_pushlstring(g_lua.getState(), str.data(), str.size());
     return 1;
 }
 
 int push_luavalue(const char* cstr)
 {
     if (cstr)
-        g_lua.pushCString(cstr);
+        lua_pushstring(g_lua.getState(), cstr);
     else
-        g_lua.pushNil();
+        lua_pushnil(g_lua.getState());
     return 1;
 }
 
 bool luavalue_cast(const int index, std::string& str)
 {
-    str = g_lua.toString(index);
+    size_t length = 0;
+    const char* text = lua_tolstring(g_lua.getState(), index, &length);
+    if (text)
+        str.assign(text, length);
+    else
+        str.clear();
     return true;
 }
 
@@ -368,14 +412,15 @@ bool luavalue_cast(const int index, LuaObjectPtr& obj)
         obj = *holder;
         return true;
     }
-    if (g_lua.isNil(index)) {
+    if (luavalue_is_nil(index)) {
         obj = nullptr;
         return true;
     }
     return false;
 }
 
-void callWeakLuaFunction(const uint32_t stateSerial, const int weakKey, const std::function<int()>& pushArgs)
+void callWeakLuaFunction(
+    const uint32_t stateSerial, const int weakKey, int (*pushArgs)(const void* args), const void* args)
 {
     if (!LuaInterface::isInLuaThread()) {
         g_logger.warning("Lua function callback is being called outside the context of the lua call.");
@@ -387,13 +432,16 @@ void callWeakLuaFunction(const uint32_t stateSerial, const int weakKey, const st
         g_logger.error("Lua function callback failed: {}", Expired);
         return;
     }
-    const LuaInterface::StackFloorGuard floor(g_lua);
+    lua_State* L = g_lua.getState();
+    const int floor = lua_gettop(L);
+    const LuaInterface::StackFloorGuard floorGuard(g_lua, floor);
     try {
+        g_lua.pushErrorHandler();
         g_lua.getWeakRef(weakKey);
-        if (!g_lua.isFunction())
+        if (!lua_isfunction(L, -1))
             throw LuaException(Expired, 0);
-        const int numArgs = pushArgs();
-        g_lua.pop(g_lua.pcall(numArgs, -1));
+        g_lua.pcallAbove(floor + 1, pushArgs(args), 0);
+        lua_settop(L, floor);
     } catch (const LuaException& e) {
         g_logger.error("Lua function callback failed: {}", e.what());
     }

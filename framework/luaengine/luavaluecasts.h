@@ -8,6 +8,7 @@
 #ifndef QUARVEL_LUAVALUECASTS_H
 #define QUARVEL_LUAVALUECASTS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,6 +23,7 @@
 
 #include "declarations.h"
 #include "luaexception.h"
+#include "luastackapi.h"
 
 // Types that live in other subsystems; their headers are only needed where a conversion is used.
 struct Device;
@@ -39,6 +41,13 @@ template <typename T>
 requires(std::is_integral_v<T> || std::is_enum_v<T>) && (!std::is_same_v<T, bool>)int push_luavalue(T v);
 template <typename T>
 requires(std::is_integral_v<T> || std::is_enum_v<T>) && (!std::is_same_v<T, bool>)bool luavalue_cast(int index, T& v);
+// The two readings every integer cast is made of: as the Lua API's integer, and, for 32-bit
+// unsigned values, through the number type truncated toward zero.
+bool luavalue_cast_integer(int index, long& v);
+bool luavalue_cast_unsigned32(int index, uint32_t& v);
+// Whether the slot holds nil or lies beyond the top of the stack: a bound call's arguments that
+// the script left out.
+bool luavalue_is_nil(int index);
 
 int push_luavalue(double d);
 int push_luavalue(float f);
@@ -80,12 +89,11 @@ template <class T>
 requires std::is_base_of_v<LuaObject, T>
 int push_luavalue(const std::shared_ptr<T>& obj);
 bool luavalue_cast(int index, LuaObjectPtr& obj);
-// typeid of an object through a template, so that the object's class only has to be complete where a
-// cast is used: clang checks non-dependent expressions in a template already at its definition.
-template <class U> const std::type_info& luavalue_dynamic_type(const U& object)
-{
-    return typeid(object);
-}
+
+// The object as its class T, null when it is of another class. The exact class needs no walk of
+// the class hierarchy; a base class is found once per dynamic class and remembered. The object is
+// a template parameter so that LuaObject only has to be complete where a cast is used.
+template <class T, class O> T* luaobject_cast(O* object);
 
 template <class T>
 requires(std::is_base_of_v<LuaObject, T> && !std::is_same_v<T, LuaObject>) bool luavalue_cast(
@@ -101,10 +109,11 @@ template <typename K, typename V> bool luavalue_cast(int index, std::map<K, V>& 
 template <typename T>
 requires(std::is_integral_v<T> || std::is_enum_v<T>) && (!std::is_same_v<T, bool>)int push_luavalue(const T v)
 {
+    // Straight onto the current stack: every bound call that answers a number ends here.
     if constexpr (std::is_same_v<T, uint32_t>)
-        g_lua.pushNumber(v);
+        lua_pushnumber(g_lua.getState(), v);
     else
-        g_lua.pushInteger(static_cast<long>(v));
+        lua_pushinteger(g_lua.getState(), static_cast<long>(v));
     return 1;
 }
 
@@ -113,17 +122,64 @@ requires(std::is_integral_v<T> || std::is_enum_v<T>)
     && (!std::is_same_v<T, bool>)bool luavalue_cast(const int index, T& v)
 {
     if constexpr (std::is_same_v<T, uint32_t>) {
-        // Read through the number type so that values above 2^31 keep their meaning; the cast
-        // through a 64-bit integer truncates toward zero and wraps negative values.
-        const double number = g_lua.toNumber(index);
-        v = static_cast<uint32_t>(static_cast<int64_t>(number));
-    } else if constexpr (std::is_enum_v<T>) {
-        using U = std::underlying_type_t<T>;
-        v = static_cast<T>(static_cast<U>(g_lua.toInteger(index)));
+        return luavalue_cast_unsigned32(index, v);
     } else {
-        v = static_cast<T>(g_lua.toInteger(index));
+        long value = 0;
+        const bool ok = luavalue_cast_integer(index, value);
+        if constexpr (std::is_enum_v<T>)
+            v = static_cast<T>(static_cast<std::underlying_type_t<T>>(value));
+        else
+            v = static_cast<T>(value);
+        return ok;
     }
-    return v != T {} || g_lua.isNumber(index) || g_lua.isNil(index);
+}
+
+namespace luavalue_detail {
+
+// The offset of class T inside objects of one dynamic class, found by dynamic_cast on the first
+// object of that class. A few classes are remembered per T; a method of a base class is called on
+// objects of a handful of derived classes at a time.
+template <class T> struct CastCache
+{
+    static constexpr std::ptrdiff_t NotA = PTRDIFF_MIN;
+    struct Entry
+    {
+        const std::type_info* type { nullptr };
+        std::ptrdiff_t offset { NotA };
+    };
+    static constexpr unsigned Size = 4;
+    inline static Entry entries[Size];
+    inline static unsigned next { 0 };
+
+    template <class O> static T* cast(O* object, const std::type_info& type)
+    {
+        char* const base = reinterpret_cast<char*>(object);
+        for (const Entry& entry : entries) {
+            if (entry.type == &type)
+                return entry.offset == NotA ? nullptr : reinterpret_cast<T*>(base + entry.offset);
+        }
+        T* const result = dynamic_cast<T*>(object);
+        Entry& entry = entries[next++ % Size];
+        entry.type = &type;
+        entry.offset = result ? reinterpret_cast<char*>(result) - base : NotA;
+        return result;
+    }
+};
+
+} // namespace luavalue_detail
+
+template <class T, class O> T* luaobject_cast(O* object)
+{
+    if constexpr (std::is_same_v<T, O>) {
+        return object;
+    } else {
+        const std::type_info& type = typeid(*object);
+        if constexpr (requires { static_cast<T*>(object); }) {
+            if (&type == &typeid(T))
+                return static_cast<T*>(object);
+        }
+        return luavalue_detail::CastCache<T>::cast(object, type);
+    }
 }
 
 template <class T>
@@ -143,14 +199,12 @@ requires(std::is_base_of_v<LuaObject, T> && !std::is_same_v<T, LuaObject>) bool 
 {
     if (const LuaObjectPtr* holder = g_lua.toObjectRef(index)) {
         const LuaObjectPtr& obj = *holder;
-        // The exact class is the common case and needs no walk of the class hierarchy.
-        if (obj && luavalue_dynamic_type(*obj) == typeid(T))
-            ptr = std::static_pointer_cast<T>(obj);
-        else
-            ptr = std::dynamic_pointer_cast<T>(obj);
+        T* const object = obj ? luaobject_cast<T>(obj.get()) : nullptr;
+        // The alias shares the object's ownership.
+        ptr = object ? std::shared_ptr<T>(obj, object) : nullptr;
         return true;
     }
-    if (g_lua.isNil(index)) {
+    if (luavalue_is_nil(index)) {
         ptr = nullptr;
         return true;
     }
@@ -215,8 +269,9 @@ template <typename K, typename V> bool luavalue_cast(const int index, std::map<K
     return true;
 }
 
-// Calls the Lua function kept under a weak-table key; errors are logged, never thrown.
-void callWeakLuaFunction(uint32_t stateSerial, int weakKey, const std::function<int()>& pushArgs);
+// Calls the Lua function kept under a weak-table key with the arguments pushArgs(args) pushes;
+// errors are logged, never thrown.
+void callWeakLuaFunction(uint32_t stateSerial, int weakKey, int (*pushArgs)(const void* args), const void* args);
 
 template <typename... Args> bool luavalue_cast(const int index, std::function<void(Args...)>& func)
 {
@@ -225,7 +280,14 @@ template <typename... Args> bool luavalue_cast(const int index, std::function<vo
         const int weakKey = g_lua.weakRef();
         const uint32_t stateSerial = g_lua.getStateSerial();
         func = [stateSerial, weakKey](Args... args) {
-            callWeakLuaFunction(stateSerial, weakKey, [&args...]() { return g_lua.polymorphicPush(args...); });
+            const std::tuple<const std::remove_cvref_t<Args>&...> refs(args...);
+            callWeakLuaFunction(
+                stateSerial, weakKey,
+                [](const void* pushed) {
+                    return std::apply([](const auto&... values) { return g_lua.polymorphicPush(values...); },
+                        *static_cast<const decltype(refs)*>(pushed));
+                },
+                &refs);
         };
         return true;
     }

@@ -70,6 +70,11 @@ void InputMessage::skipBytes(const uint16_t count)
     m_readPos = std::min(m_readPos + count, BufferSize);
 }
 
+void InputMessage::setReadPos(const uint32_t position)
+{
+    m_readPos = std::min(std::max(position, m_headerPos), BufferSize);
+}
+
 bool InputMessage::canRead(const uint32_t size) const
 {
     return static_cast<uint64_t>(m_readPos) + size <= BufferSize

@@ -27,6 +27,8 @@ public:
     std::string getBuffer() const;
 
     void skipBytes(uint16_t count);
+    // Moves the read position back or forth inside the buffer, to a position taken from getReadPos.
+    void setReadPos(uint32_t position);
 
     uint8_t getU8();
     uint16_t getU16();

@@ -9,14 +9,15 @@
 
 #include "clientversion.h"
 
-namespace {
-
-[[noreturn]] void throwFull()
+void OutputMessage::throwFull()
 {
     throw stdext::exception("OutputMessage max buffer size reached");
 }
 
-} // namespace
+void OutputMessage::throwStringTooLong()
+{
+    throw stdext::exception("string length > {}", MaxStringLength);
+}
 
 OutputMessage::OutputMessage()
 {
@@ -47,78 +48,10 @@ std::string OutputMessage::getBuffer() const
     return { reinterpret_cast<const char*>(m_buffer.data() + m_headerPos), m_messageSize };
 }
 
-bool OutputMessage::canWrite(const uint32_t size) const
-{
-    return static_cast<uint64_t>(m_writePos) + size <= BufferSize;
-}
-
-void OutputMessage::checkWrite(const uint32_t size) const
-{
-    if (!canWrite(size))
-        throwFull();
-}
-
 void OutputMessage::checkMessageRange() const
 {
     if (static_cast<uint64_t>(m_headerPos) + m_messageSize > BufferSize)
         throwFull();
-}
-
-template <typename T> void OutputMessage::addLittleEndian(const T value)
-{
-    checkWrite(sizeof(T));
-    for (size_t i = 0; i < sizeof(T); ++i)
-        m_buffer[m_writePos + i] = static_cast<uint8_t>(value >> (8 * i));
-    m_writePos += sizeof(T);
-    m_messageSize += sizeof(T);
-}
-
-template <typename T> void OutputMessage::prependLittleEndian(const T value)
-{
-    if (m_headerPos < sizeof(T))
-        throwFull();
-    m_headerPos -= sizeof(T);
-    for (size_t i = 0; i < sizeof(T); ++i)
-        m_buffer[m_headerPos + i] = static_cast<uint8_t>(value >> (8 * i));
-    m_messageSize += sizeof(T);
-}
-
-// Checked too: with 16-bit positions one byte at 65535 always fitted, but the position after it would
-// wrap to the start of the buffer.
-void OutputMessage::addU8(const uint8_t value)
-{
-    addLittleEndian(value);
-}
-void OutputMessage::addU16(const uint16_t value)
-{
-    addLittleEndian(value);
-}
-void OutputMessage::addU32(const uint32_t value)
-{
-    addLittleEndian(value);
-}
-void OutputMessage::addU64(const uint64_t value)
-{
-    addLittleEndian(value);
-}
-
-void OutputMessage::addString(const std::string_view text)
-{
-    if (text.size() > MaxStringLength)
-        throw stdext::exception("string length > {}", MaxStringLength);
-    checkWrite(static_cast<uint32_t>(2 + text.size()));
-    addU16(static_cast<uint16_t>(text.size()));
-    addBytes(text);
-}
-
-void OutputMessage::addBytes(const std::string_view bytes)
-{
-    if (bytes.size() > BufferSize)
-        throwFull();
-    checkWrite(static_cast<uint32_t>(bytes.size()));
-    std::memcpy(m_buffer.data() + m_writePos, bytes.data(), bytes.size());
-    m_writePos += static_cast<uint32_t>(bytes.size());
-    m_messageSize += static_cast<uint32_t>(bytes.size());
 }
 
 void OutputMessage::addPaddingBytes(const int count, const uint8_t byte)

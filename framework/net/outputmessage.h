@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -27,10 +28,11 @@ public:
     void setBuffer(std::string_view bytes);
     std::string getBuffer() const;
 
-    void addU8(uint8_t value);
-    void addU16(uint16_t value);
-    void addU32(uint32_t value);
-    void addU64(uint64_t value);
+    // The writers are inline: every client message is a handful of them.
+    void addU8(const uint8_t value) { addLittleEndian(value); }
+    void addU16(const uint16_t value) { addLittleEndian(value); }
+    void addU32(const uint32_t value) { addLittleEndian(value); }
+    void addU64(const uint64_t value) { addLittleEndian(value); }
     void addString(std::string_view text);
     void addBytes(std::string_view bytes);
     void addPaddingBytes(int count, uint8_t byte = 0);
@@ -52,8 +54,12 @@ public:
     void writeHeaderU8(uint8_t value);
     void writeHeaderU16(uint16_t value);
 
-    bool canWrite(uint32_t size) const;
-    void checkWrite(uint32_t size) const;
+    bool canWrite(const uint32_t size) const { return static_cast<uint64_t>(m_writePos) + size <= BufferSize; }
+    void checkWrite(const uint32_t size) const
+    {
+        if (!canWrite(size))
+            throwFull();
+    }
 
     uint8_t getHeaderReserve() const { return m_headerReserve; }
     uint32_t getHeaderPos() const { return m_headerPos; }
@@ -63,14 +69,57 @@ public:
 private:
     friend class FrameCodec;
 
-    template <typename T> void addLittleEndian(T value);
-    template <typename T> void prependLittleEndian(T value);
+    [[noreturn]] static void throwFull();
+    [[noreturn]] static void throwStringTooLong();
+
+    // A single byte is checked too: with 16-bit positions one at 65535 always fitted, but the
+    // position after it would wrap to the start of the buffer.
+    template <typename T> void addLittleEndian(const T value)
+    {
+        checkWrite(sizeof(T));
+        for (size_t i = 0; i < sizeof(T); ++i)
+            m_buffer[m_writePos + i] = static_cast<uint8_t>(value >> (8 * i));
+        m_writePos += sizeof(T);
+        m_messageSize += sizeof(T);
+    }
+    template <typename T> void prependLittleEndian(const T value)
+    {
+        if (m_headerPos < sizeof(T))
+            throwFull();
+        m_headerPos -= sizeof(T);
+        for (size_t i = 0; i < sizeof(T); ++i)
+            m_buffer[m_headerPos + i] = static_cast<uint8_t>(value >> (8 * i));
+        m_messageSize += sizeof(T);
+    }
     // The message bytes must lie inside the buffer; the unchecked setters can claim otherwise.
     void checkMessageRange() const;
 
     uint8_t m_headerReserve { 8 };
-    uint32_t m_headerPos { 0 };
+    // The write position and the size are apart on purpose: side by side, the compiler updates them
+    // as one 8-byte pair after 4-byte stores to each, which stalls every write.
     uint32_t m_writePos { 0 };
+    uint32_t m_headerPos { 0 };
     uint32_t m_messageSize { 0 };
     std::array<uint8_t, BufferSize> m_buffer {};
 };
+
+inline void OutputMessage::addString(const std::string_view text)
+{
+    if (text.size() > MaxStringLength)
+        throwStringTooLong();
+    checkWrite(static_cast<uint32_t>(2 + text.size()));
+    addU16(static_cast<uint16_t>(text.size()));
+    addBytes(text);
+}
+
+inline void OutputMessage::addBytes(const std::string_view bytes)
+{
+    if (bytes.size() > BufferSize)
+        throwFull();
+    if (bytes.empty())
+        return; // an empty view may have no data pointer at all
+    checkWrite(static_cast<uint32_t>(bytes.size()));
+    std::memcpy(m_buffer.data() + m_writePos, bytes.data(), bytes.size());
+    m_writePos += static_cast<uint32_t>(bytes.size());
+    m_messageSize += static_cast<uint32_t>(bytes.size());
+}

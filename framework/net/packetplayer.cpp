@@ -9,8 +9,8 @@
 #include <boost/asio/error.hpp>
 
 #include <framework/core/clock.h>
-#include <framework/core/eventdispatcher.h>
-#include <framework/core/scheduledevent.h>
+#include <framework/events/eventdispatcher.h>
+#include <framework/events/scheduledevent.h>
 
 #include "outputmessage.h"
 #include "packetrecorder.h"

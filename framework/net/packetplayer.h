@@ -13,7 +13,7 @@
 
 #include <boost/system/error_code.hpp>
 
-#include <framework/core/declarations.h>
+#include <framework/events/declarations.h>
 #include <framework/luaengine/luaobject.h>
 
 #include "declarations.h"

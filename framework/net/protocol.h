@@ -67,6 +67,9 @@ protected:
     virtual void onSend() { }
 
     ProtocolPtr self() { return std::static_pointer_cast<Protocol>(shared_from_this()); }
+    // Changes with every connect, replay and disconnect: a handler that compares it before and after a
+    // call knows whether the call ended (or replaced) the connection it was handling.
+    uint32_t getTransportNumber() const { return m_transport; }
 
 private:
     // Worker thread (relay) or logic thread (replay): both only post to the logic thread.

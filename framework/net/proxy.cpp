@@ -6,6 +6,8 @@
 #include <boost/asio/write.hpp>
 #include <fmt/format.h>
 
+#include <framework/core/logger.h>
+
 #include "relayframe.h"
 #include "session.h"
 
@@ -246,7 +248,13 @@ void Proxy::onBody(const uint32_t generation, const boost::system::error_code& e
             if (it != m_manager.m_sessionRegistry.end()) {
                 if (const auto session = it->second.lock()) {
                     auto message = std::make_shared<const std::vector<uint8_t>>(std::move(frame->message));
-                    session->onProxyPacket(frame->packetId, frame->ack, message);
+                    if (!session->onProxyPacket(frame->packetId, frame->ack, message)) {
+                        g_logger.error("Relay {}:{} sent packet {} of session {}, {} or more past the one it is "
+                                       "waiting for; dropping the relay",
+                            m_host, m_port, frame->packetId, frame->sessionId, Session::MaxHeldAhead);
+                        disconnect();
+                        return;
+                    }
                 }
             }
             break;

@@ -151,19 +151,21 @@ void Session::send(const SharedBuffer& buffer)
     });
 }
 
-void Session::onProxyPacket(const uint32_t packetId, const uint32_t ack, const SharedBuffer& buffer)
+bool Session::onProxyPacket(const uint32_t packetId, const uint32_t ack, const SharedBuffer& buffer)
 {
     if (packetId < m_nextReceiveId)
-        return;
+        return true;
+    if (packetId - m_nextReceiveId >= MaxHeldAhead)
+        return false;
 
     m_unacknowledged.erase(m_unacknowledged.begin(), m_unacknowledged.upper_bound(ack));
     m_lastReceiveTime = std::chrono::steady_clock::now();
 
     if (!m_received.emplace(packetId, buffer).second)
-        return; // the same frame through another relay
+        return true; // the same frame through another relay
 
     if (packetId != m_nextReceiveId)
-        return;
+        return true;
     while (!m_received.empty() && m_received.begin()->first == m_nextReceiveId) {
         ++m_nextReceiveId;
         const auto delivered = std::move(m_received.begin()->second);
@@ -171,6 +173,7 @@ void Session::onProxyPacket(const uint32_t packetId, const uint32_t ack, const S
         if (m_receiveCallback)
             m_receiveCallback(delivered);
     }
+    return true;
 }
 
 void Session::terminate(const boost::system::error_code& error)

@@ -52,8 +52,13 @@ public:
     // Any thread; the first call wins and the disconnect callback gets its error.
     void terminate(const boost::system::error_code& error);
 
-    // Worker thread, from a relay.
-    void onProxyPacket(uint32_t packetId, uint32_t ack, const SharedBuffer& buffer);
+    // How far past the next message to deliver a relay may number a frame. The frames that come
+    // early are held until the gap before them fills, so this bounds what one session holds.
+    static constexpr uint32_t MaxHeldAhead = 1024;
+
+    // Worker thread, from a relay. False when the frame is numbered too far ahead: the relay that
+    // sent it is not to be trusted with the connection any longer.
+    bool onProxyPacket(uint32_t packetId, uint32_t ack, const SharedBuffer& buffer);
 
     uint32_t getId() const { return m_id; }
     bool isTerminated() const { return m_terminated.load(); }

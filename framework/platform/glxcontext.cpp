@@ -1,5 +1,6 @@
 #include "glxcontext.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -68,6 +69,12 @@ XVisualInfo* GlxContext::chooseVisual(Display* display, const int screen)
         0,
         None,
     };
+
+    // Mesa's software rasterizer (llvmpipe 22) draws axis-aligned rectangles on a fast path that
+    // gives wrong colours when the colour mask leaves alpha out and the fragment shader writes
+    // alpha, which is how the painter draws to the window. The driver reads the switch when it
+    // loads, at the first GLX call; a value the user set stays, and other drivers ignore it.
+    setenv("LP_PERF", "no_rast_linear", 0);
 
     int count = 0;
     GLXFBConfig* configs = nullptr;

@@ -1,8 +1,10 @@
-// Facts and file services of the operating system that the framework core and scripts ask for.
-// Used from any thread; its one state, the device record, is set during start-up.
+// Facts, processes and file services of the operating system that the framework core and scripts
+// ask for. Used from any thread: the device record is set during start-up, and the set of started
+// processes keeps its own lock.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,15 +14,21 @@
 class Platform
 {
 public:
+    Platform();
+    ~Platform();
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
     // The process's current directory with "/" separators and a trailing "/"; "" when it cannot be read.
     std::string getCurrentDir() const;
     // The file's last change as 100-nanosecond intervals since 1601-01-01; 0 when the file cannot be read.
     int64_t getFileModificationTime(const std::string& path) const;
     // The absolute path of the running program's file; "" when it cannot be read.
     std::string getExecutablePath() const;
-    // Starts the program at path with the arguments as its options, with no shell in between and
-    // none of this process's files open in it. Whether the program was started.
-    bool spawnProcess(const std::string& path, const std::vector<std::string>& arguments) const;
+    // Starts the program (a path, or a name looked up in PATH) with the arguments as its options,
+    // each passed as it is, with no shell in between and none of this process's files open in it.
+    // Whether the program was started. Such a process is one killProcess may end.
+    bool spawnProcess(const std::string& path, const std::vector<std::string>& arguments);
 
     // Start-up: the device is a desktop running Linux until the application says otherwise.
     void init(std::vector<std::string>& args);
@@ -38,17 +46,28 @@ public:
     static Device::OperatingSystem getOsByShortName(std::string_view name);
 
     int getProcessId() const;
-    // Whether a process of that name (as the system lists it) runs, and ending all of them.
+    // Whether a top-level window has exactly that title.
     bool isProcessRunning(const std::string& name) const;
+    // Ends the processes owning a top-level window titled exactly name, but only those this
+    // program started with spawnProcess that still run. Whether one was ended.
     bool killProcess(const std::string& name) const;
     std::string getTempPath() const;
     bool fileExists(const std::string& file) const;
     bool copyFile(const std::string& from, const std::string& to) const;
     bool removeFile(const std::string& file) const;
-    // Hands a URL or a folder to the desktop's opener; now starts it at once, else on a pool thread.
-    bool openUrl(const std::string& url, bool now = false) const;
-    bool openDir(const std::string& path, bool now = false) const;
+    // Hands a web address (http or https; one without a scheme gets "http://") or an existing
+    // folder to the desktop's opener; now starts it at once, else on a pool thread. False when the
+    // address or folder is refused or, when now, the opener could not be started.
+    bool openUrl(const std::string& url, bool now = false);
+    bool openDir(const std::string& path, bool now = false);
+    // The address the opener is given: "" for one that is refused.
+    static std::string checkedUrl(const std::string& url);
+    // Whether a path that a script names lies inside the work, user or temporary folder once
+    // links and ".." are resolved.
+    bool isScriptPathAllowed(const std::string& path) const;
     std::string getCPUName() const;
+    // The distribution's name and whether the system is 64-bit, e.g. "Debian GNU/Linux 12
+    // (bookworm), 64-bit"; the kernel's release stays out, so the name survives a kernel update.
     std::string getOSName() const;
     // In bytes.
     double getTotalSystemMemory() const;
@@ -58,7 +77,14 @@ public:
     static std::string traceback(std::string_view where, int level = 1, int maxDepth = 32);
 
 private:
+    class Children;
+
+    bool startProcess(const std::string& path, const std::vector<std::string>& arguments, bool endable);
+    bool startOpener(const std::string& target, bool now);
+
     Device m_device;
+    // Shared with the threads that wait for each started process to end.
+    std::shared_ptr<Children> m_children;
 };
 
 extern Platform g_platform;

@@ -1,7 +1,6 @@
 #include "platformwindow.h"
 
 #include <framework/core/logger.h>
-#include <framework/graphics/image.h>
 #include <framework/stdext/time.h>
 
 namespace {
@@ -173,17 +172,17 @@ void PlatformWindow::updateUnmaximizedCoords()
     m_unmaximizedPos = m_position;
 }
 
-int PlatformWindow::loadMouseCursor(const ImagePtr& image, const std::string& file, const Point& hotSpot)
+int PlatformWindow::loadMouseCursor(const WindowImagePtr& image, const std::string& file, const Point& hotSpot)
 {
     if (!image) {
         g_logger.error("unable to load cursor image file {}", file);
         return -1;
     }
-    if (image->getBpp() != 4) {
+    if (image->bpp != 4) {
         g_logger.error("The cursor image must have 4 channels");
         return -1;
     }
-    return createMouseCursor(image, hotSpot);
+    return createMouseCursor(*image, hotSpot);
 }
 
 void PlatformWindow::setHudScale(const float scale)

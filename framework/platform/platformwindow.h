@@ -12,8 +12,8 @@
 #include <vector>
 
 #include <framework/const.h>
-#include <framework/graphics/declarations.h>
 #include <framework/platform/inputevent.h>
+#include <framework/platform/windowimage.h>
 #include <framework/util/point.h>
 #include <framework/util/size.h>
 
@@ -23,6 +23,8 @@ public:
     using OnCloseCallback = std::function<void()>;
     using OnResizeCallback = std::function<void(const Size&)>;
     using OnInputEventCallback = std::function<void(const InputEvent&)>;
+    // The window's display went away (its server ended); nothing can be shown any more.
+    using OnDisplayLostCallback = std::function<void()>;
     using KeyListener = std::function<void(const InputEvent&)>;
     using Task = std::function<void()>;
     using TaskPoster = std::function<void(Task)>;
@@ -48,8 +50,9 @@ public:
     virtual void hideMouse() = 0;
     virtual void displayFatalError(const std::string& /*message*/) { }
 
-    // Checks an image for use as a cursor; returns the cursor index or -1. The name is for messages.
-    int loadMouseCursor(const ImagePtr& image, const std::string& file, const Point& hotSpot);
+    // Checks a picture for use as a cursor; returns the cursor index or -1. The name is for
+    // messages; a null picture is a file that could not be loaded.
+    int loadMouseCursor(const WindowImagePtr& image, const std::string& file, const Point& hotSpot);
     virtual void setMouseCursor(int cursorId) = 0;
     virtual void restoreMouseCursor() = 0;
     virtual void setSystemCursor(const std::string& /*name*/) { }
@@ -58,8 +61,8 @@ public:
     virtual void setMinimumSize(const Size& minimumSize) = 0;
     virtual void setFullscreen(bool fullscreen) = 0;
     virtual void setVerticalSync(bool enable) = 0;
-    // The image's name is for messages; a null image is a file that could not be loaded.
-    virtual void setIcon(const ImagePtr& image, const std::string& file) = 0;
+    // The picture's name is for messages; a null picture is a file that could not be loaded.
+    virtual void setIcon(const WindowImagePtr& image, const std::string& file) = 0;
     virtual void setClipboardText(const std::string& text) = 0;
     virtual void setTitleBarColor(uint8_t /*red*/, uint8_t /*green*/, uint8_t /*blue*/) { }
 
@@ -81,6 +84,7 @@ public:
     void setOnClose(OnCloseCallback onClose) { m_onClose = std::move(onClose); }
     void setOnResize(OnResizeCallback onResize) { m_onResize = std::move(onResize); }
     void setOnInputEvent(OnInputEventCallback onInputEvent) { m_onInputEvent = std::move(onInputEvent); }
+    void setOnDisplayLost(OnDisplayLostCallback onDisplayLost) { m_onDisplayLost = std::move(onDisplayLost); }
     void addKeyListener(KeyListener listener) { m_keyListeners.push_back(std::move(listener)); }
 
     // Where window operations send their work: the render thread's queue and the logic thread's.
@@ -122,7 +126,7 @@ protected:
         uint8_t delay { DefaultKeyDelay };
     };
 
-    virtual int createMouseCursor(const ImagePtr& image, const Point& hotSpot) = 0;
+    virtual int createMouseCursor(const WindowImage& image, const Point& hotSpot) = 0;
     // Called after the HUD scale changed; nothing reacts to it in this build.
     virtual void onHudScaleChange() { }
 
@@ -155,6 +159,7 @@ protected:
     OnCloseCallback m_onClose;
     OnResizeCallback m_onResize;
     OnInputEventCallback m_onInputEvent;
+    OnDisplayLostCallback m_onDisplayLost;
 
 private:
     void sendKeyEvent(Fw::InputEventType type, uint8_t keyCode, int32_t repeatTicks);

@@ -1,28 +1,29 @@
 #include "x11window.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 
-#include <poll.h>
 #include <unistd.h>
 
 #include "glxcontext.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
-#include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
 #include <framework/core/logger.h>
-#include <framework/graphics/image.h>
 #include <framework/platform/clipboardtext.h>
 #include <framework/platform/x11keymap.h>
 #include <framework/stdext/time.h>
+
+#include "x11connection.h"
+#include "x11messagebox.h"
 
 X11Window g_window;
 
@@ -32,121 +33,7 @@ constexpr int MinWindowWidth = 32;
 constexpr int MaxWindowWidth = 7680;
 constexpr int MinWindowHeight = 32;
 constexpr int MaxWindowHeight = 4320;
-constexpr int64_t ClipboardTimeout = 500;
 constexpr const char* WindowClassName = "BASED_ON_VORLEN_GAME_ENGINE";
-
-// Xlib's own handler ends the process on any protocol error, and another program can cause one
-// (a clipboard request naming a window that is gone). Such errors are logged and the work goes on.
-int logXError(Display*, XErrorEvent* error)
-{
-    g_logger.error("X request {} failed with error {}", static_cast<int>(error->request_code),
-        static_cast<int>(error->error_code));
-    return 0;
-}
-
-// Some window calls come from the logic thread, so Xlib must lock its connections before the
-// first call of all.
-void ensureXlibThreads()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        XInitThreads();
-        XSetErrorHandler(logXError);
-    });
-}
-
-// An X server that just lost its last client resets and refuses connections for a moment.
-Display* openDisplay()
-{
-    constexpr int Attempts = 40;
-    for (int attempt = 0; attempt < Attempts; ++attempt) {
-        if (Display* display = XOpenDisplay(nullptr))
-            return display;
-        if (!std::getenv("DISPLAY"))
-            break;
-        stdext::millisleep(50);
-    }
-    return nullptr;
-}
-
-// Waits for an event of the given type on a private connection, up to a time limit.
-bool waitForEvent(Display* display, const int type, XEvent& event, const int64_t timeout)
-{
-    const int64_t deadline = stdext::millis() + timeout;
-    while (true) {
-        while (XPending(display) > 0) {
-            XNextEvent(display, &event);
-            if (event.type == type)
-                return true;
-        }
-        const int64_t left = deadline - stdext::millis();
-        if (left <= 0)
-            return false;
-        pollfd fd { ConnectionNumber(display), POLLIN, 0 };
-        ::poll(&fd, 1, static_cast<int>(left));
-    }
-}
-
-// Reads a whole property into bytes; false when it is larger than the cap or cannot be read.
-bool readProperty(Display* display, const ::Window window, const Atom property, Atom& type, std::string& bytes)
-{
-    unsigned char* data = nullptr;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    // The length is in 32-bit units; asking one unit more than the cap tells an oversized value.
-    const long maxUnits = static_cast<long>(ClipboardText::MaxBytes / 4 + 1);
-    if (XGetWindowProperty(
-            display, window, property, 0, maxUnits, False, AnyPropertyType, &type, &format, &count, &remaining, &data)
-        != Success) {
-        return false;
-    }
-    bool ok = remaining == 0 && format == 8;
-    if (ok && data)
-        bytes.assign(reinterpret_cast<const char*>(data), count);
-    if (data)
-        XFree(data);
-    return ok;
-}
-
-struct SystemCursor
-{
-    const char* name;
-    const char* themeName;
-    unsigned int fontShape;
-};
-
-constexpr SystemCursor SystemCursors[] = {
-    { "arrow", "left_ptr", XC_left_ptr },
-    { "default", "left_ptr", XC_left_ptr },
-    { "text", "xterm", XC_xterm },
-    { "ibeam", "xterm", XC_xterm },
-    { "textselect", "xterm", XC_xterm },
-    { "hand", "hand2", XC_hand2 },
-    { "link", "hand2", XC_hand2 },
-    { "pointer", "hand2", XC_hand2 },
-    { "linkselect", "hand2", XC_hand2 },
-    { "wait", "watch", XC_watch },
-    { "hourglass", "watch", XC_watch },
-    { "cross", "crosshair", XC_crosshair },
-    { "precision", "crosshair", XC_crosshair },
-    { "precisionselect", "crosshair", XC_crosshair },
-    { "move", "fleur", XC_fleur },
-    { "sizeall", "fleur", XC_fleur },
-    { "sizewe", "sb_h_double_arrow", XC_sb_h_double_arrow },
-    { "horizontal", "sb_h_double_arrow", XC_sb_h_double_arrow },
-    { "sizens", "sb_v_double_arrow", XC_sb_v_double_arrow },
-    { "vertical", "sb_v_double_arrow", XC_sb_v_double_arrow },
-    { "sizenwse", "bottom_right_corner", XC_bottom_right_corner },
-    { "diagonal1", "bottom_right_corner", XC_bottom_right_corner },
-    { "sizenesw", "bottom_left_corner", XC_bottom_left_corner },
-    { "diagonal2", "bottom_left_corner", XC_bottom_left_corner },
-    { "no", "not-allowed", XC_X_cursor },
-    { "forbidden", "not-allowed", XC_X_cursor },
-    { "unavailable", "not-allowed", XC_X_cursor },
-    { "help", "question_arrow", XC_question_arrow },
-    { "appstarting", "left_ptr_watch", XC_watch },
-    { "uparrow", "sb_up_arrow", XC_sb_up_arrow },
-};
 
 // X button numbers: 1 left, 2 middle, 3 right, 4 and 5 the wheel, 8 and 9 the side buttons.
 Fw::MouseButton buttonOf(const unsigned int xButton)
@@ -215,8 +102,6 @@ struct X11Window::Atoms
     Atom netWmStateFullscreen;
     Atom netSupportingWmCheck;
     Atom utf8String;
-    Atom clipboard;
-    Atom targets;
 };
 
 X11Window::X11Window()
@@ -236,10 +121,12 @@ X11Window::~X11Window()
 
 void X11Window::init()
 {
-    ensureXlibThreads();
-    m_display = openDisplay();
+    X11Connection::prepareThreads();
+    m_connectionLost = false;
+    m_lossReported = false;
+    m_display = X11Connection::open(&m_connectionLost);
     if (!m_display)
-        g_logger.fatal("Unable to open X display");
+        g_logger.fatal(X11Connection::noDisplayMessage());
     m_screen = DefaultScreen(m_display);
     m_rootWindow = RootWindow(m_display, m_screen);
 
@@ -265,6 +152,11 @@ void X11Window::init()
         g_logger.fatal("Unable to make current WGL context");
 }
 
+bool X11Window::makeContextCurrent()
+{
+    return m_glContext && m_window != 0 && m_glContext->makeCurrent(m_window);
+}
+
 void X11Window::createWindow()
 {
     m_atoms = std::make_unique<Atoms>();
@@ -281,8 +173,6 @@ void X11Window::createWindow()
     atoms.netWmStateFullscreen = XInternAtom(m_display, "_NET_WM_STATE_FULLSCREEN", False);
     atoms.netSupportingWmCheck = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
     atoms.utf8String = XInternAtom(m_display, "UTF8_STRING", False);
-    atoms.clipboard = XInternAtom(m_display, "CLIPBOARD", False);
-    atoms.targets = XInternAtom(m_display, "TARGETS", False);
 
     m_glContext = std::make_unique<GlxContext>();
     XVisualInfo* visual = m_glContext->chooseVisual(m_display, m_screen);
@@ -322,12 +212,8 @@ void X11Window::createWindow()
         reinterpret_cast<const unsigned char*>(&pid), 1);
     updateSizeHints();
 
-    // An empty 1x1 pixmap gives the invisible cursor that hides the pointer.
-    static char emptyBits[1] = { 0 };
-    const Pixmap blank = XCreateBitmapFromData(m_display, m_window, emptyBits, 1, 1);
-    XColor black {};
-    m_blankCursor = XCreatePixmapCursor(m_display, blank, blank, &black, &black, 0, 0);
-    XFreePixmap(m_display, blank);
+    m_cursors.attach(m_display, m_window);
+    m_clipboard.attach(m_display, m_window);
 
     setupInputMethod();
     XFlush(m_display);
@@ -355,23 +241,8 @@ void X11Window::terminate()
     if (!m_display)
         return;
 
-    m_currentCursor = 0;
-    m_mouseHidden = false;
-    {
-        const std::lock_guard lock(m_cursorMutex);
-        for (const auto& entry : m_cursors) {
-            for (const auto cursor : entry.frames)
-                XFreeCursor(m_display, cursor);
-        }
-        m_cursors.clear();
-        m_cursorId = -1;
-    }
-    if (m_systemCursor)
-        XFreeCursor(m_display, m_systemCursor);
-    m_systemCursor = 0;
-    if (m_blankCursor)
-        XFreeCursor(m_display, m_blankCursor);
-    m_blankCursor = 0;
+    m_cursors.detach();
+    m_clipboard.detach();
 
     if (m_glContext) {
         if (!m_glContext->release())
@@ -397,11 +268,6 @@ void X11Window::terminate()
     m_display = nullptr;
     m_mapped = false;
     m_visible = false;
-    {
-        const std::lock_guard lock(m_clipboardMutex);
-        m_ownsClipboard = false;
-        m_clipboardText.clear();
-    }
 }
 
 void X11Window::poll()
@@ -410,7 +276,7 @@ void X11Window::poll()
     if (!m_display)
         return;
 
-    while (XPending(m_display) > 0) {
+    while (!m_connectionLost && XPending(m_display) > 0) {
         XEvent event;
         XNextEvent(m_display, &event);
         if (XFilterEvent(&event, None))
@@ -418,8 +284,27 @@ void X11Window::poll()
         handleEvent(event);
     }
 
+    if (m_connectionLost) {
+        reportConnectionLost();
+        return;
+    }
     updateUnmaximizedCoords();
-    stepCursorAnimation();
+    m_cursors.step();
+}
+
+void X11Window::reportConnectionLost()
+{
+    if (m_lossReported)
+        return;
+    m_lossReported = true;
+    const char* name = std::getenv("DISPLAY");
+    g_logger.error("Lost the connection to the X display '{}': the program ends", name ? name : "");
+    // Nothing is drawn or swapped from now on.
+    m_mapped = false;
+    m_visible = false;
+    m_focused = false;
+    if (m_onDisplayLost)
+        m_onDisplayLost();
 }
 
 int32_t X11Window::modifiersFromState(const unsigned int state) const
@@ -492,14 +377,10 @@ void X11Window::handleEvent(XEvent& event)
             }
             break;
         case SelectionRequest:
-            handleSelectionRequest(event);
+            m_clipboard.handleSelectionRequest(event);
             break;
         case SelectionClear:
-            if (event.xselectionclear.selection == m_atoms->clipboard) {
-                const std::lock_guard lock(m_clipboardMutex);
-                m_ownsClipboard = false;
-                m_clipboardText.clear();
-            }
+            m_clipboard.handleSelectionClear(event);
             break;
         default:
             handled = false;
@@ -686,82 +567,20 @@ void X11Window::readWindowState()
     m_visible = m_mapped && !hidden;
 }
 
-void X11Window::handleSelectionRequest(XEvent& event)
-{
-    const XSelectionRequestEvent& request = event.xselectionrequest;
-    XSelectionEvent reply {};
-    reply.type = SelectionNotify;
-    reply.display = request.display;
-    reply.requestor = request.requestor;
-    reply.selection = request.selection;
-    reply.target = request.target;
-    reply.time = request.time;
-    // Old clients leave the property empty and mean the target's name.
-    const Atom property = request.property != None ? request.property : request.target;
-    reply.property = None;
-
-    std::string text;
-    bool owned = false;
-    {
-        const std::lock_guard lock(m_clipboardMutex);
-        owned = m_ownsClipboard;
-        text = m_clipboardText;
-    }
-
-    if (owned && request.selection == m_atoms->clipboard) {
-        if (request.target == m_atoms->targets) {
-            const Atom targets[] = { m_atoms->targets, m_atoms->utf8String, XA_STRING };
-            XChangeProperty(m_display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                reinterpret_cast<const unsigned char*>(targets), 3);
-            reply.property = property;
-        } else if (request.target == m_atoms->utf8String) {
-            XChangeProperty(m_display, request.requestor, property, m_atoms->utf8String, 8, PropModeReplace,
-                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-            reply.property = property;
-        } else if (request.target == XA_STRING) {
-            const std::string latin1 = ClipboardText::utf8ToLatin1(text);
-            XChangeProperty(m_display, request.requestor, property, XA_STRING, 8, PropModeReplace,
-                reinterpret_cast<const unsigned char*>(latin1.data()), static_cast<int>(latin1.size()));
-            reply.property = property;
-        }
-    }
-    XSendEvent(m_display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-    XFlush(m_display);
-}
-
 void X11Window::swapBuffers()
 {
-    if (m_glContext && m_window)
+    if (m_glContext && m_window && !m_connectionLost)
         m_glContext->swapBuffers(m_window);
-}
-
-void X11Window::applyCursor()
-{
-    if (!m_display || !m_window)
-        return;
-    if (m_mouseHidden)
-        XDefineCursor(m_display, m_window, m_blankCursor);
-    else if (m_currentCursor)
-        XDefineCursor(m_display, m_window, m_currentCursor);
-    else
-        XUndefineCursor(m_display, m_window);
-    XFlush(m_display);
 }
 
 void X11Window::showMouse()
 {
-    postRenderTask([this] {
-        m_mouseHidden = false;
-        applyCursor();
-    });
+    postRenderTask([this] { m_cursors.show(); });
 }
 
 void X11Window::hideMouse()
 {
-    postRenderTask([this] {
-        m_mouseHidden = true;
-        applyCursor();
-    });
+    postRenderTask([this] { m_cursors.hide(); });
 }
 
 void X11Window::move(const Point& pos)
@@ -928,13 +747,13 @@ void X11Window::setVerticalSync(const bool enable)
     });
 }
 
-void X11Window::setIcon(const ImagePtr& image, const std::string& file)
+void X11Window::setIcon(const WindowImagePtr& image, const std::string& file)
 {
     if (!image) {
         g_logger.error("unable to load icon file {}", file);
         return;
     }
-    if (image->getBpp() != 4) {
+    if (image->bpp != 4 || image->pixels.size() < static_cast<size_t>(image->size.area()) * 4) {
         g_logger.error("The app icon must have 4 channels");
         return;
     }
@@ -942,13 +761,13 @@ void X11Window::setIcon(const ImagePtr& image, const std::string& file)
         if (!m_display || !m_window)
             return;
         // The property's 32-bit elements are C longs, ARGB in each.
-        const int width = image->getWidth();
-        const int height = image->getHeight();
+        const int width = image->size.width();
+        const int height = image->size.height();
         std::vector<long> data;
         data.reserve(2 + static_cast<size_t>(width) * height);
         data.push_back(width);
         data.push_back(height);
-        const uint8_t* pixels = image->getPixelData();
+        const uint8_t* pixels = image->pixels.data();
         for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
             const uint8_t* p = pixels + i * 4;
             data.push_back(static_cast<long>((static_cast<unsigned long>(p[3]) << 24)
@@ -962,73 +781,12 @@ void X11Window::setIcon(const ImagePtr& image, const std::string& file)
 
 void X11Window::setClipboardText(const std::string& text)
 {
-    postRenderTask([this, text] { internalSetClipboardText(text); });
-}
-
-void X11Window::internalSetClipboardText(const std::string& text)
-{
-    if (!m_display || !m_window)
-        return;
-    {
-        const std::lock_guard lock(m_clipboardMutex);
-        m_clipboardText = ClipboardText::sanitizeUtf8(text);
-        m_ownsClipboard = true;
-    }
-    XSetSelectionOwner(m_display, m_atoms->clipboard, m_window, CurrentTime);
-    if (XGetSelectionOwner(m_display, m_atoms->clipboard) != m_window) {
-        const std::lock_guard lock(m_clipboardMutex);
-        m_ownsClipboard = false;
-        m_clipboardText.clear();
-    }
-    XFlush(m_display);
+    postRenderTask([this, text] { m_clipboard.setText(text); });
 }
 
 std::string X11Window::getClipboardText()
 {
-    {
-        const std::lock_guard lock(m_clipboardMutex);
-        if (m_ownsClipboard)
-            return m_clipboardText;
-    }
-
-    // Another program owns it: ask on a private connection, so that the render thread's event
-    // pump never sees our reply and the wait is bounded.
-    ensureXlibThreads();
-    Display* display = openDisplay();
-    if (!display)
-        return {};
-
-    std::string result;
-    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-    const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
-    const Atom property = XInternAtom(display, "QUARVEL_CLIPBOARD", False);
-    const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-
-    if (XGetSelectionOwner(display, clipboard) != None) {
-        for (const Atom target : { utf8String, static_cast<Atom>(XA_STRING) }) {
-            XConvertSelection(display, clipboard, target, property, window, CurrentTime);
-            XFlush(display);
-            XEvent event;
-            if (!waitForEvent(display, SelectionNotify, event, ClipboardTimeout))
-                break;
-            if (event.xselection.property == None)
-                continue;
-            Atom type = 0;
-            std::string bytes;
-            const bool ok = readProperty(display, window, property, type, bytes);
-            XDeleteProperty(display, window, property);
-            // Transfers in pieces (INCR) are only used for data beyond our cap.
-            if (ok && type == utf8String)
-                result = ClipboardText::sanitizeUtf8(bytes);
-            else if (ok && type == XA_STRING)
-                result = ClipboardText::latin1ToUtf8(bytes);
-            break;
-        }
-    }
-
-    XDestroyWindow(display, window);
-    XCloseDisplay(display);
-    return result;
+    return m_clipboard.getText();
 }
 
 Size X11Window::getDisplaySize()
@@ -1050,201 +808,25 @@ void X11Window::displayFatalError(const std::string& message)
     std::cerr << "FATAL ERROR: " << message << std::endl;
     if (std::getenv("QUARVEL_NO_DIALOG") || !std::getenv("DISPLAY"))
         return;
-
-    ensureXlibThreads();
-    Display* display = openDisplay();
-    if (!display)
-        return;
-
-    const int screen = DefaultScreen(display);
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= message.size() && lines.size() < 40) {
-        const size_t end = message.find('\n', start);
-        lines.push_back(ClipboardText::utf8ToLatin1(
-            message.substr(start, end == std::string::npos ? std::string::npos : end - start)));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-
-    XFontStruct* font = XLoadQueryFont(display, "fixed");
-    const int lineHeight = font ? font->ascent + font->descent + 2 : 14;
-    int textWidth = 200;
-    for (const auto& line : lines) {
-        const int width
-            = font ? XTextWidth(font, line.c_str(), static_cast<int>(line.size())) : static_cast<int>(line.size()) * 7;
-        textWidth = std::max(textWidth, width);
-    }
-    const int width = std::min(textWidth + 40, DisplayWidth(display, screen));
-    const int height = std::min(static_cast<int>(lines.size()) * lineHeight + 60, DisplayHeight(display, screen));
-
-    const ::Window window
-        = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
-            static_cast<unsigned>(height), 1, BlackPixel(display, screen), WhitePixel(display, screen));
-    XStoreName(display, window, "FATAL ERROR");
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(display, window, &deleteWindow, 1);
-    XSelectInput(display, window, ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask);
-    XMapRaised(display, window);
-    const GC gc = XCreateGC(display, window, 0, nullptr);
-    if (font)
-        XSetFont(display, gc, font->fid);
-
-    bool done = false;
-    while (!done) {
-        XEvent event;
-        XNextEvent(display, &event);
-        switch (event.type) {
-            case Expose:
-                for (size_t i = 0; i < lines.size(); ++i) {
-                    XDrawString(display, window, gc, 20, 30 + static_cast<int>(i) * lineHeight, lines[i].c_str(),
-                        static_cast<int>(lines[i].size()));
-                }
-                XDrawString(display, window, gc, 20, height - 15, "Press any key or click to close.", 32);
-                break;
-            case KeyPress:
-            case ButtonPress:
-            case DestroyNotify:
-                done = true;
-                break;
-            case ClientMessage:
-                done = static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow;
-                break;
-            default:
-                break;
-        }
-    }
-
-    XFreeGC(display, gc);
-    if (font)
-        XFreeFont(display, font);
-    XDestroyWindow(display, window);
-    XCloseDisplay(display);
+    X11MessageBox::show("FATAL ERROR", message);
 }
 
-int X11Window::createMouseCursor(const ImagePtr& image, const Point& hotSpot)
+int X11Window::createMouseCursor(const WindowImage& image, const Point& hotSpot)
 {
-    if (!m_display) {
-        g_logger.error("Failed to create colored cursor");
-        return -1;
-    }
-
-    std::vector<ImagePtr> frames;
-    std::vector<int> delays;
-    if (image->getFrameCount() > 0) {
-        for (size_t i = 0; i < image->getFrameCount(); ++i) {
-            frames.push_back(image->getFrame(i));
-            delays.push_back(image->getFrameDelay(i));
-        }
-    } else {
-        frames.push_back(image);
-        delays.push_back(0);
-    }
-
-    CursorEntry entry;
-    for (const auto& frame : frames) {
-        XcursorImage* cursorImage
-            = frame && frame->getBpp() == 4 ? XcursorImageCreate(frame->getWidth(), frame->getHeight()) : nullptr;
-        if (!cursorImage) {
-            for (const auto cursor : entry.frames)
-                XFreeCursor(m_display, cursor);
-            g_logger.error("Failed to create colored cursor");
-            return -1;
-        }
-        cursorImage->xhot = static_cast<XcursorDim>(std::clamp(hotSpot.x, 0, frame->getWidth() - 1));
-        cursorImage->yhot = static_cast<XcursorDim>(std::clamp(hotSpot.y, 0, frame->getHeight() - 1));
-        const uint8_t* pixels = frame->getPixelData();
-        const size_t count = static_cast<size_t>(frame->getWidth()) * frame->getHeight();
-        for (size_t i = 0; i < count; ++i) {
-            const uint8_t* p = pixels + i * 4;
-            // Xcursor wants premultiplied ARGB.
-            const uint32_t alpha = p[3];
-            const uint32_t red = p[0] * alpha / 255, green = p[1] * alpha / 255, blue = p[2] * alpha / 255;
-            cursorImage->pixels[i] = (alpha << 24) | (red << 16) | (green << 8) | blue;
-        }
-        const Cursor cursor = XcursorImageLoadCursor(m_display, cursorImage);
-        XcursorImageDestroy(cursorImage);
-        if (!cursor) {
-            for (const auto created : entry.frames)
-                XFreeCursor(m_display, created);
-            g_logger.error("Failed to create colored cursor");
-            return -1;
-        }
-        entry.frames.push_back(cursor);
-    }
-    entry.delays = std::move(delays);
-
-    const std::lock_guard lock(m_cursorMutex);
-    m_cursors.push_back(std::move(entry));
-    return static_cast<int>(m_cursors.size()) - 1;
+    return m_cursors.create(image, hotSpot);
 }
 
 void X11Window::setMouseCursor(const int cursorId)
 {
-    postRenderTask([this, cursorId] {
-        {
-            const std::lock_guard lock(m_cursorMutex);
-            if (cursorId < 0 || cursorId >= static_cast<int>(m_cursors.size()))
-                return;
-            m_cursorId = cursorId;
-            m_cursorFrame = 0;
-            m_currentCursor = m_cursors[static_cast<size_t>(cursorId)].frames.front();
-            m_cursorFrameStart = stdext::millis();
-        }
-        m_mouseHidden = false;
-        applyCursor();
-    });
+    postRenderTask([this, cursorId] { m_cursors.select(cursorId); });
 }
 
 void X11Window::restoreMouseCursor()
 {
-    postRenderTask([this] {
-        if (!m_currentCursor)
-            return;
-        m_currentCursor = 0;
-        m_mouseHidden = false;
-        applyCursor();
-    });
+    postRenderTask([this] { m_cursors.restore(); });
 }
 
 void X11Window::setSystemCursor(const std::string& name)
 {
-    postRenderTask([this, name] {
-        if (!m_display || !m_window)
-            return;
-        const SystemCursor* chosen = &SystemCursors[0];
-        for (const auto& entry : SystemCursors) {
-            if (name == entry.name) {
-                chosen = &entry;
-                break;
-            }
-        }
-        Cursor cursor = XcursorLibraryLoadCursor(m_display, chosen->themeName);
-        if (!cursor)
-            cursor = XCreateFontCursor(m_display, chosen->fontShape);
-        if (m_systemCursor)
-            XFreeCursor(m_display, m_systemCursor);
-        m_systemCursor = cursor;
-        m_currentCursor = cursor;
-        m_mouseHidden = false;
-        applyCursor();
-    });
-}
-
-void X11Window::stepCursorAnimation()
-{
-    const std::lock_guard lock(m_cursorMutex);
-    if (m_cursorId < 0 || m_cursorId >= static_cast<int>(m_cursors.size()))
-        return;
-    const CursorEntry& entry = m_cursors[static_cast<size_t>(m_cursorId)];
-    if (entry.frames.size() < 2)
-        return;
-    const int64_t now = stdext::millis();
-    if (now - m_cursorFrameStart < entry.delays[m_cursorFrame])
-        return;
-    m_cursorFrameStart = now;
-    m_cursorFrame = (m_cursorFrame + 1) % entry.frames.size();
-    m_currentCursor = entry.frames[m_cursorFrame];
-    applyCursor();
+    postRenderTask([this, name] { m_cursors.setSystemCursor(name); });
 }

@@ -1,9 +1,11 @@
-// The window singleton on X11: one top-level window with a GLX OpenGL context, its event pump
-// translating X11 events into input events, the clipboard through X11 selections, cursors and
-// icon. The event pump, buffer swaps and queued window operations run on the render thread;
-// cursor creation, clipboard reads, the fatal-error box and the getters may run on the logic thread.
+// The window singleton on X11: one top-level window with a GLX OpenGL context and its event pump
+// translating X11 events into input events, with the clipboard (X11Clipboard), the cursors
+// (X11Cursors) and the fatal-error box (X11MessageBox) in classes of their own. The event pump,
+// buffer swaps and queued window operations run on the render thread; cursor creation, clipboard
+// reads, the fatal-error box and the getters may run on the logic thread.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,6 +13,8 @@
 
 #include <framework/platform/declarations.h>
 #include <framework/platform/platformwindow.h>
+#include <framework/platform/x11clipboard.h>
+#include <framework/platform/x11cursors.h>
 
 // Xlib's types, declared here so that users of the window need no X11 header.
 struct _XDisplay;
@@ -34,6 +38,8 @@ public:
     void maximize() override;
     void poll() override;
     void swapBuffers() override;
+    // Makes the window's GL context the calling thread's again, after another window's took its place.
+    bool makeContextCurrent();
     void showMouse() override;
     void hideMouse() override;
     void displayFatalError(const std::string& message) override;
@@ -46,7 +52,7 @@ public:
     void setMinimumSize(const Size& minimumSize) override;
     void setFullscreen(bool fullscreen) override;
     void setVerticalSync(bool enable) override;
-    void setIcon(const ImagePtr& image, const std::string& file) override;
+    void setIcon(const WindowImagePtr& image, const std::string& file) override;
     void setClipboardText(const std::string& text) override;
     void setTitleBarColor(uint8_t red, uint8_t green, uint8_t blue) override;
 
@@ -59,15 +65,10 @@ public:
     unsigned long getNativeWindow() const { return m_window; }
 
 protected:
-    int createMouseCursor(const ImagePtr& image, const Point& hotSpot) override;
+    int createMouseCursor(const WindowImage& image, const Point& hotSpot) override;
 
 private:
     struct Atoms;
-    struct CursorEntry
-    {
-        std::vector<unsigned long> frames;
-        std::vector<int> delays;
-    };
 
     void createWindow();
     void createGLContext();
@@ -77,19 +78,17 @@ private:
     void handleButtonEvent(_XEvent& event, bool pressed);
     void handleMotionEvent(_XEvent& event);
     void handleConfigure(_XEvent& event);
-    void handleSelectionRequest(_XEvent& event);
     void readWindowState();
     void sendNetWmState(bool add, unsigned long first, unsigned long second);
     // True when at least one character was sent.
     bool sendKeyText(const std::string& utf8);
-    void stepCursorAnimation();
-    void applyCursor();
+    // Tells the program, once, that the display went away.
+    void reportConnectionLost();
     void updateSizeHints();
     int32_t modifiersFromState(unsigned int state) const;
 
     void internalMove(const Point& pos);
     void internalResize(const Size& size);
-    void internalSetClipboardText(const std::string& text);
 
     _XDisplay* m_display { nullptr };
     int m_screen { 0 };
@@ -103,22 +102,12 @@ private:
     unsigned int m_numLockMask { 0 };
     bool m_hidden { true };
     bool m_mapped { false };
+    // Set by Xlib on whichever thread finds the connection broken; the render thread reports it.
+    std::atomic<bool> m_connectionLost { false };
+    bool m_lossReported { false };
 
-    // Cursors: created on the logic thread, selected and animated on the render thread.
-    std::mutex m_cursorMutex;
-    std::vector<CursorEntry> m_cursors;
-    unsigned long m_currentCursor { 0 };
-    unsigned long m_systemCursor { 0 };
-    unsigned long m_blankCursor { 0 };
-    bool m_mouseHidden { false };
-    int m_cursorId { -1 };
-    size_t m_cursorFrame { 0 };
-    int64_t m_cursorFrameStart { 0 };
-
-    // Text we offer as the clipboard's owner; read by other programs through the event pump.
-    std::mutex m_clipboardMutex;
-    std::string m_clipboardText;
-    bool m_ownsClipboard { false };
+    X11Cursors m_cursors;
+    X11Clipboard m_clipboard;
 };
 
 extern X11Window g_window;

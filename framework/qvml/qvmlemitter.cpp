@@ -60,6 +60,29 @@ bool readsBackAsBlock(const std::string_view text, const bool endsDocument, cons
 }
 } // namespace
 
+std::string_view QVMLEmitter::tagProblem(const std::string_view tag)
+{
+    if (tag.empty())
+        return "it is empty";
+    if (tag != qvmltext::trim(tag))
+        return "it begins or ends with white space";
+    if (tag.find('\n') != std::string_view::npos)
+        return "it holds a line break";
+    if (tag.front() == '-')
+        return "it begins with '-'";
+    if (tag.front() == '#' || tag.starts_with("//"))
+        return "it begins like a comment";
+    // A web address keeps its own colons; only a colon and a space after its scheme separate.
+    if (tag.starts_with("http://") || tag.starts_with("https://")) {
+        if (tag.find(": ", tag.find("://") + 3) != std::string_view::npos)
+            return "it holds ': '";
+        return {};
+    }
+    if (tag.find(':') != std::string_view::npos)
+        return "it holds ':'";
+    return {};
+}
+
 std::string QVMLEmitter::emitNode(const QVMLNode& node)
 {
     QVMLEmitter emitter(false);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "declarations.h"
 
@@ -14,6 +15,10 @@ public:
     static std::string emitNode(const QVMLNode& node);
     // Only the document's children, followed by one line feed.
     static std::string emitDocument(const QVMLDocument& document);
+
+    // Why a node with this tag, written with a colon after it, would not read back with this very
+    // tag (it would read as another tag, a list item or a comment); empty when it reads back.
+    static std::string_view tagProblem(std::string_view tag);
 
 private:
     explicit QVMLEmitter(bool document)

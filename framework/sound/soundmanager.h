@@ -1,22 +1,202 @@
-// The sound manager (g_sounds): started with the window, advanced once per logic pass and closed
-// at the end. Logic thread only.
+// The one owner of audio output (g_sounds): the OpenAL device and its context, the sources that
+// play, the buffers of preloaded files, the numbered channels, the stream files still loading on
+// the thread pool, the protocol sound settings and the sound catalogue. Without a device it stays
+// closed and every operation is harmless. Logic thread only, no lock: the only work elsewhere is
+// the loading of stream files, handed back through futures the poll tests without waiting.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <future>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <AL/alc.h>
+#include <absl/container/flat_hash_map.h>
+
+#include <framework/sound/declarations.h>
+#include <framework/sound/protocolsoundsettings.h>
+#include <framework/sound/soundcatalogue.h>
+#include <framework/util/point.h>
 
 class SoundManager
 {
 public:
+    // What the manager asks of the layers above it, which install these at start-up: the settings
+    // of the protocol sounds, a full Lua garbage collection, and the game session's versions.
+    using SettingsSource = ProtocolSoundSettings::SettingsSource;
+    using GarbageCollector = std::function<void()>;
+    using VersionSource = std::function<uint32_t()>;
+
+    SoundManager() = default;
+    SoundManager(const SoundManager&) = delete;
+    SoundManager& operator=(const SoundManager&) = delete;
+
+    // Opens the device of the audio device name (the default one when empty, or when the named one
+    // does not open); the manager stays closed when none opens.
     void init();
+    // Stops and releases everything and closes the device.
     void terminate();
+    // One logic pass's share: works at most once per 100 ms of the program clock.
     void poll();
 
-    bool isInitialized() const { return m_initialized; }
-    uint64_t getPolls() const { return m_polls; }
+    // The master switch; turning it off stops what plays, turning it on restarts nothing at once.
+    void setAudioEnabled(bool enabled);
+    void enableAudio() { setAudioEnabled(true); }
+    void disableAudio() { setAudioEnabled(false); }
+    // A device and a context exist and the switch is on.
+    bool isAudioEnabled() const;
+    bool isAudioSwitchOn() const { return m_audioEnabled; }
+    bool isOpen() const { return m_device && m_context; }
+
+    std::vector<std::string> getAudioDevices() const;
+    // The device asked for; empty for the system's default.
+    std::string getAudioDevice() const { return m_audioDeviceName; }
+    // Switches the output device: "auto" and "(auto-select)" mean the default. A switch closes the
+    // device and opens the new one (OpenAL Soft 1.19 cannot reopen in place): sources and
+    // buffers are dropped, the channels stay with empty queues. Whether a device is open after.
+    bool setAudioDevice(const std::string& name);
+    void reopenDevice(const std::string& name);
+
+    // The listener's position.
+    void setPosition(const Point& position);
+    SoundEffectPtr createSoundEffect();
+    bool isEaxEnabled() const;
+    void toggleDebugMode() { m_debugMode = !m_debugMode; }
+    bool isDebugMode() const { return m_debugMode; }
+    // Makes the manager's context current, OpenAL's current context being process-wide.
+    void ensureContext() const;
+
+    // Stops every source, ambient or not, and every channel; the stopped sources leave the list at
+    // the next working poll.
+    void stopAll();
+    // Stops and drops the ambient sources and drops the ambience's state; what play started and
+    // the channels go on.
+    void stopAllSources();
+
+    // Starts a file: streamed, unless it was preloaded. A gain or pitch of 0 means 1.0. None while
+    // the master switch is off.
+    SoundSourcePtr play(const std::string& fileName, float fadeTime = 0, float gain = 0, float pitch = 0);
+    // As play, but the gain is taken as it is, so that 0 is silence; for the channels, which pass
+    // products of gains.
+    SoundSourcePtr playAtGain(const std::string& fileName, float fadeTime, float gain, float pitch);
+    // Decodes a short file (100000 bytes of samples or fewer) once into a shared buffer, so later
+    // plays of it start at once. Loader errors go to the caller.
+    void preload(const std::string& fileName);
+    // The channel of that id, made on first use; channels live until terminate.
+    SoundChannelPtr getChannel(int channelId);
+    // Plays the file on the channel beside whatever it plays now, at the channel's gain, pitch and
+    // position; none when the channel is disabled.
+    SoundSourcePtr playOnChannel(
+        int channelId, const std::string& fileName, float fadeTime = 0, float gain = 0, float pitch = 0);
+    // A source for a resolved path: on the preloaded buffer, or a stream whose file is opened on the
+    // thread pool.
+    SoundSourcePtr createSoundSource(const std::string& path);
+    // The path of a file name as the sound code opens it: the extension "ogg" added when missing,
+    // resolved in the virtual file system.
+    std::string resolveSoundPath(const std::string& fileName) const;
+    // Stops the playing sources started on the channel, but the spared one.
+    void stopChannelSources(int channelId, const SoundSourcePtr& spared);
+    // Rebuilds the folder of the catalogue's files when the game's protocol version changed.
+    void updateSoundFolder();
+
+    void refreshProtocolSoundSettings();
+    std::string readSetting(const std::string& key) const;
+    int readIntSetting(const std::string& key, int defaultValue) const;
+    bool readBoolSetting(const std::string& key, bool defaultValue) const;
+    int getProtocolSoundVolume(const uint8_t sourceType, const uint32_t kind) const
+    {
+        return m_protocolSounds.getVolume(sourceType, kind);
+    }
+    bool isProtocolSoundEnabled(const uint8_t sourceType, const uint32_t kind) const
+    {
+        return m_protocolSounds.isEnabled(sourceType, kind);
+    }
+    const ProtocolSoundSettings& getProtocolSoundSettings() const { return m_protocolSounds; }
+
+    // Reads the index folder + "catalog-sound.json" and each bank it names (file names relative to
+    // the same folder, which ends with a separator). False when the index could not be read to its
+    // end; the banks read until then stay.
+    bool loadClientFiles(const std::string& folder);
+    // False, with the tables as they were, when the bank cannot be read.
+    bool loadSoundBank(const std::string& folder, const std::string& file);
+    // The id is taken as unsigned.
+    std::string getAudioFileNameById(const int id) const
+    {
+        return m_catalogue.getAudioFileNameById(static_cast<uint32_t>(id));
+    }
+    std::vector<uint32_t> getRandomSoundIds(const uint32_t id) const { return m_catalogue.getRandomSoundIds(id); }
+    ClientSoundType getSoundEffectType(const uint32_t id) const { return m_catalogue.getSoundEffectType(id); }
+    const NumericSoundEffectInfo* findNumericSoundEffect(const uint32_t id) const
+    {
+        return m_catalogue.findNumericSoundEffect(id);
+    }
+    // The folder of the game's protocol version in front of a catalogue file name.
+    std::string prefixSoundFolder(const std::string& fileName);
+    const SoundCatalogue& getCatalogue() const { return m_catalogue; }
+    const std::string& getSoundFolder() const { return m_soundFolder; }
+
+    // Asks the next working poll to build the ambience afresh.
+    void requestAmbienceRebuild() { m_ambienceRebuildPending = true; }
+    bool isAmbienceRebuildPending() const { return m_ambienceRebuildPending; }
+    bool areTileSoundsDirty() const { return m_tileSoundsDirty; }
+
+    const std::vector<SoundSourcePtr>& getPlayingSources() const { return m_sources; }
+    const absl::flat_hash_map<int, SoundChannelPtr>& getChannels() const { return m_channels; }
+    size_t getPendingStreamLoads() const { return m_streamFiles.size(); }
+    bool isPreloaded(const std::string& path) const { return m_buffers.contains(path); }
+
+    void setSettingsSource(SettingsSource source) { m_settingsSource = std::move(source); }
+    void setGarbageCollector(GarbageCollector collector) { m_garbageCollector = std::move(collector); }
+    void setVersionSources(VersionSource protocolVersion, VersionSource clientVersion)
+    {
+        m_protocolVersionSource = std::move(protocolVersion);
+        m_clientVersionSource = std::move(clientVersion);
+    }
 
 private:
-    uint64_t m_polls { 0 };
-    bool m_initialized { false };
+    // The device, its context and the protocol sound settings; false, with the message logged
+    // when no device opens, or closed again when no context is made.
+    bool openOutput(std::string_view noDeviceMessage);
+    // Opens the named device, or the default one after a warning when that fails; false when none
+    // opens.
+    bool openDevice();
+    // A context on the open device, made current; false (device closed again) when none is made.
+    bool createContext();
+    void closeDevice();
+    // Waits for every stream file still loading and forgets them.
+    void finishStreamLoads();
+    // Hands the loaded stream files to their sources.
+    void takeStreamFiles();
+    // Advances every playing source and drops, in place, the ones that have ended.
+    void updateSources();
+
+    ALCdevice* m_device { nullptr };
+    ALCcontext* m_context { nullptr };
+    std::string m_audioDeviceName;
+    absl::flat_hash_map<StreamSoundSourcePtr, std::future<SoundFilePtr>> m_streamFiles;
+    absl::flat_hash_map<std::string, SoundBufferPtr> m_buffers;
+    absl::flat_hash_map<int, SoundChannelPtr> m_channels;
+    SoundCatalogue m_catalogue;
+    std::vector<SoundSourcePtr> m_sources;
+    bool m_audioEnabled { true };
+    bool m_ambienceRebuildPending { false };
+    bool m_tileSoundsDirty { false };
+    bool m_debugMode { false };
+    ProtocolSoundSettings m_protocolSounds;
+    std::string m_soundFolder;
+    uint32_t m_folderProtocolVersion { UINT32_MAX };
+
+    int64_t m_lastWorkTime { 0 };
+    // Finished sources dropped since the last forced Lua garbage collection; wide enough that no
+    // number of drops in one pass wraps it.
+    uint32_t m_droppedSources { 0 };
+
+    SettingsSource m_settingsSource;
+    GarbageCollector m_garbageCollector;
+    VersionSource m_protocolVersionSource;
+    VersionSource m_clientVersionSource;
 };
 
 extern SoundManager g_sounds;

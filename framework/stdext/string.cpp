@@ -81,6 +81,16 @@ void trim_spaces(std::string& text)
     trim(text);
 }
 
+std::string_view trim_ascii_space(std::string_view text)
+{
+    const auto blank = [](const char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 void erase_whitespace(std::string& text)
 {
     std::erase_if(text, is_space);

@@ -42,6 +42,8 @@ void trim_spaces(std::string& text);
 void ltrim(std::string& text);
 void rtrim(std::string& text);
 void erase_whitespace(std::string& text);
+// Without the bytes up to 0x20 (control bytes and space) at both ends; bytes of 0x80 and above stay.
+std::string_view trim_ascii_space(std::string_view text);
 // Replaces every occurrence; inserted text is never searched again. An empty search changes nothing.
 void replace_all(std::string& text, std::string_view search, std::string_view replacement);
 

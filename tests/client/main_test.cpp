@@ -22,155 +22,15 @@
 
 #include <gtest/gtest.h>
 
+#include <tools/fixturemaker/oggwriter.h>
+
+#include "framework/sound/waveoutput.h"
+
+#include "programrun.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string ProgramPath = std::string(QUARVEL_BINARY_DIR) + "/quarvel";
-
-// A display server of the test's own, so the program's windows never meet other tests' windows
-// and their synthetic input.
-class PrivateDisplay
-{
-public:
-    PrivateDisplay()
-    {
-        int pipeFds[2];
-        if (pipe2(pipeFds, O_CLOEXEC) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(pipeFds[1], 3);
-            const int devNull = open("/dev/null", O_WRONLY);
-            dup2(devNull, STDOUT_FILENO);
-            dup2(devNull, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset", nullptr);
-            _exit(127);
-        }
-        close(pipeFds[1]);
-        // The server writes its display number once it accepts clients. It must not reset when its
-        // last client leaves: a restarted program connects again right after the first one left.
-        pollfd entry { pipeFds[0], POLLIN, 0 };
-        char buffer[32] = {};
-        if (::poll(&entry, 1, 10000) > 0 && read(pipeFds[0], buffer, sizeof(buffer) - 1) > 0) {
-            const std::string number(buffer);
-            m_display = ":" + number.substr(0, number.find('\n'));
-        }
-        close(pipeFds[0]);
-    }
-    ~PrivateDisplay()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return m_display; }
-
-private:
-    pid_t m_pid { -1 };
-    std::string m_display;
-};
-
-// One run of the program with its output gathered; the child is killed when it outlives the limit.
-class ProgramRun
-{
-public:
-    ProgramRun(
-        const fs::path& workDir, const std::vector<std::string>& args, const fs::path& home, const std::string& display)
-    {
-        int pipeFds[2];
-        if (pipe2(pipeFds, O_CLOEXEC) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(pipeFds[1], STDOUT_FILENO);
-            dup2(pipeFds[1], STDERR_FILENO);
-            if (chdir(workDir.c_str()) != 0)
-                _exit(127);
-            setenv("QUARVEL_NO_DIALOG", "1", 1);
-            setenv("ALSOFT_DRIVERS", "null", 1);
-            setenv("HOME", home.c_str(), 1);
-            setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-            if (!display.empty())
-                setenv("DISPLAY", display.c_str(), 1);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(ProgramPath.c_str()));
-            for (const auto& arg : args)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(ProgramPath.c_str(), argv.data());
-            _exit(127);
-        }
-        close(pipeFds[1]);
-        m_outFd = pipeFds[0];
-    }
-
-    ~ProgramRun()
-    {
-        if (m_pid > 0 && !m_exited) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_outFd >= 0)
-            close(m_outFd);
-    }
-
-    // Reads output until the text appears; false when the time runs out or the program ended first.
-    bool waitFor(const std::string& text, const std::chrono::milliseconds limit = std::chrono::seconds(10))
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (m_output.find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() >= deadline || !readSome(deadline))
-                return m_output.find(text) != std::string::npos;
-        }
-        return true;
-    }
-
-    // Waits for the end; -1 when it had to be killed.
-    int wait(const std::chrono::milliseconds limit = std::chrono::seconds(10))
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (readSome(deadline)) { }
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_exited = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-
-    void signal(const int number) const { kill(m_pid, number); }
-    const std::string& output() const { return m_output; }
-    bool started() const { return m_pid > 0; }
-
-private:
-    // False at the end of the output or of the time.
-    bool readSome(const std::chrono::steady_clock::time_point deadline)
-    {
-        const auto left
-            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd entry { m_outFd, POLLIN, 0 };
-        if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0)
-            return false;
-        char buffer[4096];
-        const ssize_t count = read(m_outFd, buffer, sizeof(buffer));
-        if (count <= 0)
-            return false;
-        m_output.append(buffer, static_cast<size_t>(count));
-        return true;
-    }
-
-    pid_t m_pid { -1 };
-    int m_outFd { -1 };
-    bool m_exited { false };
-    std::string m_output;
-};
 
 class ProgramTest : public testing::Test
 {
@@ -196,17 +56,26 @@ protected:
 
     void writeInit(const std::string& script) const { std::ofstream(m_workDir / "init.lua") << script; }
 
-    std::unique_ptr<ProgramRun> start(std::vector<std::string> args = {}) const
+    std::unique_ptr<ProgramRun> start(std::vector<std::string> args = {}, const bool dialogs = false) const
     {
-        args.push_back("--user-dir=" + m_userDir.string());
-        return std::make_unique<ProgramRun>(m_workDir, args, m_root / "home", m_display ? m_display->name() : "");
+        return startOn(m_display ? m_display->name() : "", std::move(args), dialogs);
     }
 
-    void requireDisplay()
+    std::unique_ptr<ProgramRun> startOn(
+        const std::string& display, std::vector<std::string> args = {}, const bool dialogs = false) const
+    {
+        args.push_back("--user-dir=" + m_userDir.string());
+        return std::make_unique<ProgramRun>(m_workDir, args, m_root / "home", display, dialogs, m_environment);
+    }
+
+    // Starts the test's own display server; the test is skipped when Xvfb is not installed and
+    // fails when it is but does not come up. Use it through REQUIRE_DISPLAY.
+    void startDisplay()
     {
         m_display = std::make_unique<PrivateDisplay>();
-        if (m_display->name().empty())
+        if (m_display->missing())
             GTEST_SKIP() << "needs Xvfb to give the program a display";
+        ASSERT_FALSE(m_display->name().empty()) << m_display->failure();
     }
 
     static size_t count(const std::string& text, const std::string& what)
@@ -221,7 +90,16 @@ protected:
     fs::path m_workDir;
     fs::path m_userDir;
     std::unique_ptr<PrivateDisplay> m_display;
+    // Set for the runs a test starts after.
+    ProgramRun::Environment m_environment;
 };
+
+#define REQUIRE_DISPLAY()                                                                                              \
+    do {                                                                                                               \
+        startDisplay();                                                                                                \
+        if (HasFatalFailure() || IsSkipped())                                                                          \
+            return;                                                                                                    \
+    } while (false)
 
 // Ends the run once the frame loop works, from a scheduled event.
 const std::string ExitSoon = "g_dispatcher.scheduleEvent(function() g_app.exit() end, 300)\n";
@@ -260,7 +138,7 @@ TEST_F(ProgramTest, MissingWorkDirectoryIsFatalEvenWithHelp)
 
 TEST_F(ProgramTest, FailingInitScriptIsFatal)
 {
-    requireDisplay();
+    REQUIRE_DISPLAY();
     writeInit("g_logger.info('init begins')\nerror('broken start-up script')\n");
     auto run = start();
     EXPECT_EQ(run->wait(), 255);
@@ -272,7 +150,7 @@ TEST_F(ProgramTest, FailingInitScriptIsFatal)
 
 TEST_F(ProgramTest, FatalMessageFromTheLogicTaskEndsTheProgram)
 {
-    requireDisplay();
+    REQUIRE_DISPLAY();
     writeInit(
         "function g_app.onRun() g_dispatcher.scheduleEvent(function() g_logger.fatal('fatal from the logic task') "
         "end, 200) end\n");
@@ -281,9 +159,23 @@ TEST_F(ProgramTest, FatalMessageFromTheLogicTaskEndsTheProgram)
     EXPECT_NE(run->output().find("fatal from the logic task"), std::string::npos) << run->output();
 }
 
+TEST_F(ProgramTest, DriverBelowOpenGl2IsRefusedAsAFailedStart)
+{
+    REQUIRE_DISPLAY();
+    writeInit("g_logger.info('init.lua ran')\n");
+    m_environment = { { "MESA_GL_VERSION_OVERRIDE", "1.4" } };
+    auto run = start();
+    EXPECT_EQ(run->wait(std::chrono::seconds(30)), 255) << run->output();
+    const std::string& out = run->output();
+    EXPECT_NE(
+        out.find("OpenGL 2.0 or newer is required; use the DirectX build.\n\nDetected: OpenGL 1.4"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("init.lua ran"), std::string::npos) << out;
+}
+
 TEST_F(ProgramTest, RestartStartsTheProgramAgainWithTheSameOptions)
 {
-    requireDisplay();
+    REQUIRE_DISPLAY();
     writeInit("g_resources.setupUserWriteDir(g_app.getCompactName())\n"
               "g_logger.info('OPTIONS[' .. g_app.getStartupOptions() .. ']')\n"
               "function g_app.onRestart() g_logger.info('MARK onRestart') end\n"
@@ -310,7 +202,7 @@ TEST_F(ProgramTest, RestartStartsTheProgramAgainWithTheSameOptions)
 
 TEST_F(ProgramTest, SignalsCloseOnceInOrder)
 {
-    requireDisplay();
+    REQUIRE_DISPLAY();
     writeInit("function g_app.onRun() g_logger.info('MARK running') end\n"
               "function g_app.onClose() g_logger.info('MARK onClose') end\n"
               "function g_app.onExit() g_logger.info('MARK onExit') end\n"
@@ -318,11 +210,14 @@ TEST_F(ProgramTest, SignalsCloseOnceInOrder)
     for (const int number : { SIGTERM, SIGINT }) {
         auto run = start({ "--signal-test" });
         ASSERT_TRUE(run->waitFor("MARK running")) << run->output();
-        // Both signals before the close request is handled: the second must change nothing.
-        run->signal(number);
         run->signal(number);
         EXPECT_EQ(run->wait(), 0) << run->output();
         const std::string& out = run->output();
+        EXPECT_NE(out.find(std::string(number == SIGINT ? "SIGINT" : "SIGTERM")
+                      + " received: the application is "
+                        "asked to close"),
+            std::string::npos)
+            << out;
         EXPECT_EQ(count(out, "MARK onClose"), 1u) << out;
         EXPECT_EQ(count(out, "MARK onExit"), 1u) << out;
         EXPECT_EQ(count(out, "MARK onTerminate"), 1u) << out;
@@ -335,24 +230,65 @@ TEST_F(ProgramTest, SignalsCloseOnceInOrder)
     }
 }
 
-TEST_F(ProgramTest, OnCloseReturningTrueKeepsRunning)
+TEST_F(ProgramTest, OnCloseReturningTrueKeepsRunningAndLaterSignalsChangeNothing)
 {
-    requireDisplay();
-    writeInit("local asked = 0\n"
-              "function g_app.onRun() g_logger.info('MARK running') end\n"
-              "function g_app.onClose() asked = asked + 1 g_logger.info('MARK kept') "
-              "g_dispatcher.scheduleEvent(function() g_logger.info('MARK alive') g_app.exit() end, 200) "
-              "return true end\n");
+    REQUIRE_DISPLAY();
+    // "MARK kept" comes from an event after the close request's own, so the request is served by
+    // then. The program ends itself once the test says its second signal has been sent.
+    writeInit("function g_app.onRun() g_logger.info('MARK running') end\n"
+              "function g_app.onClose()\n"
+              "  g_dispatcher.addEvent(function() g_logger.info('MARK kept') end)\n"
+              "  g_dispatcher.cycleEvent(function()\n"
+              "    if g_resources.fileExists('/second-sent') then g_logger.info('MARK alive') g_app.exit() end\n"
+              "  end, 20)\n"
+              "  return true\n"
+              "end\n");
     auto run = start();
     ASSERT_TRUE(run->waitFor("MARK running")) << run->output();
     run->signal(SIGTERM);
+    ASSERT_TRUE(run->waitFor("MARK kept")) << run->output();
+    // The close request was served; one signal a run asks for a close, so this one does nothing.
+    run->signal(SIGTERM);
+    std::ofstream(m_workDir / "second-sent") << "yes";
     EXPECT_EQ(run->wait(), 0) << run->output();
-    EXPECT_NE(run->output().find("MARK alive"), std::string::npos) << run->output();
+    const std::string& out = run->output();
+    EXPECT_NE(out.find("MARK alive"), std::string::npos) << out;
+    EXPECT_EQ(count(out, "MARK kept"), 1u) << out;
+    EXPECT_EQ(out.find("ends at once"), std::string::npos) << out;
+}
+
+TEST_F(ProgramTest, SecondSignalEndsAScriptInAnEndlessLoop)
+{
+#if defined(__SANITIZE_THREAD__)
+    // The thread checker holds a signal back until the thread it landed on calls into the C library,
+    // which a script spinning in compiled Lua code never does.
+    GTEST_SKIP() << "signals to a thread in a compiled Lua loop wait for ever under the thread checker";
+#endif
+    REQUIRE_DISPLAY();
+    writeInit("print('PRINTED before the loop')\n"
+              "g_logger.info('MARK looping')\n"
+              "while true do end\n");
+    for (const int number : { SIGINT, SIGTERM }) {
+        const std::string name = number == SIGINT ? "SIGINT" : "SIGTERM";
+        auto run = start();
+        ASSERT_TRUE(run->waitFor("MARK looping")) << run->output();
+        run->signal(number);
+        // Two signals sent at once may reach the process as one; the second follows the first's notice.
+        ASSERT_TRUE(run->waitFor(name + " received: the application is asked to close")) << run->output();
+        run->signal(number);
+        EXPECT_EQ(run->wait(), 128 + number) << run->output();
+        const std::string& out = run->output();
+        EXPECT_NE(out.find(name + " received again before the close request was served: the program ends at once"),
+            std::string::npos)
+            << out;
+        // What the script printed before it got stuck is not lost in a buffer.
+        EXPECT_NE(out.find("PRINTED before the loop"), std::string::npos) << out;
+    }
 }
 
 TEST_F(ProgramTest, ErrorsInApplicationEventsAreLoggedAndTheProgramGoesOn)
 {
-    requireDisplay();
+    REQUIRE_DISPLAY();
     writeInit("local fps = 0\n"
               "function g_app.onRun() error('onRun failed on purpose') end\n"
               "function g_app.onFps(n) fps = fps + 1 if fps == 1 then error('onFps failed on purpose') end "
@@ -382,7 +318,7 @@ std::pair<uint32_t, uint32_t> pngSize(const fs::path& file)
 
 TEST_F(ProgramTest, ScreenshotHasTheWindowSize)
 {
-    requireDisplay();
+    REQUIRE_DISPLAY();
     writeInit("g_resources.setupUserWriteDir(g_app.getCompactName())\n"
               "function g_app.onRun()\n"
               "  g_dispatcher.scheduleEvent(function() g_app.doScreenshot('shot.png') end, 500)\n"
@@ -410,7 +346,7 @@ TEST_F(ProgramTest, ScreenshotHasTheWindowSize)
 
 TEST_F(ProgramTest, SettingsWrittenByInitScriptReachTheUserDirectory)
 {
-    requireDisplay();
+    REQUIRE_DISPLAY();
     writeInit("g_resources.setupUserWriteDir(g_app.getCompactName())\n"
               "g_configs.loadSettings('/settings.qvml')\n"
               "g_configs.getSettings():setValue('volume', '42')\n"
@@ -437,7 +373,7 @@ TEST_F(ProgramTest, SettingsWrittenByInitScriptReachTheUserDirectory)
 
 TEST_F(ProgramTest, SecretOptionsAreMaskedInTheLog)
 {
-    requireDisplay();
+    REQUIRE_DISPLAY();
     writeInit("g_logger.info('OPTIONS[' .. g_app.getStartupOptions() .. ']')\n" + ExitSoon);
     auto run = start({ "--encrypt", "hunter2", "--login-password=swordfish", "-x" });
     EXPECT_EQ(run->wait(), 0) << run->output();
@@ -451,6 +387,150 @@ TEST_F(ProgramTest, SecretOptionsAreMaskedInTheLog)
     // Scripts still see the options as given.
     EXPECT_NE(out.find("OPTIONS[ --encrypt hunter2 --login-password=swordfish -x --user-dir="), std::string::npos)
         << out;
+}
+
+// The stretches of a wave file in which the channels' mean is above a level, in windows of 50 ms,
+// with the median level of each stretch's inner windows.
+struct AudibleStretch
+{
+    size_t first { 0 };
+    size_t last { 0 };
+    float level { 0 };
+};
+
+std::vector<AudibleStretch> audibleStretches(const WaveAudio& audio, const float audible)
+{
+    const std::vector<float> rms = audio.windowRms(static_cast<size_t>(audio.rate / 20));
+    std::vector<AudibleStretch> stretches;
+    for (size_t i = 0; i < rms.size(); ++i) {
+        if (rms[i] <= audible)
+            continue;
+        if (stretches.empty() || stretches.back().last + 1 < i)
+            stretches.push_back({ i, i });
+        else
+            stretches.back().last = i;
+    }
+    for (auto& stretch : stretches) {
+        // The edges hold part of a window of silence, or a fade.
+        if (stretch.last < stretch.first + 2)
+            continue;
+        std::vector<float> inner(
+            rms.begin() + static_cast<long>(stretch.first) + 1, rms.begin() + static_cast<long>(stretch.last));
+        std::nth_element(inner.begin(), inner.begin() + static_cast<long>(inner.size() / 2), inner.end());
+        stretch.level = inner[inner.size() / 2];
+    }
+    return stretches;
+}
+
+TEST_F(ProgramTest, ScriptsPlayOnAChannelThroughTheWaveWriter)
+{
+    REQUIRE_DISPLAY();
+    // Ten seconds of a 440 Hz tone at half of full scale: streamed, since it is far too long to
+    // preload.
+    std::ofstream(m_workDir / "tone.ogg", std::ios::binary)
+        << fixtures::encodeOggVorbis(fixtures::sineTone(440, 44100 * 10, 1, 44100), 1, 44100);
+    const fs::path wave = m_root / "out.wav";
+    std::ofstream(m_root / "alsoft.conf") << "[general]\ndrivers = wave\n[wave]\nfile = " << wave.string() << "\n";
+    m_environment = { { "ALSOFT_DRIVERS", "wave" }, { "ALSOFT_CONF", (m_root / "alsoft.conf").string() } };
+    // The channel at half gain loops its queue until it is stopped; after a pause, the same file
+    // plays at full gain beside any channel, for the level to compare with. Streams open in the
+    // background, so under the sanitizers, which slow everything several times, each step is
+    // given as many times longer.
+#if defined(__SANITIZE_THREAD__)
+    constexpr int Slowdown = 4;
+#elif defined(__SANITIZE_ADDRESS__)
+    constexpr int Slowdown = 2;
+#else
+    constexpr int Slowdown = 1;
+#endif
+    const auto at = [](const int ms) { return std::to_string(ms * Slowdown); };
+    writeInit("g_logger.info('DEVICES ' .. table.concat(g_sounds.getAudioDevices(), ','))\n"
+              "local channel = g_sounds.getChannel(1)\n"
+              "channel:setGain(0.5)\n"
+              "channel:enqueue('/tone')\n"
+              "local source\n"
+              "g_dispatcher.scheduleEvent(function()\n"
+              "  channel:stop()\n"
+              "  g_logger.info('CHANNEL ' .. tostring(channel:getId()) .. ' ' .. tostring(channel:getGain()))\n"
+              "end, "
+        + at(1600)
+        + ")\n"
+          "g_dispatcher.scheduleEvent(function()\n"
+          "  source = g_sounds.play('/tone')\n"
+          "  g_logger.info('CLASS ' .. source:getClassName())\n"
+          "end, "
+        + at(2400)
+        + ")\n"
+          "g_dispatcher.scheduleEvent(function() source:stop() end, "
+        + at(3800)
+        + ")\n"
+          "g_dispatcher.scheduleEvent(function() g_app.exit() end, "
+        + at(4300) + ")\n");
+    auto run = start();
+    EXPECT_EQ(run->wait(std::chrono::seconds(30 * Slowdown)), 0) << run->output();
+    const std::string& out = run->output();
+    EXPECT_NE(out.find("DEVICES Wave File Writer"), std::string::npos) << out;
+    EXPECT_NE(out.find("CHANNEL 1 0.5"), std::string::npos) << out;
+    EXPECT_NE(out.find("CLASS StreamSoundSource"), std::string::npos) << out;
+
+    const auto audio = readWave(wave);
+    ASSERT_TRUE(audio) << out;
+    const auto stretches = audibleStretches(*audio, 0.01f);
+    // The channel's sound, silence once it is stopped with its queue, then the full-gain play.
+    ASSERT_EQ(stretches.size(), 2u) << out;
+    EXPECT_GE(stretches[1].first - stretches[0].last, 5u) << "the channel went on after its stop";
+    // Streams open in the background, so under load a sound may begin a good part of a second
+    // late; a fifth of a second is still enough for its level.
+    for (const auto& stretch : stretches)
+        EXPECT_GE(stretch.last - stretch.first, 4u);
+    // A mono tone of RMS 0.354 in the middle of a stereo output: each side gets between half and
+    // all of it.
+    const float full = stretches[1].level;
+    EXPECT_GT(full, 0.5f * 0.354f);
+    EXPECT_LT(full, 1.05f * 0.354f);
+    EXPECT_NEAR(stretches[0].level / full, 0.5f, 0.05f);
+}
+
+TEST_F(ProgramTest, WithoutAnAudioDeviceScriptsRunSilent)
+{
+    REQUIRE_DISPLAY();
+    std::ofstream(m_workDir / "tone.ogg", std::ios::binary)
+        << fixtures::encodeOggVorbis(fixtures::sineTone(440, 4410, 1, 44100), 1, 44100);
+    // A driver list that names no output the library has: no device opens.
+    m_environment = { { "ALSOFT_DRIVERS", "none-such" } };
+    writeInit("local function say(...) g_logger.info(table.concat({ ... }, ' ')) end\n"
+              "say('STATE', tostring(g_sounds.isAudioEnabled()), '[' .. g_sounds.getAudioDevice() .. ']',\n"
+              "  #g_sounds.getAudioDevices())\n"
+              "g_sounds.preload('/tone')\n"
+              "local played = g_sounds.play('/tone', 0.5, 0.7, 1.2)\n"
+              "if played then played:setGain(0.3) played:setPosition({ x = 1, y = 2 }) played:stop() end\n"
+              "local channel = g_sounds.getChannel(3)\n"
+              "channel:enqueue('/tone')\n"
+              "channel:setGain(0.2)\n"
+              "local onChannel = channel:play('/tone')\n"
+              "channel:disable() channel:enable() channel:stop(1.0)\n"
+              "g_sounds.setPosition({ x = 10, y = 20 })\n"
+              "g_sounds.setAudioEnabled(false) g_sounds.enableAudio()\n"
+              "say('SWITCH', tostring(g_sounds.setAudioDevice('auto')), tostring(g_sounds.isEaxEnabled()))\n"
+              "local effect = g_sounds.createSoundEffect()\n"
+              "effect:setPreset('generic')\n"
+              "say('CATALOGUE', tostring(g_sounds.loadClientFiles('/sounds/')), #g_sounds.getRandomSoundIds(5),\n"
+              "  g_sounds.getSoundEffectType(5), '[' .. g_sounds.getAudioFileNameById(5) .. ']')\n"
+              "g_sounds.refreshProtocolSoundSettings()\n"
+              "g_sounds.stopAll()\n"
+              "say('DONE', tostring(onChannel == nil), channel:getId())\n"
+              // The frame loop polls the closed manager until the exit.
+              "g_dispatcher.scheduleEvent(function() say('STILL RUNNING') g_app.exit() end, 500)\n");
+    auto run = start();
+    EXPECT_EQ(run->wait(std::chrono::seconds(20)), 0) << run->output();
+    const std::string& out = run->output();
+    EXPECT_NE(out.find("Unable to open audio device"), std::string::npos) << out;
+    EXPECT_NE(out.find("STATE false [] 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("SWITCH false "), std::string::npos) << out;
+    EXPECT_NE(out.find("CATALOGUE false 0 0 []"), std::string::npos) << out;
+    EXPECT_NE(out.find("DONE true 3"), std::string::npos) << out;
+    EXPECT_NE(out.find("STILL RUNNING"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Lua"), std::string::npos) << out;
 }
 
 // Asks every top-level window of the display titled title to close, as a window manager does
@@ -493,23 +573,173 @@ bool pressCloseButton(const std::string& display, const std::string& title)
     return found;
 }
 
+// Whether a top-level window titled title is mapped on the display, or gets mapped within the
+// limit. The root window's map notifications wake the wait; nothing is polled on a timer.
+bool waitForWindow(const std::string& display, const std::string& title,
+    const std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+    Display* x = XOpenDisplay(display.c_str());
+    if (!x)
+        return false;
+    // A window can go away between its notification and the look at its name.
+    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Window root = DefaultRootWindow(x);
+    // Selected before the first look, so a window mapped in between is still reported.
+    XSelectInput(x, root, SubstructureNotifyMask);
+    XSync(x, False);
+    const auto titled = [&](const Window window) {
+        char* name = nullptr;
+        const bool match = XFetchName(x, window, &name) && name && title == name;
+        if (name)
+            XFree(name);
+        return match;
+    };
+
+    bool found = false;
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(x, root, &rootReturn, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            XWindowAttributes attributes {};
+            found = XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable
+                && titled(children[i]);
+        }
+        if (children)
+            XFree(children);
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!found) {
+        while (!found && XPending(x) > 0) {
+            XEvent event;
+            XNextEvent(x, &event);
+            found = event.type == MapNotify && titled(event.xmap.window);
+        }
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (found || left.count() <= 0)
+            break;
+        pollfd entry { ConnectionNumber(x), POLLIN, 0 };
+        ::poll(&entry, 1, static_cast<int>(left.count()));
+    }
+    XSetErrorHandler(previous);
+    XCloseDisplay(x);
+    return found;
+}
+
+TEST_F(ProgramTest, ScriptsReadTheGameConfigurationAndSetFeaturesAndVersions)
+{
+    REQUIRE_DISPLAY();
+    fs::create_directories(m_workDir / "data");
+    std::ofstream(m_workDir / "data" / "setup.qvml") << "game\n  sprite-size: 64\n  map\n    max-z: 12\n";
+    writeInit(
+        "g_logger.info('SPRITE ' .. g_gameConfig.getSpriteSize())\n"
+        "g_gameConfig.setLastSupportedVersion(1098)\n"
+        "function g_game.onClientVersionChange(v) g_logger.info('CLIENT ' .. v) end\n"
+        "g_game.setClientVersion(1098)\n"
+        "g_game.setProtocolVersion(1098)\n"
+        "g_game.enableFeature(137)\n"
+        "local ok, err = pcall(g_game.setProtocolVersion, 1099)\n"
+        "g_logger.info('STATE ' .. g_game.getProtocolVersion() .. ' ' .. tostring(g_game.getFeature(137)) .. ' '\n"
+        "  .. tostring(ok) .. ' ' .. g_game.getOs())\n"
+        "g_logger.info('REFUSED ' .. tostring(err))\n"
+        + ExitSoon);
+    auto run = start();
+    EXPECT_EQ(run->wait(), 0) << run->output();
+    const std::string& out = run->output();
+    EXPECT_NE(out.find("SPRITE 64"), std::string::npos) << out;
+    EXPECT_NE(out.find("CLIENT 1098"), std::string::npos) << out;
+    EXPECT_NE(out.find("STATE 1098 true false 10"), std::string::npos) << out;
+    EXPECT_NE(out.find("REFUSED"), std::string::npos) << out;
+    EXPECT_NE(out.find("Protocol version 1099 not supported"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Unable to read the game configuration"), std::string::npos) << out;
+}
+
 TEST_F(ProgramTest, SampleWorkDirectoryAnswersTheCloseButton)
 {
-    requireDisplay();
+    REQUIRE_DISPLAY();
     fs::copy(fs::path(QUARVEL_SOURCE_DIR) / "sample", m_workDir,
         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     auto run = start();
     ASSERT_TRUE(run->waitFor("frame loop running")) << run->output();
-    bool pressed = false;
-    for (int attempt = 0; attempt < 50 && !pressed; ++attempt) {
-        pressed = pressCloseButton(m_display->name(), "Quarvel - Sarvoth");
-        if (!pressed)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(pressed) << run->output();
+    ASSERT_TRUE(waitForWindow(m_display->name(), "Quarvel - Sarvoth")) << run->output();
+    ASSERT_TRUE(pressCloseButton(m_display->name(), "Quarvel - Sarvoth")) << run->output();
     EXPECT_EQ(run->wait(), 0) << run->output();
     EXPECT_NE(run->output().find("close requested, ending"), std::string::npos) << run->output();
     EXPECT_TRUE(fs::exists(m_userDir / "settings.qvml")) << run->output();
+    EXPECT_EQ(run->output().find("Unable to read the game configuration"), std::string::npos) << run->output();
+}
+
+TEST_F(ProgramTest, FatalErrorBoxClosesOnSignalsAndWhenTheDisplayGoes)
+{
+    writeInit("this is no Lua (\n");
+    enum class Ending
+    {
+        Term,
+        Int,
+        DisplayGone
+    };
+    for (const Ending ending : { Ending::Term, Ending::Int, Ending::DisplayGone }) {
+        REQUIRE_DISPLAY();
+        auto run = start({}, true);
+        ASSERT_TRUE(waitForWindow(m_display->name(), "FATAL ERROR")) << run->output();
+        if (ending == Ending::DisplayGone)
+            m_display->stop();
+        else
+            run->signal(ending == Ending::Term ? SIGTERM : SIGINT);
+        // The fatal status, as when the user closes the box.
+        EXPECT_EQ(run->wait(), 255) << run->output();
+        EXPECT_NE(run->output().find("Unable to run script init.lua!"), std::string::npos) << run->output();
+    }
+}
+
+TEST_F(ProgramTest, LosingTheDisplayEndsTheProgramInOrder)
+{
+    REQUIRE_DISPLAY();
+    writeInit("g_resources.setupUserWriteDir(g_app.getCompactName())\n"
+              "g_configs.loadSettings('/settings.qvml')\n"
+              "g_configs.getSettings():setValue('volume', '7')\n"
+              "function g_app.onRun() g_logger.info('MARK running') end\n"
+              "function g_app.onClose() g_logger.info('MARK onClose') return true end\n"
+              "function g_app.onTerminate() g_logger.info('MARK onTerminate') end\n");
+    auto run = start();
+    ASSERT_TRUE(run->waitFor("MARK running")) << run->output();
+    m_display->stop();
+    // A failure, but an orderly one: no hang, no crash, no sanitizer report, the settings kept.
+    EXPECT_EQ(run->wait(), 1) << run->output();
+    const std::string& out = run->output();
+    EXPECT_NE(out.find("Lost the connection to the X display '" + m_display->name() + "'"), std::string::npos) << out;
+    EXPECT_NE(out.find("MARK onTerminate"), std::string::npos) << out;
+    // onClose could keep the program running without a window; it is not asked.
+    EXPECT_EQ(out.find("MARK onClose"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
+    std::ifstream in(m_userDir / "settings.qvml");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("volume: 7"), std::string::npos) << out;
+}
+
+TEST_F(ProgramTest, WithoutADisplayTheMessageSaysHowToRunHeadless)
+{
+    writeInit(ExitSoon);
+    // Nothing listens on that display number.
+    const struct
+    {
+        std::string display;
+        std::string reason;
+    } cases[] = {
+        { "", "DISPLAY is not set" },
+        { ":65123", "no X server answers at DISPLAY ':65123'" },
+    };
+    for (const auto& c : cases) {
+        auto run = startOn(c.display);
+        EXPECT_EQ(run->wait(), 255) << run->output();
+        const std::string& out = run->output();
+        EXPECT_NE(out.find("Unable to open X display: " + c.reason), std::string::npos) << out;
+        EXPECT_NE(out.find("xvfb-run -a " + ProgramPath), std::string::npos) << out;
+    }
 }
 
 } // namespace

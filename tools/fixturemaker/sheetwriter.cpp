@@ -124,7 +124,11 @@ std::vector<uint8_t> writeSheet(const SheetSpec& spec)
     std::vector<uint8_t> bmp = encodeSheetBmp(spec.rgba, spec.pixelOffsetField);
     if (spec.bmpBytes != 0 && spec.bmpBytes < bmp.size())
         bmp.resize(spec.bmpBytes);
-    const std::vector<uint8_t> packed = packLzma(bmp); // 13 header bytes, then the stream
+    std::vector<uint8_t> packed = packLzma(bmp); // 13 header bytes, then the stream
+    if (spec.dictionarySize != 0) {
+        for (int i = 0; i < 4; ++i)
+            packed[1 + i] = static_cast<uint8_t>(spec.dictionarySize >> (8 * i));
+    }
 
     std::vector<uint8_t> out(spec.zeroPadding, 0);
     out.insert(out.end(), { 0x70, 0x0A, 0xFA, 0x80, 0x24 }); // prefix; the first byte is not zero

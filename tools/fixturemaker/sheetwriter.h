@@ -18,6 +18,7 @@ struct SheetSpec
     size_t bmpBytes { 0 }; // when not 0, only that many bytes of the BMP are packed (a short sheet)
     size_t fileBytes { 0 }; // when not 0, the file is cut to that many bytes (a truncated stream)
     size_t zeroPadding { 3 };
+    uint32_t dictionarySize { 0 }; // when not 0, the dictionary size the header announces
 };
 
 std::vector<uint8_t> writeSheet(const SheetSpec& spec);

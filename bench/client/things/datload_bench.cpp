@@ -11,8 +11,9 @@
 
 #include <framework/core/resourcemanager.h>
 
+#include <client/core/gameconfig.h>
 #include <client/game/game.h>
-#include <client/game/gameconfig.h>
+#include <client/core/gameconfig.h>
 #include <client/things/thingtypemanager.h>
 
 #include <tools/fixturemaker/fixtureset.h>

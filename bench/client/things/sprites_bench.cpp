@@ -14,8 +14,9 @@
 #include <framework/core/resourcemanager.h>
 #include <framework/graphics/image.h>
 
+#include <client/core/gameconfig.h>
 #include <client/game/game.h>
-#include <client/game/gameconfig.h>
+#include <client/core/gameconfig.h>
 #include <client/things/spriteappearances.h>
 #include <client/things/spritemanager.h>
 

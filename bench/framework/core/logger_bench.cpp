@@ -1,9 +1,9 @@
 // Messages per second through g_logger: written on the logic thread itself, and handed over from
 // worker threads to a logic thread that polls the main dispatcher. The console goes to /dev/null
 // while the benchmarks run.
-#include <framework/core/eventdispatcher.h>
 #include <framework/core/logger.h>
-#include <framework/stdext/threadid.h>
+#include <framework/core/logicthread.h>
+#include <framework/events/eventdispatcher.h>
 
 #include <benchmark/benchmark.h>
 
@@ -51,25 +51,25 @@ std::atomic<int64_t> handedOver { 0 };
 std::atomic<int64_t> written { 0 };
 
 // The logic thread of the hand-over benchmark: it claims the logger's logic thread role and polls.
-class LogicThread
+class LogicTask
 {
 public:
-    LogicThread()
+    LogicTask()
     {
         g_dispatcher.init();
         m_thread = std::thread([this] {
-            stdext::setLogicThreadId(stdext::getThreadId());
+            LogicThread::claim();
             m_ready.store(true);
             while (!m_stop.load(std::memory_order_relaxed))
                 g_dispatcher.poll();
             while (written.load() < handedOver.load())
                 g_dispatcher.poll();
-            stdext::setLogicThreadId(-1);
+            LogicThread::release();
         });
         while (!m_ready.load())
             std::this_thread::yield();
     }
-    ~LogicThread()
+    ~LogicTask()
     {
         m_stop.store(true);
         m_thread.join();
@@ -111,10 +111,10 @@ BENCHMARK(BM_LoggerOnLogicThreadWithFile);
 static void BM_LoggerHandedOverFromWorkers(benchmark::State& state)
 {
     static std::unique_ptr<SilencedStdout> silenced;
-    static std::unique_ptr<LogicThread> logic;
+    static std::unique_ptr<LogicTask> logic;
     if (state.thread_index() == 0) {
         silenced = std::make_unique<SilencedStdout>();
-        logic = std::make_unique<LogicThread>();
+        logic = std::make_unique<LogicTask>();
     }
     int64_t i = 0;
     for (auto _ : state) {

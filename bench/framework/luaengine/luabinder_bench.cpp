@@ -1,14 +1,22 @@
-// The cost of entering native code from Lua through the binder, and of raising events into Lua,
-// each measured in the same run beside the least that work can cost: a hand-written lua_CFunction
-// doing the same work, and one hash lookup for an event nobody handles. The ratio counter is the
-// binder's overhead over its limit.
+// The cost of what scripts do through the binder, each case measured in the same run beside a
+// hand-written binding of the same work: plain lua_CFunctions, a userdata whose metatable's
+// __index is its methods table, events raised by hand on the Lua stack. The ratio counter is the
+// binder's time over the hand-written one's; the allocation counters give heap allocations
+// (operator new) and Lua heap bytes per call, for the binder and for the hand-written form.
+// A hand-written binding of this system keeps what the system keeps weakly as weakly: a callback
+// a script handed to native code, and the userdata an object hands its handlers (a strong
+// reference to it would keep the object alive for ever). The same calls through strong registry
+// references are measured as well (strong_hand_ns, strong_ratio).
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <absl/container/flat_hash_map.h>
 #include <benchmark/benchmark.h>
+#include <lua.hpp>
 
+#include <bench/allocationcounter.h>
 #include <framework/luaengine/luaobject.h>
 
 // Lua names a class by its native name, so the benchmark's class lives in the global namespace.
@@ -42,35 +50,57 @@ int freeMix(const int a, const std::string& text, const std::shared_ptr<BenchWid
     g_work += a;
     return a + static_cast<int>(text.size()) + (widget ? 1 : 0);
 }
-
-// The hand-written forms: the same work with the stack read directly and no checks beyond what a
-// careful author would write.
-int handPing(lua_State*)
+std::string echo(const std::string& text)
 {
     ++g_work;
+    return text;
+}
+
+// The hand-written binding: the same native functions called with the stack read directly and no
+// checks beyond what a careful author writes. Its objects are userdata of their own holding a
+// shared reference.
+struct HandBox
+{
+    static constexpr uint64_t Tag = 0x68616e64626f7821ULL;
+    std::shared_ptr<BenchWidget> object;
+    uint64_t tag;
+};
+
+BenchWidget* handSelf(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(HandBox))
+        return nullptr;
+    const auto* box = static_cast<const HandBox*>(lua_touserdata(L, 1));
+    return box->tag == HandBox::Tag ? box->object.get() : nullptr;
+}
+int handPing(lua_State*)
+{
+    freePing();
     return 0;
 }
 int handTwice(lua_State* L)
 {
-    const int a = static_cast<int>(lua_tointeger(L, 1));
-    g_work += a;
-    lua_pushinteger(L, a * 2);
+    lua_pushinteger(L, freeTwice(static_cast<int>(lua_tointeger(L, 1))));
     return 1;
 }
 int handMix(lua_State* L)
 {
     const int a = static_cast<int>(lua_tointeger(L, 1));
     size_t length = 0;
-    lua_tolstring(L, 2, &length);
-    const LuaObjectPtr* holder = LuaInterface::toObjectRef(L, 3);
-    g_work += a;
-    lua_pushinteger(L, a + static_cast<int>(length) + (holder && *holder ? 1 : 0));
+    const char* text = lua_tolstring(L, 2, &length);
+    std::shared_ptr<BenchWidget> widget;
+    if (const LuaObjectPtr* holder = LuaInterface::toObjectRef(L, 3))
+        widget = std::static_pointer_cast<BenchWidget>(*holder);
+    lua_pushinteger(L, freeMix(a, std::string(text ? text : "", length), widget));
     return 1;
 }
-BenchWidget* handSelf(lua_State* L)
+int handEcho(lua_State* L)
 {
-    const LuaObjectPtr* holder = LuaInterface::toObjectRef(L, 1);
-    return holder ? static_cast<BenchWidget*>(holder->get()) : nullptr;
+    size_t length = 0;
+    const char* text = lua_tolstring(L, 1, &length);
+    const std::string result = echo(std::string(text ? text : "", length));
+    lua_pushlstring(L, result.data(), result.size());
+    return 1;
 }
 int handMemberPing(lua_State* L)
 {
@@ -93,11 +123,76 @@ int handMemberSum3(lua_State* L)
     lua_pushinteger(L, self ? self->sum3(a, b, c) : 0);
     return 1;
 }
+int handCollect(lua_State* L)
+{
+    if (lua_objlen(L, 1) == sizeof(HandBox))
+        static_cast<HandBox*>(lua_touserdata(L, 1))->~HandBox();
+    return 0;
+}
+int handErrorHandler(lua_State* L)
+{
+    lua_getfield(L, LUA_GLOBALSINDEX, "debug");
+    lua_getfield(L, -1, "traceback");
+    lua_pushvalue(L, 1);
+    lua_pushinteger(L, 2);
+    lua_call(L, 2, 1);
+    return 1;
+}
 
 std::shared_ptr<BenchWidget> g_widget;
+std::function<void(int)> g_heldFunction;
+
+// Registry references of the hand-written side: its object, the object's handler table, the
+// held function and a traceback handler made once.
+int g_handObjectRef = -1;
+int g_handFieldsRef = -1;
+int g_handFunctionRef = -1;
+int g_handErrorRef = -1;
+// A table of weak values, and the keys of the object's userdata and of the callback in it.
+int g_handWeakRef = -1;
+constexpr int HandObjectKey = 1;
+constexpr int HandFunctionKey = 2;
+
+void makeHandClass(lua_State* L)
+{
+    lua_newtable(L); // the methods
+    for (const auto& [name, function] :
+        { std::pair { "ping", &handMemberPing }, { "twice", &handMemberTwice }, { "sum3", &handMemberSum3 } }) {
+        lua_pushcfunction(L, function);
+        lua_setfield(L, -2, name);
+    }
+    lua_newtable(L); // the metatable
+    lua_insert(L, -2);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, &handCollect);
+    lua_setfield(L, -2, "__gc");
+    const int metatable = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    auto* box = static_cast<HandBox*>(lua_newuserdata(L, sizeof(HandBox)));
+    new (&box->object) std::shared_ptr<BenchWidget>(g_widget);
+    box->tag = HandBox::Tag;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, metatable);
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setglobal(L, "handWidget");
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, HandObjectKey);
+    g_handWeakRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    g_handObjectRef = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    lua_newtable(L);
+    g_handFieldsRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, &handErrorHandler);
+    g_handErrorRef = luaL_ref(L, LUA_REGISTRYINDEX);
+}
 
 // One state for the whole benchmark binary, with the bound and the hand-written functions side
-// by side and a Lua loop that calls one of them n times.
+// by side and Lua loops that call one of them n times.
 void ensureLua()
 {
     // Closed again when the program ends, so nothing the state holds outlives it.
@@ -106,6 +201,7 @@ void ensureLua()
         State() { g_lua.init(); }
         ~State()
         {
+            g_heldFunction = nullptr;
             g_widget.reset();
             g_lua.terminate();
         }
@@ -122,155 +218,316 @@ void ensureLua()
     g_lua.bindGlobalFunction("freePing", &freePing);
     g_lua.bindGlobalFunction("freeTwice", &freeTwice);
     g_lua.bindGlobalFunction("freeMix", &freeMix);
+    g_lua.bindGlobalFunction("echo", &echo);
+    g_lua.bindGlobalFunction("hold", [](const std::function<void(int)>& f) { g_heldFunction = f; });
     for (const auto& [name, function] : { std::pair { "handPing", &handPing }, { "handTwice", &handTwice },
-             { "handMix", &handMix }, { "handMemberPing", &handMemberPing }, { "handMemberTwice", &handMemberTwice },
-             { "handMemberSum3", &handMemberSum3 } }) {
+             { "handMix", &handMix }, { "handEcho", &handEcho }, { "handMemberPing", &handMemberPing },
+             { "handMemberTwice", &handMemberTwice }, { "handMemberSum3", &handMemberSum3 } }) {
         g_lua.pushCFunction(function);
         g_lua.setGlobal(name);
     }
     g_widget = std::make_shared<BenchWidget>();
     g_lua.pushObject(g_widget);
     g_lua.setGlobal("widget");
+    lua_State* L = g_lua.getState();
+    makeHandClass(L);
     g_lua.runBuffer(R"(
         loops = {
             free0 = function(f, n) for i = 1, n do f() end end,
             free1 = function(f, n) for i = 1, n do f(i) end end,
             free3 = function(f, n) local w = widget for i = 1, n do f(i, "text", w) end end,
+            echo = function(f, n) local s = "eleven char" for i = 1, n do s = f(s) end end,
             member0 = function(f, n) local w = widget for i = 1, n do f(w) end end,
             member1 = function(f, n) local w = widget for i = 1, n do f(w, i) end end,
             member3 = function(f, n) local w = widget for i = 1, n do f(w, i, 2, 3) end end,
+            method0 = function(w, n) for i = 1, n do w:ping() end end,
+            method1 = function(w, n) for i = 1, n do w:twice(i) end end,
+            method3 = function(w, n) for i = 1, n do w:sum3(i, 2, 3) end end,
         }
+        -- Each side's object has a field of its own, as widgets with handlers do.
         widget.onHandled = function(self, a) end
+        g_game = { onHandled = function(a) end }
+        local function handler(a) end
+        hold(handler)
+        handHandler = handler
     )",
         "=bench");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, g_handFieldsRef);
+    lua_getglobal(L, "handHandler");
+    lua_pushvalue(L, -1);
+    g_handFunctionRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, g_handWeakRef);
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, HandFunctionKey);
+    lua_pop(L, 1);
+    lua_setfield(L, -2, "onHandled");
+    lua_pop(L, 1);
 }
 
-// Runs loops[loop](function, n) and gives the seconds it took.
-double timeLoop(const char* loop, const std::string& function, const int n)
+// Pushes a global by its name, or a field of a global for "table.field".
+void pushNamed(const std::string& name)
+{
+    if (const auto dot = name.find('.'); dot != std::string::npos)
+        g_lua.getGlobalField(name.substr(0, dot), name.substr(dot + 1));
+    else
+        g_lua.getGlobal(name);
+}
+
+// Runs loops[loop](subject, n).
+void runLoop(const char* loop, const std::string& subject, const int n)
 {
     g_lua.getGlobalField("loops", loop);
-    if (function.find('.') != std::string::npos) {
-        const auto dot = function.find('.');
-        g_lua.getGlobalField(function.substr(0, dot), function.substr(dot + 1));
-    } else {
-        g_lua.getGlobal(function);
-    }
+    pushNamed(subject);
     g_lua.pushInteger(n);
-    const auto start = std::chrono::steady_clock::now();
     g_lua.call(2, 0);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void reportRatio(benchmark::State& state, const double measured, const double limit, const double calls)
+using Clock = std::chrono::steady_clock;
+
+double secondsOf(const std::function<void()>& work)
 {
-    state.counters["ns_per_call"] = measured * 1e9 / calls;
-    state.counters["limit_ns"] = limit * 1e9 / calls;
-    state.counters["ratio"] = limit > 0 ? measured / limit : 0;
-    state.SetItemsProcessed(static_cast<int64_t>(calls));
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A bound function beside the hand-written one, both called from the same Lua loop.
-void compareCall(benchmark::State& state, const char* loop, const std::string& bound, const std::string& hand)
+// Heap allocations and Lua heap bytes per call of work(n), with the collector held still so
+// every byte the calls take stays counted.
+struct Allocations
+{
+    double heap = 0;
+    double luaBytes = 0;
+};
+Allocations allocationsOf(const std::function<void(int)>& work)
+{
+    constexpr int Calls = 10000;
+    work(Calls); // warm: lazily made caches are not counted
+    lua_State* L = g_lua.getState();
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_gc(L, LUA_GCSTOP, 0);
+    const auto luaBytes = [L] { return lua_gc(L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(L, LUA_GCCOUNTB, 0); };
+    const double luaBefore = luaBytes();
+    const uint64_t heapBefore = bench::allocationCount();
+    work(Calls);
+    Allocations result;
+    result.heap = static_cast<double>(bench::allocationCount() - heapBefore) / Calls;
+    result.luaBytes = (luaBytes() - luaBefore) / Calls;
+    lua_gc(L, LUA_GCRESTART, 0);
+    return result;
+}
+
+// Both sides in turns, so a loaded machine slows them alike; the figures are per call. A third
+// form, where given, is the hand-written one through strong references.
+void compare(benchmark::State& state, const std::function<void(int)>& bound, const std::function<void(int)>& hand,
+    const std::function<void(int)>& strongHand = {})
 {
     ensureLua();
-    constexpr int Calls = 1000;
-    double boundTime = 0, handTime = 0, calls = 0;
+    constexpr int Calls = 2000;
+    double boundTime = 0, handTime = 0, strongTime = 0, calls = 0;
     for (auto _ : state) {
-        boundTime += timeLoop(loop, bound, Calls);
-        handTime += timeLoop(loop, hand, Calls);
+        boundTime += secondsOf([&] { bound(Calls); });
+        handTime += secondsOf([&] { hand(Calls); });
+        if (strongHand)
+            strongTime += secondsOf([&] { strongHand(Calls); });
         calls += Calls;
     }
-    reportRatio(state, boundTime, handTime, calls);
+    state.counters["ns_per_call"] = boundTime * 1e9 / calls;
+    state.counters["hand_ns"] = handTime * 1e9 / calls;
+    state.counters["ratio"] = handTime > 0 ? boundTime / handTime : 0;
+    if (strongHand) {
+        state.counters["strong_hand_ns"] = strongTime * 1e9 / calls;
+        state.counters["strong_ratio"] = strongTime > 0 ? boundTime / strongTime : 0;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(calls));
+
+    const Allocations boundAllocations = allocationsOf(bound);
+    const Allocations handAllocations = allocationsOf(hand);
+    state.counters["heap_allocs"] = boundAllocations.heap;
+    state.counters["lua_bytes"] = boundAllocations.luaBytes;
+    state.counters["hand_heap_allocs"] = handAllocations.heap;
+    state.counters["hand_lua_bytes"] = handAllocations.luaBytes;
+    state.counters["lua_stack"] = g_lua.stackSize();
 }
 
-void BM_LuaBoundFree0(benchmark::State& state)
+std::function<void(int)> luaLoop(const char* loop, const std::string& subject)
 {
-    compareCall(state, "free0", "freePing", "handPing");
+    return [loop, subject](const int n) { runLoop(loop, subject, n); };
 }
-void BM_LuaBoundFree1(benchmark::State& state)
+
+void compareLoops(benchmark::State& state, const char* loop, const std::string& bound, const std::string& hand)
 {
-    compareCall(state, "free1", "freeTwice", "handTwice");
+    compare(state, luaLoop(loop, bound), luaLoop(loop, hand));
 }
-void BM_LuaBoundFree3(benchmark::State& state)
+
+// Free functions.
+void BM_LuaFree0(benchmark::State& state)
 {
-    compareCall(state, "free3", "freeMix", "handMix");
+    compareLoops(state, "free0", "freePing", "handPing");
 }
-void BM_LuaBoundMember0(benchmark::State& state)
+void BM_LuaFree1(benchmark::State& state)
 {
-    compareCall(state, "member0", "BenchWidget.ping", "handMemberPing");
+    compareLoops(state, "free1", "freeTwice", "handTwice");
 }
-void BM_LuaBoundMember1(benchmark::State& state)
+void BM_LuaFreeMixed3(benchmark::State& state)
 {
-    compareCall(state, "member1", "BenchWidget.twice", "handMemberTwice");
+    compareLoops(state, "free3", "freeMix", "handMix");
 }
-void BM_LuaBoundMember3(benchmark::State& state)
+void BM_LuaEchoString(benchmark::State& state)
 {
-    compareCall(state, "member3", "BenchWidget.sum3", "handMemberSum3");
+    compareLoops(state, "echo", "echo", "handEcho");
+}
+
+// Method syntax, as scripts call members: the lookup through the object's metatable and the call.
+void BM_LuaMethod0(benchmark::State& state)
+{
+    compareLoops(state, "method0", "widget", "handWidget");
+}
+void BM_LuaMethod1(benchmark::State& state)
+{
+    compareLoops(state, "method1", "widget", "handWidget");
+}
+void BM_LuaMethod3(benchmark::State& state)
+{
+    compareLoops(state, "method3", "widget", "handWidget");
+}
+
+// A member fetched once from its class table and called with the object as its first argument.
+void BM_LuaMemberFetched0(benchmark::State& state)
+{
+    compareLoops(state, "member0", "BenchWidget.ping", "handMemberPing");
+}
+void BM_LuaMemberFetched3(benchmark::State& state)
+{
+    compareLoops(state, "member3", "BenchWidget.sum3", "handMemberSum3");
+}
+
+// Pushes what the hand-written binding keeps under a key of its weak table.
+void pushHandWeak(lua_State* L, const int key)
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, g_handWeakRef);
+    lua_rawgeti(L, -1, key);
+    lua_replace(L, -2);
+}
+
+// Native code calls a Lua function a script handed it.
+void BM_LuaHeldFunction(benchmark::State& state)
+{
+    const auto hand = [](const bool strong) {
+        return [strong](const int n) {
+            lua_State* L = g_lua.getState();
+            for (int i = 0; i < n; ++i) {
+                lua_rawgeti(L, LUA_REGISTRYINDEX, g_handErrorRef);
+                if (strong)
+                    lua_rawgeti(L, LUA_REGISTRYINDEX, g_handFunctionRef);
+                else
+                    pushHandWeak(L, HandFunctionKey);
+                if (lua_type(L, -1) == LUA_TFUNCTION) {
+                    lua_pushinteger(L, i);
+                    if (lua_pcall(L, 1, 0, -3) != 0)
+                        lua_pop(L, 1);
+                    lua_pop(L, 1);
+                } else {
+                    lua_pop(L, 2);
+                }
+            }
+        };
+    };
+    compare(
+        state,
+        [](const int n) {
+            for (int i = 0; i < n; ++i)
+                g_heldFunction(i);
+        },
+        hand(false), hand(true));
+}
+
+// An event raised on an object that handles it.
+void BM_LuaCallLuaFieldHandled(benchmark::State& state)
+{
+    const auto hand = [](const bool strong) {
+        return [strong](const int n) {
+            lua_State* L = g_lua.getState();
+            for (int i = 0; i < n; ++i) {
+                lua_rawgeti(L, LUA_REGISTRYINDEX, g_handErrorRef);
+                lua_rawgeti(L, LUA_REGISTRYINDEX, g_handFieldsRef);
+                lua_getfield(L, -1, "onHandled");
+                lua_replace(L, -2);
+                if (strong)
+                    lua_rawgeti(L, LUA_REGISTRYINDEX, g_handObjectRef);
+                else
+                    pushHandWeak(L, HandObjectKey);
+                lua_pushinteger(L, i);
+                if (lua_pcall(L, 2, 0, -4) != 0)
+                    lua_pop(L, 1);
+                lua_pop(L, 1);
+            }
+        };
+    };
+    compare(
+        state,
+        [](const int n) {
+            for (int i = 0; i < n; ++i)
+                g_widget->callLuaField("onHandled", i);
+        },
+        hand(false), hand(true));
+}
+
+// An event raised on a global table.
+void BM_LuaCallGlobalField(benchmark::State& state)
+{
+    compare(
+        state,
+        [](const int n) {
+            for (int i = 0; i < n; ++i)
+                g_lua.callGlobalField("g_game", "onHandled", i);
+        },
+        [](const int n) {
+            lua_State* L = g_lua.getState();
+            for (int i = 0; i < n; ++i) {
+                lua_rawgeti(L, LUA_REGISTRYINDEX, g_handErrorRef);
+                lua_getfield(L, LUA_GLOBALSINDEX, "g_game");
+                lua_getfield(L, -1, "onHandled");
+                lua_replace(L, -2);
+                lua_pushinteger(L, i);
+                if (lua_pcall(L, 1, 0, -3) != 0)
+                    lua_pop(L, 1);
+                lua_pop(L, 1);
+            }
+        });
 }
 
 // An event the object does not handle, beside one hash lookup of the same name.
 void BM_LuaCallLuaFieldMissing(benchmark::State& state)
 {
-    ensureLua();
-    constexpr int Calls = 1000;
-    g_widget->callLuaField("onMissing", 1);
-    absl::flat_hash_map<std::string, uint32_t> lookup { { "onMissing", 0 }, { "onOther", 1 } };
-    const std::string_view name = "onMissing";
-    double eventTime = 0, lookupTime = 0, calls = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < Calls; ++i)
-            g_widget->callLuaField(name, i);
-        eventTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-        start = std::chrono::steady_clock::now();
-        for (int i = 0; i < Calls; ++i) {
-            const auto it = lookup.find(absl::string_view(name.data(), name.size()));
-            benchmark::DoNotOptimize(it);
-            benchmark::DoNotOptimize(it->second == static_cast<uint32_t>(i));
-        }
-        lookupTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        calls += Calls;
-    }
-    reportRatio(state, eventTime, lookupTime, calls);
-    state.counters["lua_stack"] = g_lua.stackSize();
-}
-
-// An event with a Lua handler, beside the same call written by hand on the Lua stack.
-void BM_LuaCallLuaFieldHandled(benchmark::State& state)
-{
-    ensureLua();
-    constexpr int Calls = 1000;
-    lua_State* L = g_lua.getState();
-    double eventTime = 0, handTime = 0, calls = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < Calls; ++i)
-            g_widget->callLuaField("onHandled", i);
-        eventTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-        start = std::chrono::steady_clock::now();
-        for (int i = 0; i < Calls; ++i) {
-            g_lua.pushObject(g_widget);
-            lua_getfield(L, -1, "onHandled");
-            lua_insert(L, -2);
-            lua_pushinteger(L, i);
-            if (lua_pcall(L, 2, 0, 0) != 0)
-                lua_pop(L, 1);
-        }
-        handTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        calls += Calls;
-    }
-    reportRatio(state, eventTime, handTime, calls);
+    static const absl::flat_hash_map<std::string, uint32_t> lookup { { "onMissing", 0 }, { "onOther", 1 } };
+    compare(
+        state,
+        [](const int n) {
+            for (int i = 0; i < n; ++i)
+                g_widget->callLuaField("onMissing", i);
+        },
+        [](const int n) {
+            const std::string_view name = "onMissing";
+            for (int i = 0; i < n; ++i) {
+                const auto it = lookup.find(absl::string_view(name.data(), name.size()));
+                benchmark::DoNotOptimize(it);
+                benchmark::DoNotOptimize(it->second == static_cast<uint32_t>(i));
+            }
+        });
 }
 
 } // namespace
 
-BENCHMARK(BM_LuaBoundFree0);
-BENCHMARK(BM_LuaBoundFree1);
-BENCHMARK(BM_LuaBoundFree3);
-BENCHMARK(BM_LuaBoundMember0);
-BENCHMARK(BM_LuaBoundMember1);
-BENCHMARK(BM_LuaBoundMember3);
-BENCHMARK(BM_LuaCallLuaFieldMissing);
+BENCHMARK(BM_LuaFree0);
+BENCHMARK(BM_LuaFree1);
+BENCHMARK(BM_LuaFreeMixed3);
+BENCHMARK(BM_LuaEchoString);
+BENCHMARK(BM_LuaMethod0);
+BENCHMARK(BM_LuaMethod1);
+BENCHMARK(BM_LuaMethod3);
+BENCHMARK(BM_LuaMemberFetched0);
+BENCHMARK(BM_LuaMemberFetched3);
+BENCHMARK(BM_LuaHeldFunction);
 BENCHMARK(BM_LuaCallLuaFieldHandled);
+BENCHMARK(BM_LuaCallGlobalField);
+BENCHMARK(BM_LuaCallLuaFieldMissing);

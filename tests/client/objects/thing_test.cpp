@@ -1,27 +1,172 @@
+// Things: their place in a tile's stack, marks, scale, and the type getters that answer for a
+// thing without a type.
 #include <gtest/gtest.h>
 
 #include <client/objects/creature.h>
-#include <client/objects/thing.h>
+#include <client/objects/item.h>
 
-#include "../things/thingsfixture.h"
+#include "objectsfixture.h"
 
-TEST(Thing, CommonThingsAreNoneOfTheBottomKindsNorCreatures)
+using namespace objectstest;
+
+namespace {
+
+class ThingTest : public ObjectsTest
 {
-    fixtures::DatSpec spec;
-    spec.format = fixtures::DatFormat::forVersion(1098);
-    spec.categories[0] = { thingstest::itemWith({ { 0, { 100 }, {} } }), thingstest::itemWith({ { 1, {}, {} } }),
-        thingstest::itemWith({ { 2, {}, {} } }), thingstest::itemWith({ { 3, {}, {} } }),
-        thingstest::itemWith({ { 5, {}, {} }, { 4, {}, {} } }) };
-    g_things.init();
-    ASSERT_TRUE(thingstest::loadSpec(spec));
+};
 
-    const bool expected[] = { false, false, false, false, true };
-    for (int i = 0; i < 5; ++i) {
-        Thing thing;
-        thing.setThingType(g_things.getThingType(static_cast<uint16_t>(100 + i), ThingCategoryItem));
-        EXPECT_EQ(thing.isCommon(), expected[i]) << 100 + i;
+TEST_F(ThingTest, StackPriorityByKindAndClientVersion)
+{
+    struct Case
+    {
+        uint16_t id;
+        uint16_t clientVersion;
+        int priority;
+    };
+    const Case cases[] = {
+        { Ground, 1098, 0 },
+        { Border, 1098, 1 },
+        { Bottom, 1098, 2 },
+        { Top, 1098, 3 },
+        { Sword, 1098, 5 },
+        { Splash, 800, 0 },
+        { Splash, 810, 5 },
+    };
+    for (const Case& c : cases) {
+        g_game.setClientVersion(c.clientVersion);
+        EXPECT_EQ(Item::create(c.id)->getStackPriority(), c.priority) << c.id << " at " << c.clientVersion;
     }
-    EXPECT_TRUE(Thing().isCommon());
-    EXPECT_FALSE(Creature().isCommon());
-    g_things.terminate();
+    EXPECT_EQ(std::make_shared<Creature>()->getStackPriority(), 4);
 }
+
+TEST_F(ThingTest, CommonThingsAreNoneOfTheBottomKindsNorCreatures)
+{
+    for (const uint16_t id : { Ground, Border, Bottom, Top })
+        EXPECT_FALSE(Item::create(id)->isCommon()) << id;
+    EXPECT_TRUE(Item::create(Sword)->isCommon());
+    EXPECT_TRUE(Item::create(0)->isCommon());
+    EXPECT_FALSE(std::make_shared<Creature>()->isCommon());
+}
+
+TEST_F(ThingTest, StackPositionOnTilesAndInSlots)
+{
+    const ItemPtr item = Item::create(Sword);
+    item->setPosition({ 100, 100, 7 });
+    EXPECT_EQ(item->getStackPos(), -1);
+    EXPECT_EQ(m_log.count("got a thing with invalid stackpos"), 1);
+
+    // Inventory slot 3 and container slot 2: the slot is in z, with no complaint.
+    item->setPosition({ 65535, 3, 0 });
+    EXPECT_EQ(item->getStackPos(), 0);
+    item->setPosition({ 65535, 0x41, 2 });
+    EXPECT_EQ(item->getStackPos(), 2);
+    item->setPosition({ 100, 100, 7 });
+    item->setStackPos(4);
+    EXPECT_EQ(item->getStackPos(), 4);
+    EXPECT_EQ(m_log.count("got a thing with invalid stackpos"), 1);
+}
+
+TEST_F(ThingTest, ScaleGrowsToItsTargetOverItsDuration)
+{
+    const ItemPtr item = Item::create(Sword);
+    EXPECT_FLOAT_EQ(item->getScaleFactor(), 1.0f);
+    item->setScaleFactor(1.5f, 1000);
+    const std::pair<int64_t, float> samples[] = { { 0, 0.0f }, { 500, 0.75f }, { 1000, 1.5f }, { 2000, 1.5f } };
+    for (const auto& [ms, scale] : samples) {
+        setMillis(ms);
+        EXPECT_FLOAT_EQ(item->getScaleFactor(), scale) << ms;
+    }
+    item->setScaleFactor(0.5f, 0);
+    EXPECT_FLOAT_EQ(item->getScaleFactor(), 0.5f);
+}
+
+TEST_F(ThingTest, MarksAndHighlightsPulseAndWhiteMeansNone)
+{
+    const ItemPtr item = Item::create(Sword);
+    item->setMarked(Color::red);
+    EXPECT_TRUE(item->isMarked());
+    const std::pair<int64_t, float> alphas[] = { { 0, 0.6f }, { 500, 0.1f }, { 1250, 0.35f } };
+    for (const auto& [ms, alpha] : alphas) {
+        setMillis(ms);
+        const Color shown = item->getMarkedColor();
+        EXPECT_NEAR(shown.a(), alpha, 1e-3) << ms;
+        EXPECT_EQ(shown.r8(), 255);
+        EXPECT_EQ(shown.g8(), 0);
+    }
+    item->setMarked(Color::white);
+    EXPECT_FALSE(item->isMarked());
+    EXPECT_EQ(item->getMarkedColor(), Color::white);
+
+    item->setHighlight(Color::blue);
+    EXPECT_TRUE(item->isHighlighted());
+    setMillis(0);
+    EXPECT_NEAR(item->getHighlightColor().a(), 0.6f, 1e-3);
+}
+
+TEST_F(ThingTest, GettersAnswerWithoutAType)
+{
+    const ItemPtr none = Item::create(0);
+    EXPECT_FALSE(none->isGround());
+    EXPECT_FALSE(none->isMoveable());
+    EXPECT_FALSE(none->hasExtraItemField());
+    EXPECT_EQ(none->getSize(), Size(-1, -1));
+    EXPECT_EQ(none->getWidth(), 0);
+    EXPECT_EQ(none->getMeanPrice(), 0);
+    EXPECT_EQ(none->getLight().intensity, 0);
+    EXPECT_TRUE(none->getMarketData().name.empty());
+    EXPECT_TRUE(none->getNpcSaleData().empty());
+    EXPECT_EQ(none->getExactSize(), 0);
+    EXPECT_FALSE(none->canDraw(Color::white));
+    // No log line for any of them: a thing without a type is ordinary.
+    EXPECT_EQ(m_log.count("Invalid thing type"), 0);
+
+    EXPECT_TRUE(Item::create(Sword)->isMoveable());
+    EXPECT_EQ(Item::create(Gold)->getMeanPrice(), 100);
+    EXPECT_EQ(Item::create(Sword)->getMeanPrice(), 0);
+    EXPECT_TRUE(Item::create(Sword)->canDraw(Color::white));
+    EXPECT_FALSE(Item::create(Sword)->canDraw(Color::alpha));
+
+    const ItemPtr shaded = Item::create(Sword);
+    shaded->setShader("no such shader");
+    EXPECT_EQ(shaded->getShaderId(), 0);
+    EXPECT_EQ(shaded->getShader(), nullptr);
+}
+
+// The item record's extra field follows the loader's flag of imbuable types.
+TEST_F(ThingTest, ExtraItemFieldFollowsTheImbuableFlag)
+{
+    const ThingTypePtr& type = g_things.getThingType(Sword, ThingCategoryItem);
+    EXPECT_FALSE(Item::create(Sword)->hasExtraItemField());
+    type->setFlagBit(ThingFlagImbueable, true);
+    EXPECT_TRUE(Item::create(Sword)->hasExtraItemField());
+}
+
+TEST_F(ThingTest, LuaSeesThingsAndItemsByMethodSyntax)
+{
+    g_game.setClientVersion(1098);
+    run(R"lua(
+local item = Item.create(106)
+assert(item:isItem() and not item:isCreature())
+assert(item:getId() == 106)
+assert(item:getStackPriority() == 5)
+item:setPosition({ x = 101, y = 200, z = 7 }, 0)
+local p = item:getPosition()
+assert(p.x == 101 and p.y == 200 and p.z == 7)
+assert(item:hasWearout() == false and item:hasWearOut() == false)
+assert(Item.create(3035):getMeanPrice() == 100)
+assert(Item.create(0):getId() == 0 and Item.create(60000):getId() == 0)
+local coins = Item.create(103)
+coins:setCount(30)
+assert(coins:getCount() == 30 and coins:isStackable())
+coins:setTooltip('gold')
+local copy = coins:clone()
+assert(copy:getCount() == 30 and copy:getTooltip() == 'gold' and copy ~= coins)
+local market = item:getMarketData()
+assert(market.name == '' and market.showAs == 0)
+assert(#item:getNpcSaleData() == 0)
+item:setMarked('#ff0000')
+assert(item:isMarked())
+)lua");
+}
+
+} // namespace

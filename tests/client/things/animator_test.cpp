@@ -72,6 +72,16 @@ TEST(Animator, StartPhaseAboveSignedRangeIsRandom)
     EXPECT_GT(starts.size(), 1u);
 }
 
+// A start past the last phase names a phase the type has no sprites for: it is held to the last.
+TEST(Animator, StartPhaseIsHeldToThePhaseCount)
+{
+    Animator animator = makeAnimator(true, 0, 5, { { 10, 10 }, { 10, 10 }, { 10, 10 } });
+    EXPECT_EQ(animator.getStartPhase(), 2);
+    EXPECT_EQ(animator.getPhase(0), 2);
+    animator.resetAnimation(1000);
+    EXPECT_EQ(animator.getPhase(1000), 2);
+}
+
 TEST(Animator, SetPhaseOnAnAsynchronousAnimator)
 {
     Animator animator = makeAnimator(true, 0, 0, { { 100, 100 }, { 100, 100 }, { 100, 100 }, { 100, 100 } });

@@ -247,6 +247,28 @@ TEST_F(Appearances, OversizedLayoutsAreRefused)
         EXPECT_FALSE(g_things.loadAppearances(huge));
         EXPECT_EQ(log.count("Failed to load '/huge/' (Appearances): a thing type has more than 4096 sprites"), 1);
     }
+    // Four groups that each stretch a different count: the widened layout multiplies all four
+    // largest counts, which needs more than 32 bits. The types loaded before stay as they were.
+    const std::string good = folder("good", fixtures::standardAssetFolder());
+    ASSERT_TRUE(g_things.loadAppearances(good));
+    const ThingTypePtr before = g_things.getThingType(101, ThingCategoryItem);
+    const std::string stretched = oneItem("stretched", [](pb::Appearance& entry) {
+        for (int count = 0; count < 4; ++count) {
+            pb::SpriteInfo* info = count == 0 ? entry.mutable_frame_group(0)->mutable_sprite_info()
+                                              : entry.add_frame_group()->mutable_sprite_info();
+            info->set_pattern_width(count == 0 ? 255 : 1);
+            info->set_pattern_height(count == 1 ? 255 : 1);
+            info->set_pattern_depth(count == 2 ? 255 : 1);
+            info->set_layers(count == 3 ? 255 : 1);
+        }
+    });
+    {
+        const LogWatch log;
+        EXPECT_FALSE(g_things.loadAppearances(stretched));
+        EXPECT_EQ(log.count("Failed to load '/stretched/' (Appearances): a thing type has more than 4096 sprites"), 1);
+        EXPECT_EQ(g_things.getThingType(101, ThingCategoryItem), before);
+    }
+
     // A count is kept as its low byte; ids missing from a group are empty sprites.
     const std::string low = oneItem("low",
         [](pb::Appearance& entry) { entry.mutable_frame_group(0)->mutable_sprite_info()->set_pattern_width(258); });
@@ -278,6 +300,10 @@ TEST_F(Appearances, BrokenCatalogueKeepsThePreviousData)
     unsafe.sheets[1].writeFile = false;
     fixtures::AssetFolderSpec absent = fixtures::standardAssetFolder();
     absent.appearancesFile = "missing.dat";
+    // A number past the 64-bit range has no integer the JSON library could give.
+    fixtures::AssetFolderSpec huge = fixtures::standardAssetFolder();
+    huge.extraEntries.push_back(nlohmann::json { { "type", "sprite" }, { "file", "x.lzma" }, { "spritetype", 0 },
+        { "firstspriteid", 1e300 }, { "lastspriteid", 1 } });
     struct Case
     {
         std::string name;
@@ -286,7 +312,8 @@ TEST_F(Appearances, BrokenCatalogueKeepsThePreviousData)
     };
     for (const Case& c : { Case { "corrupt", corrupt, "Couldn't parse appearances lib." },
              Case { "unsafe", unsafe, "invalid file name '../outside.lzma' in catalog-content.json" },
-             Case { "absent", absent, "unable to open file" } }) {
+             Case { "absent", absent, "unable to open file" },
+             Case { "huge", huge, "firstspriteid 1e+300 in catalog-content.json is out of range" } }) {
         SCOPED_TRACE(c.name);
         const std::string dir = folder(c.name, c.spec);
         if (c.name == "absent")

@@ -100,7 +100,7 @@ TEST(DatDump, WritesTheDocumentOfAGeneratedFile)
     const std::string output = (work.root() / "dump.json").string();
     std::vector<std::string> args = { "quarvel", "--dump-dat-to-json=1098", "--dump-dat-output=" + output };
     const auto options = DatDump::parseOptions(args);
-    g_gameConfig.setLastSupportedVersion(740); // the dump raises the limit itself
+    g_gameConfig.setLastSupportedVersion(740); // the dump is not held to the limit
     std::ostringstream console;
     ASSERT_TRUE(DatDump::run(options, console));
     EXPECT_TRUE(console.str().empty());

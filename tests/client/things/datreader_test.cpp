@@ -376,6 +376,35 @@ TEST_F(DatReader, CorruptFilesAreRefusedWithALoggedError)
     EXPECT_EQ(log.count("Failed to read dat '/nonexistent/folder/Vorlen.dat': unable to open file"), 1);
 }
 
+// Drawing reads the sprite list through the last group's layers and patterns over every phase:
+// groups that disagree on them would send it past the list's end, so such a type is refused.
+TEST_F(DatReader, FrameGroupsThatDisagreeOnPatternsAreRefused)
+{
+    fixtures::DatSpec spec = specFor(1098);
+    spec.format.idleAnimations = true;
+    fixtures::FrameGroupSpec idle;
+    idle.sprites = { 1 };
+    fixtures::FrameGroupSpec moving;
+    moving.type = 1;
+    moving.patternX = 4;
+    moving.sprites = { 2, 3, 4, 5 };
+    fixtures::ThingSpec creature;
+    creature.groups = { idle, moving };
+    spec.categories[1] = { creature };
+    const thingstest::LogWatch log;
+    EXPECT_FALSE(loadSpec(spec));
+    EXPECT_EQ(log.count("corrupt data (id: 1, category: 1): its layout names 8 sprites but it has 5"), 1);
+    EXPECT_FALSE(g_things.isDatLoaded());
+
+    // Groups that agree on their patterns load, whatever their phases.
+    idle.patternX = 4;
+    idle.sprites = { 6, 7, 8, 9 };
+    creature.groups = { idle, moving };
+    spec.categories[1] = { creature };
+    ASSERT_TRUE(loadSpec(spec));
+    EXPECT_EQ(g_things.getThingType(1, ThingCategoryCreature)->getSprites().size(), 8u);
+}
+
 // Whole files of each layout: every type present, creatures with the groups their version has.
 TEST_F(DatReader, BulkFilesOfEveryLayoutLoad)
 {

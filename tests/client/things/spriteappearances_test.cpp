@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <framework/core/threadpool.h>
 
@@ -10,6 +14,7 @@
 #include <tools/fixturemaker/sprwriter.h>
 
 #include "spritestestsupport.h"
+#include "testsupport.h"
 
 using spritestest::pixelAt;
 using thingstest::LogWatch;
@@ -159,6 +164,44 @@ TEST_F(SpriteSheets, BrokenSheetsAreRefusedAndRetried)
         expectSprite(*mended, 0, static_cast<uint32_t>(first), 2);
         first += 144;
     }
+}
+
+// The decoder sets up the whole dictionary a header announces, on every worker that decodes, but
+// no sheet reaches back further than its own size. Under an address-space limit far below the
+// 4 GiB a header can announce, a good sheet announcing that much still decodes, and the sheet a
+// fuzzer found is refused for its data rather than for want of memory.
+TEST_F(SpriteSheets, AnnouncedDictionaryIsHeldToTheSheetSize)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#endif
+    fixtures::SheetSpec announced;
+    announced.dictionarySize = 0xFFFFFFFF;
+    addSheet("big.lzma", 0, 1, 144, announced);
+    const std::string found = fromHex("0100000000005dffffffff000000000000000000");
+    write("found.lzma", std::vector<uint8_t>(found.begin(), found.end()));
+    m_sheets.push_back(std::make_shared<SpriteSheet>(145, 288, 0, "found.lzma"));
+    g_spriteAppearances.setSheets("/", m_sheets);
+
+    // The limit holds only in the child process that runs the decode.
+    const auto decodeUnderLimit = [] {
+        std::ifstream status("/proc/self/statm");
+        uint64_t pages = 0;
+        status >> pages;
+        const rlim_t limit = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + (256ull << 20);
+        const rlimit space { limit, limit };
+        setrlimit(RLIMIT_AS, &space);
+
+        const LogWatch log;
+        bool busy = false;
+        const ImagePtr image = g_spriteAppearances.getSpriteImage(1 + 13, busy);
+        const bool decoded = image && pixelAt(*image, 31, 0) == fixtures::spriteColor(1 + 13);
+        const bool refused = !g_spriteAppearances.getSpriteImage(145, busy)
+            && log.count("Failed to load single sprite sheet 'found.lzma': LZMA decompression failed") == 1;
+        std::_Exit(decoded && refused ? 0 : 1);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(decodeUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
 // A missing file gives nothing without a message and without busy, and is looked for again.

@@ -10,8 +10,9 @@
 
 #include <framework/graphics/image.h>
 
+#include <client/core/gameconfig.h>
 #include <client/game/game.h>
-#include <client/game/gameconfig.h>
+#include <client/core/gameconfig.h>
 #include <client/things/spriteappearances.h>
 #include <client/things/spritemanager.h>
 

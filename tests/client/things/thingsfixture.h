@@ -12,14 +12,24 @@
 #include <framework/core/resourcemanager.h>
 #include <framework/stdext/exception.h>
 
+#include "testsupport.h"
+
+#include <client/core/gameconfig.h>
 #include <client/game/game.h>
-#include <client/game/gameconfig.h>
+#include <client/core/gameconfig.h>
 #include <client/things/thingtype.h>
 #include <client/things/thingtypemanager.h>
 
 #include <tools/fixturemaker/datwriter.h>
 
 namespace thingstest {
+
+// Counts the log lines written since it was made that contain a text.
+class LogWatch : public LogCapture
+{
+public:
+    int count(const std::string_view text) const { return static_cast<int>(LogCapture::count(text)); }
+};
 
 inline void applyFormat(const fixtures::DatFormat& format)
 {
@@ -44,25 +54,6 @@ inline bool loadSpec(const fixtures::DatSpec& spec)
     return loadBytes(fixtures::writeDat(spec).bytes);
 }
 
-// Counts the log lines written since the mark that contain a text.
-class LogWatch
-{
-public:
-    LogWatch()
-        : m_mark(g_logger.getHistory().size())
-    { }
-    int count(const std::string_view text) const
-    {
-        const auto& history = g_logger.getHistory();
-        int found = 0;
-        for (size_t i = std::min(m_mark, history.size()); i < history.size(); ++i)
-            found += history[i].message.find(text) != std::string::npos ? 1 : 0;
-        return found;
-    }
-
-private:
-    size_t m_mark;
-};
 
 // The virtual file system over a fresh temporary folder, mounted at its root, for one test.
 class ScopedVfs

@@ -1,7 +1,7 @@
-#include <framework/core/eventdispatcher.h>
 #include <framework/core/logger.h>
+#include <framework/core/logicthread.h>
 #include <framework/core/threadpool.h>
-#include <framework/stdext/threadid.h>
+#include <framework/events/eventdispatcher.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testsupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,9 +33,10 @@ std::string readFile(const fs::path& path)
     return text.str();
 }
 
+// Whether exactly this message was written during the running test.
 bool inHistory(const std::string& text)
 {
-    for (const auto& record : g_logger.getHistory())
+    for (const auto& record : testLog().messages())
         if (record.message == text)
             return true;
     return false;
@@ -61,7 +64,7 @@ protected:
         g_logger.setOnLog(nullptr);
         g_logger.setLevel(Fw::LogDebug);
         g_logger.setTracebackSource(nullptr);
-        stdext::setLogicThreadId(-1);
+        LogicThread::release();
         std::error_code ignored;
         fs::remove_all(dir, ignored);
     }
@@ -72,7 +75,7 @@ protected:
 
 TEST_F(LoggerTest, DebugIsNeverEmittedAndTheFilterDropsLowerLevels)
 {
-    const size_t before = g_logger.getHistory().size();
+    const LogCapture log;
     g_logger.setLevel(Fw::LogNone);
     g_logger.debug("debug line");
     g_logger.traceDebug("traced debug line");
@@ -85,7 +88,7 @@ TEST_F(LoggerTest, DebugIsNeverEmittedAndTheFilterDropsLowerLevels)
     g_logger.error("kept error {}", 4);
     g_dispatcher.poll();
 
-    EXPECT_EQ(g_logger.getHistory().size(), std::min<size_t>(before + 1, 1000));
+    EXPECT_EQ(log.messages().size(), 1u);
     EXPECT_TRUE(inHistory("kept error 4"));
     EXPECT_FALSE(inHistory("filtered warning"));
     EXPECT_EQ(reported, (std::vector<Record> { { Fw::LogError, "kept error 4" } }));
@@ -117,7 +120,7 @@ TEST_F(LoggerTest, TheCallbackRunsFromTheDispatcherAndTheHistoryKeeps1000)
 
 TEST_F(LoggerTest, OtherThreadsMessagesWaitForTheLogicThreadsPoll)
 {
-    stdext::setLogicThreadId(stdext::getThreadId());
+    LogicThread::claim();
     std::thread([] {
         g_logger.warning("from a worker");
         g_logger.traceError("traced from a worker");
@@ -134,7 +137,7 @@ TEST_F(LoggerTest, OtherThreadsMessagesWaitForTheLogicThreadsPoll)
     EXPECT_EQ(history[history.size() - 3].message, "from the logic thread");
 
     // Without a logic thread every thread writes directly.
-    stdext::setLogicThreadId(-1);
+    LogicThread::release();
     std::thread([] { g_logger.warning("direct from a worker"); }).join();
     EXPECT_TRUE(inHistory("direct from a worker"));
 }
@@ -258,7 +261,7 @@ TEST_F(LoggerDeathTest, FatalOnAPoolThreadExitsWith255WhileAnotherThreadIsTheLog
     EXPECT_EXIT(
         {
             prepareChild();
-            stdext::setLogicThreadId(stdext::getThreadId());
+            LogicThread::claim();
             g_threadPool.submit_task([] { g_logger.fatal("fatal on a worker"); }).wait();
             // Not reached: the worker ended the process itself instead of handing the message over.
             std::this_thread::sleep_for(std::chrono::seconds(30));
@@ -274,7 +277,7 @@ TEST_F(LoggerDeathTest, FatalInTheLogicTaskOnAPoolThreadDoesNotHangTheExit)
         {
             prepareChild();
             g_threadPool.submit_task([] {
-                stdext::setLogicThreadId(stdext::getThreadId());
+                LogicThread::claim();
                 g_logger.fatal("fatal in the logic task");
             });
             // The main thread waits in the pool as the application does.

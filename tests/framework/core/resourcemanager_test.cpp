@@ -236,6 +236,60 @@ TEST_F(ResourceManagerTest, ExistenceChecksTellFilesFromFolders)
     EXPECT_EQ(m_resources.getRealDir("/nope"), "");
 }
 
+TEST_F(ResourceManagerTest, ReadsGiveTheRealReasonAndAgreeWithTheExistenceTest)
+{
+    mountWorkDir();
+    // A folder mounted after the work folder: the library's own error is that of the last folder
+    // it tried, which does not hold the file.
+    useWriteDir();
+    const auto secret = makeFile("work/secret", "hidden");
+    std::filesystem::permissions(secret, std::filesystem::perms::none);
+    // Sparse: it takes no room on the disk.
+    const auto big = makeFile("work/big", "");
+    std::filesystem::resize_file(big, 2'254'857'830);
+
+    const FilePermissionsEnforced enforced;
+    const struct
+    {
+        std::string path;
+        bool exists;
+        std::string error;
+    } cases[] = {
+        { "/secret", true, "unable to open file '/secret': permission denied" },
+        { "/big", true, "unable to read file '/big': too large (2254857830 bytes, the limit is 2147483647 bytes)" },
+        { "/nope", false, "unable to open file '/nope': not found" },
+        { "/a", true, "" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(m_resources.fileExists(c.path), c.exists) << c.path;
+        EXPECT_EQ(errorOf([&] { m_resources.readFileContents(c.path); }), c.error) << c.path;
+    }
+    // Streams open the same way and say the same.
+    EXPECT_EQ(errorOf([&] { m_resources.openFile("/secret"); }), "unable to open file '/secret': permission denied");
+    EXPECT_EQ(errorOf([&] { m_resources.openFile("/big"); }), "");
+}
+
+TEST_F(ResourceManagerTest, AUserFolderThatCannotBeMadeIsReportedWithItsPath)
+{
+    const std::string expected = (m_root / "data/quarvel-test/").string();
+    std::filesystem::permissions(
+        m_root / "data", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const FilePermissionsEnforced enforced;
+
+    EXPECT_FALSE(m_resources.setupUserWriteDir("profile"));
+    EXPECT_TRUE(loggedErrorExactly("Unable to create user directory '" + expected + "': permission denied"));
+    EXPECT_TRUE(logged("Settings and other files of this run will not be kept", Fw::LogWarning));
+    EXPECT_EQ(m_resources.getWriteDir(), "");
+
+    // The same for a folder given on the command line.
+    const std::string override = (m_root / "data/custom").string();
+    m_resources.setUserDirOverride(override);
+    const LogCapture log;
+    EXPECT_FALSE(m_resources.setupUserWriteDir("profile"));
+    EXPECT_TRUE(loggedErrorExactly("Unable to create user directory '" + override + "': Permission denied"));
+    EXPECT_TRUE(log.contains("Settings and other files of this run will not be kept"));
+}
+
 TEST_F(ResourceManagerTest, OnlyTheDownloadsFolderIsServedFromDownloads)
 {
     mountWorkDir();

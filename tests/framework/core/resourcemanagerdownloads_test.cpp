@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -5,8 +6,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <lzma.h>
+#include <physfs.h>
 
 #include <framework/core/logger.h>
+#include <framework/platform/platform.h>
 #include <framework/util/crypt.h>
 
 #include "testsupport.h"
@@ -139,6 +142,106 @@ TEST_F(DownloadsTest, ArchivesWriteOnlySafeEntries)
     EXPECT_FALSE(fs::exists(m_root / "write/big/big.bin"));
 }
 
+// A work directory of its own beside the write directory, with a package mounted ahead of it.
+class WorkDirWritesTest : public DownloadsTest
+{
+protected:
+    void SetUp() override
+    {
+        DownloadsTest::SetUp();
+        makeFile("work/init.lua", "");
+        makeFile("work/data/old.txt", "from the work directory");
+        fs::current_path(m_root / "work");
+        ASSERT_TRUE(m_resources.discoverWorkDir("init.lua"));
+        makeFile("package/data/old.txt", "from the package");
+        ASSERT_TRUE(m_resources.addSearchPath((m_root / "package").string(), true));
+    }
+};
+
+TEST_F(WorkDirWritesTest, WritesGoToTheWorkDirectoryByItsPathAndStayInside)
+{
+    const std::string writeDir = m_resources.getWriteDir();
+    m_downloads["new.txt"] = "downloaded";
+    m_downloads["data/old.txt"] = "updated";
+    m_downloads["bundle.zip"] = makeZip({ { "top/mod/a.lua", "a" } });
+
+    EXPECT_TRUE(m_resources.writeFileContentsToWorkDir("/notes/n.txt", "note"));
+    EXPECT_TRUE(m_resources.writeDownloadedFileToWorkDir("new.txt", "in/new.txt", false));
+    EXPECT_TRUE(m_resources.extractDownloadedArchiveToWorkDir("bundle.zip", "mods", true));
+    m_resources.updateFiles({ "/data/old.txt" });
+    EXPECT_EQ(readRealFile(m_root / "work/notes/n.txt"), "note");
+    EXPECT_EQ(readRealFile(m_root / "work/in/new.txt"), "downloaded");
+    EXPECT_EQ(readRealFile(m_root / "work/mods/mod/a.lua"), "a");
+    // An updated file is read ahead of the package mounted before it.
+    EXPECT_EQ(m_resources.readFileContents("/data/old.txt"), "updated");
+
+    // The write directory never changed, and nothing went there.
+    EXPECT_EQ(m_resources.getWriteDir(), writeDir);
+    EXPECT_EQ(std::string(PHYSFS_getWriteDir()), writeDir);
+    EXPECT_FALSE(fs::exists(m_root / "write/notes"));
+
+    // Paths that would leave the work directory are refused, and so is a folder that is a file.
+    for (const std::string path : { "../escape.txt", "/../../escape.txt", "a/../../escape.txt", "" })
+        EXPECT_FALSE(m_resources.writeFileContentsToWorkDir(path, "x")) << path;
+    EXPECT_FALSE(fs::exists(m_root / "escape.txt"));
+    EXPECT_FALSE(m_resources.writeFileContentsToWorkDir("notes/n.txt/inner.txt", "x"));
+    EXPECT_TRUE(loggedErrorExactly("Unable to create directory 'notes/n.txt': path is a file"));
+}
+
+TEST_F(WorkDirWritesTest, WritesIntoTheWriteDirectoryFromAWorkerNeverLandInTheWorkDirectory)
+{
+    // A worker saves screenshots while the logic thread writes updates into the work directory.
+    std::atomic<bool> failed { false };
+    std::thread saver([&] {
+        for (int i = 0; i < 200; ++i)
+            if (!m_resources.writeFileContents("/shot" + std::to_string(i) + ".png", "png"))
+                failed = true;
+    });
+    for (int i = 0; i < 200; ++i)
+        EXPECT_TRUE(m_resources.writeFileContentsToWorkDir("update" + std::to_string(i) + ".txt", "u"));
+    saver.join();
+    EXPECT_FALSE(failed.load());
+    for (int i = 0; i < 200; ++i) {
+        const std::string shot = "shot" + std::to_string(i) + ".png";
+        EXPECT_TRUE(fs::exists(m_root / "write" / shot)) << shot;
+        EXPECT_FALSE(fs::exists(m_root / "work" / shot)) << shot;
+    }
+}
+
+// An archive the reader gives up on without an error text of its own is refused with a message and
+// nothing thrown, and the work-directory form puts the write directory back.
+TEST_F(DownloadsTest, ArchiveReaderFailureWithoutTextIsReported)
+{
+    m_downloads["found.zip"] = fromHex("504b0304696e6360645d9f5d03e8008c9f5dce0e1042008cce0e1042008c");
+    makeFile("work/init.lua", "");
+    fs::current_path(m_root / "work");
+    ASSERT_TRUE(m_resources.discoverWorkDir("init.lua"));
+    const std::string writeDir = m_resources.getWriteDir();
+    const LogCapture log;
+    EXPECT_FALSE(m_resources.extractDownloadedArchive("found.zip", "x", false));
+    EXPECT_TRUE(log.contains("Unable to read archive 'found.zip': "));
+    EXPECT_FALSE(m_resources.extractDownloadedArchiveToWorkDir("found.zip", "x", false));
+    EXPECT_EQ(m_resources.getWriteDir(), writeDir);
+}
+
+// An archive that breaks after its first entry writes nothing: the files it would replace stay
+// as they were instead of being half updated.
+TEST_F(DownloadsTest, ArchiveThatBreaksPartWayWritesNothing)
+{
+    // Bytes that do not compress, so that the cut falls inside the second entry's data.
+    std::string noise(4000, '\0');
+    uint32_t state = 12345;
+    for (char& c : noise)
+        c = static_cast<char>((state = state * 1103515245 + 12345) >> 24);
+    const std::string whole = makeZip({ { "a.txt", "first" }, { "b.txt", noise } });
+    const size_t second = whole.find("PK\x03\x04", 4);
+    ASSERT_NE(second, std::string::npos);
+    m_downloads["cut.zip"] = whole.substr(0, second + 2000);
+    EXPECT_FALSE(m_resources.extractDownloadedArchive("cut.zip", "dest", false));
+    EXPECT_TRUE(logged("Unable to read archive entry 'b.txt' from 'cut.zip': "));
+    EXPECT_FALSE(fs::exists(m_root / "write/dest/a.txt"));
+}
+
 TEST_F(DownloadsTest, ChecksumsOfVirtualFiles)
 {
     makeFile("write/sums/a.txt", "abc");
@@ -165,17 +268,34 @@ protected:
         m_resources.setUserDirOverride((m_root / "user").string());
         fs::create_directories(m_root / "user");
         m_resources.setProgramPath(m_bin / "quarvel");
+        m_resources.setProcessStarter([](const std::string& path, const std::vector<std::string>& arguments) {
+            return g_platform.spawnProcess(path, arguments);
+        });
         makeFile("bin/quarvel", "running");
         m_crypt.setKeyFile((m_root / "user/key").string());
     }
 
-    // A stub program that writes its options to a file beside itself.
+    // A program that writes its options to a file beside itself. The file appears whole, renamed
+    // into place, so the test never reads it half written.
+    static constexpr const char* StubScript = "#!/bin/sh\necho \"$@\" > \"$0.part\" && mv \"$0.part\" \"$0.ran\"\n";
+
     fs::path makeStub(const std::string& name, const int ageSeconds)
     {
-        const auto path = makeFile("bin/" + name, "#!/bin/sh\necho \"$@\" > \"$0.ran\"\n");
+        const auto path = makeFile("bin/" + name, StubScript);
         fs::permissions(path, fs::perms::owner_all);
         fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(ageSeconds));
         return path;
+    }
+
+    // What the started copy wrote, once it has; empty when it did not within the time limit (a
+    // started process runs late on a loaded machine).
+    static std::string outputOf(const fs::path& copy)
+    {
+        const fs::path ran = copy.string() + ".ran";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!fs::exists(ran) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return readRealFile(ran);
     }
 
     void record(const fs::path& copy)
@@ -198,9 +318,7 @@ TEST_F(SelfUpdateTest, NewestRecordedCopyStartsAndStaleCopiesGo)
     record(newest);
 
     ASSERT_TRUE(m_resources.launchNewestBinary({ (m_bin / "quarvel").string(), "--user-dir=/x", "two words" }));
-    for (int i = 0; i < 200 && !fs::exists(newest.string() + ".ran"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(readRealFile(newest.string() + ".ran"), "--user-dir=/x two words\n");
+    EXPECT_EQ(outputOf(newest), "--user-dir=/x two words\n");
 
     EXPECT_FALSE(fs::exists(older));
     EXPECT_TRUE(fs::exists(newest));
@@ -228,7 +346,7 @@ TEST_F(SelfUpdateTest, CopyWithoutMatchingRecordIsNotStarted)
 
 TEST_F(SelfUpdateTest, UpdateExecutableWritesAStartableRecordedCopy)
 {
-    std::map<std::string, std::string> downloads{ { "quarvel-new", "#!/bin/sh\necho \"$@\" > \"$0.ran\"\n" } };
+    std::map<std::string, std::string> downloads{ { "quarvel-new", StubScript } };
     m_resources.setDownloadLookup([&](std::string_view name) -> std::optional<std::string> {
         const auto it = downloads.find(std::string(name));
         return it == downloads.end() ? std::nullopt : std::optional<std::string>(it->second);
@@ -254,9 +372,7 @@ TEST_F(SelfUpdateTest, UpdateExecutableWritesAStartableRecordedCopy)
               fs::perms::owner_read | fs::perms::owner_write);
 
     ASSERT_TRUE(m_resources.launchNewestBinary({ "quarvel", "-x" }));
-    for (int i = 0; i < 200 && !fs::exists(written.string() + ".ran"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(readRealFile(written.string() + ".ran"), "-x\n");
+    EXPECT_EQ(outputOf(written), "-x\n");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <framework/core/stats.h>
 
 #include <client/objects/creature.h>
+#include <client/objects/item.h>
 
 #include <gtest/gtest.h>
 
@@ -290,8 +291,8 @@ TEST(StatsCountersTest, ThingsAndCreaturesCountTheirLives)
     const uint32_t creaturesGone = g_stats.getCreaturesDestroyed();
     {
         const auto creature = std::make_shared<Creature>();
-        const Creature copy(*creature);
-        const Thing thing;
+        const auto other = std::make_shared<Creature>();
+        const ItemPtr item = Item::create(0);
     }
     EXPECT_EQ(g_stats.getThingsCreated() - thingsMade, 3u);
     EXPECT_EQ(g_stats.getThingsDestroyed() - thingsGone, 3u);

@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <stdexcept>
 #include <vector>
+
+#include "testsupport.h"
 
 namespace {
 
@@ -22,6 +25,18 @@ TEST(ThreadPoolTest, SizeFollowsTheProcessorCount)
     for (const auto& c : cases)
         EXPECT_EQ(ThreadPool::threadCountFor(c.processors), c.threads) << c.processors;
     EXPECT_EQ(g_threadPool.get_thread_count(), ThreadPool::threadCountFor(std::thread::hardware_concurrency()));
+
+    // Nothing runs before the pool is started, and a stopped pool starts again.
+    ThreadPool pool;
+    EXPECT_FALSE(pool.isRunning());
+    EXPECT_THROW(pool.submit_task([] { return 1; }).get(), stdext::exception);
+    pool.start(2);
+    EXPECT_EQ(pool.get_thread_count(), 2u);
+    EXPECT_EQ(pool.submit_task([] { return 2; }).get(), 2);
+    pool.terminate();
+    EXPECT_FALSE(pool.isRunning());
+    pool.start(1);
+    EXPECT_EQ(pool.submit_frame_task([] { return 3; }).get(), 3);
 }
 
 TEST(ThreadPoolTest, TasksRunInQueueOrderAndFuturesCarryResultsAndExceptions)
@@ -29,7 +44,7 @@ TEST(ThreadPoolTest, TasksRunInQueueOrderAndFuturesCarryResultsAndExceptions)
     ThreadPool pool(1);
     std::vector<int> order;
     for (int i = 0; i < 50; ++i)
-        pool.detach_task([&order, i] { order.push_back(i); });
+        pool.detach_task("Ordered", [&order, i] { order.push_back(i); });
     auto value = pool.submit_task([] { return 42; });
     auto failure = pool.submit_task([]() -> int { throw std::runtime_error("task failed"); });
     EXPECT_EQ(value.get(), 42);
@@ -56,18 +71,66 @@ TEST(ThreadPoolTest, TerminateFinishesQueuedTasksThenRefusesNewOnes)
     ThreadPool pool(3);
     std::atomic<int> done { 0 };
     for (int i = 0; i < 30; ++i)
-        pool.detach_task([&done] {
+        pool.detach_task("Sleeper", [&done] {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
             ++done;
         });
-    pool.detach_task([] { throw std::runtime_error("dropped"); });
     pool.terminate();
     EXPECT_EQ(done.load(), 30);
 
     auto refused = pool.submit_task([] { return 1; });
     EXPECT_THROW(refused.get(), stdext::exception);
-    pool.detach_task([&done] { ++done; });
+    EXPECT_THROW(pool.submit_frame_task([] { return 1; }).get(), stdext::exception);
+    EXPECT_THROW(pool.submit_long_task([] {}).get(), stdext::exception);
+    pool.detach_task("Refused", [&done] { ++done; });
     EXPECT_EQ(done.load(), 30);
+}
+
+TEST(ThreadPoolTest, ADetachedTasksExceptionIsLoggedWithItsName)
+{
+    const LogCapture log;
+    ThreadPool pool(1);
+    pool.detach_task("Screenshot", [] { throw std::runtime_error("disk full"); });
+    pool.detach_task("Unnamed kind", [] { throw 7; });
+    pool.terminate();
+    EXPECT_TRUE(log.contains("Task 'Screenshot' of the thread pool failed: disk full", Fw::LogError));
+    EXPECT_TRUE(log.contains("Task 'Unnamed kind' of the thread pool failed", Fw::LogError));
+}
+
+TEST(ThreadPoolTest, FrameWorkRunsWhileEveryBackgroundWorkerIsBlocked)
+{
+    ThreadPool pool(2);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> blocked { 0 };
+    // More background jobs than workers: all of them busy and more waiting behind.
+    for (int i = 0; i < 4; ++i)
+        pool.detach_task("Blocker", [released, &blocked] {
+            ++blocked;
+            released.wait();
+        });
+    while (blocked.load() < 2)
+        std::this_thread::yield();
+
+    // As many frame parts as a pass hands out, all in flight at once, plus a long task.
+    std::atomic<int> arrived { 0 };
+    std::vector<std::future<int>> parts;
+    for (int i = 0; i < int(ThreadPool::FrameWorkerCount); ++i)
+        parts.push_back(pool.submit_frame_task([i, &arrived] {
+            ++arrived;
+            while (arrived.load() < int(ThreadPool::FrameWorkerCount))
+                std::this_thread::yield();
+            return i;
+        }));
+    auto logic = pool.submit_long_task([] {});
+    for (int i = 0; i < int(parts.size()); ++i)
+        EXPECT_EQ(parts[i].get(), i);
+    logic.get();
+    EXPECT_EQ(blocked.load(), 2) << "frame work took a background worker";
+
+    release.set_value();
+    pool.terminate();
+    EXPECT_EQ(blocked.load(), 4);
 }
 
 TEST(ThreadPoolTest, TerminateFromInsideATaskDoesNotJoinItsOwnThread)

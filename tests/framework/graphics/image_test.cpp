@@ -10,8 +10,8 @@
 #include <framework/graphics/image.h>
 #include <framework/stdext/exception.h>
 
-#include "imagefixtures.h"
 #include "framework/core/vfsfixture.h"
+#include "imagefixtures.h"
 #include "testsupport.h"
 
 using namespace imagefixtures;
@@ -25,8 +25,7 @@ constexpr uint32_t Clear = 0x00000000;
 
 bool lastLogHas(const std::string& text)
 {
-    const auto& history = g_logger.getHistory();
-    return !history.empty() && history.back().message.find(text) != std::string::npos;
+    return testLog().last().find(text) != std::string::npos;
 }
 
 std::string corruptChunk(
@@ -89,7 +88,8 @@ TEST_F(ImageFileTest, SavePngWritesIntoTheWriteDirectoryAndLoadReadsItBack)
     EXPECT_EQ(loaded->getPixel(1, 1), Green);
 
     // A folder that does not exist in the write directory cannot take the file.
-    EXPECT_EQ(errorOf([&] { image.savePNG("/missing/shot.png"); }), "failed to open file '/missing/shot.png' for write");
+    EXPECT_EQ(
+        errorOf([&] { image.savePNG("/missing/shot.png"); }), "failed to open file '/missing/shot.png' for write");
     EXPECT_NE(errorOf([&] { Image::load("/none.png"); }).find("/none.png"), std::string::npos);
     makeFile("write/broken.png", "\x89PNG\r\n\x1a\n not really");
     EXPECT_EQ(errorOf([&] { Image::load("/broken.png"); }), "unable to load image '/broken.png'");
@@ -223,6 +223,82 @@ TEST(Image, GifKeepsFramesDelaysAndLoopCount)
     EXPECT_EQ(still->getPixel(1, 1), Red);
 }
 
+// A frame restores, clears or keeps what it covered; transparent and out-of-table indices leave the
+// canvas showing; interlaced rows land where they belong; a frame past the canvas is clipped.
+TEST(Image, GifFramesComposeByTheirDisposal)
+{
+    const std::vector<uint32_t> palette = { 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF };
+    // Palette entries are 0xBBGGRR, so index 0 is red, 1 green and 2 blue.
+    std::vector<GifFrame> frames;
+    frames.push_back({ 0, 0, 3, 2, { 0, 0, 0, 0, 0, 0 }, 5 });
+    frames.push_back({ 1, 0, 1, 1, { 1 }, 1, 3 }); // green, then restored
+    frames.push_back({ 2, 1, 2, 2, { 2, 2, 2, 2 }, 1, 2 }); // blue, clipped, then cleared
+    frames.push_back({ 0, 0, 3, 2, { 3, 1, 3, 3, 3, 3 }, 0, 1, 3 }); // index 3 transparent
+    const ImagePtr image = Image::loadFromMemory(buildGifFrames(3, 2, palette, frames, 0), "compose.gif");
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->getFrameCount(), 4u);
+    EXPECT_EQ(image->getFrameDelays(), (std::vector<uint16_t> { 50, 10, 10, 0 }));
+    EXPECT_EQ(image->getFrame(1)->getPixel(1, 0), Green);
+    EXPECT_EQ(image->getFrame(2)->getPixel(1, 0), Red) << "restored to what was there before";
+    EXPECT_EQ(image->getFrame(2)->getPixel(2, 1), Blue);
+    EXPECT_EQ(image->getFrame(3)->getPixel(2, 1), Clear) << "cleared to transparent";
+    EXPECT_EQ(image->getFrame(3)->getPixel(1, 0), Green);
+    EXPECT_EQ(image->getFrame(3)->getPixel(0, 0), Red);
+    EXPECT_EQ(image->getPixel(1, 0), Red) << "the default image is the first frame";
+
+    // A frame wholly off the canvas draws nothing, also when it restores what it covered.
+    const ImagePtr outside = Image::loadFromMemory(
+        buildGifFrames(
+            2, 1, palette, { { 0, 0, 2, 1, { 0, 1 } }, { 5, 5, 1, 1, { 2 }, 0, 3 }, { 1, 0, 1, 1, { 2 } } }, 0),
+        "outside.gif");
+    ASSERT_TRUE(outside);
+    ASSERT_EQ(outside->getFrameCount(), 3u);
+    EXPECT_EQ(outside->getFrame(1)->getPixels(), outside->getFrame(0)->getPixels());
+    EXPECT_EQ(outside->getFrame(2)->getPixel(0, 0), Red);
+    EXPECT_EQ(outside->getFrame(2)->getPixel(1, 0), Blue);
+
+    // Rows 0 to 4 of an interlaced frame are stored as 0, 4, 2, 1, 3.
+    GifFrame interlaced { 0, 0, 1, 5, { 0, 1, 2, 1, 0 } };
+    interlaced.interlaced = true;
+    const ImagePtr rows = Image::loadFromMemory(buildGifFrames(1, 5, palette, { interlaced }, 0), "rows.gif");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->getFrameCount(), 0u);
+    const uint32_t expectedRows[] = { Red, Green, Blue, Green, Red };
+    for (int y = 0; y < 5; ++y)
+        EXPECT_EQ(rows->getPixel(0, y), expectedRows[y]) << "row " << y;
+
+    // A 2-colour local table makes index 3 no colour at all.
+    std::string local = buildGifFrames(2, 1, palette, { { 0, 0, 2, 1, { 0, 3 } } }, 0);
+    const size_t descriptor = local.find("\x21\xF9\x04") + 8;
+    ASSERT_EQ(local[descriptor], '\x2C');
+    local[descriptor + 9] = static_cast<char>(0x80);
+    local.insert(descriptor + 10, std::string("\x00\xFF\x00\x00\x00\xFF", 6));
+    const ImagePtr narrow = Image::loadFromMemory(local, "local.gif");
+    ASSERT_TRUE(narrow);
+    EXPECT_EQ(narrow->getPixel(0, 0), Green);
+    EXPECT_EQ(narrow->getPixel(1, 0), Clear);
+}
+
+// Inputs that overran the tables of the image library used before, or read before its buffer.
+TEST(Image, FilesThatBrokeTheOldDecodersAreRefused)
+{
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        { "Huffman table counts past the table", fromHex("ffd8ffc4001300ffffffffffffffffffffffffffffffff") },
+        { "restore to previous before the canvas",
+            fromHex("47494638396127000231f17500ffff0100000000030100000021f9042c0a000e002c000000030000020000020"
+                    "02c00000000020002000002049c1a702a00") },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        EXPECT_FALSE(Image::loadFromMemory(testCase.bytes, "found.img"));
+        EXPECT_TRUE(lastLogHas("unable to load image 'found.img': "));
+    }
+}
+
 TEST(Image, JpegAndBmpDecode)
 {
     const std::vector<uint8_t> rgb = { 200, 60, 30, 200, 60, 30, 200, 60, 30, 200, 60, 30 };
@@ -240,6 +316,17 @@ TEST(Image, JpegAndBmpDecode)
     EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 200, 6);
     EXPECT_NEAR(static_cast<int>((pixel >> 8) & 0xFF), 60, 6);
     EXPECT_EQ(pixel >> 24, 0xFFu);
+
+    // A file cut short is refused rather than shown in part, and a size past the limits is refused
+    // from the header, before anything is decoded.
+    EXPECT_FALSE(Image::loadFromMemory(jpeg.substr(0, jpeg.size() - 10), "cut.jpg"));
+    EXPECT_TRUE(lastLogHas("unable to load image 'cut.jpg': "));
+    std::string huge = jpeg;
+    const size_t frame = huge.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    huge.replace(frame + 5, 4, "\x7F\xFF\x7F\xFF");
+    EXPECT_FALSE(Image::loadFromMemory(huge, "huge.jpg"));
+    EXPECT_TRUE(lastLogHas("unable to load image 'huge.jpg': image size out of range"));
 }
 
 TEST(Image, PixelOperations)

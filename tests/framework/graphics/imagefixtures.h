@@ -139,10 +139,24 @@ inline std::string buildApng(const std::vector<RgbaFrame>& frames, const uint32_
     return out;
 }
 
-// A GIF with a 4-colour palette; each frame is a full-canvas image of palette indices with its
-// delay in hundredths of a second. Codes stay 3 bits wide: a clear code precedes every two pixels.
-inline std::string buildGif(const uint16_t width, const uint16_t height, const std::vector<uint32_t>& palette,
-    const std::vector<std::vector<uint8_t>>& frames, const std::vector<uint16_t>& delays, const uint16_t loops)
+// One image of a GIF: a rectangle of palette indices, row after row in display order, with what
+// its graphics control extension says.
+struct GifFrame
+{
+    uint16_t left { 0 };
+    uint16_t top { 0 };
+    uint16_t width { 0 };
+    uint16_t height { 0 };
+    std::vector<uint8_t> indices;
+    uint16_t delay { 0 }; // hundredths of a second
+    uint8_t disposal { 0 }; // 0 unspecified, 1 keep, 2 background, 3 previous
+    int transparent { -1 };
+    bool interlaced { false }; // rows stored in the four interlace passes
+};
+
+// A GIF with a 4-colour palette. Codes stay 3 bits wide: a clear code precedes every two pixels.
+inline std::string buildGifFrames(const uint16_t width, const uint16_t height, const std::vector<uint32_t>& palette,
+    const std::vector<GifFrame>& frames, const uint16_t loops)
 {
     std::string out("GIF89a");
     auto u16 = [&out](const uint16_t value) {
@@ -164,18 +178,32 @@ inline std::string buildGif(const uint16_t width, const uint16_t height, const s
     u16(loops);
     out += '\0';
 
-    for (size_t f = 0; f < frames.size(); ++f) {
-        out += std::string("\x21\xF9\x04\x00", 4);
-        u16(delays[f]);
-        out += '\0';
+    for (const GifFrame& frame : frames) {
+        out += std::string("\x21\xF9\x04", 3);
+        out += static_cast<char>((frame.disposal << 2) | (frame.transparent >= 0 ? 1 : 0));
+        u16(frame.delay);
+        out += static_cast<char>(frame.transparent >= 0 ? frame.transparent : 0);
         out += '\0';
         out += '\x2C';
-        u16(0);
-        u16(0);
-        u16(width);
-        u16(height);
-        out += '\0';
+        u16(frame.left);
+        u16(frame.top);
+        u16(frame.width);
+        u16(frame.height);
+        out += frame.interlaced ? '\x40' : '\0';
         out += '\x02'; // minimum code size
+
+        std::vector<uint8_t> pixels;
+        if (frame.interlaced) {
+            static constexpr int Starts[] = { 0, 4, 2, 1 };
+            static constexpr int Steps[] = { 8, 8, 4, 2 };
+            for (int pass = 0; pass < 4; ++pass) {
+                for (int y = Starts[pass]; y < frame.height; y += Steps[pass])
+                    pixels.insert(pixels.end(), frame.indices.begin() + y * frame.width,
+                        frame.indices.begin() + (y + 1) * frame.width);
+            }
+        } else {
+            pixels = frame.indices;
+        }
 
         std::string codes;
         uint32_t bitBuffer = 0;
@@ -189,7 +217,6 @@ inline std::string buildGif(const uint16_t width, const uint16_t height, const s
                 bitCount -= 8;
             }
         };
-        const auto& pixels = frames[f];
         for (size_t i = 0; i < pixels.size(); ++i) {
             if (i % 2 == 0)
                 emit(4);
@@ -207,6 +234,16 @@ inline std::string buildGif(const uint16_t width, const uint16_t height, const s
     }
     out += '\x3B';
     return out;
+}
+
+// A GIF whose frames all cover the whole canvas, each with its delay.
+inline std::string buildGif(const uint16_t width, const uint16_t height, const std::vector<uint32_t>& palette,
+    const std::vector<std::vector<uint8_t>>& frames, const std::vector<uint16_t>& delays, const uint16_t loops)
+{
+    std::vector<GifFrame> specs;
+    for (size_t f = 0; f < frames.size(); ++f)
+        specs.push_back({ 0, 0, width, height, frames[f], delays[f] });
+    return buildGifFrames(width, height, palette, specs, loops);
 }
 
 } // namespace imagefixtures

@@ -16,6 +16,7 @@
 #include <zlib.h>
 
 #include <framework/http/httpresult.h>
+#include <framework/stdext/livecount.h>
 
 namespace {
 
@@ -80,7 +81,7 @@ public:
     {
         addRoutes();
         m_port = m_server->bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+        m_thread = serveInBackground(*m_server);
     }
     ~TestServer()
     {
@@ -492,6 +493,40 @@ TEST_F(HttpServerTest, TerminateEndsStalledAndQueuedRequestsWithoutWaitingForThe
     // Both end as canceled; a dispatcher that is still running delivers that.
     EXPECT_EQ(waitFor("onGet", stalled, 1s).at(3), "canceled");
     EXPECT_EQ(waitFor("onDownload", queued, 1s).at(3), "canceled");
+}
+
+TEST_F(HttpServerTest, EveryOperationFreesItsRecordsOnceItHasEnded)
+{
+    const auto liveRequests = [] { return stdext::live_count<HttpRequest>::live(); };
+    const auto liveResults = [] { return stdext::live_count<HttpResult>::live(); };
+    const int64_t requestsBefore = liveRequests();
+    const int64_t resultsBefore = liveResults();
+
+    // Every way an operation ends: answered, posted, refused by the server, unreachable, cancelled
+    // while queued, and downloaded.
+    constexpr int Rounds = 10;
+    const std::string unreachable = fmt::format("http://127.0.0.1:{}/", freeLoopbackPort());
+    int last = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        g_http.get(url("/hello"), 0);
+        g_http.post(url("/echo"), "data", 0, false);
+        g_http.get(url("/status/404"), 0);
+        g_http.get(unreachable, 0);
+        g_http.cancel(g_http.get(url("/hello"), 0));
+        last = g_http.download(url("/hello"), fmt::format("kept{}.txt", round), 0);
+    }
+    ASSERT_EQ(waitFor("onDownload", last).size(), 6u);
+    // The worker lets go of an operation just after posting its completion.
+    EXPECT_TRUE(pollUntil([&] { return liveRequests() == requestsBefore; }, 5s)) << liveRequests() - requestsBefore;
+    // Finished downloads stay in memory to be served as files; nothing else does.
+    EXPECT_TRUE(pollUntil([&] { return liveResults() == resultsBefore + Rounds; }, 5s))
+        << liveResults() - resultsBefore;
+
+    // An operation still on the wire and the kept downloads go when the facility stops.
+    g_http.get(url("/stall"), 0);
+    g_http.terminate();
+    EXPECT_TRUE(pollUntil([&] { return liveRequests() == requestsBefore && liveResults() == resultsBefore; }, 5s))
+        << liveRequests() - requestsBefore << " requests, " << liveResults() - resultsBefore << " results";
 }
 
 class HttpsTest : public HttpTest

@@ -18,9 +18,9 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <framework/core/eventdispatcher.h>
 #include <framework/core/logger.h>
 #include <framework/core/resourcemanager.h>
+#include <framework/events/eventdispatcher.h>
 #include <framework/http/http.h>
 #include <framework/luaengine/luainterface.h>
 #include <framework/stdext/string.h>
@@ -105,7 +105,7 @@ protected:
         g_http.setCaFile("");
         g_http.setEnableTimeOutOnReadWrite(false);
         g_http.init();
-        m_historyStart = g_logger.getHistory().size();
+        m_log.restart();
     }
 
     void TearDown() override
@@ -184,17 +184,10 @@ protected:
         return found;
     }
 
-    bool logged(const std::string& text) const
-    {
-        const auto& history = g_logger.getHistory();
-        for (size_t i = std::min(m_historyStart, history.size()); i < history.size(); ++i)
-            if (history[i].message.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
+    bool logged(const std::string& text) const { return m_log.contains(text); }
 
     std::filesystem::path m_folder;
-    size_t m_historyStart { 0 };
+    LogCapture m_log;
 };
 
 } // namespace httptest

@@ -13,10 +13,11 @@
 #include <boost/asio/write.hpp>
 #include <httplib.h>
 
-#include <framework/core/eventdispatcher.h>
+#include <framework/events/eventdispatcher.h>
 
 #include "../luaengine/luafixture.h"
 #include "testcertificate.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -49,9 +50,7 @@ public:
             response.set_content(m_body, "application/json");
         });
         m_port = static_cast<uint16_t>(m_server->bind_to_any_port("127.0.0.1"));
-        m_thread = std::thread([this] { m_server->listen_after_bind(); });
-        for (int i = 0; i < 2000 && !m_server->is_running(); ++i)
-            std::this_thread::sleep_for(1ms);
+        m_thread = serveInBackground(*m_server);
     }
 
     ~LoginServer()

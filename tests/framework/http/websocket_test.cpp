@@ -2,6 +2,9 @@
 
 #include "httptestsupport.h"
 
+#include <framework/http/httpresult.h>
+#include <framework/stdext/livecount.h>
+
 #include <mutex>
 #include <optional>
 
@@ -150,6 +153,7 @@ using WebSocketTest = HttpTest;
 TEST_F(WebSocketTest, TextMessagesEchoInOrderAndAClosedSocketTakesNoMoreMessages)
 {
     EchoServer server;
+    const int64_t recordsBefore = stdext::live_count<HttpResult>::live();
     g_http.addCustomHeader("X-Quarvel-Test", "socket");
     // Would break the upgrade if it replaced the request's own header.
     g_http.addCustomHeader("connection", "keep-alive");
@@ -176,6 +180,8 @@ TEST_F(WebSocketTest, TextMessagesEchoInOrderAndAClosedSocketTakesNoMoreMessages
     ASSERT_GE(all.size(), 4u);
     EXPECT_EQ(all.front()[0], "onWsOpen");
     EXPECT_EQ(all.back()[0], "onWsClose");
+    // The closed socket's record goes with the socket, once the close event has run.
+    EXPECT_TRUE(pollUntil([&] { return stdext::live_count<HttpResult>::live() == recordsBefore; }, 5s));
 }
 
 TEST_F(WebSocketTest, AnyCloseCodeOfThePeerRaisesANormalClose)
@@ -194,6 +200,7 @@ TEST_F(WebSocketTest, AnyCloseCodeOfThePeerRaisesANormalClose)
 TEST_F(WebSocketTest, FailuresToOpenOrABrokenConnectionRaiseAnErrorWithTheReason)
 {
     EchoServer server;
+    const int64_t recordsBefore = stdext::live_count<HttpResult>::live();
     const int refused = g_http.ws(fmt::format("ws://127.0.0.1:{}/", freeLoopbackPort()), 0);
     const int malformed = g_http.ws("http://127.0.0.1/not-a-socket", 0);
     const int dropped = g_http.ws(server.url(), 0);
@@ -217,6 +224,7 @@ TEST_F(WebSocketTest, FailuresToOpenOrABrokenConnectionRaiseAnErrorWithTheReason
     }
     EXPECT_TRUE(eventsOf("onWsOpen", refused).empty());
     EXPECT_TRUE(g_http.wsClose(123456));
+    EXPECT_TRUE(pollUntil([&] { return stdext::live_count<HttpResult>::live() == recordsBefore; }, 5s));
 }
 
 TEST_F(WebSocketTest, SocketsAndRequestsDrawTheirIdsFromOneCounter)

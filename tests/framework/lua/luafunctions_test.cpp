@@ -1,47 +1,21 @@
 // The framework's Lua API as scripts see it right after the registration: every expected name in
 // place with nothing extra, and the behaviour of the script functions that live in the binding.
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include <framework/core/eventdispatcher.h>
-#include <framework/core/graphicalapplication.h>
+#include <framework/app/graphicalapplication.h>
+#include <framework/events/eventdispatcher.h>
 #include <framework/luaengine/luainterface.h>
+
+#include "luaapicheck.h"
+#include "luaapifixture.h"
 
 namespace {
 
-// Services whose classes are not part of this build yet; their names are left out of the check
-// until they are.
-const std::set<std::string> NotBuilt = {};
-
-class LuaFunctions : public testing::Test
+class LuaFunctions : public LuaApiTest
 {
 protected:
-    void SetUp() override
-    {
-        g_dispatcher.init(2);
-        g_lua.init();
-        g_app.registerLuaFunctions();
-    }
-    void TearDown() override
-    {
-        g_lua.terminate();
-        g_dispatcher.shutdown();
-    }
-
-    // Runs a chunk; a Lua error fails the test with its message.
-    static void run(const std::string& chunk)
-    {
-        try {
-            g_lua.runBuffer(chunk, "test");
-        } catch (const std::exception& e) {
-            FAIL() << e.what();
-        }
-    }
-
     static std::string global(const std::string& name)
     {
         g_lua.getGlobal(name);
@@ -51,78 +25,17 @@ protected:
     }
 };
 
-const char* const CompletenessCheck = R"lua(
-local expected, notBuilt = ...
-local missing, surplus, unbuilt, checked = {}, {}, {}, 0
-local want = {}
-for _, row in ipairs(expected) do
-  local kind, owner, name = row[1], row[2], row[3]
-  if notBuilt[owner] then
-    unbuilt[owner] = true
-  else
-    checked = checked + 1
-    want[owner] = want[owner] or {}
-    want[owner][name] = true
-    local holder = kind == 'global' and _G or rawget(_G, owner)
-    if type(holder) ~= 'table' then
-      missing[#missing + 1] = 'owner ' .. owner
-    elseif type(rawget(holder, name)) ~= 'function' then
-      missing[#missing + 1] = owner .. '.' .. name
-    end
-    if kind == 'class' and type(rawget(_G, owner .. '_fieldmethods')) ~= 'table' then
-      missing[#missing + 1] = owner .. '_fieldmethods'
-    end
-  end
-end
-for owner, names in pairs(want) do
-  if owner ~= '_G' then
-    for key, value in pairs(rawget(_G, owner) or {}) do
-      if type(value) == 'function' and not names[key] then surplus[#surplus + 1] = owner .. '.' .. tostring(key) end
-    end
-  end
-end
-for class, base in pairs(expected.bases) do
-  if not notBuilt[class] and base ~= 'LuaObject' and want[base] then
-    for name in pairs(want[base]) do
-      if _G[class][name] == nil then missing[#missing + 1] = 'inherited ' .. class .. '.' .. name end
-    end
-  end
-end
-local names = {}
-for owner in pairs(unbuilt) do names[#names + 1] = owner end
-table.sort(names)
-table.sort(missing)
-table.sort(surplus)
-return checked, table.concat(missing, ' '), table.concat(surplus, ' '), table.concat(names, ' ')
-)lua";
-
 TEST_F(LuaFunctions, RegistrationHoldsEveryExpectedNameAndNothingElse)
 {
-    std::ifstream file(QUARVEL_SOURCE_DIR "/tests/framework/lua/luaapi_expected.lua");
-    ASSERT_TRUE(file);
-    std::stringstream list;
-    list << file.rdbuf();
+    const LuaApiCheck check { { QUARVEL_SOURCE_DIR "/tests/framework/lua/luaapi_expected.lua" }, {} };
+    const LuaApiCheck::Result result = check.run();
 
-    g_lua.loadBuffer(CompletenessCheck, "completeness check");
-    g_lua.loadBuffer(list.str(), "expected names");
-    g_lua.safeCall(0, 1);
-    g_lua.newTable();
-    for (const auto& owner : NotBuilt) {
-        g_lua.pushBoolean(true);
-        g_lua.setField(owner);
-    }
-    ASSERT_EQ(g_lua.safeCall(2, 4), 4);
-    const std::string notBuilt = g_lua.popString();
-    const std::string surplus = g_lua.popString();
-    const std::string missing = g_lua.popString();
-    const long checked = g_lua.popInteger();
-
-    EXPECT_EQ(missing, "");
-    EXPECT_EQ(surplus, "");
+    EXPECT_EQ(result.missing, "");
+    EXPECT_EQ(result.surplus, "");
+    EXPECT_EQ(result.stale, "");
     // Every service of the list is built and registered.
-    EXPECT_EQ(notBuilt, "");
-    EXPECT_EQ(checked, 280 + 54);
-    std::cout << "checked " << checked << " names; not built yet: " << notBuilt << std::endl;
+    EXPECT_EQ(result.notBuilt, 0);
+    EXPECT_EQ(result.checked, 280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4);
 }
 
 TEST_F(LuaFunctions, ApplicationTableHoldsBothRunsAndKeepsLimits)

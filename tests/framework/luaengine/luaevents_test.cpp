@@ -4,6 +4,7 @@
 
 #include "luafixture.h"
 #include "luatestclasses.h"
+#include "testsupport.h"
 
 // Outside the anonymous namespace, so Lua knows it by its plain name. An object that raises an event while it is being
 // built, before anyone owns it.
@@ -41,12 +42,12 @@ protected:
 TEST_F(LuaEventTest, GlobalFieldsCallFunctionsAndTablesOfHandlers)
 {
     // No table, no field: nothing runs and nothing is logged.
-    const size_t logSize = g_logger.getHistory().size();
+    const LogCapture log;
     g_lua.callGlobalField("g_missing", "onEvent", 1);
     EXPECT_EQ(g_lua.callGlobalField<int>("g_missing", "onEvent"), 0);
     run("g_game = {}");
     g_lua.callGlobalField("g_game", "onEvent", 1);
-    EXPECT_EQ(g_logger.getHistory().size(), logSize);
+    EXPECT_TRUE(log.messages().empty());
 
     run("g_game.onLogin = function(name, level) seen = name .. level end");
     g_lua.callGlobalField("g_game", "onLogin", std::string("hero"), 7);
@@ -144,6 +145,36 @@ TEST_F(LuaEventTest, MissingHandlersAreCachedPerGeneration)
     EXPECT_EQ(lookups(), start + 5);
 }
 
+TEST_F(LuaEventTest, NamesInAReusedBufferAreReadByTheirText)
+{
+    // One buffer holds one name after another at the same address: each event reaches the handler
+    // of its own name, and a miss remembered for one name says nothing of the next.
+    run("for _, name in ipairs({ 'onFirst1', 'onFirst2', 'onX', 'onY', 'onSixteenBytes01', 'onSixteenBytes02' }) do "
+        "w[name] = function(self) seen = name end end "
+        "g_one = { onEvent = function() seen = 'one' end } g_two = { onEvent = function() seen = 'two' end }");
+    std::string buffer;
+    buffer.reserve(32);
+    const char* const address = buffer.data();
+    const std::pair<const char*, const char*> events[]
+        = { { "onAbsent", "nil" }, { "onFirst1", "onFirst1" }, { "onFirst2", "onFirst2" }, { "onAbsent", "nil" },
+              { "onX", "onX" }, { "onY", "onY" }, { "onSixteenBytes01", "onSixteenBytes01" },
+              { "onSixteenBytes02", "onSixteenBytes02" }, { "onFirst1", "onFirst1" } };
+    for (const auto& [name, expected] : events) {
+        buffer.assign(name);
+        ASSERT_EQ(buffer.data(), address);
+        run("seen = nil");
+        m_widget->callLuaField(buffer);
+        EXPECT_EQ(eval("tostring(seen)"), expected) << name;
+    }
+    for (const char* table : { "g_one", "g_two", "g_one" }) {
+        buffer.assign(table);
+        run("seen = nil");
+        g_lua.callGlobalField(buffer, "onEvent");
+        EXPECT_EQ(eval("seen"), table + 2) << table;
+    }
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
 TEST_F(LuaEventTest, CallsDuringConstructionAreRefused)
 {
     run("LuaTestEarlyCaller.onCreate = function() created = true end");
@@ -222,9 +253,8 @@ TEST_F(LuaEventTest, TracedMessagesCarryTheScriptTracebackOnlyInsideNativeCalls)
     g_lua.runScript("/tracer.lua");
     g_logger.traceWarning("traced outside");
 
-    const auto& history = g_logger.getHistory();
     std::string inside, outside;
-    for (const auto& m : history) {
+    for (const auto& m : testLog().messages()) {
         if (m.message.find("traced inside") != std::string::npos)
             inside = m.message;
         if (m.message.find("traced outside") != std::string::npos)

@@ -14,6 +14,8 @@
 #include <framework/core/resourcemanager.h>
 #include <framework/luaengine/luaobject.h>
 
+#include "testsupport.h"
+
 class LuaTest : public testing::Test
 {
 protected:
@@ -25,7 +27,7 @@ protected:
         g_resources.init(nullptr);
         ASSERT_TRUE(g_resources.addSearchPath(m_root.string()));
         g_lua.init();
-        m_historyStart = g_logger.getHistory().size();
+        m_log.restart();
     }
 
     void TearDown() override
@@ -53,23 +55,10 @@ protected:
         return g_lua.popString();
     }
 
-    // Whether a message containing text was logged since the test began.
-    bool logged(const std::string& text) const
-    {
-        const auto& history = g_logger.getHistory();
-        const auto begin = history.begin() + static_cast<long>(std::min(m_historyStart, history.size()));
-        return std::any_of(begin, history.end(),
-            [&](const Logger::LogMessage& m) { return m.message.find(text) != std::string::npos; });
-    }
-
-    size_t countLogged(const std::string& text) const
-    {
-        const auto& history = g_logger.getHistory();
-        const auto begin = history.begin() + static_cast<long>(std::min(m_historyStart, history.size()));
-        return static_cast<size_t>(std::count_if(begin, history.end(),
-            [&](const Logger::LogMessage& m) { return m.message.find(text) != std::string::npos; }));
-    }
+    // Whether, and how often, a message containing text was logged since the test began.
+    bool logged(const std::string& text) const { return m_log.contains(text); }
+    size_t countLogged(const std::string& text) const { return m_log.count(text); }
 
     std::filesystem::path m_root;
-    size_t m_historyStart { 0 };
+    LogCapture m_log;
 };

@@ -332,7 +332,7 @@ TEST_F(LuaInterfaceTest, CurrentSourcePathAndSource)
 TEST_F(LuaInterfaceTest, TheStateBelongsToItsThread)
 {
     // The creating thread owns the state from the start.
-    EXPECT_EQ(LuaInterface::getLuaThreadId(), stdext::getThreadId());
+    EXPECT_EQ(LuaInterface::getLuaThreadId(), std::this_thread::get_id());
 
     std::string seen = "unset";
     std::thread([&] { seen = g_lua.getCurrentSourcePath(); }).join();
@@ -345,7 +345,7 @@ TEST_F(LuaInterfaceTest, TheStateBelongsToItsThread)
         EXPECT_TRUE(LuaInterface::isInLuaThread());
         g_lua.releaseLuaThread();
     }).join();
-    EXPECT_EQ(LuaInterface::getLuaThreadId(), stdext::getThreadId());
+    EXPECT_EQ(LuaInterface::getLuaThreadId(), std::this_thread::get_id());
     EXPECT_TRUE(LuaInterface::isInLuaThread());
 }
 

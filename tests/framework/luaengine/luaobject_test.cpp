@@ -1,7 +1,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include <framework/core/eventdispatcher.h>
+#include <framework/events/eventdispatcher.h>
 
 #include <gtest/gtest.h>
 

@@ -218,9 +218,9 @@ TEST(FrameCodecTest, LyingFramesAreRefusedAndLogged)
         FrameCodec codec;
         configure(codec, c.flags);
         InputMessage message;
-        const size_t mark = g_logger.getHistory().size();
+        const LogCapture log;
         EXPECT_EQ(codec.decode(message, bytes(c.frame)), c.status) << c.frame;
-        EXPECT_TRUE(loggedSince(mark, c.logged)) << c.frame << " should log: " << c.logged;
+        EXPECT_TRUE(log.contains(c.logged)) << c.frame << " should log: " << c.logged;
     }
 }
 
@@ -243,9 +243,9 @@ TEST(FrameCodecTest, BodiesThatCannotFitTheBufferAreRefused)
     big[1] = 0xff;
     big[2] = big[3] = big[4] = 0;
     big[5] = 0x80;
-    const size_t mark = g_logger.getHistory().size();
+    const LogCapture log;
     EXPECT_EQ(codec.decode(message, big), FrameStatus::DecompressFailed);
-    EXPECT_TRUE(loggedSince(mark, "no room for its flush marker"));
+    EXPECT_TRUE(log.contains("no room for its flush marker"));
 }
 
 TEST(FrameCodecTest, AMessageIsReusableAfterARefusedFrame)

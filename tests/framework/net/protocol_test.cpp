@@ -6,7 +6,7 @@
 #include <thread>
 
 #include <framework/core/clock.h>
-#include <framework/core/eventdispatcher.h>
+#include <framework/events/eventdispatcher.h>
 #include <framework/net/connection.h>
 #include <framework/net/inputmessage.h>
 #include <framework/net/outputmessage.h>
@@ -17,24 +17,24 @@
 
 #include "../luaengine/luafixture.h"
 #include "fakerelay.h"
-#include "gameserverstandin.h"
 #include "nettestsupport.h"
+#include "scriptedserver.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using nettest::Bytes;
-using nettest::GameServerStandIn;
+using nettest::ScriptedServer;
 using nettest::Wire;
 using tcp = boost::asio::ip::tcp;
 
 // A game message as the tests' scripts build it: an opcode and a text.
 Bytes message(const uint8_t opcode, const std::string& text)
 {
-    Bytes out { opcode };
-    Wire::putU16(out, static_cast<uint32_t>(text.size()));
-    out.insert(out.end(), text.begin(), text.end());
-    return out;
+    gameserver::ByteWriter out;
+    out.addU8(opcode);
+    out.addString(text);
+    return out.take();
 }
 
 class ProtocolTest : public LuaTest
@@ -171,25 +171,25 @@ TEST_F(ProtocolTest, SessionsOfSeveralMessagesEachWayInEveryFrameMode)
         std::string worldLine;
         std::vector<Bytes> fromClient;
         bool clientClosed = false;
-        GameServerStandIn server([&](tcp::socket& socket) {
+        ScriptedServer server([&](tcp::socket& socket) {
             Wire wire { mode.version, mode.checksum, false, mode.xtea, key };
             if (sequenced) {
-                worldLine = GameServerStandIn::readLine(socket);
+                worldLine = ScriptedServer::readLine(socket);
                 wire.sequenced = true;
             }
             for (int i = 0; i < 3; ++i)
-                fromClient.push_back(GameServerStandIn::readFrame(socket, wire));
+                fromClient.push_back(ScriptedServer::readFrame(socket, wire));
             Wire toClient = wire;
             toClient.counter = 0;
             nettest::Deflater deflater(mode.compression == 2);
             for (uint8_t i = 1; i <= 3; ++i) {
                 const Bytes body = message(static_cast<uint8_t>(10 + i), "reply " + std::string(40 * i, 'x'));
                 if (mode.compression)
-                    GameServerStandIn::write(socket, toClient.frame(deflater.deflate(body), true));
+                    ScriptedServer::write(socket, toClient.frame(deflater.deflate(body), true));
                 else
-                    GameServerStandIn::write(socket, toClient.frame(body));
+                    ScriptedServer::write(socket, toClient.frame(body));
             }
-            clientClosed = GameServerStandIn::readsEnd(socket);
+            clientClosed = ScriptedServer::readsEnd(socket);
         });
 
         std::string setup = fmt::format("p:setXteaKey({}, {}, {}, {})\n", key[0], key[1], key[2], key[3]);
@@ -267,14 +267,14 @@ TEST_F(ProtocolTest, RefusedOrCorruptFramesEndTheConnectionWithAnError)
         const nettest::ScopedClientVersion version(test.version);
         const bool sequenced = test.version >= net::SequencedPacketsVersion;
         bool clientClosed = false;
-        GameServerStandIn server([&](tcp::socket& socket) {
+        ScriptedServer server([&](tcp::socket& socket) {
             Wire wire { test.version, test.checksum, sequenced, test.xtea, { 1, 2, 3, 4 } };
             if (sequenced)
-                GameServerStandIn::readLine(socket);
+                ScriptedServer::readLine(socket);
             // One good message first: the connection was in step until the bad frame.
-            GameServerStandIn::write(socket, wire.frame(message(7, "fine")));
-            GameServerStandIn::write(socket, test.corrupt(wire));
-            clientClosed = GameServerStandIn::readsEnd(socket);
+            ScriptedServer::write(socket, wire.frame(message(7, "fine")));
+            ScriptedServer::write(socket, test.corrupt(wire));
+            clientClosed = ScriptedServer::readsEnd(socket);
         });
 
         std::string setup = "p:setXteaKey(1, 2, 3, 4)\n";
@@ -322,10 +322,10 @@ TEST_F(ProtocolTest, AnExceptionInADerivedHandlerEndsTheConnectionInsteadOfLeavi
 {
     const nettest::ScopedClientVersion version(1100);
     bool clientClosed = false;
-    GameServerStandIn server([&](tcp::socket& socket) {
+    ScriptedServer server([&](tcp::socket& socket) {
         Wire wire;
-        GameServerStandIn::write(socket, wire.frame({ 1, 2 }));
-        clientClosed = GameServerStandIn::readsEnd(socket);
+        ScriptedServer::write(socket, wire.frame({ 1, 2 }));
+        clientClosed = ScriptedServer::readsEnd(socket);
     });
     g_lua.registerClass<ThrowingProtocol, Protocol>();
     const auto protocol = std::make_shared<ThrowingProtocol>();
@@ -346,25 +346,25 @@ TEST_F(ProtocolTest, AReconnectIgnoresEveryEventOfTheConnectionItReplaced)
     const nettest::ScopedClientVersion version(1100);
     std::atomic<bool> movedOn { false };
     bool oldClosed = false;
-    GameServerStandIn old([&](tcp::socket& socket) {
+    ScriptedServer old([&](tcp::socket& socket) {
         Wire wire;
         for (int i = 0; i < 5000 && !movedOn; ++i)
             std::this_thread::sleep_for(1ms);
         // Too late: the client has moved on, and neither this frame nor the end may reach it.
         boost::system::error_code ignored;
         boost::asio::write(socket, boost::asio::buffer(wire.frame(message(9, "stale"))), ignored);
-        oldClosed = GameServerStandIn::readsEnd(socket, 2s);
+        oldClosed = ScriptedServer::readsEnd(socket, 2s);
     });
     auto session = [](const std::string& text) {
         return [text](tcp::socket& socket) {
             Wire wire;
-            GameServerStandIn::readFrame(socket, wire);
-            GameServerStandIn::write(socket, wire.frame(message(5, text)));
-            GameServerStandIn::readsEnd(socket);
+            ScriptedServer::readFrame(socket, wire);
+            ScriptedServer::write(socket, wire.frame(message(5, text)));
+            ScriptedServer::readsEnd(socket);
         };
     };
-    GameServerStandIn next(session("next"));
-    GameServerStandIn again(session("again"));
+    ScriptedServer next(session("next"));
+    ScriptedServer again(session("again"));
 
     createScriptProtocol("", 1);
     run("p:connect('127.0.0.1', " + std::to_string(old.port()) + ")");
@@ -400,11 +400,11 @@ TEST_F(ProtocolTest, AReconnectIgnoresEveryEventOfTheConnectionItReplaced)
 TEST_F(ProtocolTest, AnOwnerThatDoesNotReadAgainGetsOneMessage)
 {
     const nettest::ScopedClientVersion version(1199);
-    GameServerStandIn server([&](tcp::socket& socket) {
+    ScriptedServer server([&](tcp::socket& socket) {
         Wire wire;
-        GameServerStandIn::write(socket, wire.frame(message(1, "one")));
-        GameServerStandIn::write(socket, wire.frame(message(2, "two")));
-        GameServerStandIn::readsEnd(socket);
+        ScriptedServer::write(socket, wire.frame(message(1, "one")));
+        ScriptedServer::write(socket, wire.frame(message(2, "two")));
+        ScriptedServer::readsEnd(socket);
     });
     createScriptProtocol("", 0);
     run(R"(p.onRecv = function(self, msg) table.insert(received, msg:getU8() .. ":" .. msg:getString()) end)");
@@ -421,7 +421,7 @@ TEST_F(ProtocolTest, ConnectionFailureReachesOnErrorOnce)
 {
     uint16_t closedPort = 0;
     {
-        GameServerStandIn gone([](tcp::socket&) {});
+        ScriptedServer gone([](tcp::socket&) {});
         closedPort = gone.port();
     }
     createScriptProtocol("", 0);
@@ -662,12 +662,12 @@ TEST_F(ProtocolTest, ReplayHandsRecordedMessagesToTheHandlerAndSendsNothing)
 TEST_F(ProtocolTest, RecorderSeesBothDirectionsButNeverTheLogin)
 {
     const nettest::ScopedClientVersion version(1100);
-    GameServerStandIn server([&](tcp::socket& socket) {
+    ScriptedServer server([&](tcp::socket& socket) {
         Wire wire { 1100, true };
         for (int i = 0; i < 3; ++i)
-            GameServerStandIn::readFrame(socket, wire);
-        GameServerStandIn::write(socket, wire.frame(message(40, "seen")));
-        GameServerStandIn::readsEnd(socket);
+            ScriptedServer::readFrame(socket, wire);
+        ScriptedServer::write(socket, wire.frame(message(40, "seen")));
+        ScriptedServer::readsEnd(socket);
     });
     createScriptProtocol("p:enableChecksum()", 3);
     const auto protocol = scriptProtocol();

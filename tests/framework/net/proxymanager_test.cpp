@@ -1,5 +1,6 @@
 #include <framework/net/proxymanager.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <framework/stdext/format.h>
 
 #include "fakerelay.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -402,6 +404,34 @@ TEST_F(ProxyManagerTest, FramesThatBreakTheFormatDropTheConnection)
     }
 }
 
+// Frames that come early are held until the gap before them fills, but only so far ahead: a relay
+// that numbers a frame past that is dropped with an error, and the session carries on over the
+// next connection with what it held.
+TEST_F(ProxyManagerTest, RelayNumberingTooFarAheadIsDropped)
+{
+    FakeRelay relay;
+    addRelay(relay, 0);
+    SessionLog log;
+    const uint32_t id = m_manager.addSession(4000, log.receiver(), log.disconnector());
+    ASSERT_TRUE(waitForOpen(relay, id));
+    const LogCapture capture;
+    relay.sendData(id, Session::MaxHeldAhead, 0, { 0xEE });
+    relay.sendData(id, Session::MaxHeldAhead + 1, 0, { 0xFF });
+    ASSERT_TRUE(waitUntil([&] { return relay.closedByClient() >= 1; }));
+    ASSERT_TRUE(
+        relay.waitFor([&](const Frames& frames) { return countOf(frames, id, &FakeRelay::Frame::isOpen) >= 2; }));
+
+    for (uint32_t packet = 1; packet < Session::MaxHeldAhead; ++packet)
+        relay.sendData(id, packet, 0, { static_cast<uint8_t>(packet) });
+    ASSERT_TRUE(waitUntil([&] { return log.received().size() == Session::MaxHeldAhead; }));
+    EXPECT_EQ(log.received().back(), framed({ 0xEE }));
+    EXPECT_TRUE(log.errors().empty());
+    // Read once the worker has handed over the later frames, so the line is surely written.
+    EXPECT_TRUE(capture.contains(
+        stdext::format("sent packet {} of session {}, {} or more past the one it is waiting for; dropping the relay",
+            Session::MaxHeldAhead + 1, id, Session::MaxHeldAhead)));
+}
+
 TEST_F(ProxyManagerTest, SessionEndsByRelayCloseByRemovalAndWhenIdle)
 {
     FakeRelay relay;
@@ -473,12 +503,20 @@ TEST_F(ProxyManagerTest, ClearEndsSessionsBeforeTheRelaysCloseAndTerminateReturn
 
     m_manager.clear();
     ASSERT_TRUE(waitUntil([&] { return relay.closedByClient() >= 1; }));
-    // The close frames are queued before the relay's connection is dropped; the first one is on the
-    // wire at once, the rest may be cut off by the drop, which ends them on the relay anyway.
+    // The close frames are queued before the relay's connection is dropped. Those still behind a
+    // write in flight (the open frames' completions may not have run yet on a loaded machine) are
+    // cut off by the drop, which ends the sessions on the relay anyway; a close frame that arrives
+    // is the last frame of its session.
     const auto frames = relay.frames();
-    EXPECT_GE(
-        countOf(frames, first, &FakeRelay::Frame::isClose) + countOf(frames, second, &FakeRelay::Frame::isClose), 1u);
-    EXPECT_TRUE(frames.back().isClose());
+    for (const uint32_t session : { first, second }) {
+        const auto last = std::find_if(
+            frames.rbegin(), frames.rend(), [&](const FakeRelay::Frame& frame) { return frame.sessionId == session; });
+        ASSERT_NE(last, frames.rend()) << session;
+        EXPECT_LE(countOf(frames, session, &FakeRelay::Frame::isClose), 1u) << session;
+        if (countOf(frames, session, &FakeRelay::Frame::isClose) == 1) {
+            EXPECT_TRUE(last->isClose()) << session;
+        }
+    }
     EXPECT_EQ(one.errors(), std::vector<boost::system::error_code> { asio::error::eof });
     EXPECT_EQ(two.errors(), std::vector<boost::system::error_code> { asio::error::eof });
     EXPECT_FALSE(m_manager.isActive());

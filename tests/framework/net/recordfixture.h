@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <framework/core/clock.h>
-#include <framework/core/eventdispatcher.h>
 #include <framework/core/resourcemanager.h>
+#include <framework/events/eventdispatcher.h>
 
 class RecordTest : public testing::Test
 {

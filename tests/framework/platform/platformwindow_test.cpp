@@ -8,10 +8,12 @@
 #include <framework/platform/platformwindow.h>
 #include <framework/stdext/time.h>
 
+#include "nullwindow.h"
+
 namespace {
 
 // The platform part only records; the key state under test is the base's own.
-class RecordingWindow : public PlatformWindow
+class RecordingWindow : public NullWindow
 {
 public:
     RecordingWindow()
@@ -19,30 +21,9 @@ public:
         setOnInputEvent([this](const InputEvent& event) { events.push_back(event); });
     }
 
-    void init() override { }
-    void terminate() override { }
-    void move(const Point&) override { }
-    void resize(const Size&) override { }
-    void show() override { }
-    void hide() override { }
-    void maximize() override { }
     void poll() override { fireKeysPress(); }
-    void swapBuffers() override { }
-    void showMouse() override { }
-    void hideMouse() override { }
-    void setMouseCursor(int) override { }
-    void restoreMouseCursor() override { }
-    void setTitle(const std::string&) override { }
-    void setMinimumSize(const Size&) override { }
-    void setFullscreen(bool) override { }
-    void setVerticalSync(bool) override { }
-    void setIcon(const ImagePtr&, const std::string&) override { }
-    void setClipboardText(const std::string&) override { }
-    Size getDisplaySize() override { return { 1, 1 }; }
-    std::string getClipboardText() override { return {}; }
-    std::string getPlatformType() override { return "test"; }
 
-    int createMouseCursor(const ImagePtr&, const Point&) override { return ++cursorsCreated; }
+    int createMouseCursor(const WindowImage&, const Point&) override { return ++cursorsCreated; }
 
     void pressMouse(const uint8_t button) { setMouseButtonBit(button); }
 
@@ -196,7 +177,7 @@ TEST(PlatformWindow, GeometryStartsUnsetAndCursorImagesAreChecked)
     EXPECT_EQ(window.loadMouseCursor(nullptr, "cursor.png", Point()), -1);
     EXPECT_NE(
         g_logger.getHistory().back().message.find("unable to load cursor image file cursor.png"), std::string::npos);
-    EXPECT_EQ(window.loadMouseCursor(std::make_shared<Image>(Size(2, 2), 3), "rgb.png", Point()), -1);
+    EXPECT_EQ(window.loadMouseCursor(Image(Size(2, 2), 3).toWindowImage(), "rgb.png", Point()), -1);
     EXPECT_NE(g_logger.getHistory().back().message.find("The cursor image must have 4 channels"), std::string::npos);
-    EXPECT_EQ(window.loadMouseCursor(std::make_shared<Image>(Size(2, 2)), "ok.png", Point()), 1);
+    EXPECT_EQ(window.loadMouseCursor(Image(Size(2, 2)).toWindowImage(), "ok.png", Point()), 1);
 }

@@ -23,6 +23,8 @@
 #include <framework/platform/x11window.h>
 #include <framework/stdext/time.h>
 
+#include "testsupport.h"
+
 namespace {
 
 // Mesa's software renderer registers the unwind data of its compiled code once and never frees
@@ -353,10 +355,7 @@ TEST_F(X11WindowTest, ClipboardIsSharedWithOtherProgramsAndCheckedOnTheWayIn)
     bogus.xselectionrequest.property = property;
     XSendEvent(m_peer, m_window->getNativeWindow(), False, NoEventMask, &bogus);
     XFlush(m_peer);
-    EXPECT_TRUE(pollUntil([] {
-        const auto& history = g_logger.getHistory();
-        return !history.empty() && history.back().message.find("X request") != std::string::npos;
-    }));
+    EXPECT_TRUE(pollUntil([] { return testLog().last().find("X request") != std::string::npos; }));
     EXPECT_EQ(m_window->getClipboardText(), "h\xC3\xA9llo");
 
     // Another program takes the clipboard over and offers invalid UTF-8.
@@ -404,7 +403,7 @@ TEST_F(X11WindowTest, IconCursorsFullscreenAndFatalBox)
     Image icon(Size(2, 1));
     icon.setPixel(0, 0, 0xFF0000FF);
     icon.setPixel(1, 0, 0x80FF0000);
-    m_window->setIcon(std::make_shared<Image>(icon), "icon.png");
+    m_window->setIcon(icon.toWindowImage(), "icon.png");
     std::vector<unsigned long> values;
     EXPECT_TRUE(pollUntil([&] {
         Atom type = 0;
@@ -423,17 +422,17 @@ TEST_F(X11WindowTest, IconCursorsFullscreenAndFatalBox)
         return !values.empty();
     }));
     EXPECT_EQ(values, (std::vector<unsigned long> { 2, 1, 0xFFFF0000, 0x800000FF }));
-    m_window->setIcon(std::make_shared<Image>(Size(2, 2), 3), "rgb.png");
+    m_window->setIcon(Image(Size(2, 2), 3).toWindowImage(), "rgb.png");
     EXPECT_NE(g_logger.getHistory().back().message.find("The app icon must have 4 channels"), std::string::npos);
     m_window->setIcon(nullptr, "missing.png");
     EXPECT_NE(g_logger.getHistory().back().message.find("unable to load icon file missing.png"), std::string::npos);
 
     // Cursors: one index per image, animated ones step through their frames.
-    const auto still = std::make_shared<Image>(Size(4, 4));
-    auto animated = std::make_shared<Image>(Size(4, 4));
-    animated->setAnimation({ std::make_shared<Image>(Size(4, 4)), std::make_shared<Image>(Size(4, 4)) }, { 10, 10 }, 0);
+    const auto still = Image(Size(4, 4)).toWindowImage();
+    Image animated(Size(4, 4));
+    animated.setAnimation({ std::make_shared<Image>(Size(4, 4)), std::make_shared<Image>(Size(4, 4)) }, { 10, 10 }, 0);
     EXPECT_EQ(m_window->loadMouseCursor(still, "still.png", Point(1, 1)), 0);
-    EXPECT_EQ(m_window->loadMouseCursor(animated, "animated.png", Point(9, 9)), 1);
+    EXPECT_EQ(m_window->loadMouseCursor(animated.toWindowImage(), "animated.png", Point(9, 9)), 1);
     m_window->setMouseCursor(1);
     m_window->setMouseCursor(7);
     pollFor(40);

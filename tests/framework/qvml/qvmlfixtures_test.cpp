@@ -12,6 +12,7 @@
 #include <framework/core/logger.h>
 
 #include "qvmltreedump.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -50,13 +51,11 @@ QVMLDocumentPtr parseText(const std::string& text, const std::string& source)
     return QVMLDocument::parse(in, source, fixtureGlobals());
 }
 
-// The warnings and errors logged since `from`, as "<level>: <text>" lines.
-std::string loggedSince(const size_t from)
+// The warnings and errors of the capture, as "<level>: <text>" lines.
+std::string warningsAndErrors(const LogCapture& log)
 {
     std::string out;
-    const auto& history = g_logger.getHistory();
-    for (size_t i = from; i < history.size(); ++i) {
-        const auto& record = history[i];
+    for (const auto& record : log.messages()) {
         if (record.level < Fw::LogWarning)
             continue;
         std::string text = record.message;
@@ -81,7 +80,7 @@ TEST_P(QVMLFixtureTest, ParsesToTheExpectedTreeAndRoundTrips)
     const std::string source = name + ".qvml";
     const std::string text = readFile(base.string() + ".qvml");
 
-    const size_t logStart = g_logger.getHistory().size();
+    const LogCapture log;
     QVMLDocumentPtr document;
     std::string error;
     try {
@@ -89,7 +88,7 @@ TEST_P(QVMLFixtureTest, ParsesToTheExpectedTreeAndRoundTrips)
     } catch (const QVMLException& e) {
         error = e.what();
     }
-    const std::string logged = loggedSince(logStart);
+    const std::string logged = warningsAndErrors(log);
 
     if (std::filesystem::exists(base.string() + ".error")) {
         std::string expected = readFile(base.string() + ".error");

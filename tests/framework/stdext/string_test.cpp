@@ -62,6 +62,13 @@ TEST(StringTest, InPlaceEditsUseTheClassicWhiteSpace)
     }
 }
 
+TEST(StringTest, AsciiSpaceTrimTakesEveryControlByteAndKeepsHighBytes)
+{
+    EXPECT_EQ(stdext::trim_ascii_space(std::string_view("\x01\x1f a b\x20\x7f\x00", 9)), "a b\x20\x7f");
+    EXPECT_EQ(stdext::trim_ascii_space("\xa0x\x80"), "\xa0x\x80");
+    EXPECT_EQ(stdext::trim_ascii_space(" \t\v "), "");
+}
+
 TEST(StringTest, ReplaceAllNeverSearchesInsertedText)
 {
     const struct

@@ -1,3 +1,0 @@
-#include "gameconfig.h"
-
-GameConfig g_gameConfig;

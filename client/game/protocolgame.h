@@ -1,0 +1,294 @@
+// The game-server protocol: one object per game connection, made by the session when a world login
+// starts and dropped when the session ends. On top of the protocol base it writes the login packet,
+// checks the first message received, and dispatches every server message to the parser of each of
+// its opcodes; the builders write what the session sends. Logic thread only (the network poll of the
+// logic task); the parsers call the session and Lua directly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <client/core/const.h>
+#include <client/core/position.h>
+#include <client/objects/declarations.h>
+
+#include <framework/net/protocol.h>
+
+#include "declarations.h"
+
+class ProtocolGame : public Protocol
+{
+public:
+    ProtocolGame() = default;
+    ~ProtocolGame() override;
+
+    static ProtocolGamePtr create();
+
+    // Keeps the login's texts until the login packet has gone out, then connects.
+    void login(std::string_view account, std::string_view password, std::string_view host, uint16_t port,
+        std::string_view characterName, std::string_view authenticatorToken, std::string_view sessionKey);
+    void sendLoginPacket(uint32_t challengeTimestamp, uint8_t challengeRandom);
+
+    // Reads game message after game message from one server message until it is used up, an opcode
+    // without a parser ends it, or a parse error drops the rest of it.
+    void dispatchServerMessage(const InputMessagePtr& message);
+
+    // What the session sends: one builder per client message. The builders keep no state; those that
+    // refuse (a feature off, a value out of range) write and send nothing.
+    void sendExtendedOpcode(uint8_t opcode, const std::string& buffer);
+    void sendEnterGame();
+    void sendLogout();
+    void sendPing();
+    void sendPingBack();
+    void sendChangeFightModes(
+        Qrv::FightModes fightMode, Qrv::ChaseModes chaseMode, bool safeFight, Qrv::PVPModes pvpMode);
+
+    // Walking, turning, using and moving things.
+    void sendAutoWalk(const std::vector<Qrv::Direction>& path);
+    void sendWalkNorth();
+    void sendWalkEast();
+    void sendWalkSouth();
+    void sendWalkWest();
+    void sendStop();
+    void sendWalkNorthEast();
+    void sendWalkSouthEast();
+    void sendWalkSouthWest();
+    void sendWalkNorthWest();
+    void sendTurnNorth();
+    void sendTurnEast();
+    void sendTurnSouth();
+    void sendTurnWest();
+    void sendGmTeleport(const Position& position);
+    void sendStartOfflineTraining(uint8_t value);
+    void sendTutorialChangeVocation(uint8_t vocation);
+    // The two layouts of the equip request: with the tier of a classified item, or with its count.
+    void sendEquipItemWithTier(uint16_t itemId, uint8_t tier);
+    void sendEquipItemWithCountOrSubType(uint16_t itemId, uint16_t countOrSubType);
+    void sendMove(const Position& from, uint16_t thingId, uint8_t stackPosition, const Position& to, uint16_t count);
+    void sendInspectNpcTrade(uint16_t itemId, uint16_t count);
+    void sendBuyItem(uint16_t itemId, uint8_t subType, uint16_t amount, bool ignoreCapacity, bool inBackpacks);
+    void sendSellItem(uint16_t itemId, uint8_t subType, uint16_t amount, bool ignoreEquipped);
+    void sendCloseNpcTrade();
+    void sendRequestTrade(const Position& position, uint16_t thingId, uint8_t stackPosition, uint32_t creatureId);
+    void sendInspectTrade(bool counterOffer, uint8_t index);
+    void sendAcceptTrade();
+    void sendRejectTrade();
+    void sendUseItem(const Position& position, uint16_t itemId, uint8_t stackPosition, uint8_t index);
+    void sendUseItemWith(const Position& fromPosition, uint16_t itemId, uint8_t fromStackPosition,
+        const Position& toPosition, uint16_t toThingId, uint8_t toStackPosition);
+    void sendUseOnCreature(const Position& position, uint16_t itemId, uint8_t stackPosition, uint32_t creatureId);
+    void sendRotateItem(const Position& position, uint16_t itemId, uint8_t stackPosition);
+    void sendWrapableItem(const Position& position, uint16_t itemId, uint8_t stackPosition);
+    void sendCloseContainer(uint8_t containerId);
+    void sendUpContainer(uint8_t containerId);
+    void sendEditText(uint32_t id, const std::string& text);
+    void sendEditList(uint32_t id, uint8_t listType, const std::string& text);
+    void sendLook(const Position& position, uint16_t thingId, uint8_t stackPosition);
+    void sendLookCreature(uint32_t creatureId);
+    void sendRefreshContainer(uint8_t containerId);
+    void sendBrowseField(const Position& position);
+    void sendSeekInContainer(uint8_t containerId, uint16_t index);
+    void sendQuickLoot(uint8_t variant, const Position& position, uint16_t itemId, uint8_t stackPosition);
+    void sendQuickLootBlackWhitelist(uint8_t filter, const std::vector<uint16_t>& itemIds);
+    void sendOpenContainerQuickLoot(
+        uint8_t action, uint8_t category, const Position& position, uint16_t itemId, uint8_t stackPosition);
+
+    // Talk and channels. The mode is the session's message mode; the wire byte comes from the
+    // message-mode table.
+    void sendTalk(Qrv::MessageMode mode, uint16_t channelId, const std::string& receiver, const std::string& message);
+    void sendRequestChannels();
+    void sendJoinChannel(uint16_t channelId);
+    void sendLeaveChannel(uint16_t channelId);
+    void sendOpenPrivateChannel(const std::string& receiver);
+    void sendOpenRuleViolation(const std::string& reporter);
+    void sendCloseRuleViolation(const std::string& reporter);
+    void sendCancelRuleViolation();
+    void sendCloseNpcChannel();
+    void sendOpenOwnChannel();
+    void sendInviteToOwnChannel(const std::string& name);
+    void sendExcludeFromOwnChannel(const std::string& name);
+    void sendTyping(bool typing);
+
+    // Combat and party.
+    void sendAttack(uint32_t creatureId, uint32_t sequence);
+    void sendFollow(uint32_t creatureId, uint32_t sequence);
+    void sendCancelAttackAndFollow();
+    void sendInviteToParty(uint32_t creatureId);
+    void sendJoinParty(uint32_t creatureId);
+    void sendRevokeInvitation(uint32_t creatureId);
+    void sendPassLeadership(uint32_t creatureId);
+    void sendLeaveParty();
+    void sendShareExperience(bool active);
+    void sendPartyAnalyzerAction(uint8_t action, const std::vector<std::pair<uint16_t, uint64_t>>& itemPrices);
+    void sendSoulsealFightAction(uint16_t id);
+
+    // Outfit, VIP list, reports, quests and dialogs.
+    void sendRequestOutfit();
+    void sendMountStatus(bool mount);
+    void sendAddVip(const std::string& name);
+    void sendRemoveVip(uint32_t playerId);
+    void sendEditVip(uint32_t playerId, const std::string& description, uint32_t icon, bool notifyLogin,
+        const std::vector<uint8_t>& groupIds);
+    void sendEditVipGroups(uint8_t action, uint8_t groupId, const std::string& name);
+    void sendBugReport(const std::string& comment);
+    void sendRuleViolation(const std::string& target, uint8_t reason, uint8_t action, const std::string& comment,
+        const std::string& statement, uint16_t statementId, bool ipBanishment);
+    void sendDebugReport(
+        const std::string& first, const std::string& second, const std::string& third, const std::string& fourth);
+    void sendReport(
+        uint8_t first, uint8_t second, const std::string& third, const std::string& fourth, const std::string& fifth);
+    void sendRequestQuestLog();
+    void sendRequestQuestLine(uint16_t questId);
+    void sendRequestTrackerQuestLog(
+        const std::vector<uint16_t>& missionIds, uint8_t first, uint8_t second, uint8_t third);
+    void sendRequestItemInfo(uint16_t itemId, uint8_t subType, uint8_t value);
+    void sendAnswerModalDialog(uint32_t dialogId, uint8_t button, uint8_t choice);
+    void sendRequestBless();
+    void sendChangeMapAwareRange(uint8_t xRange, uint8_t yRange);
+
+    // Inspection, bestiary, bosstiary and the cyclopedia.
+    void sendInspectionNormalObject(const Position& position);
+    void sendInspectionObject(uint8_t type, uint16_t id, uint8_t count);
+    void sendInspectCharacter(uint8_t type, uint32_t playerId);
+    void sendRequestBestiary();
+    void sendRequestBestiaryOverview(const std::string& name, bool flag, const std::vector<uint16_t>& raceIds);
+    void sendRequestBestiarySearch(uint16_t raceId);
+    void sendBuyCharmRune(uint8_t action, uint8_t charmId, uint16_t raceId);
+    void sendCyclopediaRequestCharacterInfo(uint32_t playerId, uint8_t type, uint16_t entriesPerPage, uint16_t page);
+    void sendCyclopediaHouseAuction(
+        uint8_t type, uint32_t houseId, uint32_t second, uint64_t bid, const std::string& text);
+    void sendRequestBosstiaryInfo();
+    void sendRequestBossSlotInfo();
+    void sendRequestBossSlotAction(uint8_t slot, uint32_t raceId);
+    void sendStatusTrackerBestiary(uint16_t raceId, bool status);
+    void sendHighscoreInfo(uint8_t type, uint8_t category, uint32_t vocation, const std::string& world,
+        uint8_t worldType, uint8_t battleEye, uint16_t page, uint8_t entriesPerPage);
+
+    // Store and market.
+    void sendBuyStoreOffer(
+        uint32_t offerId, uint8_t productType, const std::string& name, uint8_t type, const std::string& location);
+    void sendRequestTransactionHistory(uint32_t page, uint32_t entriesPerPage);
+    void sendRequestStoreOffers(
+        const std::string& category, const std::string& subCategory, uint8_t sortOrder, uint8_t serviceType);
+    void sendRequestStoreHome();
+    void sendRequestStorePremiumBoost();
+    void sendRequestUsefulThings(uint8_t offerId);
+    void sendRequestStoreOfferById(uint32_t offerId, uint8_t sortOrder, uint8_t serviceType);
+    void sendRequestStoreSearch(const std::string& text, uint8_t sortOrder, uint8_t serviceType);
+    void sendOpenStore(uint8_t serviceType, const std::string& category);
+    void sendTransferCoins(const std::string& recipient, uint32_t amount);
+    void sendOpenTransactionHistory(uint8_t entriesPerPage);
+    void sendMarketLeave();
+    void sendMarketBrowse(uint16_t browseType, uint16_t itemId, uint8_t tier);
+    void sendMarketCreateOffer(
+        uint8_t type, uint16_t itemId, uint8_t tier, uint16_t amount, uint64_t price, bool anonymous);
+    void sendMarketCancelOffer(uint32_t timestamp, uint16_t counter);
+    void sendMarketAcceptOffer(uint32_t timestamp, uint16_t counter, uint16_t amount);
+
+    // Prey, task board, forge, imbuement, rewards, stash, wheel and proficiency.
+    void sendPreyAction(uint8_t slot, uint8_t action, uint8_t option, uint16_t raceId);
+    void sendPreyRequest();
+    void sendTaskBoardAction(uint8_t option, uint16_t value, uint16_t extra);
+    void sendOpenPortableForge();
+    void sendForgeRequest(uint8_t action, bool convergence, uint16_t firstItem, uint8_t tier, uint16_t secondItem,
+        bool core, bool tierLoss);
+    void sendForgeBrowseHistoryRequest(uint16_t page);
+    void sendExivaOptions(const std::array<bool, 6>& flags, const std::array<std::vector<std::string>, 4>& lists);
+    void sendApplyImbuement(uint8_t slot, uint32_t imbuementId, bool protection);
+    void sendClearImbuement(uint8_t slot);
+    void sendCloseImbuingWindow();
+    void sendSelectImbuement(uint8_t type, const Position& position, uint16_t itemId, uint8_t stackPosition);
+    void sendImbuementDurations(bool open);
+    void sendOpenRewardWall();
+    void sendOpenRewardHistory();
+    void sendGetRewardDaily(uint8_t bonusShrine, const std::map<uint16_t, uint8_t>& items);
+    void sendStashWithdraw(uint16_t itemId, uint32_t count, uint8_t stackPosition);
+    void sendStashAction(
+        uint8_t action, const Position& position, uint16_t itemId, uint8_t stackPosition, uint32_t count);
+    void sendOpenWheel(uint32_t playerId);
+    void sendApplyWheelPoints(const std::vector<uint16_t>& points, const std::array<uint16_t, 4>& gems);
+    void sendWheelGemAction(uint8_t actionType, uint16_t param, uint8_t position);
+    void sendWeaponProficiencyAction(uint8_t action, uint16_t itemId);
+    void sendWeaponProficiencyApply(
+        uint16_t itemId, const std::vector<uint8_t>& first, const std::vector<uint8_t>& second);
+
+    bool isExtendedOpcodesEnabled() const { return m_extendedOpcodesEnabled; }
+    bool isGameStartProcessed() const { return m_gameStartProcessed; }
+    bool isMapKnown() const { return m_mapKnown; }
+    const LocalPlayerPtr& getLocalPlayer() const { return m_localPlayer; }
+
+    // Whether the login's password, token or session key are still held (they go once sent).
+    bool holdsLoginSecrets() const;
+
+    // A member parser of one opcode; public so that the opcode table, which is data, can name them.
+    using Parser = void (ProtocolGame::*)(const InputMessagePtr&);
+
+    void parseLogin(const InputMessagePtr& message);
+    void parsePendingGame(const InputMessagePtr& message);
+    void parseGMActions(const InputMessagePtr& message);
+    void parseEnterGame(const InputMessagePtr& message);
+    void parseUpdateNeeded(const InputMessagePtr& message);
+    void parseLoginError(const InputMessagePtr& message);
+    void parseLoginAdvice(const InputMessagePtr& message);
+    void parseLoginWait(const InputMessagePtr& message);
+    void parseSessionEnd(const InputMessagePtr& message);
+    void skipOpcode19(const InputMessagePtr& message);
+    void parseSessionFlag1A(const InputMessagePtr& message);
+    void parsePing(const InputMessagePtr& message);
+    void parsePingBack(const InputMessagePtr& message);
+    void parseChallenge(const InputMessagePtr& message);
+    void parseExtendedOpcode(const InputMessagePtr& message);
+    void parseFeatures(const InputMessagePtr& message);
+    // Opcodes whose row reads nothing at this version (0x8A below 1281).
+    void parseNothing(const InputMessagePtr& message);
+
+protected:
+    void onConnect() override;
+    void onRecv(const InputMessagePtr& message) override;
+    void onError(const boost::system::error_code& error) override;
+
+private:
+    ProtocolGamePtr selfGame();
+    // Fills what remains of the login's block up to the RSA key's size; false when the block is to be
+    // encrypted and outgrew the key.
+    bool padLoginBlock(OutputMessage& message, uint32_t blockStart, bool encrypted) const;
+    void wipeLoginSecrets();
+    // Ends the connection as a failed one: the session hears of it as of any connection error.
+    void failConnection(int error);
+    // Whether the protocol object's Lua table has onOpcode; looked up again only when its fields
+    // may have changed, so that a message of many opcodes pays one lookup.
+    bool hasOpcodeHook();
+    // One game message of a server message: the game-start rule, the hook and the parser. False when
+    // the connection it belongs to ended meanwhile, so that nothing more is read.
+    bool dispatchOpcode(const InputMessagePtr& message, int opcode, int& previousOpcode, uint32_t transport);
+    void handleParseError(const InputMessage& message, int opcode, int previousOpcode, std::string_view what) const;
+    void handleUnknownOpcode(InputMessage& message, int opcode, int previousOpcode, std::string_view parser) const;
+    // The message a builder writes: one per protocol object, emptied for each builder and by the send,
+    // so that a message costs no buffer of its own.
+    OutputMessage& beginMessage(uint8_t opcode);
+    void sendMessage();
+    // A builder with nothing but its opcode.
+    void sendOpcode(uint8_t opcode);
+
+    OutputMessagePtr m_outputMessage;
+    bool m_extendedOpcodesEnabled { false };
+    bool m_gameStartProcessed { false };
+    bool m_mapKnown { false };
+    bool m_firstMessagePending { true };
+    uint64_t m_lastPartyAnalyzerTime { 0 };
+    std::string m_accountName;
+    std::string m_accountPassword;
+    std::string m_authenticatorToken;
+    std::string m_sessionKey;
+    std::string m_characterName;
+    LocalPlayerPtr m_localPlayer;
+
+    uint32_t m_hookFieldsVersion { UINT32_MAX };
+    uint32_t m_hookCacheGeneration { UINT32_MAX };
+    bool m_hasOpcodeHook { false };
+};

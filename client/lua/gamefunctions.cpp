@@ -1,0 +1,196 @@
+// Lua registration of the game session's services: g_game and g_gameConfig.
+#include <client/core/gameconfig.h>
+#include <client/core/luavaluecasts.h>
+#include <client/game/game.h>
+#include <client/game/protocolgame.h>
+
+#include <framework/luaengine/luainterface.h>
+
+#include "luaregistration.h"
+
+namespace clientlua {
+
+void registerGameSession()
+{
+    g_lua.registerSingletonTable("g_game");
+    g_lua.bindSingletonMethod("g_game", "loginWorld", &Game::loginWorld, &g_game);
+    g_lua.bindSingletonMethod("g_game", "playRecord", &Game::playRecord, &g_game);
+    g_lua.bindSingletonMethod("g_game", "cancelLogin", &Game::cancelLogin, &g_game);
+    g_lua.bindSingletonMethod("g_game", "forceLogout", &Game::forceLogout, &g_game);
+    g_lua.bindSingletonMethod("g_game", "safeLogout", &Game::safeLogout, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getChaseMode", &Game::getChaseMode, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getFightMode", &Game::getFightMode, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getPVPMode", &Game::getPVPMode, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getOpenPvpSituations", &Game::getOpenPvpSituations, &g_game);
+    g_lua.bindSingletonMethod("g_game", "isSafeFight", &Game::isSafeFight, &g_game);
+    g_lua.bindSingletonMethod("g_game", "ping", &Game::ping, &g_game);
+    g_lua.bindSingletonMethod("g_game", "setPingDelay", &Game::setPingDelay, &g_game);
+    g_lua.bindSingletonMethod("g_game", "canReportBugs", &Game::canReportBugs, &g_game);
+    g_lua.bindSingletonMethod("g_game", "canExivaOptions", &Game::canExivaOptions, &g_game);
+    g_lua.bindSingletonMethod("g_game", "isOnline", &Game::isOnline, &g_game);
+    g_lua.bindSingletonMethod("g_game", "isLogging", &Game::isLogging, &g_game);
+    g_lua.bindSingletonMethod("g_game", "isDead", &Game::isDead, &g_game);
+    g_lua.bindSingletonMethod("g_game", "isConnectionOk", &Game::isConnectionOk, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getPing", &Game::getPing, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getServerBeat", &Game::getServerBeat, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getProtocolGame", &Game::getProtocolGame, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getProtocolVersion", &Game::getProtocolVersion, &g_game);
+    g_lua.bindSingletonMethod("g_game", "setProtocolVersion", &Game::setProtocolVersion, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getClientVersion", &Game::getClientVersion, &g_game);
+    g_lua.bindSingletonMethod("g_game", "setClientVersion", &Game::setClientVersion, &g_game);
+    g_lua.bindSingletonMethod("g_game", "setCustomOs", &Game::setCustomOs, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getOs", &Game::getOs, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getCharacterName", &Game::getCharacterName, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getWorldName", &Game::getWorldName, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getGMActions", &Game::getGMActions, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getFeature", &Game::getFeature, &g_game);
+    g_lua.bindSingletonMethod("g_game", "setFeature", &Game::setFeature, &g_game);
+    g_lua.bindSingletonMethod("g_game", "enableFeature", &Game::enableFeature, &g_game);
+    g_lua.bindSingletonMethod("g_game", "disableFeature", &Game::disableFeature, &g_game);
+    g_lua.bindSingletonMethod("g_game", "isGM", &Game::isGM, &g_game);
+    g_lua.bindSingletonMethod("g_game", "isUsingProtobuf", &Game::isUsingProtobuf, &g_game);
+    g_lua.bindSingletonMethod("g_game", "enableTileThingLuaCallback", &Game::enableTileThingLuaCallback, &g_game);
+    g_lua.bindSingletonMethod("g_game", "isTileThingLuaCallbackEnabled", &Game::isTileThingLuaCallbackEnabled, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getWalkMaxSteps", &Game::getWalkMaxSteps, &g_game);
+    g_lua.bindSingletonMethod("g_game", "setWalkMaxSteps", &Game::setWalkMaxSteps, &g_game);
+    g_lua.bindSingletonMethod("g_game", "talk", &Game::talk, &g_game);
+    g_lua.bindSingletonMethod("g_game", "talkChannel", &Game::talkChannel, &g_game);
+    g_lua.bindSingletonMethod("g_game", "talkPrivate", &Game::talkPrivate, &g_game);
+    g_lua.bindSingletonMethod("g_game", "openPrivateChannel", &Game::openPrivateChannel, &g_game);
+    g_lua.bindSingletonMethod("g_game", "requestChannels", &Game::requestChannels, &g_game);
+    g_lua.bindSingletonMethod("g_game", "joinChannel", &Game::joinChannel, &g_game);
+    g_lua.bindSingletonMethod("g_game", "leaveChannel", &Game::leaveChannel, &g_game);
+    g_lua.bindSingletonMethod("g_game", "closeNpcChannel", &Game::closeNpcChannel, &g_game);
+    g_lua.bindSingletonMethod("g_game", "openOwnChannel", &Game::openOwnChannel, &g_game);
+    g_lua.bindSingletonMethod("g_game", "inviteToOwnChannel", &Game::inviteToOwnChannel, &g_game);
+    g_lua.bindSingletonMethod("g_game", "excludeFromOwnChannel", &Game::excludeFromOwnChannel, &g_game);
+    g_lua.bindSingletonMethod("g_game", "openRuleViolation", &Game::openRuleViolation, &g_game);
+    g_lua.bindSingletonMethod("g_game", "closeRuleViolation", &Game::closeRuleViolation, &g_game);
+    g_lua.bindSingletonMethod("g_game", "cancelRuleViolation", &Game::cancelRuleViolation, &g_game);
+    g_lua.bindSingletonMethod("g_game", "partyInvite", &Game::partyInvite, &g_game);
+    g_lua.bindSingletonMethod("g_game", "partyJoin", &Game::partyJoin, &g_game);
+    g_lua.bindSingletonMethod("g_game", "partyRevokeInvitation", &Game::partyRevokeInvitation, &g_game);
+    g_lua.bindSingletonMethod("g_game", "partyPassLeadership", &Game::partyPassLeadership, &g_game);
+    g_lua.bindSingletonMethod("g_game", "partyLeave", &Game::partyLeave, &g_game);
+    g_lua.bindSingletonMethod("g_game", "partyShareExperience", &Game::partyShareExperience, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendPartyAnalyzerReset", &Game::sendPartyAnalyzerReset, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendPartyAnalyzerPriceType", &Game::sendPartyAnalyzerPriceType, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendPartyAnalyzerPriceValue", &Game::sendPartyAnalyzerPriceValue, &g_game);
+    g_lua.bindSingletonMethod("g_game", "requestOutfit", &Game::requestOutfit, &g_game);
+    g_lua.bindSingletonMethod("g_game", "mount", &Game::mount, &g_game);
+    g_lua.bindSingletonMethod("g_game", "closeNpcTrade", &Game::closeNpcTrade, &g_game);
+    g_lua.bindSingletonMethod("g_game", "inspectTrade", &Game::inspectTrade, &g_game);
+    g_lua.bindSingletonMethod("g_game", "acceptTrade", &Game::acceptTrade, &g_game);
+    g_lua.bindSingletonMethod("g_game", "rejectTrade", &Game::rejectTrade, &g_game);
+    g_lua.bindSingletonMethod("g_game", "editText", &Game::editText, &g_game);
+    g_lua.bindSingletonMethod("g_game", "editList", &Game::editList, &g_game);
+    g_lua.bindSingletonMethod("g_game", "reportBug", &Game::reportBug, &g_game);
+    g_lua.bindSingletonMethod("g_game", "reportRuleViolation", &Game::reportRuleViolation, &g_game);
+    g_lua.bindSingletonMethod("g_game", "debugReport", &Game::debugReport, &g_game);
+    g_lua.bindSingletonMethod("g_game", "requestQuestLog", &Game::requestQuestLog, &g_game);
+    g_lua.bindSingletonMethod("g_game", "requestQuestLine", &Game::requestQuestLine, &g_game);
+    g_lua.bindSingletonMethod("g_game", "answerModalDialog", &Game::answerModalDialog, &g_game);
+    g_lua.bindSingletonMethod("g_game", "browseField", &Game::browseField, &g_game);
+    g_lua.bindSingletonMethod("g_game", "changeMapAwareRange", &Game::changeMapAwareRange, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendGmTeleport", &Game::sendGmTeleport, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendStartOfflineTraining", &Game::sendStartOfflineTraining, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendTutorialChangeVocation", &Game::sendTutorialChangeVocation, &g_game);
+    g_lua.bindSingletonMethod("g_game", "requestBless", &Game::requestBless, &g_game);
+    g_lua.bindSingletonMethod(
+        "g_game", "requestQuickLootBlackWhiteList", &Game::requestQuickLootBlackWhiteList, &g_game);
+    g_lua.bindSingletonMethod("g_game", "openContainerQuickLoot", &Game::openContainerQuickLoot, &g_game);
+    g_lua.bindSingletonMethod("g_game", "inspectionNormalObject", &Game::inspectionNormalObject, &g_game);
+    g_lua.bindSingletonMethod("g_game", "inspectionObject", &Game::inspectionObject, &g_game);
+    g_lua.bindSingletonMethod("g_game", "inspectCharacter", &Game::inspectCharacter, &g_game);
+    g_lua.bindSingletonMethod("g_game", "openStore", &Game::openStore, &g_game);
+    g_lua.bindSingletonMethod("g_game", "requestStoreOffers", &Game::requestStoreOffers, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendRequestStoreHome", &Game::sendRequestStoreHome, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendRequestStorePremiumBoost", &Game::sendRequestStorePremiumBoost, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendRequestUsefulThings", &Game::sendRequestUsefulThings, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendRequestStoreOfferById", &Game::sendRequestStoreOfferById, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendRequestStoreSearch", &Game::sendRequestStoreSearch, &g_game);
+    g_lua.bindSingletonMethod("g_game", "buyStoreOffer", &Game::buyStoreOffer, &g_game);
+    g_lua.bindSingletonMethod("g_game", "transferCoins", &Game::transferCoins, &g_game);
+    g_lua.bindSingletonMethod("g_game", "openTransactionHistory", &Game::openTransactionHistory, &g_game);
+    g_lua.bindSingletonMethod("g_game", "requestTransactionHistory", &Game::requestTransactionHistory, &g_game);
+    g_lua.bindSingletonMethod("g_game", "leaveMarket", &Game::leaveMarket, &g_game);
+    g_lua.bindSingletonMethod("g_game", "browseMarket", &Game::browseMarket, &g_game);
+    g_lua.bindSingletonMethod("g_game", "createMarketOffer", &Game::createMarketOffer, &g_game);
+    g_lua.bindSingletonMethod("g_game", "cancelMarketOffer", &Game::cancelMarketOffer, &g_game);
+    g_lua.bindSingletonMethod("g_game", "acceptMarketOffer", &Game::acceptMarketOffer, &g_game);
+    g_lua.bindSingletonMethod("g_game", "preyAction", &Game::preyAction, &g_game);
+    g_lua.bindSingletonMethod("g_game", "preyRequest", &Game::preyRequest, &g_game);
+    g_lua.bindSingletonMethod("g_game", "bountyTaskAction", &Game::bountyTaskAction, &g_game);
+    g_lua.bindSingletonMethod("g_game", "weeklyTaskAction", &Game::weeklyTaskAction, &g_game);
+    g_lua.bindSingletonMethod("g_game", "taskHuntingShopRequest", &Game::taskHuntingShopRequest, &g_game);
+    g_lua.bindSingletonMethod("g_game", "taskHuntingShopPurchase", &Game::taskHuntingShopPurchase, &g_game);
+    g_lua.bindSingletonMethod("g_game", "bountyTalismanUpgrade", &Game::bountyTalismanUpgrade, &g_game);
+    g_lua.bindSingletonMethod("g_game", "bountyPreferredAction", &Game::bountyPreferredAction, &g_game);
+    g_lua.bindSingletonMethod("g_game", "soulsealFightAction", &Game::soulsealFightAction, &g_game);
+    g_lua.bindSingletonMethod("g_game", "openPortableForgeRequest", &Game::openPortableForgeRequest, &g_game);
+    g_lua.bindSingletonMethod("g_game", "forgeRequest", &Game::forgeRequest, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendForgeBrowseHistoryRequest", &Game::sendForgeBrowseHistoryRequest, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendExivaOptions", &Game::sendExivaOptions, &g_game);
+    g_lua.bindSingletonMethod("g_game", "applyImbuement", &Game::applyImbuement, &g_game);
+    g_lua.bindSingletonMethod("g_game", "clearImbuement", &Game::clearImbuement, &g_game);
+    g_lua.bindSingletonMethod("g_game", "closeImbuingWindow", &Game::closeImbuingWindow, &g_game);
+    g_lua.bindSingletonMethod("g_game", "selectImbuementItem", &Game::selectImbuementItem, &g_game);
+    g_lua.bindSingletonMethod("g_game", "selectImbuementScroll", &Game::selectImbuementScroll, &g_game);
+    g_lua.bindSingletonMethod("g_game", "imbuementDurations", &Game::imbuementDurations, &g_game);
+    g_lua.bindSingletonMethod("g_game", "stashWithdraw", &Game::stashWithdraw, &g_game);
+    g_lua.bindSingletonMethod("g_game", "stashStowItem", &Game::stashStowItem, &g_game);
+    g_lua.bindSingletonMethod("g_game", "requestHighscore", &Game::requestHighscore, &g_game);
+    g_lua.bindSingletonMethod("g_game", "requestBestiary", &Game::requestBestiary, &g_game);
+    g_lua.bindSingletonMethod("g_game", "requestBestiaryOverview", &Game::requestBestiaryOverview, &g_game);
+    g_lua.bindSingletonMethod("g_game", "requestBestiarySearch", &Game::requestBestiarySearch, &g_game);
+    g_lua.bindSingletonMethod("g_game", "BuyCharmRune", &Game::BuyCharmRune, &g_game);
+    g_lua.bindSingletonMethod("g_game", "requestCharacterInfo", &Game::requestCharacterInfo, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendCyclopediaHouseAuction", &Game::sendCyclopediaHouseAuction, &g_game);
+    g_lua.bindSingletonMethod("g_game", "requestBosstiaryInfo", &Game::requestBosstiaryInfo, &g_game);
+    g_lua.bindSingletonMethod("g_game", "requestBossSlootInfo", &Game::requestBossSlootInfo, &g_game);
+    g_lua.bindSingletonMethod("g_game", "requestBossSlotAction", &Game::requestBossSlotAction, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendStatusTrackerBestiary", &Game::sendStatusTrackerBestiary, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendOpenRewardWall", &Game::sendOpenRewardWall, &g_game);
+    g_lua.bindSingletonMethod("g_game", "requestOpenRewardHistory", &Game::requestOpenRewardHistory, &g_game);
+    g_lua.bindSingletonMethod("g_game", "requestGetRewardDaily", &Game::requestGetRewardDaily, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendRequestTrackerQuestLog", &Game::sendRequestTrackerQuestLog, &g_game);
+    g_lua.bindSingletonMethod("g_game", "openWheel", &Game::openWheel, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendApplyWheelPoints", &Game::sendApplyWheelPoints, &g_game);
+    g_lua.bindSingletonMethod("g_game", "gemAction", &Game::gemAction, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendWeaponProficiencyAction", &Game::sendWeaponProficiencyAction, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendWeaponProficiencyApply", &Game::sendWeaponProficiencyApply, &g_game);
+}
+
+void registerProtocolGame()
+{
+    g_lua.registerClass<ProtocolGame, Protocol>();
+    g_lua.bindClassStaticFunction<ProtocolGame>("create", [] { return ProtocolGame::create(); });
+    g_lua.bindClassMethod<ProtocolGame>("sendExtendedOpcode", &ProtocolGame::sendExtendedOpcode);
+}
+
+void registerGameConfig()
+{
+    g_lua.registerSingletonTable("g_gameConfig");
+    g_lua.bindSingletonMethod("g_gameConfig", "loadFonts", &GameConfig::loadFonts, &g_gameConfig);
+    g_lua.bindSingletonMethod("g_gameConfig", "getSpriteSize", &GameConfig::getSpriteSize, &g_gameConfig);
+    g_lua.bindSingletonMethod(
+        "g_gameConfig", "isDrawingInformationByWidget", &GameConfig::isDrawingInformationByWidget, &g_gameConfig);
+    g_lua.bindSingletonMethod("g_gameConfig", "isAdjustCreatureInformationBasedCropSize",
+        &GameConfig::isAdjustCreatureInformationBasedCropSize, &g_gameConfig);
+    g_lua.bindSingletonMethod(
+        "g_gameConfig", "isUseCropSizeForUIDraw", &GameConfig::isUseCropSizeForUIDraw, &g_gameConfig);
+    g_lua.bindSingletonMethod("g_gameConfig", "isExtendedViewUI", &GameConfig::isExtendedViewUI, &g_gameConfig);
+    g_lua.bindSingletonMethod("g_gameConfig", "getShieldBlinkTicks", &GameConfig::getShieldBlinkTicks, &g_gameConfig);
+    g_lua.bindSingletonMethod(
+        "g_gameConfig", "getCreatureNameFontName", &GameConfig::getCreatureNameFontName, &g_gameConfig);
+    g_lua.bindSingletonMethod(
+        "g_gameConfig", "getAnimatedTextFontName", &GameConfig::getAnimatedTextFontName, &g_gameConfig);
+    g_lua.bindSingletonMethod(
+        "g_gameConfig", "getStaticTextFontName", &GameConfig::getStaticTextFontName, &g_gameConfig);
+    g_lua.bindSingletonMethod(
+        "g_gameConfig", "getWidgetTextFontName", &GameConfig::getWidgetTextFontName, &g_gameConfig);
+    g_lua.bindSingletonMethod(
+        "g_gameConfig", "setLastSupportedVersion", &GameConfig::setLastSupportedVersion, &g_gameConfig);
+}
+
+} // namespace clientlua

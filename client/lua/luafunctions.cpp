@@ -1,0 +1,33 @@
+// The game layer's Lua API: its services, game-object classes and game widgets, bound in one fixed
+// order after the framework's API and before any game service starts. Main thread, during
+// start-up. It reads no file and touches no game state; the singletons are bound by address.
+#include <client/game/client.h>
+
+#include "luaregistration.h"
+
+void Client::registerLuaFunctions()
+{
+    // The order is what scripts may rely on: a later binding of a name replaces an earlier one,
+    // and a class needs its base registered first. Steps whose services are still to come keep
+    // their place here.
+    //   g_things, g_sprites, g_spriteAppearances
+    //   setDrawViewportEdge, isDrawingViewportEdge
+    //   g_map, g_minimap, g_satelliteMap
+    clientlua::registerGameSession();
+    clientlua::registerGameConfig();
+    //   g_client
+    clientlua::registerAttachedEffectManager();
+    //   g_paperdolls
+    clientlua::registerObjectFunctions();
+    clientlua::registerProtocolGame();
+    //   Container
+    clientlua::registerAttachableObject();
+    clientlua::registerThing();
+    //   Creature, ThingType
+    clientlua::registerItem();
+    //   Effect, Missile
+    clientlua::registerAttachedEffect();
+    //   Paperdoll, StaticText, AnimatedText, Player, Npc, Monster, LocalPlayer, Tile
+    //   UIItem, UIEffect, UIMissile, UISprite, UICreature, UIMap, g_sounds.getDebugSnapshot,
+    //   UIMinimap, UIProgressRect, UIGraph, UIMapAnchorLayout
+}

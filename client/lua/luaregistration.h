@@ -1,0 +1,22 @@
+// The steps of the game layer's Lua registration, one per subsystem file, in the order that
+// Client::registerLuaFunctions runs them. Main thread, during start-up, before any script runs.
+#pragma once
+
+namespace clientlua {
+
+// g_game and g_gameConfig.
+void registerGameSession();
+void registerGameConfig();
+// The game protocol's class.
+void registerProtocolGame();
+// The global functions of the game objects.
+void registerObjectFunctions();
+// g_attachedEffects.
+void registerAttachedEffectManager();
+// The classes of the game objects, each after its base.
+void registerAttachableObject();
+void registerThing();
+void registerItem();
+void registerAttachedEffect();
+
+} // namespace clientlua

@@ -1,0 +1,188 @@
+// Lua registration of the game objects: their global functions, the attached-effect templates and
+// the classes of things, items and attached effects.
+#include <client/core/luavaluecasts.h>
+#include <client/core/position.h>
+#include <client/objects/attachedeffect.h>
+#include <client/objects/attachedeffectmanager.h>
+#include <client/objects/item.h>
+#include <client/things/thingluavaluecasts.h>
+
+#include <framework/luaengine/luainterface.h>
+#include <framework/ui/uiwidget.h>
+
+#include "luaregistration.h"
+
+namespace clientlua {
+
+void registerObjectFunctions()
+{
+    // getOutfitColor comes first here once outfits have their colours.
+    g_lua.bindGlobalFunction("getAngleFromPos", &getAngleFromPos);
+    g_lua.bindGlobalFunction("getDirectionFromPos", &getDirectionFromPos);
+}
+
+void registerAttachedEffectManager()
+{
+    g_lua.registerSingletonTable("g_attachedEffects");
+    g_lua.bindSingletonMethod("g_attachedEffects", "getById", &AttachedEffectManager::getById, &g_attachedEffects);
+    g_lua.bindSingletonMethod(
+        "g_attachedEffects", "registerByThing", &AttachedEffectManager::registerByThing, &g_attachedEffects);
+    g_lua.bindSingletonMethod(
+        "g_attachedEffects", "registerByImage", &AttachedEffectManager::registerByImage, &g_attachedEffects);
+    g_lua.bindSingletonMethod("g_attachedEffects", "remove", &AttachedEffectManager::remove, &g_attachedEffects);
+    g_lua.bindSingletonMethod("g_attachedEffects", "clear", &AttachedEffectManager::clear, &g_attachedEffects);
+}
+
+void registerAttachableObject()
+{
+    g_lua.registerClass<AttachableObject>();
+    g_lua.bindClassMethod<AttachableObject>("getAttachedEffects", &AttachableObject::getAttachedEffects);
+    g_lua.bindClassMethod<AttachableObject>("attachEffect", &AttachableObject::attachEffect);
+    g_lua.bindClassMethod<AttachableObject>("detachEffect", &AttachableObject::detachEffect);
+    g_lua.bindClassMethod<AttachableObject>("detachEffectById", &AttachableObject::detachEffectById);
+    g_lua.bindClassMethod<AttachableObject>("getAttachedEffectById", &AttachableObject::getAttachedEffectById);
+    g_lua.bindClassMethod<AttachableObject>("clearAttachedEffects", &AttachableObject::clearAttachedEffects);
+    g_lua.bindClassMethod<AttachableObject>("getAttachedWidgets", &AttachableObject::getAttachedWidgets);
+    g_lua.bindClassMethod<AttachableObject>("attachWidget", &AttachableObject::attachWidget);
+    g_lua.bindClassMethod<AttachableObject>("detachWidget", &AttachableObject::detachWidget);
+    g_lua.bindClassMethod<AttachableObject>("detachWidgetById", &AttachableObject::detachWidgetById);
+    g_lua.bindClassMethod<AttachableObject>("getAttachedWidgetById", &AttachableObject::getAttachedWidgetById);
+}
+
+void registerThing()
+{
+    g_lua.registerClass<Thing, AttachableObject>();
+    g_lua.bindClassMethod<Thing>("setId", &Thing::setId);
+    g_lua.bindClassMethod<Thing>("setShader", &Thing::setShader);
+    g_lua.bindClassMethod<Thing>("setPosition", &Thing::setPosition);
+    g_lua.bindClassMethod<Thing>("setMarked", &Thing::setMarked);
+    g_lua.bindClassMethod<Thing>("setAnimate", &Thing::setAnimate);
+    g_lua.bindClassMethod<Thing>("isMarked", &Thing::isMarked);
+    g_lua.bindClassMethod<Thing>("getId", &Thing::getId);
+    g_lua.bindClassMethod<Thing>("getPosition", &Thing::getPosition);
+    g_lua.bindClassMethod<Thing>("getStackPos", &Thing::getStackPos);
+    g_lua.bindClassMethod<Thing>("getMarketData", &Thing::getMarketData);
+    g_lua.bindClassMethod<Thing>("getNpcSaleData", &Thing::getNpcSaleData);
+    g_lua.bindClassMethod<Thing>("getMeanPrice", &Thing::getMeanPrice);
+    g_lua.bindClassMethod<Thing>("getStackPriority", &Thing::getStackPriority);
+    g_lua.bindClassMethod<Thing>("isItem", &Thing::isItem);
+    g_lua.bindClassMethod<Thing>("isMonster", &Thing::isMonster);
+    g_lua.bindClassMethod<Thing>("isNpc", &Thing::isNpc);
+    g_lua.bindClassMethod<Thing>("isCreature", &Thing::isCreature);
+    g_lua.bindClassMethod<Thing>("isEffect", &Thing::isEffect);
+    g_lua.bindClassMethod<Thing>("isMissile", &Thing::isMissile);
+    g_lua.bindClassMethod<Thing>("isPlayer", &Thing::isPlayer);
+    g_lua.bindClassMethod<Thing>("isLocalPlayer", &Thing::isLocalPlayer);
+    g_lua.bindClassMethod<Thing>("isGround", &Thing::isGround);
+    g_lua.bindClassMethod<Thing>("isGroundBorder", &Thing::isGroundBorder);
+    g_lua.bindClassMethod<Thing>("isOnBottom", &Thing::isOnBottom);
+    g_lua.bindClassMethod<Thing>("isOnTop", &Thing::isOnTop);
+    g_lua.bindClassMethod<Thing>("isContainer", &Thing::isContainer);
+    g_lua.bindClassMethod<Thing>("isForceUse", &Thing::isForceUse);
+    g_lua.bindClassMethod<Thing>("isMultiUse", &Thing::isMultiUse);
+    g_lua.bindClassMethod<Thing>("isRotateable", &Thing::isRotateable);
+    g_lua.bindClassMethod<Thing>("isNotMoveable", &Thing::isNotMoveable);
+    g_lua.bindClassMethod<Thing>("isPickupable", &Thing::isPickupable);
+    g_lua.bindClassMethod<Thing>("isIgnoreLook", &Thing::isIgnoreLook);
+    g_lua.bindClassMethod<Thing>("isStackable", &Thing::isStackable);
+    g_lua.bindClassMethod<Thing>("isHookSouth", &Thing::isHookSouth);
+    g_lua.bindClassMethod<Thing>("isTranslucent", &Thing::isTranslucent);
+    g_lua.bindClassMethod<Thing>("isFullGround", &Thing::isFullGround);
+    g_lua.bindClassMethod<Thing>("isMarketable", &Thing::isMarketable);
+    g_lua.bindClassMethod<Thing>("isUsable", &Thing::isUsable);
+    g_lua.bindClassMethod<Thing>("isWrapable", &Thing::isWrapable);
+    g_lua.bindClassMethod<Thing>("isUnwrapable", &Thing::isUnwrapable);
+    g_lua.bindClassMethod<Thing>("isTopEffect", &Thing::isTopEffect);
+    g_lua.bindClassMethod<Thing>("isLyingCorpse", &Thing::isLyingCorpse);
+    g_lua.bindClassMethod<Thing>("getDefaultAction", &Thing::getDefaultAction);
+    g_lua.bindClassMethod<Thing>("getClassification", &Thing::getClassification);
+    g_lua.bindClassMethod<Thing>("getCyclopediaType", &Thing::getCyclopediaType);
+    g_lua.bindClassMethod<Thing>("getProficiencyId", &Thing::getProficiencyId);
+    g_lua.bindClassMethod<Thing>("setHighlight", &Thing::setHighlight);
+    g_lua.bindClassMethod<Thing>("isHighlighted", &Thing::isHighlighted);
+    g_lua.bindClassMethod<Thing>("getExactSize", &Thing::getExactSize);
+    g_lua.bindClassMethod<Thing>("getScaleFactor", &Thing::getScaleFactor);
+    g_lua.bindClassMethod<Thing>("setScaleFactor", &Thing::setScaleFactor);
+    g_lua.bindClassMethod<Thing>("canAnimate", &Thing::canAnimate);
+    g_lua.bindClassMethod<Thing>("isAmmo", &Thing::isAmmo);
+    g_lua.bindClassMethod<Thing>("hasExpireStop", &Thing::hasExpireStop);
+    // Scripts have always spelt this one with a small o; Item keeps the capital.
+    g_lua.bindClassMethod<Thing>("hasWearout", &Thing::hasWearOut);
+}
+
+void registerItem()
+{
+    g_lua.registerClass<Item, Thing>();
+    g_lua.bindClassStaticFunction<Item>("create", &Item::create);
+    g_lua.bindClassMethod<Item>("clone", &Item::clone);
+    g_lua.bindClassMethod<Item>("setCount", &Item::setCount);
+    g_lua.bindClassMethod<Item>("setTooltip", &Item::setTooltip);
+    g_lua.bindClassMethod<Item>("setTier", &Item::setTier);
+    g_lua.bindClassMethod<Item>("getCount", &Item::getCount);
+    g_lua.bindClassMethod<Item>("getSubType", &Item::getSubType);
+    g_lua.bindClassMethod<Item>("getCountOrSubType", &Item::getCountOrSubType);
+    g_lua.bindClassMethod<Item>("getId", &Thing::getId);
+    g_lua.bindClassMethod<Item>("getTooltip", &Item::getTooltip);
+    g_lua.bindClassMethod<Item>("getDurationTime", &Item::getDurationTime);
+    g_lua.bindClassMethod<Item>("getTier", &Item::getTier);
+    g_lua.bindClassMethod<Item>("getCharges", &Item::getCharges);
+    g_lua.bindClassMethod<Item>("isStackable", &Thing::isStackable);
+    g_lua.bindClassMethod<Item>("isMarketable", &Thing::isMarketable);
+    g_lua.bindClassMethod<Item>("isFluidContainer", &Thing::isFluidContainer);
+    g_lua.bindClassMethod<Item>("getMarketData", &Thing::getMarketData);
+    g_lua.bindClassMethod<Item>("getNpcSaleData", &Thing::getNpcSaleData);
+    g_lua.bindClassMethod<Item>("getMeanPrice", &Thing::getMeanPrice);
+    g_lua.bindClassMethod<Item>("getClothSlot", &Item::getClothSlot);
+    g_lua.bindClassMethod<Item>("hasWearOut", &Item::hasWearOut);
+    g_lua.bindClassMethod<Item>("hasClockExpire", &Item::hasClockExpire);
+    g_lua.bindClassMethod<Item>("hasExpire", &Item::hasExpire);
+    g_lua.bindClassMethod<Item>("hasExpireStop", &Item::hasExpireStop);
+    g_lua.bindClassMethod<Item>("getCyclopediaType", &Item::getCyclopediaType);
+    g_lua.bindClassMethod<Item>("getProficiencyId", &Item::getProficiencyId);
+    g_lua.bindClassMethod<Item>("getWeaponType", &Item::getWeaponType);
+    g_lua.bindClassMethod<Item>("getMinimumLevel", &Item::getMinimumLevel);
+    g_lua.bindClassMethod<Item>("getImbueSlots", &Item::getImbueSlots);
+    g_lua.bindClassMethod<Item>("getRestrictVocation", &Item::getRestrictVocation);
+    g_lua.bindClassMethod<Item>("isDualWield", &Thing::isDualWield);
+}
+
+void registerAttachedEffect()
+{
+    g_lua.registerClass<AttachedEffect>();
+    g_lua.bindClassStaticFunction<AttachedEffect>("create", &AttachedEffect::create);
+    g_lua.bindClassMethod<AttachedEffect>("clone", &AttachedEffect::clone);
+    g_lua.bindClassMethod<AttachedEffect>("getId", &AttachedEffect::getId);
+    g_lua.bindClassMethod<AttachedEffect>("getThingId", &AttachedEffect::getThingId);
+    g_lua.bindClassMethod<AttachedEffect>("getSpeed", &AttachedEffect::getSpeed);
+    g_lua.bindClassMethod<AttachedEffect>("setOnTop", &AttachedEffect::setOnTop);
+    g_lua.bindClassMethod<AttachedEffect>("setSpeed", &AttachedEffect::setSpeed);
+    g_lua.bindClassMethod<AttachedEffect>("setDisableWalkAnimation", &AttachedEffect::setDisableWalkAnimation);
+    g_lua.bindClassMethod<AttachedEffect>("setOpacity", &AttachedEffect::setOpacity);
+    g_lua.bindClassMethod<AttachedEffect>("setDuration", &AttachedEffect::setDuration);
+    g_lua.bindClassMethod<AttachedEffect>("getDuration", &AttachedEffect::getDuration);
+    g_lua.bindClassMethod<AttachedEffect>("setHideOwner", &AttachedEffect::setHideOwner);
+    g_lua.bindClassMethod<AttachedEffect>("setLoop", &AttachedEffect::setLoop);
+    g_lua.bindClassMethod<AttachedEffect>("setPermanent", &AttachedEffect::setPermanent);
+    g_lua.bindClassMethod<AttachedEffect>("isPermanent", &AttachedEffect::isPermanent);
+    g_lua.bindClassMethod<AttachedEffect>("setTransform", &AttachedEffect::setTransform);
+    g_lua.bindClassMethod<AttachedEffect>("setOffset", &AttachedEffect::setOffset);
+    g_lua.bindClassMethod<AttachedEffect>("setDirOffset", &AttachedEffect::setDirOffset);
+    g_lua.bindClassMethod<AttachedEffect>("setOnTopByDir", &AttachedEffect::setOnTopByDir);
+    g_lua.bindClassMethod<AttachedEffect>("setShader", &AttachedEffect::setShader);
+    g_lua.bindClassMethod<AttachedEffect>("setSize", &AttachedEffect::setSize);
+    g_lua.bindClassMethod<AttachedEffect>("canDrawOnUI", &AttachedEffect::canDrawOnUI);
+    g_lua.bindClassMethod<AttachedEffect>("setCanDrawOnUI", &AttachedEffect::setCanDrawOnUI);
+    g_lua.bindClassMethod<AttachedEffect>("attachEffect", &AttachedEffect::attachEffect);
+    g_lua.bindClassMethod<AttachedEffect>("setDrawOrder", &AttachedEffect::setDrawOrder);
+    g_lua.bindClassMethod<AttachedEffect>("setLight", &AttachedEffect::setLight);
+    g_lua.bindClassMethod<AttachedEffect>("setBounce", &AttachedEffect::setBounce);
+    g_lua.bindClassMethod<AttachedEffect>("setPulse", &AttachedEffect::setPulse);
+    g_lua.bindClassMethod<AttachedEffect>("setFade", &AttachedEffect::setFade);
+    g_lua.bindClassMethod<AttachedEffect>("setFollowOwner", &AttachedEffect::setFollowOwner);
+    g_lua.bindClassMethod<AttachedEffect>("isFollowingOwner", &AttachedEffect::isFollowingOwner);
+    g_lua.bindClassMethod<AttachedEffect>("setDirection", &AttachedEffect::setDirection);
+    g_lua.bindClassMethod<AttachedEffect>("getDirection", &AttachedEffect::getDirection);
+    g_lua.bindClassMethod<AttachedEffect>("move", &AttachedEffect::move);
+}
+
+} // namespace clientlua

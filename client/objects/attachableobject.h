@@ -1,0 +1,78 @@
+// The base of every map object that can carry decorations: attached effects and widgets pinned to
+// it. Attaching raises the effect's onAttach at the next poll of the main dispatcher; detaching
+// raises onDetach at once. Logic thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <framework/luaengine/luaobject.h>
+#include <framework/ui/declarations.h>
+
+#include "declarations.h"
+
+class AttachableObject : public LuaObject
+{
+public:
+    AttachableObject() = default;
+    ~AttachableObject() override;
+    AttachableObject(const AttachableObject&) = delete;
+    AttachableObject& operator=(const AttachableObject&) = delete;
+
+    virtual bool isTile() const { return false; }
+    virtual bool isThing() const { return false; }
+
+    const std::vector<AttachedEffectPtr>& getAttachedEffects() const;
+    void attachEffect(const AttachedEffectPtr& effect);
+    bool detachEffect(const AttachedEffectPtr& effect);
+    bool detachEffectById(uint16_t id);
+    AttachedEffectPtr getAttachedEffectById(uint16_t id) const;
+    void clearAttachedEffects(bool ignoreLuaEvent = false);
+    void clearTemporaryAttachedEffects();
+    void clearPermanentAttachedEffects();
+    bool hasAttachedEffects() const { return m_data && !m_data->effects.empty(); }
+    // While an effect that hides its owner is attached, the owner does not draw itself.
+    bool isOwnerHidden() const { return m_ownerHidden > 0; }
+
+    const std::vector<UIWidgetPtr>& getAttachedWidgets() const;
+    // False, with the reason logged, for a widget another object carries.
+    bool attachWidget(const UIWidgetPtr& widget);
+    bool detachWidget(const UIWidgetPtr& widget);
+    bool detachWidgetById(const std::string& id);
+    UIWidgetPtr getAttachedWidgetById(const std::string& id) const;
+    void clearAttachedWidgets(bool callLuaEvent = true);
+
+    // The object a widget is pinned to; null for a free widget.
+    static AttachableObject* getWidgetOwner(const UIWidget* widget);
+    // The parent the client layer gives attached widgets; none leaves their parent as it is.
+    static void setAttachedWidgetParent(const UIWidgetPtr& parent);
+
+    // Turns the owner's outfit and missile effects to a direction.
+    void setAttachedEffectDirection(uint8_t direction) const;
+
+protected:
+    virtual void onAttachEffect(const AttachedEffectPtr& /*effect*/) { }
+    virtual void onAttachEffectDispatched(const AttachedEffectPtr& /*effect*/) { }
+    virtual void onDetachEffect(const AttachedEffectPtr& /*effect*/) { }
+
+    // The attachments, made on the first attach; a clone takes copies of the lists.
+    struct Data
+    {
+        std::vector<AttachedEffectPtr> effects;
+        std::vector<UIWidgetPtr> widgets;
+    };
+    void copyAttachments(const AttachableObject& other);
+
+private:
+    Data& data();
+    void detachEffectAt(size_t index, bool callLuaEvent);
+    void releaseWidget(const UIWidgetPtr& widget, bool callLuaEvent);
+    // What deferred work holds on to, so the owner lives until it has run; null for an object no
+    // shared reference holds.
+    std::shared_ptr<AttachableObject> self();
+
+    std::shared_ptr<Data> m_data;
+    uint8_t m_ownerHidden { 0 };
+};

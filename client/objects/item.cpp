@@ -1,0 +1,182 @@
+#include "item.h"
+
+#include <algorithm>
+#include <array>
+
+#include <framework/core/clock.h>
+
+#include <client/core/gameconfig.h>
+#include <client/core/gamefeatures.h>
+#include <client/things/animator.h>
+#include <client/things/thingtypemanager.h>
+
+namespace {
+
+// The fluids of newer clients, 1 to 20, as the older sprite order shows them.
+constexpr std::array<uint8_t, 21> NewFluids = { 0, 1, 7, 3, 3, 2, 4, 3, 5, 6, 7, 2, 5, 3, 5, 6, 3, 3, 8, 10, 9 };
+
+// A type without a pattern count counts as one pattern, so the modulo stays defined; negative
+// values (a position a script made) stay inside the patterns too.
+uint8_t patternOf(const int64_t value, const int count)
+{
+    const int64_t n = std::max(1, count);
+    return static_cast<uint8_t>(((value % n) + n) % n);
+}
+
+// Money-like stacks of 4 × 2 patterns show more coins as the count grows.
+std::pair<uint8_t, uint8_t> stackPattern(const int count)
+{
+    if (count <= 0)
+        return { 0, 0 };
+    if (count < 5)
+        return { static_cast<uint8_t>(count - 1), 0 };
+    if (count < 10)
+        return { 0, 1 };
+    if (count < 25)
+        return { 1, 1 };
+    if (count < 50)
+        return { 2, 1 };
+    return { 3, 1 };
+}
+
+bool isItemId(const int id)
+{
+    return id > 0 && static_cast<size_t>(id) < g_things.getThingTypes(ThingCategoryItem).size();
+}
+
+} // namespace
+
+ItemPtr Item::create(const int id)
+{
+    auto item = std::make_shared<Item>();
+    item->setId(static_cast<uint32_t>(std::max(0, id)));
+    return item;
+}
+
+ItemPtr Item::clone() const
+{
+    auto item = std::make_shared<Item>();
+    item->copyAttachments(*this);
+    item->copyThingFields(*this);
+    item->m_countOrSubType = m_countOrSubType;
+    item->m_durationTime = m_durationTime;
+    item->m_durationEnd = m_durationEnd;
+    item->m_durationRunning = m_durationRunning;
+    item->m_charges = m_charges;
+    item->m_tier = m_tier;
+    item->m_color = m_color;
+    item->m_tooltip = m_tooltip;
+    item->m_text = m_text;
+    return item;
+}
+
+void Item::setId(const uint32_t id)
+{
+    m_id = isItemId(static_cast<int>(std::min<uint32_t>(id, 65535))) ? static_cast<uint16_t>(id) : 0;
+}
+
+const ThingTypePtr& Item::getThingType() const
+{
+    // Bounds are checked by setId; a later load with fewer types must not read past them.
+    const ThingTypeList& types = g_things.getThingTypes(ThingCategoryItem);
+    return m_id < types.size() ? types[m_id] : g_things.getNullThingType();
+}
+
+int Item::getExactSize(const int layer, int, int, int, int)
+{
+    return Thing::getExactSize(layer, m_patternX, m_patternY, m_patternZ, calculateAnimationPhase());
+}
+
+void Item::setCount(const int count)
+{
+    m_countOrSubType = static_cast<uint16_t>(count);
+    updatePatterns();
+}
+
+int Item::getCount() const
+{
+    return isStackable() ? m_countOrSubType : 1;
+}
+
+int Item::getSubType() const
+{
+    if (isSplash() || isFluidContainer())
+        return m_countOrSubType;
+    return g_gameFeatures.getClientVersion() < 863 ? 1 : 0;
+}
+
+void Item::setDurationTime(const uint32_t seconds)
+{
+    m_durationTime = seconds;
+    if (m_durationRunning)
+        m_durationEnd = g_clock.millis() + static_cast<int64_t>(seconds) * 1000;
+}
+
+void Item::setDurationRunning(const bool running)
+{
+    if (running == m_durationRunning)
+        return;
+    m_durationRunning = running;
+    const int64_t now = g_clock.millis();
+    if (running) {
+        m_durationEnd = now + static_cast<int64_t>(m_durationTime) * 1000;
+        return;
+    }
+    // A paused duration keeps the started second: 7.5 s left is held as 8.
+    const int64_t left = m_durationEnd - now;
+    m_durationTime = left > 0 ? static_cast<uint32_t>((left + 999) / 1000) : 0;
+    m_durationEnd = 0;
+}
+
+uint32_t Item::getDurationTime() const
+{
+    if (!m_durationRunning)
+        return m_durationTime;
+    const int64_t left = m_durationEnd - g_clock.millis();
+    return left > 0 ? static_cast<uint32_t>(left / 1000) : 0;
+}
+
+void Item::onPositionChange(const Position&, const Position&)
+{
+    updatePatterns();
+}
+
+void Item::updatePatterns()
+{
+    m_patternX = m_patternY = m_patternZ = 0;
+    if (!hasType())
+        return;
+    const ThingType& type = *getThingType();
+
+    if (type.isStackable() && type.getNumPatternX() == 4 && type.getNumPatternY() == 2) {
+        std::tie(m_patternX, m_patternY) = stackPattern(m_countOrSubType);
+        return;
+    }
+    if (type.isHangable()) {
+        // Hooks on walls come with the map's tiles; until an item stands on one it hangs plain.
+        return;
+    }
+    if (type.isSplash() || type.isFluidContainer()) {
+        int fluid = m_countOrSubType;
+        if (g_gameFeatures.getFeature(Qrv::GameNewFluids))
+            fluid = fluid >= 1 && fluid < static_cast<int>(NewFluids.size()) ? NewFluids[fluid] : 0;
+        m_patternX = patternOf(fluid % 4, type.getNumPatternX());
+        m_patternY = patternOf(fluid / 4, type.getNumPatternY());
+        return;
+    }
+    m_patternX = patternOf(m_position.x, type.getNumPatternX());
+    m_patternY = patternOf(m_position.y, type.getNumPatternY());
+    m_patternZ = patternOf(m_position.z, type.getNumPatternZ());
+}
+
+int Item::calculateAnimationPhase() const
+{
+    if (!hasAnimationPhases() || !canAnimate())
+        return 0;
+    const ThingType& type = *getThingType();
+    if (const AnimatorPtr& idle = type.getIdleAnimator())
+        return idle->getPhase();
+    const int64_t ticks = std::max<int64_t>(1, g_gameConfig.getItemTicksPerFrame());
+    const int64_t phases = std::max(1, type.getAnimationPhases());
+    return static_cast<int>((g_clock.millis() % (ticks * phases)) / ticks);
+}

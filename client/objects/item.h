@@ -1,0 +1,70 @@
+// A thing of the item category: grounds, walls, furniture, fluids, stacks and equipment. It picks
+// its sprite pattern from its count, fluid or map position, animates in step with the clock and
+// counts down a duration. Made by the protocol's item reader and by scripts; logic thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "thing.h"
+
+class Item : public Thing
+{
+public:
+    // An id past the item types, or 0, gives an item of id 0.
+    static ItemPtr create(int id);
+    // A copy with its own attachment lists holding the same effects and widgets.
+    ItemPtr clone() const;
+
+    void setId(uint32_t id) override;
+    bool isItem() const override { return true; }
+    const ThingTypePtr& getThingType() const override;
+    // With the item's own patterns and its current animation phase.
+    int getExactSize(
+        int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int animationPhase = 0) override;
+    int getClothSlot() const override { return Thing::getClothSlot(); }
+
+    void setCount(int count);
+    // The stack's count for a stackable type, else 1.
+    int getCount() const;
+    // The fluid of a splash or fluid container; other items have 1 before client version 863 and 0
+    // from it on.
+    int getSubType() const;
+    int getCountOrSubType() const { return m_countOrSubType; }
+
+    void setTooltip(std::string tooltip) { m_tooltip = std::move(tooltip); }
+    const std::string& getTooltip() const { return m_tooltip; }
+    // The text the server sends with the item record.
+    void setText(std::string text) { m_text = std::move(text); }
+    const std::string& getText() const { return m_text; }
+    void setTier(const uint8_t tier) { m_tier = tier; }
+    uint8_t getTier() const { return m_tier; }
+    void setCharges(const uint32_t charges) { m_charges = charges; }
+    uint32_t getCharges() const { return m_charges; }
+    void setColor(const Color& color) { m_color = color; }
+    const Color& getColor() const { return m_color; }
+
+    // Remaining seconds: counted down by the clock while running, held while paused.
+    void setDurationTime(uint32_t seconds);
+    void setDurationRunning(bool running);
+    bool isDurationRunning() const { return m_durationRunning; }
+    uint32_t getDurationTime() const;
+
+    void updatePatterns();
+    // The phase all items of the type show at this moment.
+    int calculateAnimationPhase() const;
+
+protected:
+    void onPositionChange(const Position& newPos, const Position& oldPos) override;
+
+private:
+    uint16_t m_countOrSubType { 0 };
+    uint32_t m_durationTime { 0 };
+    int64_t m_durationEnd { 0 };
+    bool m_durationRunning { false };
+    uint32_t m_charges { 0 };
+    uint8_t m_tier { 0 };
+    Color m_color { Color::white };
+    std::string m_tooltip;
+    std::string m_text;
+};

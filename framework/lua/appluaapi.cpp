@@ -1,0 +1,91 @@
+// The application object of g_app, the settings manager g_configs and its Config files, as scripts
+// see them. Main thread, during start-up.
+#include "luaapi.h"
+
+#include <framework/app/config.h>
+#include <framework/app/configmanager.h>
+#include <framework/app/graphicalapplication.h>
+#include <framework/luaengine/luainterface.h>
+#include <framework/qvml/qvmlnode.h>
+
+void registerApplication(Application* app)
+{
+    g_lua.registerSingletonTable("g_app");
+    g_lua.bindSingletonMethod("g_app", "setName", &Application::setName, app);
+    g_lua.bindSingletonMethod("g_app", "setCompactName", &Application::setCompactName, app);
+    g_lua.bindSingletonMethod("g_app", "setOrganizationName", &Application::setOrganizationName, app);
+    g_lua.bindSingletonMethod("g_app", "isRunning", &Application::isRunning, app);
+    g_lua.bindSingletonMethod("g_app", "isStopping", &Application::isStopping, app);
+    g_lua.bindSingletonMethod("g_app", "getName", &Application::getName, app);
+    g_lua.bindSingletonMethod("g_app", "getCompactName", &Application::getCompactName, app);
+    g_lua.bindSingletonMethod("g_app", "getVersion", &Application::getVersion, app);
+    g_lua.bindSingletonMethod("g_app", "getBuildCompiler", &Application::getBuildCompiler, app);
+    g_lua.bindSingletonMethod("g_app", "getBuildDate", &Application::getBuildDate, app);
+    g_lua.bindSingletonMethod("g_app", "getBuildRevision", &Application::getBuildRevision, app);
+    g_lua.bindSingletonMethod("g_app", "getBuildCommit", &Application::getBuildCommit, app);
+    g_lua.bindSingletonMethod("g_app", "getBuildType", &Application::getBuildType, app);
+    g_lua.bindSingletonMethod("g_app", "getBuildArch", &Application::getBuildArch, app);
+    g_lua.bindSingletonMethod("g_app", "getOs", &Application::getOs, app);
+    g_lua.bindSingletonMethod("g_app", "getStartupOptions", &Application::getStartupOptions, app);
+    g_lua.bindSingletonMethod("g_app", "exit", &Application::exit, app);
+    g_lua.bindSingletonMethod("g_app", "restart", &Application::restart, app);
+}
+
+void registerConfigManager()
+{
+    g_lua.registerSingletonTable("g_configs");
+    g_lua.bindSingletonMethod("g_configs", "getSettings", &ConfigManager::getSettings, &g_configs);
+    g_lua.bindSingletonMethod("g_configs", "get", &ConfigManager::get, &g_configs);
+    g_lua.bindSingletonMethod("g_configs", "loadSettings", &ConfigManager::loadSettings, &g_configs);
+    g_lua.bindSingletonMethod("g_configs", "load", &ConfigManager::load, &g_configs);
+    g_lua.bindSingletonMethod("g_configs", "unload", &ConfigManager::unload, &g_configs);
+    g_lua.bindSingletonMethod("g_configs", "create", &ConfigManager::create, &g_configs);
+    g_lua.bindSingletonMethod("g_configs", "saveSettings", &ConfigManager::saveSettings, &g_configs);
+}
+
+void registerConfig()
+{
+    g_lua.registerClass<Config>();
+    g_lua.bindClassMethod<Config>("save", &Config::save);
+    g_lua.bindClassMethod<Config>("setValue", &Config::setValue);
+    g_lua.bindClassMethod<Config>("setList", &Config::setList);
+    g_lua.bindClassMethod<Config>("getValue", &Config::getValue);
+    g_lua.bindClassMethod<Config>("getList", &Config::getList);
+    g_lua.bindClassMethod<Config>("exists", &Config::exists);
+    g_lua.bindClassMethod<Config>("remove", &Config::remove);
+    g_lua.bindClassMethod<Config>("setNode", &Config::setNode);
+    g_lua.bindClassMethod<Config>("getNode", &Config::getNode);
+    g_lua.bindClassMethod<Config>("getNodeSize", &Config::getNodeSize);
+    g_lua.bindClassMethod<Config>("getOrCreateNode", &Config::getOrCreateNode);
+    g_lua.bindClassMethod<Config>("mergeNode", &Config::mergeNode);
+    g_lua.bindClassMethod<Config>("getFileName", &Config::getFileName);
+    g_lua.bindClassMethod<Config>("clear", &Config::clear);
+}
+
+void registerGraphicalApplication(GraphicalApplication* app)
+{
+    using G = GraphicalApplication;
+    g_lua.bindSingletonMethod("g_app", "isOnInputEvent", &G::isOnInputEvent, app);
+    g_lua.bindSingletonMethod("g_app", "optimize", &G::optimize, app);
+    g_lua.bindSingletonMethod("g_app", "forceEffectOptimization", &G::forceEffectOptimization, app);
+    g_lua.bindSingletonMethod("g_app", "setDrawEffectOnTop", &G::setDrawEffectOnTop, app);
+    g_lua.bindSingletonMethod("g_app", "getFps", &G::getFps, app);
+    g_lua.bindSingletonMethod("g_app", "getGraphicsFps", &G::getGraphicsFps, app);
+    g_lua.bindSingletonMethod("g_app", "getProcessingFps", &G::getProcessingFps, app);
+    g_lua.bindSingletonMethod("g_app", "getMaxFps", &G::getMaxFps, app);
+    g_lua.bindSingletonMethod("g_app", "setMaxFps", &G::setMaxFps, app);
+    g_lua.bindSingletonMethod("g_app", "getTargetFps", &G::getTargetFps, app);
+    g_lua.bindSingletonMethod("g_app", "setTargetFps", &G::setTargetFps, app);
+    g_lua.bindSingletonMethod("g_app", "resetTargetFps", &G::resetTargetFps, app);
+    g_lua.bindSingletonMethod("g_app", "isDrawingTexts", &G::isDrawingTexts, app);
+    g_lua.bindSingletonMethod("g_app", "setDrawTexts", &G::setDrawTexts, app);
+    g_lua.bindSingletonMethod("g_app", "setLoadingAsyncTexture", &G::setLoadingAsyncTexture, app);
+    g_lua.bindSingletonMethod("g_app", "isEncrypted", &G::isEncrypted, app);
+    g_lua.bindSingletonMethod("g_app", "isScaled", &G::isScaled, app);
+    g_lua.bindSingletonMethod("g_app", "setHUDScale", &G::setHUDScale, app);
+    g_lua.bindSingletonMethod("g_app", "setCreatureInformationScale", &G::setCreatureInformationScale, app);
+    g_lua.bindSingletonMethod("g_app", "setAnimatedTextScale", &G::setAnimatedTextScale, app);
+    g_lua.bindSingletonMethod("g_app", "setStaticTextScale", &G::setStaticTextScale, app);
+    g_lua.bindSingletonMethod("g_app", "doScreenshot", &G::doScreenshot, app);
+    g_lua.bindSingletonMethod("g_app", "doMapScreenshot", &G::doMapScreenshot, app);
+}

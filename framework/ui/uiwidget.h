@@ -1,0 +1,658 @@
+// The element of every interface: a rectangle in a tree of widgets with properties, states, a style
+// node and a Lua object that scripts extend with fields and event handlers. Widgets live on the
+// logic thread (the one that runs Lua and polls the main dispatcher); nothing here is locked.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <absl/container/flat_hash_map.h>
+
+#include <framework/const.h>
+#include <framework/core/statswidget.h>
+#include <framework/core/timer.h>
+#include <framework/graphics/declarations.h>
+#include <framework/luaengine/luaobject.h>
+#include <framework/qvml/declarations.h>
+#include <framework/util/color.h>
+#include <framework/util/point.h>
+#include <framework/util/rect.h>
+#include <framework/util/size.h>
+
+#include "declarations.h"
+#include "uitranslator.h"
+
+// The copy of a widget's flex settings that the flex layout works from.
+struct FlexLayoutSnapshot
+{
+    uint8_t display { 0 };
+    uint8_t position { 0 };
+    uint8_t direction { 0 };
+    uint8_t wrap { 0 };
+    uint8_t justifyContent { 0 };
+    uint8_t alignItems { 0 };
+    uint8_t alignContent { 0 };
+    int rowGap { 0 };
+    int columnGap { 0 };
+    int order { 0 };
+    float grow { 0.0f };
+    float shrink { 1.0f };
+    FlexBasis basis;
+    uint8_t alignSelf { 0 };
+    Size minSize;
+    Size maxSize;
+    std::array<bool, 4> marginAuto {};
+};
+
+class UIWidget : public LuaObject, public StatsWidget
+{
+public:
+    // Sides in the order of the box shorthands.
+    enum Side : uint8_t
+    {
+        SideTop = 0,
+        SideRight = 1,
+        SideBottom = 2,
+        SideLeft = 3,
+    };
+
+    // Display values of the "display" key; the HTML layout gives them their meaning.
+    enum DisplayType : uint8_t
+    {
+        DisplayNone = 0,
+        DisplayBlock = 1,
+        DisplayInline = 2,
+        DisplayInlineBlock = 3,
+        DisplayFlex = 4,
+        DisplayInlineFlex = 5,
+        DisplayGrid = 6,
+        DisplayInlineGrid = 7,
+        DisplayTable = 8,
+        DisplayTableRowGroup = 9,
+        DisplayTableHeaderGroup = 10,
+        DisplayTableFooterGroup = 11,
+        DisplayTableRow = 12,
+        DisplayTableCell = 13,
+        DisplayTableColumnGroup = 14,
+        DisplayTableColumn = 15,
+        DisplayTableCaption = 16,
+        DisplayListItem = 17,
+        DisplayRunIn = 18,
+        DisplayContents = 19,
+        DisplayInitial = 20,
+        DisplayInherit = 21,
+    };
+
+    enum PositionType : uint8_t
+    {
+        PositionStatic = 0,
+        PositionAbsolute = 1,
+        PositionRelative = 2,
+    };
+
+    // The draw orders a style sets, one per drawn part.
+    enum DrawPart : uint8_t
+    {
+        DrawBackground = 0,
+        DrawImage = 1,
+        DrawIcon = 2,
+        DrawBorder = 3,
+        DrawText = 4,
+    };
+
+    // Bits of the event-listener mask.
+    enum EventListener : uint8_t
+    {
+        EventTextClick = 1,
+        EventTextHover = 2,
+    };
+
+    // Sound events a widget can carry a sound for.
+    enum SoundEvent : uint8_t
+    {
+        SoundClick = 1,
+        SoundDisplay = 2,
+    };
+
+    // Bits of the property word.
+    enum Property : uint64_t
+    {
+        PropTextWrap = 0x1,
+        PropTextVerticalAutoResize = 0x2,
+        PropTextHorizontalAutoResize = 0x4,
+        PropEnabled = 0x10,
+        PropVisible = 0x20,
+        PropFocusable = 0x40,
+        PropFixedSize = 0x80,
+        PropPhantom = 0x100,
+        PropDraggable = 0x200,
+        PropDestroyed = 0x400,
+        PropClipping = 0x800,
+        PropCustomId = 0x1000,
+        PropUpdateGeometryScheduled = 0x2000,
+        PropUpdateMoveScheduled = 0x4000,
+        PropUpdatingStyle = 0x8000,
+        PropUpdateStyleScheduled = 0x10000,
+        PropFirstOnStyle = 0x20000,
+        PropChildIndexStatesScheduled = 0x1000000,
+        PropUpdatesSuspended = 0x2000000,
+    };
+
+    UIWidget();
+    ~UIWidget() override;
+
+    // Properties and states.
+    void setProp(uint64_t prop, bool value, bool fireEvent = false);
+    bool hasProp(const uint64_t prop) const { return (m_props & prop) != 0; }
+    bool hasState(const Fw::WidgetState state) const { return state != Fw::InvalidState && (m_states & state) != 0; }
+    int32_t getStates() const { return m_states; }
+    // The primitive under every state change: true when the bit changed (and the state style was
+    // brought up to date).
+    bool setState(Fw::WidgetState state, bool on);
+    // Re-derives one state from the widget's situation; true when it changed.
+    bool updateState(Fw::WidgetState state);
+    void updateStates();
+
+    void setEnabled(bool enabled);
+    void enable() { setEnabled(true); }
+    void disable() { setEnabled(false); }
+    void setDisabled(const bool disabled) { setEnabled(!disabled); }
+    void setVisible(bool visible);
+    void show() { setVisible(true); }
+    void hide() { setVisible(false); }
+    void setFocusable(bool focusable);
+    void setPhantom(bool phantom);
+    void setDraggable(bool draggable);
+    void setFixedSize(bool fixed);
+    void setClipping(bool clipping);
+    void setChecked(bool checked);
+    void setOn(bool on);
+    void setAutoFocusPolicy(const Fw::AutoFocusPolicy policy) { m_autoFocusPolicy = policy; }
+    void setLastFocusReason(const Fw::FocusReason reason) { m_lastFocusReason = reason; }
+    void focus();
+    void grabMouse();
+    void ungrabMouse();
+    void grabKeyboard();
+    void ungrabKeyboard();
+
+    bool isActive() const { return hasState(Fw::ActiveState); }
+    bool isEnabled() const { return !hasState(Fw::DisabledState); }
+    bool isDisabled() const { return hasState(Fw::DisabledState); }
+    bool isFocused() const { return hasState(Fw::FocusState); }
+    bool isHovered(bool orChild = false) const;
+    bool isChildHovered() const { return getHoveredChild() != nullptr; }
+    bool isPressed() const { return hasState(Fw::PressedState); }
+    bool isFirst() const { return hasState(Fw::FirstState); }
+    bool isMiddle() const { return hasState(Fw::MiddleState); }
+    bool isLast() const { return hasState(Fw::LastState); }
+    bool isAlternate() const { return hasState(Fw::AlternateState); }
+    bool isChecked() const { return hasState(Fw::CheckedState); }
+    bool isOn() const { return hasState(Fw::OnState); }
+    bool isDragging() const { return hasState(Fw::DraggingState); }
+    bool isHidden() const { return hasState(Fw::HiddenState); }
+    bool isVisible() const { return !hasState(Fw::HiddenState); }
+    bool isExplicitlyEnabled() const { return hasProp(PropEnabled); }
+    bool isExplicitlyVisible() const { return hasProp(PropVisible); }
+    bool isFocusable() const { return hasProp(PropFocusable); }
+    bool isFixedSize() const { return hasProp(PropFixedSize); }
+    bool isPhantom() const { return hasProp(PropPhantom); }
+    bool isDraggable() const { return hasProp(PropDraggable); }
+    bool isClipping() const { return hasProp(PropClipping); }
+    bool isDestroyed() const { return hasProp(PropDestroyed); }
+    bool isFirstOnStyle() const { return hasProp(PropFirstOnStyle); }
+    bool isTextWrap() const { return hasProp(PropTextWrap); }
+    Fw::FocusReason getLastFocusReason() const { return m_lastFocusReason; }
+    Fw::AutoFocusPolicy getAutoFocusPolicy() const { return m_autoFocusPolicy; }
+    Point getLastClickPosition() const { return m_lastClickPosition; }
+
+    // Identity and destruction.
+    void setId(const std::string& id);
+    const std::string& getId() const { return m_id; }
+    const std::string& getSource() const { return m_source; }
+    void destroy();
+    void addOnDestroyCallback(const std::string& name, std::function<void()> callback);
+    void removeOnDestroyCallback(const std::string& name);
+
+    // Tree.
+    void addChild(const UIWidgetPtr& child);
+    void insertChild(int index, const UIWidgetPtr& child);
+    void removeChild(const UIWidgetPtr& child);
+    void removeChildByIndex(int index);
+    void setParent(const UIWidgetPtr& parent);
+    void lowerChild(const UIWidgetPtr& child);
+    void raiseChild(const UIWidgetPtr& child);
+    void moveChildToIndex(const UIWidgetPtr& child, int index);
+    void reorderChildren(const UIWidgetVector& widgets);
+    void lockChild(const UIWidgetPtr& child);
+    void unlockChild(const UIWidgetPtr& child);
+    void lock();
+    void unlock();
+    void lower();
+    void raise();
+    void removeChildren();
+    void destroyChildren();
+    void hideChildren();
+    void showChildren();
+    void focusChild(const UIWidgetPtr& child, Fw::FocusReason reason);
+    void focusNextChild(Fw::FocusReason reason, bool rotate = false);
+    void focusPreviousChild(Fw::FocusReason reason, bool rotate = false);
+    void updateChildrenIndexStates();
+    // Where the next widget the manager creates under this one goes (1-based); -1 appends.
+    void setInsertIndex(const int index) { m_insertIndex = index; }
+    int getInsertIndex() const { return m_insertIndex; }
+
+    bool hasChild(const UIWidgetPtr& child) const;
+    bool hasChildren() const { return !m_children.empty(); }
+    bool isChildLocked(const UIWidgetPtr& child) const;
+    int getChildCount() const { return static_cast<int>(m_children.size()); }
+    int getChildIndex() const { return m_childIndex; }
+    int getChildIndexOf(const UIWidgetPtr& child) const;
+    const UIWidgetList& getChildren() const { return m_children; }
+    UIWidgetVector getChildrenVector() const { return { m_children.begin(), m_children.end() }; }
+    UIWidgetVector getReverseChildren() const { return { m_children.rbegin(), m_children.rend() }; }
+    UIWidgetPtr getParent() const { return m_parent; }
+    UIWidgetPtr getFocusedChild() const { return m_focusedChild; }
+    UIWidgetPtr getHoveredChild() const;
+    UIWidgetPtr getChildAfter(const UIWidgetPtr& child) const;
+    UIWidgetPtr getChildBefore(const UIWidgetPtr& child) const;
+    UIWidgetPtr getChildById(const std::string& id) const;
+    UIWidgetPtr getChildByIndex(int index) const;
+    UIWidgetPtr getFirstChild() const { return getChildByIndex(1); }
+    UIWidgetPtr getLastChild() const { return getChildByIndex(-1); }
+    UIWidgetPtr getChildByPos(const Point& point) const;
+    UIWidgetPtr getChildByState(Fw::WidgetState state) const;
+    UIWidgetPtr getChildByStyleName(const std::string& name) const;
+    UIWidgetPtr getNearestChild(const Point& point) const;
+    UIWidgetPtr getNextWidget() const;
+    UIWidgetPtr getPrevWidget() const;
+    UIWidgetPtr getRootParent();
+    UIWidgetPtr recursiveGetChildById(const std::string& id) const;
+    UIWidgetPtr recursiveGetChildByPos(const Point& point, bool wantsPhantom) const;
+    UIWidgetPtr recursiveGetChildByState(Fw::WidgetState state, bool wantsPhantom) const;
+    UIWidgetPtr backwardsGetWidgetById(const std::string& id) const;
+    UIWidgetVector recursiveGetChildren() const;
+    UIWidgetVector recursiveGetChildrenByPos(const Point& point) const;
+    UIWidgetVector recursiveGetChildrenByMarginPos(const Point& point) const;
+    UIWidgetVector recursiveGetChildrenByState(Fw::WidgetState state) const;
+    UIWidgetVector recursiveGetChildrenByStyleName(const std::string& name) const;
+
+    // Geometry.
+    bool setRect(const Rect& rect);
+    void move(int x, int y);
+    void move(const Point& point) { move(point.x, point.y); }
+    void setX(const int x) { move(x, m_rect.y()); }
+    void setY(const int y) { move(m_rect.x(), y); }
+    void setPosition(const Point& point) { move(point); }
+    void resize(int width, int height);
+    void setSize(const Size& size) { resize(size.width(), size.height()); }
+    void setMinWidth(int width);
+    void setMaxWidth(int width);
+    void setMinHeight(int height);
+    void setMaxHeight(int height);
+    void setMinSize(const Size& size);
+    void setMaxSize(const Size& size);
+    void setVirtualOffset(const Point& offset);
+    void bindRectToParent();
+
+    const Rect& getRect() const { return m_rect; }
+    int getX() const { return m_rect.x(); }
+    int getY() const { return m_rect.y(); }
+    Point getPosition() const { return m_rect.topLeft(); }
+    int getWidth() const { return m_rect.width(); }
+    int getHeight() const { return m_rect.height(); }
+    Size getSize() const { return m_rect.size(); }
+    Point getCenter() const { return m_rect.center(); }
+    int getMinWidth() const { return m_minSize.width(); }
+    int getMaxWidth() const { return m_maxSize.width(); }
+    int getMinHeight() const { return m_minSize.height(); }
+    int getMaxHeight() const { return m_maxSize.height(); }
+    Size getMinSize() const { return m_minSize; }
+    Size getMaxSize() const { return m_maxSize; }
+    Point getVirtualOffset() const { return m_virtualOffset; }
+    Rect getPaddingRect() const;
+    Rect getMarginRect() const;
+    Rect getChildrenRect() const;
+    bool containsPoint(const Point& point) const { return m_rect.contains(point); }
+    bool containsMarginPoint(const Point& point) const { return getMarginRect().contains(point); }
+    bool containsPaddingPoint(const Point& point) const { return getPaddingRect().contains(point); }
+    bool intersects(const Rect& rect) const { return m_rect.intersects(rect); }
+    bool intersectsMargin(const Rect& rect) const { return getMarginRect().intersects(rect); }
+    bool intersectsPadding(const Rect& rect) const { return getPaddingRect().intersects(rect); }
+
+    // Box edges: layouts read them, so every change asks the layouts to update.
+    void setMarginTop(int margin);
+    void setMarginRight(int margin);
+    void setMarginBottom(int margin);
+    void setMarginLeft(int margin);
+    void setMargin(int margin);
+    void setMarginHorizontal(int margin);
+    void setMarginVertical(int margin);
+    void setPaddingTop(int padding);
+    void setPaddingRight(int padding);
+    void setPaddingBottom(int padding);
+    void setPaddingLeft(int padding);
+    void setPadding(int padding);
+    void setPaddingHorizontal(int padding);
+    void setPaddingVertical(int padding);
+    int getMarginTop() const { return m_marginTop; }
+    int getMarginRight() const { return m_marginRight; }
+    int getMarginBottom() const { return m_marginBottom; }
+    int getMarginLeft() const { return m_marginLeft; }
+    int getPaddingTop() const { return m_paddingTop; }
+    int getPaddingRight() const { return m_paddingRight; }
+    int getPaddingBottom() const { return m_paddingBottom; }
+    int getPaddingLeft() const { return m_paddingLeft; }
+
+    // Margins a style wrote as "auto"; the flex and HTML layouts give them their meaning.
+    void setMarginAuto(Side side);
+    bool isMarginAuto(const Side side) const { return m_marginAuto[side]; }
+
+    // Appearance. The setters store and ask for a repaint; the border ones of all four sides also
+    // update the layout, as borders take room.
+    void repaint();
+    void setColor(const Color& color);
+    void setBackgroundColor(const Color& color);
+    void setBackgroundOffsetX(int x);
+    void setBackgroundOffsetY(int y);
+    void setBackgroundOffset(const Point& offset);
+    void setBackgroundWidth(int width);
+    void setBackgroundHeight(int height);
+    void setBackgroundSize(const Size& size);
+    void setBackgroundRect(const Rect& rect);
+    void setIcon(const std::string& path);
+    void setIconColor(const Color& color);
+    void setIconOffsetX(int x);
+    void setIconOffsetY(int y);
+    void setIconOffset(const Point& offset);
+    void setIconWidth(int width);
+    void setIconHeight(int height);
+    void setIconSize(const Size& size);
+    void setIconRect(const Rect& rect);
+    void setIconClip(const Rect& rect);
+    void setIconAlign(Fw::AlignmentFlag align);
+    void setBorderWidth(int width);
+    void setBorderWidthSide(Side side, int width);
+    void setBorderColor(const Color& color);
+    void setBorderColorSide(Side side, const Color& color);
+    void setOpacity(float opacity);
+    void setRotation(float degrees);
+    void setShader(const std::string& name);
+    void setDrawOrder(DrawPart part, int order);
+    void setTextAlign(Fw::AlignmentFlag align);
+    void setPlacement(const std::string& placement);
+    // A sound id of 0 or less takes the event's sound away; event 0 or less is no event.
+    void setClickSound(int soundId) { addSound(SoundClick, soundId); }
+    void addSound(int soundEvent, int soundId);
+    // Event 0 or less clears every sound.
+    void removeSound(int soundEvent);
+    void setEventListener(uint8_t event);
+    void removeEventListener(uint8_t event);
+
+    const Color& getColor() const { return m_color; }
+    const Color& getBackgroundColor() const { return m_backgroundColor; }
+    const Rect& getBackgroundRect() const { return m_backgroundRect; }
+    const std::string& getIconPath() const { return m_iconPath; }
+    TexturePtr getIcon() const { return m_icon; }
+    const Color& getIconColor() const { return m_iconColor; }
+    const Point& getIconOffset() const { return m_iconOffset; }
+    const Rect& getIconRect() const { return m_iconRect; }
+    const Rect& getIconClip() const { return m_iconClip; }
+    Fw::AlignmentFlag getIconAlign() const { return m_iconAlign; }
+    // Scripts pass the side as a number: one past the four sides reads nothing.
+    int getBorderWidth(const Side side) const { return side < 4 ? m_borderWidth[side] : 0; }
+    Color getBorderColor(const Side side) const { return side < 4 ? m_borderColor[side] : Color::alpha; }
+    float getOpacity() const { return m_opacity; }
+    float getRotation() const { return m_rotation; }
+    const std::string& getShaderName() const { return m_shaderName; }
+    PainterShaderProgramPtr getShader() const { return m_shader; }
+    uint8_t getDrawOrder(const DrawPart part) const { return m_drawOrders[part]; }
+    Fw::AlignmentFlag getTextAlign() const { return m_textAlign; }
+    Fw::AlignmentFlag getPlacement() const { return m_placement; }
+    // The client sound id of a sound event; 0 when none is set.
+    int getSound(int soundEvent) const;
+    int getClickSound() const { return getSound(SoundClick); }
+    bool hasEventListener(const uint8_t event) const { return (m_eventListeners & event) != 0; }
+
+    // CSS box values. The HTML layout reads them; a style and scripts only store them here.
+    void setDisplay(DisplayType display);
+    void setPositionType(PositionType position);
+    void setFloat(uint8_t value) { m_float = value; }
+    void setClear(uint8_t value) { m_clear = value; }
+    void setJustifyItems(uint8_t value) { m_justifyItems = value; }
+    DisplayType getDisplay() const { return m_display; }
+    PositionType getPositionType() const { return m_positionType; }
+    uint8_t getFloat() const { return m_float; }
+    uint8_t getClear() const { return m_clear; }
+    uint8_t getJustifyItems() const { return m_justifyItems; }
+
+    // Flex container settings (direction, wrap and the alignments as their word parsers give them).
+    void setFlexDirection(uint8_t direction);
+    void setFlexWrap(uint8_t wrap);
+    void setJustifyContent(uint8_t justify);
+    void setAlignItems(uint8_t align);
+    void setAlignContent(uint8_t align);
+    void setRowGap(int gap);
+    void setColumnGap(int gap);
+    void setGap(int rowGap, int columnGap);
+    // Flex item settings.
+    void setOrder(int order);
+    void setFlexGrow(float grow);
+    void setFlexShrink(float shrink);
+    void setFlexBasis(FlexBasis basis);
+    void setAlignSelf(uint8_t align);
+    uint8_t getFlexDirection() const { return m_flexDirection; }
+    uint8_t getFlexWrap() const { return m_flexWrap; }
+    uint8_t getJustifyContent() const { return m_justifyContent; }
+    uint8_t getAlignItems() const { return m_alignItems; }
+    uint8_t getAlignContent() const { return m_alignContent; }
+    int getRowGap() const { return m_rowGap; }
+    int getColumnGap() const { return m_columnGap; }
+    int getOrder() const { return m_order; }
+    float getFlexGrow() const { return m_flexGrow; }
+    float getFlexShrink() const { return m_flexShrink; }
+    FlexBasis getFlexBasis() const { return m_flexBasis; }
+    uint8_t getAlignSelf() const { return m_alignSelf; }
+    FlexLayoutSnapshot getFlexLayoutSnapshot() const;
+    // Places the visible children as flex items along the widget's padding rect.
+    void layoutFlex();
+    bool isFlexLayoutRunning() const { return m_flexLayoutRunning; }
+
+    // Layout hooks and anchors.
+    void updateLayout();
+    void updateParentLayout();
+    void setLayout(const UILayoutPtr& layout);
+    UILayoutPtr getLayout() const { return m_layout; }
+    void disableUpdateTemporarily();
+    UIAnchorLayoutPtr getAnchoredLayout() const;
+    bool hasAnchoredLayout() const { return getAnchoredLayout() != nullptr; }
+    void addAnchor(Fw::AnchorEdge anchoredEdge, const std::string& hookedWidgetId, Fw::AnchorEdge hookedEdge);
+    void removeAnchor(Fw::AnchorEdge anchoredEdge);
+    void centerIn(const std::string& hookedWidgetId);
+    void fill(const std::string& hookedWidgetId);
+    void breakAnchors();
+    void resetAnchors();
+    std::vector<Fw::AnchorEdge> getAnchors() const;
+    Fw::AnchorEdge getAnchorType(Fw::AnchorEdge anchoredEdge) const;
+    bool isAnchored() const;
+
+    // Styles.
+    void applyStyle(const QVMLNodePtr& styleNode);
+    void mergeStyle(const QVMLNodePtr& styleNode);
+    void setStyle(const std::string& styleName);
+    void setStyleFromNode(const QVMLNodePtr& styleNode);
+    void updateStyle();
+    QVMLNodePtr getStyle() const { return m_style; }
+    QVMLNodePtr getStateStyle() const { return m_stateStyle; }
+    std::string getStyleName() const;
+
+    // Event operations, in the order of their slots. Those returning bool answer whether the event
+    // was taken, so that dispatch stops at the first widget that took it.
+    virtual void onStyleApply(const std::string& styleName, const QVMLNodePtr& styleNode);
+    virtual void onGeometryChange(const Rect& oldRect, const Rect& newRect);
+    virtual void onLayoutUpdate();
+    virtual void onFocusChange(bool focused, Fw::FocusReason reason);
+    virtual void onChildFocusChange(
+        const UIWidgetPtr& focusedChild, const UIWidgetPtr& unfocusedChild, Fw::FocusReason reason);
+    virtual void onHoverChange(bool hovered);
+    virtual void onVisibilityChange(bool visible);
+    virtual bool onDragEnter(const Point& mousePos);
+    virtual bool onDragLeave(const UIWidgetPtr& droppedWidget, const Point& mousePos);
+    virtual bool onDragMove(const Point& mousePos, const Point& mouseMoved);
+    virtual bool onDrop(const UIWidgetPtr& draggedWidget, const Point& mousePos);
+    virtual bool onKeyText(const std::string& keyText);
+    virtual bool onKeyDown(uint8_t keyCode, int keyboardModifiers);
+    virtual bool onKeyPress(uint8_t keyCode, int keyboardModifiers, int autoRepeatTicks);
+    virtual bool onKeyUp(uint8_t keyCode, int keyboardModifiers);
+    virtual bool onMousePress(const Point& mousePos, Fw::MouseButton button);
+    virtual bool onMouseRelease(const Point& mousePos, Fw::MouseButton button);
+    virtual bool onMouseMove(const Point& mousePos, const Point& mouseMoved);
+    virtual bool onMouseWheel(const Point& mousePos, Fw::MouseWheelDirection direction);
+    virtual bool onClick(const Point& mousePos);
+    virtual bool onDoubleClick(const Point& mousePos);
+    virtual void updateText() { }
+    virtual bool isTextEdit() const { return false; }
+    // The base keys of a style: geometry, appearance, box edges, layout and anchors, flex values.
+    void parseBaseStyle(const QVMLNodePtr& styleNode);
+    // Subclasses read their own style keys here.
+    virtual void parseCustomStyle(const QVMLNodePtr&) { }
+
+    UIWidgetPtr static_self_cast() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
+    // The widget's own handle from a query; the widget itself is not changed through it.
+    UIWidgetPtr constSelf() const
+    {
+        return std::const_pointer_cast<UIWidget>(std::static_pointer_cast<const UIWidget>(shared_from_this()));
+    }
+
+    // What the statistics report reads.
+    std::string statsId() const override { return m_id; }
+    std::string statsSource() const override { return m_source; }
+    long statsUseCount() const override { return getUseCount(); }
+    void statsChildren(std::vector<const StatsWidget*>& children) const override;
+
+    // The number of widgets made so far, also the last generated id's number.
+    static uint32_t getWidgetCounter() { return s_widgetCounter.load(std::memory_order_relaxed); }
+
+private:
+    // The widget side of destruction, after the widget has left its parent; also run on every child.
+    void internalDestroy();
+    // Asks the Lua handler of an event whether it took it.
+    template <typename... T> bool callLuaEvent(std::string_view field, const T&... args);
+    void registerChildId(const UIWidgetPtr& child);
+    void unregisterChildId(const UIWidgetPtr& child);
+    void renumberChildren(size_t from, size_t to);
+    // The children whose enabled bit changes for the lock holder (or none): every other is disabled.
+    void applyChildrenLock(const UIWidgetPtr& holder);
+    void attachChild(const UIWidgetPtr& child);
+    void notifyGeometryLater(const Rect& oldRect);
+    void runGeometryNotification(const Rect& oldRect);
+    void evaluateStyleExpressions(const QVMLNodePtr& styleNode);
+    // The "@" (methods, first application only) and "&" (values) keys of a style.
+    void parseLuaStyleKeys(const QVMLNodePtr& styleNode);
+    // An item setting changed: the layout that places this widget runs again.
+    void updateFlexItemLayout();
+    UIWidgetPtr findFocusCandidate(bool forward, bool rotate) const;
+    // The parent's anchor layout, or null after logging that the widget cannot be anchored.
+    UIAnchorLayoutPtr anchorLayoutForAnchoring() const;
+
+    // Identity.
+    std::string m_id;
+    std::string m_source;
+
+    // Tree.
+    UIWidgetPtr m_parent;
+    UIWidgetList m_children;
+    QVMLNodePtr m_style;
+    int16_t m_childIndex { -1 };
+    UILayoutPtr m_layout;
+    UIWidgetList m_lockedChildren;
+    UIWidgetPtr m_focusedChild;
+    absl::flat_hash_map<std::string, UIWidgetPtr> m_childrenById;
+    absl::flat_hash_map<std::string, std::function<void()>> m_onDestroyCallbacks;
+    // Set once two children shared an id: only then must a removal look for the other holder.
+    bool m_childIdsCollided { false };
+    int m_insertIndex { -1 };
+
+    // Geometry.
+    Rect m_rect;
+    Point m_virtualOffset;
+    Size m_minSize { -1, -1 };
+    Size m_maxSize { -1, -1 };
+    // The rect before the first move of a cycle, which the deferred re-application reports as old.
+    Rect m_rectBeforeMove;
+
+    // Focus.
+    Timer m_clickTimer;
+    Point m_lastClickPosition;
+    Fw::FocusReason m_lastFocusReason { Fw::ActiveFocusReason };
+    Fw::AutoFocusPolicy m_autoFocusPolicy { Fw::AutoFocusLast };
+
+    // Properties and states.
+    uint64_t m_props { PropEnabled | PropVisible | PropFocusable | PropFirstOnStyle };
+    QVMLNodePtr m_stateStyle;
+    // The style node and the positions of its "$" sub-styles that the state style was built from.
+    QVMLNodePtr m_stateStyleSource;
+    std::vector<int> m_stateStyleHolding;
+    int32_t m_states { 0 };
+
+    // Box edges.
+    int m_marginTop { 0 };
+    int m_marginRight { 0 };
+    int m_marginBottom { 0 };
+    int m_marginLeft { 0 };
+    int m_paddingTop { 0 };
+    int m_paddingRight { 0 };
+    int m_paddingBottom { 0 };
+    int m_paddingLeft { 0 };
+    std::array<bool, 4> m_marginAuto {};
+
+    // Appearance.
+    Color m_color { Color::white };
+    Color m_backgroundColor { Color::alpha };
+    Rect m_backgroundRect;
+    std::string m_iconPath;
+    TexturePtr m_icon;
+    Color m_iconColor { Color::white };
+    Point m_iconOffset;
+    Rect m_iconRect;
+    Rect m_iconClip;
+    Fw::AlignmentFlag m_iconAlign { Fw::AlignNone };
+    std::array<int, 4> m_borderWidth {};
+    std::array<Color, 4> m_borderColor { Color::black, Color::black, Color::black, Color::black };
+    float m_opacity { 1.0f };
+    float m_rotation { 0.0f };
+    std::string m_shaderName;
+    PainterShaderProgramPtr m_shader;
+    std::array<uint8_t, 5> m_drawOrders {};
+    Fw::AlignmentFlag m_textAlign { Fw::AlignCenter };
+    Fw::AlignmentFlag m_placement { Fw::AlignNone };
+    absl::flat_hash_map<int, int> m_sounds;
+    uint8_t m_eventListeners { 0 };
+
+    // CSS box values.
+    DisplayType m_display { DisplayInline };
+    PositionType m_positionType { PositionStatic };
+    uint8_t m_float { 0 };
+    uint8_t m_clear { 0 };
+    uint8_t m_justifyItems { 0 };
+
+    // Flex container and item settings.
+    uint8_t m_flexDirection { 0 };
+    uint8_t m_flexWrap { 0 };
+    uint8_t m_justifyContent { 0 };
+    uint8_t m_alignItems { 0 };
+    uint8_t m_alignContent { 0 };
+    int m_rowGap { 0 };
+    int m_columnGap { 0 };
+    int m_order { 0 };
+    float m_flexGrow { 0.0f };
+    float m_flexShrink { 1.0f };
+    FlexBasis m_flexBasis;
+    uint8_t m_alignSelf { 0 };
+    bool m_flexLayoutRunning { false };
+
+    inline static std::atomic<uint32_t> s_widgetCounter { 0 };
+};

@@ -1,0 +1,434 @@
+// Widget geometry: the rect with its size limits and its one deferred notification per dispatcher
+// cycle, moves, box edges, the layout hooks and the anchors kept by the parent's anchor layout.
+#include <algorithm>
+
+#include <framework/core/logger.h>
+#include <framework/core/threadrole.h>
+#include <framework/events/eventdispatcher.h>
+#include <framework/stdext/exception.h>
+
+#include "uianchorlayout.h"
+#include "uimanager.h"
+#include "uiwidget.h"
+
+bool UIWidget::setRect(const Rect& rect)
+{
+    QUARVEL_ASSERT_LOGIC_THREAD("UIWidget::setRect");
+    Rect limited = rect;
+    if (m_minSize != Size(-1, -1) || m_maxSize != Size(-1, -1)) {
+        int width = std::max(rect.width(), std::max(m_minSize.width(), 0));
+        if (m_maxSize.width() >= 0)
+            width = std::min(width, m_maxSize.width());
+        int height = std::max(std::max(rect.height(), m_minSize.height()), 0);
+        if (m_maxSize.height() >= 0)
+            height = std::min(height, m_maxSize.height());
+        limited.setWidth(width);
+        limited.setHeight(height);
+    }
+    if (limited == m_rect)
+        return false;
+
+    const Rect oldRect = m_rect;
+    m_rect = limited;
+    updateLayout();
+    notifyGeometryLater(oldRect);
+    return true;
+}
+
+void UIWidget::notifyGeometryLater(const Rect& oldRect)
+{
+    if (hasProp(PropUpdateGeometryScheduled))
+        return;
+    setProp(PropUpdateGeometryScheduled, true);
+    g_dispatcher.deferEvent([self = static_self_cast(), oldRect] { self->runGeometryNotification(oldRect); });
+}
+
+void UIWidget::runGeometryNotification(const Rect& oldRect)
+{
+    setProp(PropUpdateGeometryScheduled, false);
+    const Rect newRect = m_rect;
+    if (newRect == oldRect || isDestroyed())
+        return;
+    if (newRect.contains(g_ui.getMousePosition()))
+        g_ui.updateHoveredWidgetLater();
+    if (newRect.width() != oldRect.width())
+        callLuaField("onWidthChange", newRect.width(), oldRect.width());
+    if (newRect.height() != oldRect.height())
+        callLuaField("onHeightChange", newRect.height(), oldRect.height());
+    callLuaField("onResize", oldRect, newRect);
+    onGeometryChange(oldRect, newRect);
+}
+
+void UIWidget::move(const int x, const int y)
+{
+    if (m_rect.x() == x && m_rect.y() == y)
+        return;
+    if (!hasProp(PropUpdateMoveScheduled)) {
+        setProp(PropUpdateMoveScheduled, true);
+        m_rectBeforeMove = m_rect;
+        g_dispatcher.deferEvent([self = static_self_cast()] {
+            // The layouts and the notification hear of the move once, as a change from where the
+            // widget stood before the first move of the cycle, so a pure move reports no new size.
+            const Rect rect = self->m_rect;
+            self->m_rect = self->m_rectBeforeMove;
+            self->setRect(rect);
+            self->setProp(PropUpdateMoveScheduled, false);
+        });
+    }
+    m_rect.moveTo(x, y);
+}
+
+void UIWidget::resize(const int width, const int height)
+{
+    Rect rect = m_rect;
+    rect.setWidth(width);
+    rect.setHeight(height);
+    setRect(rect);
+}
+
+void UIWidget::setMinWidth(const int width)
+{
+    m_minSize.setWidth(width);
+    setRect(m_rect);
+}
+
+void UIWidget::setMaxWidth(const int width)
+{
+    m_maxSize.setWidth(width);
+    setRect(m_rect);
+}
+
+void UIWidget::setMinHeight(const int height)
+{
+    m_minSize.setHeight(height);
+    setRect(m_rect);
+}
+
+void UIWidget::setMaxHeight(const int height)
+{
+    m_maxSize.setHeight(height);
+    setRect(m_rect);
+}
+
+void UIWidget::setMinSize(const Size& size)
+{
+    m_minSize = size;
+    setRect(m_rect);
+}
+
+void UIWidget::setMaxSize(const Size& size)
+{
+    m_maxSize = size;
+    setRect(m_rect);
+}
+
+void UIWidget::setVirtualOffset(const Point& offset)
+{
+    m_virtualOffset = offset;
+    if (m_layout)
+        m_layout->update();
+}
+
+void UIWidget::bindRectToParent()
+{
+    if (isDestroyed())
+        return;
+    Rect rect = m_rect;
+    if (m_parent && !rect.isNull()) {
+        const Rect parentRect = m_parent->getPaddingRect();
+        if (!parentRect.isNull()) {
+            if (rect.right() > parentRect.right())
+                rect.translate(parentRect.right() - rect.right(), 0);
+            if (rect.bottom() > parentRect.bottom())
+                rect.translate(0, parentRect.bottom() - rect.bottom());
+            if (rect.left() < parentRect.left())
+                rect.translate(parentRect.left() - rect.left(), 0);
+            if (rect.top() < parentRect.top())
+                rect.translate(0, parentRect.top() - rect.top());
+        }
+    }
+    setRect(rect);
+}
+
+Rect UIWidget::getPaddingRect() const
+{
+    Rect rect = m_rect;
+    rect.expand(-m_paddingTop, -m_paddingRight, -m_paddingBottom, -m_paddingLeft);
+    return rect;
+}
+
+Rect UIWidget::getMarginRect() const
+{
+    Rect rect = m_rect;
+    rect.expand(m_marginTop, m_marginRight, m_marginBottom, m_marginLeft);
+    return rect;
+}
+
+Rect UIWidget::getChildrenRect() const
+{
+    const Rect padding = getPaddingRect();
+    Rect united;
+    bool any = false;
+    for (const UIWidgetPtr& child : m_children) {
+        if (!child->isExplicitlyVisible() || !child->getRect().isValid())
+            continue;
+        united = any ? united.united(child->getMarginRect()) : child->getMarginRect();
+        any = true;
+    }
+    if (!any)
+        return padding;
+    if (united.width() < padding.width())
+        united.setWidth(padding.width());
+    if (united.height() < padding.height())
+        united.setHeight(padding.height());
+    return united;
+}
+
+void UIWidget::setMarginTop(const int margin)
+{
+    m_marginTop = margin;
+    m_marginAuto[SideTop] = false;
+    updateParentLayout();
+}
+
+void UIWidget::setMarginRight(const int margin)
+{
+    m_marginRight = margin;
+    m_marginAuto[SideRight] = false;
+    updateParentLayout();
+}
+
+void UIWidget::setMarginBottom(const int margin)
+{
+    m_marginBottom = margin;
+    m_marginAuto[SideBottom] = false;
+    updateParentLayout();
+}
+
+void UIWidget::setMarginLeft(const int margin)
+{
+    m_marginLeft = margin;
+    m_marginAuto[SideLeft] = false;
+    updateParentLayout();
+}
+
+void UIWidget::setMargin(const int margin)
+{
+    m_marginTop = m_marginRight = m_marginBottom = m_marginLeft = margin;
+    updateParentLayout();
+}
+
+void UIWidget::setMarginHorizontal(const int margin)
+{
+    m_marginRight = m_marginLeft = margin;
+    updateParentLayout();
+}
+
+void UIWidget::setMarginVertical(const int margin)
+{
+    m_marginTop = m_marginBottom = margin;
+    updateParentLayout();
+}
+
+void UIWidget::setPaddingTop(const int padding)
+{
+    m_paddingTop = padding;
+    updateLayout();
+}
+
+void UIWidget::setPaddingRight(const int padding)
+{
+    m_paddingRight = padding;
+    updateLayout();
+}
+
+void UIWidget::setPaddingBottom(const int padding)
+{
+    m_paddingBottom = padding;
+    updateLayout();
+}
+
+void UIWidget::setPaddingLeft(const int padding)
+{
+    m_paddingLeft = padding;
+    updateLayout();
+}
+
+void UIWidget::setPadding(const int padding)
+{
+    m_paddingTop = m_paddingRight = m_paddingBottom = m_paddingLeft = padding;
+    updateLayout();
+}
+
+void UIWidget::setPaddingHorizontal(const int padding)
+{
+    m_paddingRight = m_paddingLeft = padding;
+    updateLayout();
+}
+
+void UIWidget::setPaddingVertical(const int padding)
+{
+    m_paddingTop = m_paddingBottom = padding;
+    updateLayout();
+}
+
+void UIWidget::updateLayout()
+{
+    if (isDestroyed())
+        return;
+    if (m_layout)
+        m_layout->update();
+    // While the parent's layout is placing its children, the change came from that very pass: asking
+    // for another would lay every child out twice per cycle.
+    if (m_parent && m_parent->m_layout && !m_parent->m_layout->isUpdating())
+        m_parent->m_layout->updateLater();
+}
+
+void UIWidget::updateParentLayout()
+{
+    if (isDestroyed())
+        return;
+    if (m_parent)
+        m_parent->updateLayout();
+    else
+        updateLayout();
+}
+
+void UIWidget::setLayout(const UILayoutPtr& layout)
+{
+    if (!layout)
+        throw stdext::exception("attempt to set a nil layout to a widget");
+    const UILayoutPtr oldLayout = m_layout;
+    if (oldLayout)
+        oldLayout->disableUpdates();
+    layout->setParent(static_self_cast());
+    layout->disableUpdates();
+    const UIWidgetList children = m_children;
+    for (const UIWidgetPtr& child : children) {
+        if (oldLayout)
+            oldLayout->removeWidget(child);
+        layout->addWidget(child);
+    }
+    if (oldLayout) {
+        oldLayout->enableUpdates();
+        oldLayout->setParent(nullptr);
+        oldLayout->update();
+    }
+    layout->enableUpdates();
+    m_layout = layout;
+}
+
+void UIWidget::disableUpdateTemporarily()
+{
+    if (hasProp(PropUpdatesSuspended) || !m_layout)
+        return;
+    setProp(PropUpdatesSuspended, true);
+    m_layout->disableUpdates();
+    g_dispatcher.deferEvent([self = static_self_cast()] {
+        if (self->m_layout) {
+            self->m_layout->enableUpdates();
+            self->updateLayout();
+        }
+        self->setProp(PropUpdatesSuspended, false);
+    });
+}
+
+UIAnchorLayoutPtr UIWidget::getAnchoredLayout() const
+{
+    if (!m_parent || !m_parent->m_layout || !m_parent->m_layout->isUIAnchorLayout())
+        return nullptr;
+    return std::static_pointer_cast<UIAnchorLayout>(m_parent->m_layout);
+}
+
+UIAnchorLayoutPtr UIWidget::anchorLayoutForAnchoring() const
+{
+    UIAnchorLayoutPtr layout = getAnchoredLayout();
+    if (!layout)
+        g_logger.error("cannot add anchors to widget '{}': the parent doesn't use anchors layout", m_id);
+    return layout;
+}
+
+void UIWidget::addAnchor(
+    const Fw::AnchorEdge anchoredEdge, const std::string& hookedWidgetId, const Fw::AnchorEdge hookedEdge)
+{
+    if (isDestroyed())
+        return;
+    if (const UIAnchorLayoutPtr layout = anchorLayoutForAnchoring())
+        layout->addAnchor(static_self_cast(), anchoredEdge, hookedWidgetId, hookedEdge);
+}
+
+void UIWidget::removeAnchor(const Fw::AnchorEdge anchoredEdge)
+{
+    addAnchor(anchoredEdge, "none", Fw::AnchorNone);
+}
+
+void UIWidget::centerIn(const std::string& hookedWidgetId)
+{
+    if (isDestroyed())
+        return;
+    if (const UIAnchorLayoutPtr layout = anchorLayoutForAnchoring())
+        layout->centerIn(static_self_cast(), hookedWidgetId);
+}
+
+void UIWidget::fill(const std::string& hookedWidgetId)
+{
+    if (isDestroyed())
+        return;
+    if (const UIAnchorLayoutPtr layout = anchorLayoutForAnchoring())
+        layout->fill(static_self_cast(), hookedWidgetId);
+}
+
+void UIWidget::breakAnchors()
+{
+    if (isDestroyed())
+        return;
+    if (const UIAnchorLayoutPtr layout = getAnchoredLayout())
+        layout->removeAnchors(static_self_cast());
+}
+
+void UIWidget::resetAnchors()
+{
+    if (isDestroyed())
+        return;
+    if (const UIAnchorLayoutPtr layout = getAnchoredLayout()) {
+        if (const UIAnchorGroupPtr group = layout->getAnchorGroup(static_self_cast()))
+            group->clearAnchors();
+    }
+}
+
+std::vector<Fw::AnchorEdge> UIWidget::getAnchors() const
+{
+    std::vector<Fw::AnchorEdge> edges;
+    if (isDestroyed())
+        return edges;
+    if (const UIAnchorLayoutPtr layout = getAnchoredLayout()) {
+        if (const UIAnchorGroupPtr group = layout->getAnchorGroup(constSelf())) {
+            for (const UIAnchorPtr& anchor : group->getAnchors())
+                edges.push_back(anchor->getAnchoredEdge());
+        }
+    }
+    return edges;
+}
+
+Fw::AnchorEdge UIWidget::getAnchorType(const Fw::AnchorEdge anchoredEdge) const
+{
+    if (isDestroyed())
+        return Fw::AnchorNone;
+    if (const UIAnchorLayoutPtr layout = getAnchoredLayout()) {
+        if (const UIAnchorGroupPtr group = layout->getAnchorGroup(constSelf())) {
+            for (const UIAnchorPtr& anchor : group->getAnchors()) {
+                if (anchor->getAnchoredEdge() == anchoredEdge)
+                    return anchor->getHookedEdge();
+            }
+        }
+    }
+    return Fw::AnchorNone;
+}
+
+bool UIWidget::isAnchored() const
+{
+    if (isDestroyed())
+        return false;
+    const UIAnchorLayoutPtr layout = getAnchoredLayout();
+    return layout && layout->hasAnchors(constSelf());
+}

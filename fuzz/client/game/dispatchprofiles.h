@@ -1,0 +1,41 @@
+// The profiles the dispatcher's fuzz target and its seeds run at: the versions and the game features
+// that change how the login-phase messages read.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include <client/game/game.h>
+
+namespace dispatchfuzz {
+
+struct Profile
+{
+    uint16_t version;
+    std::vector<int> features;
+};
+
+inline const std::vector<Profile>& profiles()
+{
+    static const std::vector<Profile> list {
+        { 860, { 1, 63 } },
+        { 1098, { 1, 2, 3, 24, 35, 36, 61, 63, 73 } },
+        { 1281, { 1, 2, 3, 24, 35, 36, 63, 73, 90, 92 } },
+        { 1340, { 1, 2, 3, 25, 36, 63, 90, 92, 111 } },
+        { 1510, { 1, 2, 3, 24, 35, 36, 63, 69, 90, 92, 95, 111 } },
+    };
+    return list;
+}
+
+inline void apply(const Profile& profile)
+{
+    g_game.setClientVersion(profile.version);
+    g_game.setProtocolVersion(profile.version);
+    for (int f = 0; f < Qrv::LastGameFeature; ++f)
+        g_game.setFeature(static_cast<Qrv::GameFeature>(f), false);
+    for (const int f : profile.features)
+        g_game.enableFeature(static_cast<Qrv::GameFeature>(f));
+}
+
+} // namespace dispatchfuzz

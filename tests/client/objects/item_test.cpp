@@ -1,0 +1,202 @@
+// Items: creation by id, sprite patterns by count, fluid and position, the animation phase on the
+// clock, the duration's pause and run, sub-types by client version, and clones.
+#include <gtest/gtest.h>
+
+#include <client/objects/attachedeffect.h>
+#include <client/objects/item.h>
+#include <framework/graphics/texture.h>
+
+#include "objectsfixture.h"
+
+using namespace objectstest;
+
+namespace {
+
+class ItemTest : public ObjectsTest
+{
+};
+
+struct Patterns
+{
+    int x, y, z;
+    bool operator==(const Patterns&) const = default;
+};
+
+Patterns patternsOf(const Item& item)
+{
+    return { item.getPatternX(), item.getPatternY(), item.getPatternZ() };
+}
+
+TEST_F(ItemTest, CreateKeepsOnlyIdsOfItemTypes)
+{
+    const std::pair<int, int> cases[] = { { 0, 0 }, { Sword, Sword }, { LastItem, LastItem }, { LastItem + 1, 0 },
+        { 65535, 0 }, { -5, 0 }, { 70000, 0 } };
+    for (const auto& [id, stored] : cases)
+        EXPECT_EQ(Item::create(id)->getId(), static_cast<uint32_t>(stored)) << id;
+    const ItemPtr item = Item::create(Sword);
+    item->setId(LastItem + 1);
+    EXPECT_EQ(item->getId(), 0u);
+}
+
+TEST_F(ItemTest, StacksShowMoreCoinsAsTheCountGrows)
+{
+    const std::pair<int, Patterns> cases[] = { { 0, { 0, 0, 0 } }, { 1, { 0, 0, 0 } }, { 3, { 2, 0, 0 } },
+        { 4, { 3, 0, 0 } }, { 5, { 0, 1, 0 } }, { 10, { 1, 1, 0 } }, { 24, { 1, 1, 0 } }, { 25, { 2, 1, 0 } },
+        { 49, { 2, 1, 0 } }, { 50, { 3, 1, 0 } }, { 100, { 3, 1, 0 } } };
+    const ItemPtr coins = Item::create(Coins);
+    for (const auto& [count, patterns] : cases) {
+        coins->setCount(count);
+        EXPECT_EQ(patternsOf(*coins), patterns) << count;
+        EXPECT_EQ(coins->getCount(), count);
+    }
+}
+
+TEST_F(ItemTest, FluidsPickTheirPatternWithAndWithoutTheNewFluids)
+{
+    struct Case
+    {
+        uint16_t id;
+        bool newFluids;
+        int subType;
+        Patterns patterns;
+    };
+    const Case cases[] = {
+        { Fluid, false, 2, { 2, 0, 0 } },
+        { Fluid, false, 5, { 1, 1, 0 } },
+        // Fluid 2 is drawn as 7 among the newer fluids: x = 3, y = 1.
+        { Fluid, true, 2, { 3, 1, 0 } },
+        { Fluid, true, 19, { 2, 0, 0 } },
+        { Fluid, true, 21, { 0, 0, 0 } },
+        // One pattern each way: every fluid shows the same sprite.
+        { Vial, true, 2, { 0, 0, 0 } },
+        { Splash, false, 6, { 0, 0, 0 } },
+    };
+    for (const Case& c : cases) {
+        g_game.setFeature(Qrv::GameNewFluids, c.newFluids);
+        const ItemPtr item = Item::create(c.id);
+        item->setCount(c.subType);
+        EXPECT_EQ(patternsOf(*item), c.patterns) << c.id << " fluid " << c.subType << " new " << c.newFluids;
+        EXPECT_EQ(item->getSubType(), c.subType);
+    }
+}
+
+TEST_F(ItemTest, OtherItemsPickTheirPatternByPosition)
+{
+    const ItemPtr wall = Item::create(Wall);
+    wall->setPosition({ 101, 200, 7 });
+    EXPECT_EQ(patternsOf(*wall), (Patterns { 1, 0, 0 }));
+    wall->setPosition({ 102, 201, 7 });
+    EXPECT_EQ(patternsOf(*wall), (Patterns { 0, 1, 0 }));
+    // A position of a script's own making stays inside the patterns.
+    wall->setPosition({ -1, -3, 7 });
+    EXPECT_EQ(patternsOf(*wall), (Patterns { 1, 1, 0 }));
+}
+
+TEST_F(ItemTest, SubTypeOfPlainItemsFollowsTheClientVersion)
+{
+    const ItemPtr sword = Item::create(Sword);
+    sword->setCount(5);
+    const std::pair<uint16_t, int> cases[] = { { 860, 1 }, { 862, 1 }, { 863, 0 }, { 1100, 0 } };
+    for (const auto& [version, subType] : cases) {
+        g_game.setClientVersion(version);
+        EXPECT_EQ(sword->getSubType(), subType) << version;
+    }
+    EXPECT_EQ(sword->getCount(), 1);
+    EXPECT_EQ(sword->getCountOrSubType(), 5);
+}
+
+TEST_F(ItemTest, DurationCountsDownWhileRunningAndHoldsWhilePaused)
+{
+    const ItemPtr item = Item::create(Sword);
+    item->setDurationTime(10);
+    EXPECT_EQ(item->getDurationTime(), 10u);
+    item->setDurationRunning(true);
+    setMillis(2500);
+    EXPECT_EQ(item->getDurationTime(), 7u);
+    item->setDurationRunning(false);
+    EXPECT_EQ(item->getDurationTime(), 8u);
+    setMillis(60000);
+    EXPECT_EQ(item->getDurationTime(), 8u);
+    item->setDurationRunning(true);
+    setMillis(65000);
+    EXPECT_EQ(item->getDurationTime(), 3u);
+    setMillis(90000);
+    EXPECT_EQ(item->getDurationTime(), 0u);
+    item->setDurationRunning(false);
+    EXPECT_EQ(item->getDurationTime(), 0u);
+}
+
+TEST_F(ItemTest, AnimationPhaseFollowsTheClockForEveryItemOfTheType)
+{
+    const ItemPtr first = Item::create(Torch);
+    setMillis(700);
+    const ItemPtr second = Item::create(Torch);
+    const std::pair<int64_t, int> samples[]
+        = { { 0, 0 }, { 499, 0 }, { 500, 1 }, { 1250, 2 }, { 1999, 3 }, { 2000, 0 } };
+    for (const auto& [ms, phase] : samples) {
+        setMillis(ms);
+        EXPECT_EQ(first->calculateAnimationPhase(), phase) << ms;
+        EXPECT_EQ(second->calculateAnimationPhase(), phase) << ms;
+    }
+    first->setAnimate(false);
+    setMillis(1250);
+    EXPECT_EQ(first->calculateAnimationPhase(), 0);
+    EXPECT_EQ(Item::create(Sword)->calculateAnimationPhase(), 0);
+}
+
+// The exact size is the larger side of the frame's trimmed area, the frame chosen by the item's own
+// patterns; a frame past the phase's last is held to the last.
+TEST_F(ItemTest, ExactSizeReadsTheFrameOfTheItemsPatterns)
+{
+    const ItemPtr wall = Item::create(Wall);
+    EXPECT_EQ(wall->getExactSize(), 0);
+    std::vector<FrameRect> frames(4);
+    frames[0].rect = Rect(0, 0, 32, 32);
+    frames[3].rect = Rect(32, 32, 20, 10);
+    frames[3].offset = Point(2, 1);
+    g_things.getThingType(Wall, ThingCategoryItem)->setPhaseTexture(0, { std::make_shared<Texture>(), frames });
+
+    wall->setPosition({ 100, 100, 7 });
+    EXPECT_EQ(wall->getExactSize(), 32);
+    wall->setPosition({ 101, 201, 7 });
+    EXPECT_EQ(wall->getExactSize(), 18);
+    EXPECT_EQ(wall->Thing::getExactSize(0, 9, 9, 0, 0), 18);
+    EXPECT_EQ(wall->Thing::getExactSize(0, 0, 0, 0, 1), 0);
+}
+
+TEST_F(ItemTest, CloneCopiesFieldsAndTakesItsOwnAttachmentLists)
+{
+    const ItemPtr item = Item::create(Coins);
+    item->setCount(30);
+    item->setPosition({ 100, 100, 7 });
+    item->setTier(3);
+    item->setCharges(7);
+    item->setTooltip("a pile");
+    item->setText("written");
+    item->setMarked(Color::red);
+    const AttachedEffectPtr effect = AttachedEffect::create(FourPhaseEffect, ThingCategoryEffect);
+    effect->setHideOwner(true);
+    item->attachEffect(effect);
+
+    const ItemPtr copy = item->clone();
+    EXPECT_NE(copy, item);
+    EXPECT_EQ(copy->getId(), item->getId());
+    EXPECT_EQ(copy->getCountOrSubType(), 30);
+    EXPECT_EQ(patternsOf(*copy), patternsOf(*item));
+    EXPECT_EQ(copy->getPosition(), item->getPosition());
+    EXPECT_EQ(copy->getTier(), 3);
+    EXPECT_EQ(copy->getCharges(), 7u);
+    EXPECT_EQ(copy->getTooltip(), "a pile");
+    EXPECT_EQ(copy->getText(), "written");
+    EXPECT_TRUE(copy->isMarked());
+    EXPECT_TRUE(copy->isOwnerHidden());
+    ASSERT_EQ(copy->getAttachedEffects().size(), 1u);
+    EXPECT_EQ(copy->getAttachedEffects().front(), effect);
+
+    // The lists are the clone's own; the effect itself is shared.
+    copy->clearAttachedEffects(true);
+    EXPECT_EQ(item->getAttachedEffects().size(), 1u);
+    EXPECT_TRUE(item->isOwnerHidden());
+}
+
+} // namespace

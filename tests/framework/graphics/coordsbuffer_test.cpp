@@ -1,0 +1,143 @@
+// The triangle lists of coordinate buffers: the corners of a quad and their order, texture
+// coordinates of plain, upside-down and tiled sources, the frame of a bounding rectangle counted
+// pixel by pixel, and appending and clearing.
+#include <map>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <framework/graphics/coordsbuffer.h>
+
+namespace {
+
+using Floats = std::vector<float>;
+
+// The quad's six corners in drawing order.
+Floats quad(const float left, const float top, const float right, const float bottom)
+{
+    return { left, top, right, top, left, bottom, left, bottom, right, top, right, bottom };
+}
+
+// How often each pixel of a 16 x 16 area lies inside one of the buffer's triangles. The point taken
+// is a little off the pixel's centre, so that it never lies on a quad's diagonal.
+std::map<std::pair<int, int>, int> coverage(const CoordsBuffer& buffer)
+{
+    const Floats& v = buffer.vertices();
+    std::map<std::pair<int, int>, int> covered;
+    for (size_t t = 0; t + 6 <= v.size(); t += 6) {
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const float px = x + 0.51f;
+                const float py = y + 0.47f;
+                const auto side = [&](const size_t a, const size_t b) {
+                    return (v[t + b] - v[t + a]) * (py - v[t + a + 1])
+                        - (v[t + b + 1] - v[t + a + 1]) * (px - v[t + a]);
+                };
+                const float d0 = side(0, 2);
+                const float d1 = side(2, 4);
+                const float d2 = side(4, 0);
+                if ((d0 > 0 && d1 > 0 && d2 > 0) || (d0 < 0 && d1 < 0 && d2 < 0))
+                    ++covered[{ x, y }];
+            }
+        }
+    }
+    return covered;
+}
+
+} // namespace
+
+TEST(CoordsBufferTest, RectanglesBecomeTwoTrianglesOverTheirPixels)
+{
+    CoordsBuffer plain;
+    plain.addRect(Rect(0, 0, 10, 10));
+    EXPECT_EQ(plain.vertices(), quad(0, 0, 10, 10));
+    EXPECT_FALSE(plain.isTextured());
+
+    // An invalid source gives vertices only.
+    CoordsBuffer noSource;
+    noSource.addRect(Rect(2, 3, 4, 5), Rect());
+    EXPECT_EQ(noSource.vertices(), quad(2, 3, 6, 8));
+    EXPECT_TRUE(noSource.textureCoords().empty());
+
+    CoordsBuffer textured;
+    textured.addRect(Rect(2, 3, 4, 5), Rect(10, 20, 4, 5));
+    EXPECT_EQ(textured.textureCoords(), quad(10, 20, 14, 25));
+
+    // Upside down: the top corners take the source's bottom edge.
+    CoordsBuffer flipped;
+    flipped.addUpsideDownRect(Rect(2, 3, 4, 5), Rect(10, 20, 4, 5));
+    EXPECT_EQ(flipped.vertices(), quad(2, 3, 6, 8));
+    EXPECT_EQ(flipped.textureCoords(), quad(10, 25, 14, 20));
+
+    CoordsBuffer triangle;
+    triangle.addTriangle(Point(1, 2), Point(3, 4), Point(5, 6));
+    EXPECT_EQ(triangle.vertices(), Floats({ 1, 2, 3, 4, 5, 6 }));
+    EXPECT_EQ(triangle.getVertexCount(), 3u);
+}
+
+TEST(CoordsBufferTest, RepeatedRectanglesCutTheTilesAtTheEdges)
+{
+    CoordsBuffer buffer;
+    buffer.addRepeatedRects(Rect(0, 0, 10, 10), Rect(8, 8, 4, 4));
+    ASSERT_EQ(buffer.getVertexCount(), 9u * 6);
+    ASSERT_EQ(buffer.getTextureCoordCount(), 9u * 6);
+    // Row after row from the top-left corner; the last column and row are 2 pixels and 2 texels.
+    const float edges[] = { 0, 4, 8, 10 };
+    size_t tile = 0;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column, ++tile) {
+            const Floats vertices(buffer.vertices().begin() + tile * 12, buffer.vertices().begin() + tile * 12 + 12);
+            const Floats coords(
+                buffer.textureCoords().begin() + tile * 12, buffer.textureCoords().begin() + tile * 12 + 12);
+            EXPECT_EQ(vertices, quad(edges[column], edges[row], edges[column + 1], edges[row + 1])) << tile;
+            EXPECT_EQ(coords, quad(8, 8, 8 + edges[column + 1] - edges[column], 8 + edges[row + 1] - edges[row]))
+                << tile;
+        }
+    }
+
+    CoordsBuffer none;
+    none.addRepeatedRects(Rect(0, 0, 10, 10), Rect());
+    none.addRepeatedRects(Rect(), Rect(0, 0, 4, 4));
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST(CoordsBufferTest, BoundingRectangleCoversEachBorderPixelOnce)
+{
+    for (const int width : { 1, 2 }) {
+        CoordsBuffer buffer;
+        buffer.addBoundingRect(Rect(0, 0, 10, 10), width);
+        EXPECT_EQ(buffer.getVertexCount(), 24u);
+        EXPECT_FALSE(buffer.isTextured());
+        const auto covered = coverage(buffer);
+        int border = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const bool inside = x < 10 && y < 10;
+                const bool onBorder = inside && (x < width || y < width || x >= 10 - width || y >= 10 - width);
+                const auto it = covered.find({ x, y });
+                EXPECT_EQ(it == covered.end() ? 0 : it->second, onBorder ? 1 : 0) << x << "," << y;
+                border += onBorder;
+            }
+        }
+        EXPECT_EQ(border, width == 1 ? 36 : 64);
+    }
+}
+
+TEST(CoordsBufferTest, AppendingKeepsBothArraysInStepAndClearingKeepsTheStorage)
+{
+    CoordsBuffer first;
+    first.addRect(Rect(0, 0, 2, 2), Rect(0, 0, 2, 2));
+    CoordsBuffer second;
+    second.addRect(Rect(5, 5, 1, 1), Rect(3, 3, 1, 1));
+    first.append(second);
+    EXPECT_EQ(first.getVertexCount(), 12u);
+    EXPECT_EQ(first.getTextureCoordCount(), 12u);
+    EXPECT_EQ(Floats(first.vertices().begin() + 12, first.vertices().end()), quad(5, 5, 6, 6));
+    EXPECT_EQ(Floats(first.textureCoords().begin() + 12, first.textureCoords().end()), quad(3, 3, 4, 4));
+
+    const size_t capacity = first.vertices().capacity();
+    first.clear();
+    EXPECT_TRUE(first.isEmpty());
+    EXPECT_FALSE(first.isTextured());
+    EXPECT_EQ(first.vertices().capacity(), capacity);
+}

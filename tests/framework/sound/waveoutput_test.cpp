@@ -1,0 +1,174 @@
+// What streams sound like, measured from the wave writer's file: a fade-out falls to silence, a
+// looping stream never drops out at its seams, and the down-mix keeps the chosen channel.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <framework/sound/soundfile.h>
+#include <framework/sound/streamsoundsource.h>
+#include <tools/fixturemaker/oggwriter.h>
+
+#include "waveoutput.h"
+
+namespace {
+
+// Drives the stream as the sound manager's poll would, every 10 ms, for the given time or until
+// it has ended.
+void runFor(StreamSoundSource& stream, const std::chrono::milliseconds duration)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end && stream.isPlaying()) {
+        stream.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void waitFor(const std::chrono::milliseconds duration)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// A stream of a file of the mounted folder, placed at the listener.
+void startStream(StreamSoundSource& stream, const std::string& file, const bool looping = false,
+    const StreamSoundSource::DownMix downMix = StreamSoundSource::NoDownMix)
+{
+    stream.setRelative(true);
+    stream.setLooping(looping);
+    stream.setDownMix(downMix);
+    stream.setSoundFile(SoundFile::loadSoundFile(file));
+    stream.play();
+}
+
+// The level of each window of the channels' mean, and the first and last window above a level.
+struct Level
+{
+    std::vector<float> rms;
+    size_t first { 0 };
+    size_t last { 0 };
+};
+
+Level measure(const WaveAudio& audio, const int windowsPerSecond, const float audible)
+{
+    Level level { audio.windowRms(static_cast<size_t>(audio.rate / windowsPerSecond)) };
+    const auto& rms = level.rms;
+    const auto above = [&](const float v) { return v > audible; };
+    const auto first = std::find_if(rms.begin(), rms.end(), above);
+    const auto last = std::find_if(rms.rbegin(), rms.rend(), above);
+    if (first != rms.end()) {
+        level.first = static_cast<size_t>(first - rms.begin());
+        level.last = static_cast<size_t>(rms.rend() - last - 1);
+    }
+    return level;
+}
+
+float median(std::vector<float> values)
+{
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+TEST_F(WaveOutputTest, AFadeOutFallsToSilence)
+{
+    const auto audio = render([this] {
+        SoundSource::setFadeClock(nullptr);
+        writeFile("tone.ogg", fixtures::encodeOggVorbis(fixtures::sineTone(440, 44100 * 6, 1, 44100), 1, 44100));
+        StreamSoundSource stream;
+        startStream(stream, "/tone.ogg");
+        runFor(stream, std::chrono::milliseconds(500));
+        stream.setFading(SoundSource::FadingOut, 3.0f);
+        runFor(stream, std::chrono::seconds(8));
+        waitFor(std::chrono::milliseconds(300));
+    });
+    ASSERT_TRUE(audio);
+
+    const auto [rms, first, last] = measure(*audio, 20, 0.01f); // 50 ms windows
+    ASSERT_GT(last, first + 10);
+    // The full level of the first 250 ms, then windows that never rise above it again and fall
+    // through the middle range to silence at the end.
+    const float full
+        = median({ rms.begin() + static_cast<long>(first) + 1, rms.begin() + static_cast<long>(first) + 6 });
+    ASSERT_GT(full, 0.05f);
+    int between = 0;
+    for (size_t i = first + 6; i <= last; ++i) {
+        EXPECT_LE(rms[i], rms[i - 1] + 0.05f * full) << "window " << i;
+        if (rms[i] > 0.15f * full && rms[i] < 0.85f * full)
+            ++between;
+    }
+    // A machine under load mixes in bursts, so fewer steps may show than the poll took.
+    EXPECT_GE(between, 3);
+    EXPECT_LT(rms.back(), 0.01f * full);
+}
+
+TEST_F(WaveOutputTest, ALoopingStreamHasNoGapAtItsSeams)
+{
+    const auto audio = render([this] {
+        // 0.3 s of 500 Hz is a whole number of periods, so the seam itself adds no click; the
+        // file is shorter than a chunk, so every chunk holds several seams.
+        writeFile("loop.ogg", fixtures::encodeOggVorbis(fixtures::sineTone(500, 13230, 2, 44100), 2, 44100));
+        StreamSoundSource stream;
+        startStream(stream, "/loop.ogg", true);
+        runFor(stream, std::chrono::milliseconds(2500));
+        stream.stop();
+        waitFor(std::chrono::milliseconds(200));
+    });
+    ASSERT_TRUE(audio);
+
+    const auto [rms, first, last] = measure(*audio, 200, 0.02f); // 5 ms windows
+    // Eight seams at least, in more than two seconds of sound.
+    ASSERT_GE(last - first, 400u);
+    const float level = median({ rms.begin() + static_cast<long>(first), rms.begin() + static_cast<long>(last) });
+    for (size_t i = first + 1; i < last; ++i)
+        EXPECT_GT(rms[i], 0.5f * level) << "window " << i << " of " << last;
+}
+
+TEST_F(WaveOutputTest, DownMixKeepsTheChosenChannel)
+{
+    const auto audio = render([this] {
+        // A tone on the left, silence on the right.
+        std::vector<int16_t> samples = fixtures::sineTone(440, 22050, 2, 44100);
+        for (size_t i = 1; i < samples.size(); i += 2)
+            samples[i] = 0;
+        writeFile("left.ogg", fixtures::encodeOggVorbis(samples, 2, 44100));
+        // Stereo as it is, then the right channel alone, then the left alone.
+        for (const auto mode :
+            { StreamSoundSource::NoDownMix, StreamSoundSource::DownMixRight, StreamSoundSource::DownMixLeft }) {
+            StreamSoundSource stream;
+            startStream(stream, "/left.ogg", false, mode);
+            runFor(stream, std::chrono::seconds(5));
+        }
+        waitFor(std::chrono::milliseconds(200));
+    });
+    ASSERT_TRUE(audio);
+    ASSERT_EQ(audio->channels.size(), 2u);
+
+    const size_t window = static_cast<size_t>(audio->rate) / 20;
+    const std::vector<float> left = audio->windowRms(window, 0);
+    const std::vector<float> right = audio->windowRms(window, 1);
+    // Audible stretches: each 0.5 s file gives about ten windows, the silent one none.
+    std::vector<std::pair<size_t, size_t>> stretches;
+    for (size_t i = 0; i < left.size(); ++i) {
+        const bool audible = std::max(left[i], right[i]) > 0.01f;
+        if (audible && (stretches.empty() || stretches.back().second + 1 < i))
+            stretches.emplace_back(i, i);
+        else if (audible)
+            stretches.back().second = i;
+    }
+    ASSERT_EQ(stretches.size(), 2u);
+    // The silent right channel lasted as long as a file.
+    EXPECT_GE(stretches[1].first - stretches[0].second, 6u);
+    const auto sum = [](const std::vector<float>& rms, const std::pair<size_t, size_t>& s) {
+        float total = 0;
+        for (size_t i = s.first + 1; i < s.second; ++i)
+            total += rms[i];
+        return total;
+    };
+    // Stereo: the tone on the left only. Mono from the left channel: the tone in the middle.
+    EXPECT_GT(sum(left, stretches[0]), 5 * sum(right, stretches[0]));
+    const float ratio = sum(left, stretches[1]) / sum(right, stretches[1]);
+    EXPECT_GT(ratio, 0.8f);
+    EXPECT_LT(ratio, 1.25f);
+}
