@@ -3,6 +3,7 @@
 // output gathered.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -129,6 +130,11 @@ private:
     bool m_missing { false };
 };
 
+// A program under the sanitizers on a loaded machine may take many times its usual time to start
+// and to end. Every wait ends as soon as what it waits for happens, so a generous floor costs
+// nothing while all is well and keeps a slow run from reading as a failure.
+inline constexpr std::chrono::milliseconds LeastProgramWait = std::chrono::seconds(120);
+
 // One run of the program with its output gathered; the child is killed when it outlives the limit.
 class ProgramRun
 {
@@ -189,7 +195,7 @@ public:
     // Reads output until the text appears; false when the time runs out or the program ended first.
     bool waitFor(const std::string& text, const std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+        const auto deadline = std::chrono::steady_clock::now() + std::max(limit, LeastProgramWait);
         while (m_output.find(text) == std::string::npos) {
             if (std::chrono::steady_clock::now() >= deadline || !readSome(deadline))
                 return m_output.find(text) != std::string::npos;
@@ -200,7 +206,7 @@ public:
     // Waits for the end; -1 when it had to be killed.
     int wait(const std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+        const auto deadline = std::chrono::steady_clock::now() + std::max(limit, LeastProgramWait);
         while (readSome(deadline)) { }
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;

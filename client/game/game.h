@@ -151,6 +151,11 @@ public:
     void sendTutorialChangeVocation(uint8_t vocation);
     void requestBless();
     void requestQuickLootBlackWhiteList(uint8_t filter, uint16_t size, const std::vector<uint16_t>& itemIds);
+    // Trade with a merchant and item information; a nil item sends nothing.
+    void inspectNpcTrade(const ItemPtr& item);
+    void buyItem(const ItemPtr& item, uint16_t amount, bool ignoreCapacity, bool inBackpacks);
+    void sellItem(const ItemPtr& item, uint16_t amount, bool ignoreEquipped);
+    void requestItemInfo(const ItemPtr& item, uint8_t value);
     void openContainerQuickLoot(uint8_t action, uint8_t category, const Position& position, uint16_t itemId,
         uint8_t stackPosition, bool useMainAsFallback);
     void inspectionNormalObject(const Position& position);

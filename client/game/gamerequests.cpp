@@ -6,6 +6,8 @@
 #include <framework/core/logger.h>
 #include <framework/luaengine/luainterface.h>
 
+#include <client/objects/item.h>
+
 #include "game.h"
 #include "protocolgame.h"
 
@@ -333,6 +335,42 @@ void Game::openContainerQuickLoot(const uint8_t action, const uint8_t category, 
     // The fallback flag has no field on the wire.
     if (ProtocolGame* const protocol = actionProtocol())
         protocol->sendOpenContainerQuickLoot(action, category, position, itemId, stackPosition);
+}
+
+void Game::inspectNpcTrade(const ItemPtr& item)
+{
+    if (!item)
+        return;
+    if (ProtocolGame* const protocol = actionProtocol())
+        protocol->sendInspectNpcTrade(static_cast<uint16_t>(item->getId()), static_cast<uint16_t>(item->getCount()));
+}
+
+void Game::buyItem(const ItemPtr& item, const uint16_t amount, const bool ignoreCapacity, const bool inBackpacks)
+{
+    if (!item)
+        return;
+    // The subtype field is one byte wide: only the low byte of the count or subtype goes out.
+    if (ProtocolGame* const protocol = actionProtocol())
+        protocol->sendBuyItem(static_cast<uint16_t>(item->getId()), static_cast<uint8_t>(item->getCountOrSubType()),
+            amount, ignoreCapacity, inBackpacks);
+}
+
+void Game::sellItem(const ItemPtr& item, const uint16_t amount, const bool ignoreEquipped)
+{
+    if (!item)
+        return;
+    if (ProtocolGame* const protocol = actionProtocol())
+        protocol->sendSellItem(static_cast<uint16_t>(item->getId()), static_cast<uint8_t>(item->getSubType()), amount,
+            ignoreEquipped);
+}
+
+void Game::requestItemInfo(const ItemPtr& item, const uint8_t value)
+{
+    if (!item)
+        return;
+    if (ProtocolGame* const protocol = actionProtocol())
+        protocol->sendRequestItemInfo(
+            static_cast<uint16_t>(item->getId()), static_cast<uint8_t>(item->getSubType()), value);
 }
 
 void Game::inspectionNormalObject(const Position& position)

@@ -204,6 +204,14 @@ void addPosition(OutputMessage& message, const Position& position)
     message.addU8(position.z);
 }
 
+// Where a thing stands and which one it is: the position, the thing's id and its place in the stack.
+void addThingAt(OutputMessage& message, const Position& position, const uint16_t thingId, const uint8_t stackPosition)
+{
+    addPosition(message, position);
+    message.addU16(thingId);
+    message.addU8(stackPosition);
+}
+
 // How many entries of a list its count field can hold: a longer list is cut, with a logged error, so
 // that the count always matches what follows it.
 size_t countedEntries(const size_t size, const size_t maximum, const std::string_view what)
@@ -424,9 +432,7 @@ void ProtocolGame::sendMove(
     const Position& from, const uint16_t thingId, const uint8_t stackPosition, const Position& to, const uint16_t count)
 {
     OutputMessage& message = beginMessage(MoveOpcode);
-    addPosition(message, from);
-    message.addU16(thingId);
-    message.addU8(stackPosition);
+    addThingAt(message, from, thingId, stackPosition);
     addPosition(message, to);
     if (feature(Qrv::GameCountU16))
         message.addU16(count);
@@ -484,9 +490,7 @@ void ProtocolGame::sendRequestTrade(
     const Position& position, const uint16_t thingId, const uint8_t stackPosition, const uint32_t creatureId)
 {
     OutputMessage& message = beginMessage(RequestTradeOpcode);
-    addPosition(message, position);
-    message.addU16(thingId);
-    message.addU8(stackPosition);
+    addThingAt(message, position, thingId, stackPosition);
     message.addU32(creatureId);
     sendMessage();
 }
@@ -513,9 +517,7 @@ void ProtocolGame::sendUseItem(
     const Position& position, const uint16_t itemId, const uint8_t stackPosition, const uint8_t index)
 {
     OutputMessage& message = beginMessage(UseItemOpcode);
-    addPosition(message, position);
-    message.addU16(itemId);
-    message.addU8(stackPosition);
+    addThingAt(message, position, itemId, stackPosition);
     message.addU8(index);
     sendMessage();
 }
@@ -524,12 +526,8 @@ void ProtocolGame::sendUseItemWith(const Position& fromPosition, const uint16_t 
     const Position& toPosition, const uint16_t toThingId, const uint8_t toStackPosition)
 {
     OutputMessage& message = beginMessage(UseItemWithOpcode);
-    addPosition(message, fromPosition);
-    message.addU16(itemId);
-    message.addU8(fromStackPosition);
-    addPosition(message, toPosition);
-    message.addU16(toThingId);
-    message.addU8(toStackPosition);
+    addThingAt(message, fromPosition, itemId, fromStackPosition);
+    addThingAt(message, toPosition, toThingId, toStackPosition);
     sendMessage();
 }
 
@@ -537,9 +535,7 @@ void ProtocolGame::sendUseOnCreature(
     const Position& position, const uint16_t itemId, const uint8_t stackPosition, const uint32_t creatureId)
 {
     OutputMessage& message = beginMessage(UseOnCreatureOpcode);
-    addPosition(message, position);
-    message.addU16(itemId);
-    message.addU8(stackPosition);
+    addThingAt(message, position, itemId, stackPosition);
     message.addU32(creatureId);
     sendMessage();
 }
@@ -547,18 +543,14 @@ void ProtocolGame::sendUseOnCreature(
 void ProtocolGame::sendRotateItem(const Position& position, const uint16_t itemId, const uint8_t stackPosition)
 {
     OutputMessage& message = beginMessage(RotateItemOpcode);
-    addPosition(message, position);
-    message.addU16(itemId);
-    message.addU8(stackPosition);
+    addThingAt(message, position, itemId, stackPosition);
     sendMessage();
 }
 
 void ProtocolGame::sendWrapableItem(const Position& position, const uint16_t itemId, const uint8_t stackPosition)
 {
     OutputMessage& message = beginMessage(WrapableItemOpcode);
-    addPosition(message, position);
-    message.addU16(itemId);
-    message.addU8(stackPosition);
+    addThingAt(message, position, itemId, stackPosition);
     sendMessage();
 }
 
@@ -594,9 +586,7 @@ void ProtocolGame::sendEditList(const uint32_t id, const uint8_t listType, const
 void ProtocolGame::sendLook(const Position& position, const uint16_t thingId, const uint8_t stackPosition)
 {
     OutputMessage& message = beginMessage(LookOpcode);
-    addPosition(message, position);
-    message.addU16(thingId);
-    message.addU8(stackPosition);
+    addThingAt(message, position, thingId, stackPosition);
     sendMessage();
 }
 
@@ -638,9 +628,7 @@ void ProtocolGame::sendQuickLoot(
     OutputMessage& message = beginMessage(QuickLootOpcode);
     if (clientVersion() >= 1332)
         message.addU8(variant);
-    addPosition(message, position);
-    message.addU16(itemId);
-    message.addU8(stackPosition);
+    addThingAt(message, position, itemId, stackPosition);
     sendMessage();
 }
 
@@ -661,9 +649,7 @@ void ProtocolGame::sendOpenContainerQuickLoot(const uint8_t action, const uint8_
     OutputMessage& message = beginMessage(OpenContainerQuickLootOpcode);
     message.addU8(action);
     message.addU8(category);
-    addPosition(message, position);
-    message.addU16(itemId);
-    message.addU8(stackPosition);
+    addThingAt(message, position, itemId, stackPosition);
     sendMessage();
 }
 
@@ -1395,9 +1381,7 @@ void ProtocolGame::sendSelectImbuement(
 {
     OutputMessage& message = beginMessage(SelectImbuementOpcode);
     message.addU8(type);
-    addPosition(message, position);
-    message.addU16(itemId);
-    message.addU8(stackPosition);
+    addThingAt(message, position, itemId, stackPosition);
     sendMessage();
 }
 
@@ -1446,9 +1430,7 @@ void ProtocolGame::sendStashAction(const uint8_t action, const Position& positio
 {
     OutputMessage& message = beginMessage(StashActionOpcode);
     message.addU8(action);
-    addPosition(message, position);
-    message.addU16(itemId);
-    message.addU8(stackPosition);
+    addThingAt(message, position, itemId, stackPosition);
     message.addU32(count);
     sendMessage();
 }

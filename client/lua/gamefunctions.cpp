@@ -2,6 +2,7 @@
 #include <client/core/gameconfig.h>
 #include <client/core/luavaluecasts.h>
 #include <client/game/game.h>
+#include <client/objects/item.h>
 #include <client/game/protocolgame.h>
 
 #include <framework/luaengine/luainterface.h>
@@ -96,6 +97,10 @@ void registerGameSession()
     g_lua.bindSingletonMethod("g_game", "sendStartOfflineTraining", &Game::sendStartOfflineTraining, &g_game);
     g_lua.bindSingletonMethod("g_game", "sendTutorialChangeVocation", &Game::sendTutorialChangeVocation, &g_game);
     g_lua.bindSingletonMethod("g_game", "requestBless", &Game::requestBless, &g_game);
+    g_lua.bindSingletonMethod("g_game", "inspectNpcTrade", &Game::inspectNpcTrade, &g_game);
+    g_lua.bindSingletonMethod("g_game", "buyItem", &Game::buyItem, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sellItem", &Game::sellItem, &g_game);
+    g_lua.bindSingletonMethod("g_game", "requestItemInfo", &Game::requestItemInfo, &g_game);
     g_lua.bindSingletonMethod(
         "g_game", "requestQuickLootBlackWhiteList", &Game::requestQuickLootBlackWhiteList, &g_game);
     g_lua.bindSingletonMethod("g_game", "openContainerQuickLoot", &Game::openContainerQuickLoot, &g_game);

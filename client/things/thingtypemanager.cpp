@@ -106,7 +106,11 @@ void ThingTypeManager::terminate()
     m_proficiencyListStale = true;
     m_sweepCategory = 0;
     m_sweepPosition = 0;
+    // Nothing loaded is announced any more: a login after this sends no stale signature.
     m_datLoaded = false;
+    m_datSignature = 0;
+    m_contentRevision = 0;
+    m_assetHash.clear();
     m_proficienciesFile.clear();
     m_catalogPath.clear();
     m_catalog.reset();

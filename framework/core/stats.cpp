@@ -7,7 +7,10 @@
 
 #include <fmt/format.h>
 
-Stats g_stats;
+// Widgets, textures and things report their destruction here, and other globals may still hold
+// some of them when the program exits; built before every other global, the statistics are torn
+// down after all of them.
+__attribute__((init_priority(101))) Stats g_stats;
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include <framework/core/logger.h>
-#include <framework/stdext/threadid.h>
 
 #include "framebufferapi.h"
 #include "painter.h"
@@ -38,7 +37,7 @@ template <typename F> const void* address(F* function)
 
 void Graphics::init()
 {
-    m_renderThread.store(stdext::getThreadId(), std::memory_order_relaxed);
+    m_renderThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
 
     m_vendor = glString(GL_VENDOR, m_vendor);
     m_renderer = glString(GL_RENDERER, m_renderer);
@@ -87,7 +86,7 @@ void Graphics::terminate()
 
 bool Graphics::isRenderThread() const
 {
-    return m_renderThread.load(std::memory_order_relaxed) == stdext::getThreadId();
+    return m_renderThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 void Graphics::resize(const Size& size)

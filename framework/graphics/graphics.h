@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <framework/util/size.h>
@@ -69,7 +70,8 @@ private:
     std::atomic<int> m_maxTextureSize { -1 };
     int m_alphaBits { 0 };
     bool m_canGenerateMipmaps { false };
-    std::atomic<int16_t> m_renderThread { -1 };
+    // The thread's own identity: small thread numbers are handed out again once they wrap.
+    std::atomic<std::thread::id> m_renderThread;
     int m_mapAtlasSize { 0 };
     int m_foregroundAtlasSize { 2048 };
     int m_maxAtlasSize { 8192 };

@@ -576,7 +576,7 @@ bool pressCloseButton(const std::string& display, const std::string& title)
 // Whether a top-level window titled title is mapped on the display, or gets mapped within the
 // limit. The root window's map notifications wake the wait; nothing is polled on a timer.
 bool waitForWindow(const std::string& display, const std::string& title,
-    const std::chrono::milliseconds limit = std::chrono::seconds(20))
+    const std::chrono::milliseconds limit = LeastProgramWait)
 {
     Display* x = XOpenDisplay(display.c_str());
     if (!x)

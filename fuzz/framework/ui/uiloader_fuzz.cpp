@@ -42,10 +42,11 @@ void setUp()
     g_ui.resize(Size(800, 600));
     // The widget tree and the Lua state that holds widgets go before the statistics the widgets
     // report to are torn down at exit.
+    // Torn down in the program's own order: events still due run while Lua can take them.
     std::atexit([] {
         g_ui.terminate();
-        g_lua.terminate();
         g_dispatcher.shutdown();
+        g_lua.terminate();
     });
 }
 

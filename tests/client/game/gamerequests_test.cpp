@@ -11,6 +11,7 @@
 #include "client/game/sessionevents.h"
 #include "client/game/sessionstate.h"
 #include "client/game/standinsession.h"
+#include "client/objects/objectsfixture.h"
 #include "framework/lua/luaapifixture.h"
 #include "testsupport.h"
 
@@ -36,6 +37,7 @@ protected:
     void TearDown() override
     {
         g_game.terminate();
+        g_things.terminate();
         for (int i = 0; i < 10; ++i)
             Connection::poll();
         m_server.reset();
@@ -91,7 +93,11 @@ protected:
 
 TEST_F(GameRequestsTest, ScriptRequestsSendTheirMappedArgumentsOrNothing)
 {
-    startSession(Profile::byName("1098"));
+    ASSERT_NO_FATAL_FAILURE(startSession(Profile::byName("1098")));
+    // The item requests read their items' types; loaded once the login, which checks the data files
+    // the stand-in expects, is over.
+    g_things.init();
+    ASSERT_TRUE(thingstest::loadSpec(objectstest::datSpec()));
     struct Case
     {
         const char* chunk;
@@ -140,6 +146,22 @@ TEST_F(GameRequestsTest, ScriptRequestsSendTheirMappedArgumentsOrNothing)
             nullptr },
         { "g_game.sendCyclopediaHouseAuction(1, 2, 3, 500, 'x')",
             R"([["cyclopediaHouseAuction",{"type":1,"houseId":2,"second":3,"third":0,"fourth":0,"text":"x","secondText":"","fifth":0,"bid":500}]])",
+            nullptr },
+        // Merchant trade and item information take an item; without one nothing is sent.
+        { "g_game.inspectNpcTrade(nil) g_game.buyItem(nil, 1, false, false) g_game.sellItem(nil, 1, false) "
+          "g_game.requestItemInfo(nil, 1)",
+            "[]", nullptr },
+        // Coins stack, a sword does not, a vial holds a fluid: count, low byte and subtype differ.
+        { "local coins = Item.create(103) coins:setCount(30) g_game.inspectNpcTrade(coins) "
+          "g_game.inspectNpcTrade(Item.create(106)) coins:setCount(300) g_game.buyItem(coins, 20, true, false)",
+            R"([["inspectNpcTrade",{"itemId":103,"count":30}],["inspectNpcTrade",{"itemId":106,"count":1}],
+                ["buyItem",{"itemId":103,"subType":44,"amount":20,"ignoreCapacity":1,"inBackpacks":0}]])",
+            nullptr },
+        { "local vial = Item.create(108) vial:setCount(5) g_game.sellItem(vial, 7, true) "
+          "g_game.requestItemInfo(vial, 2) g_game.sellItem(Item.create(106), 1, false)",
+            R"([["sellItem",{"itemId":108,"subType":5,"amount":7,"ignoreEquipped":1}],
+                ["requestItemInfo",{"value":2,"itemId":108,"subType":5}],
+                ["sellItem",{"itemId":106,"subType":0,"amount":1,"ignoreEquipped":0}]])",
             nullptr },
         { "g_game.debugReport('a', 'b', 'c', 'd')",
             R"([["debugReport",{"first":"a","second":"b","third":"c","fourth":"d"}]])", nullptr },
@@ -225,6 +247,8 @@ TEST_F(GameRequestsTest, ASessionThatMayNotActSendsNothing)
         g_game.applyImbuement(1, 1, true) g_game.clearImbuement(1) g_game.closeImbuingWindow()
         g_game.selectImbuementItem(1, here, 1) g_game.selectImbuementScroll() g_game.imbuementDurations(true)
         g_game.stashWithdraw(1, 1, 1) g_game.stashStowItem(here, 1, 1, 1, 1)
+        local item = Item.create(103) g_game.inspectNpcTrade(item) g_game.buyItem(item, 1, false, false)
+        g_game.sellItem(item, 1, false) g_game.requestItemInfo(item, 1)
         g_game.requestHighscore(1, 1, 1, 'W', 1, 1, 1, 1) g_game.requestBestiary()
         g_game.requestBestiaryOverview('Rat', true, {1}) g_game.requestBestiarySearch(1) g_game.BuyCharmRune(1, 1, 1)
         g_game.requestCharacterInfo(1, 1, 1, 1) g_game.sendCyclopediaHouseAuction(1, 1, 1, 1, 'a')
@@ -243,7 +267,7 @@ TEST_F(GameRequestsTest, ASessionThatMayNotActSendsNothing)
     EXPECT_FALSE(m_log.contains("", Fw::LogError));
 
     // A dead player's session is still connected, but may not act; the debug report still goes.
-    startSession(Profile::byName("1098"));
+    ASSERT_NO_FATAL_FAILURE(startSession(Profile::byName("1098")));
     g_game.processDeath(0, 0);
     g_game.setCanExivaOptions(true);
     run("events = {}");

@@ -17,6 +17,10 @@ namespace {
 
 using WidgetTest = UITest;
 
+// Built before the statistics in link order, so destroyed after them unless they outlive every
+// other global.
+UIWidgetPtr heldUntilExit;
+
 std::vector<std::string> ids(const UIWidgetList& widgets)
 {
     std::vector<std::string> result;
@@ -394,3 +398,16 @@ TEST_F(WidgetTest, OnlyTheLogicThreadChangesWidgets)
 }
 
 } // namespace
+
+TEST(WidgetExitTest, AWidgetThatAGlobalHoldsUntilExitIsDestroyedCleanly)
+{
+    // The address sanitizer turns a report to statistics already torn down into a failed exit. The
+    // child starts afresh, so the exit joins the worker threads it really has.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            heldUntilExit = std::make_shared<UIWidget>();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
