@@ -11,14 +11,7 @@ CoordsBuffer::CoordsBuffer(const size_t reserve)
 void CoordsBuffer::addQuad(
     std::vector<float>& to, const float left, const float top, const float right, const float bottom)
 {
-    // Written in place: a range insert costs more than the twelve floats themselves, and every glyph
-    // and sprite of a frame comes through here.
-    const size_t at = to.size();
-    to.resize(at + 12);
-    float* const quad = to.data() + at;
-    quad[0] = left, quad[1] = top, quad[2] = right, quad[3] = top;
-    quad[4] = left, quad[5] = bottom, quad[6] = left, quad[7] = bottom;
-    quad[8] = right, quad[9] = top, quad[10] = right, quad[11] = bottom;
+    to.insert(to.end(), { left, top, right, top, left, bottom, left, bottom, right, top, right, bottom });
 }
 
 void CoordsBuffer::addRect(const Rect& dest)

@@ -131,7 +131,8 @@ void BM_TextLayout(benchmark::State& state)
         benchmark::DoNotOptimize(coords.getVertices());
     }
     setGlyphRate(state, text.size());
-    state.counters["allocs"] = static_cast<double>(bench::allocationCount() - allocations);
+    state.counters["allocs_per_pass"]
+        = static_cast<double>(bench::allocationCount() - allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TextLayout)->Arg(100)->Arg(10000);
 
