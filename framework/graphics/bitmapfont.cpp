@@ -1,6 +1,7 @@
 #include "bitmapfont.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <framework/core/logger.h>
 #include <framework/events/eventdispatcher.h>
@@ -75,6 +76,18 @@ void BitmapFont::load(const QVMLNode& fontNode)
     if (cellSize.width() <= 0 || cellSize.height() <= 0)
         refuse(*cellNode, "glyph-size",
             stdext::format("a cell of {} x {} pixels holds no glyph", cellSize.width(), cellSize.height()));
+    // No glyph is larger than the largest texture: a measure past it is a damaged file, and would
+    // overflow the pen as the glyphs of a text add up.
+    const auto checkMeasure = [&](const char* key, const int value) {
+        if (value < -Image::MaxDimension || value > Image::MaxDimension)
+            refuse(fontNode.get(key) ? *fontNode.get(key) : fontNode, key,
+                stdext::format("{} is beyond the {} pixels of any texture", value, Image::MaxDimension));
+    };
+    checkMeasure("glyph-size", std::max(cellSize.width(), cellSize.height()));
+    checkMeasure("space-width", spaceWidth);
+    checkMeasure("height", m_glyphHeight);
+    checkMeasure("y-offset", m_yOffset);
+    checkMeasure("spacing", std::max(std::abs(m_glyphSpacing.width()), std::abs(m_glyphSpacing.height())));
 
     const TexturePtr texture = g_textures.getTexture(textureFile, false);
     if (!texture || texture->getWidth() <= 0 || texture->getHeight() <= 0)
@@ -94,6 +107,7 @@ void BitmapFont::load(const QVMLNode& fontNode)
 
     if (hasKey(fontNode, "fixed-glyph-width")) {
         const int width = fontNode.valueAt<int>("fixed-glyph-width", 0);
+        checkMeasure("fixed-glyph-width", width);
         for (int glyph = m_firstGlyph; glyph < GlyphCount; ++glyph)
             m_glyphsSize[glyph] = Size(width, m_glyphHeight);
     } else {

@@ -118,6 +118,11 @@ TEST_F(FontFiles, AnImpossibleFirstGlyphCellOrGridIsRefusedByItsKey)
         { withCell(-8, 10), {}, "glyph-size" },
         // Wider than the whole picture: no column of cells.
         { withCell(200, 10), {}, "glyph-size" },
+        // Measures no texture can hold, which would overflow the pen.
+        { withCell(8, 20000), {}, "glyph-size" },
+        { sheet, { "spacing: 1 99999" }, "spacing" },
+        { sheet, { "fixed-glyph-width: -70000" }, "fixed-glyph-width" },
+        { sheet, { "y-offset: 2000000000" }, "y-offset" },
     };
     const auto png = fixtures::glyphSheetPng(sheet);
     makeFile("data/fonts/sheet.png", std::string(png.begin(), png.end()));
