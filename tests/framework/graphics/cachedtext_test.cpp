@@ -1,12 +1,16 @@
 // Texts on the screen: a clipped text drawn through the map pool shows the very texels the
 // unclipped one shows at each pixel it keeps, straight and from the atlas, and a cached text builds
 // its quads again only when something it was drawn with changed.
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <framework/graphics/bitmapfont.h>
 #include <framework/graphics/cachedtext.h>
 #include <framework/graphics/coordsbuffer.h>
 #include <framework/graphics/drawpoolmanager.h>
+#include <framework/graphics/texture.h>
 #include <framework/graphics/textureatlas.h>
 
 #include "drawpoolfixture.h"
@@ -142,4 +146,40 @@ TEST_F(DrawnFont, ACachedTextBuildsItsQuadsOnlyWhenSomethingChanged)
     // Wrapping replaces the text.
     text.wrapText(13);
     EXPECT_EQ(text.getText(), "AB\nD");
+}
+
+TEST_F(DrawnFont, AFontLoadedOffTheRenderThreadGetsItsTextureThereAndLaysOutOnAnyThread)
+{
+    BitmapFontPtr font;
+    std::thread loader([&] { font = loadFont(); });
+    loader.join();
+    ASSERT_NE(font->getTexture(), nullptr);
+    EXPECT_EQ(font->getTexture()->getId(), 0u);
+    pollRenderThread();
+    EXPECT_NE(font->getTexture()->getId(), 0u);
+
+    // Builders lay text out at once, each in its own scratch lists.
+    const std::string texts[] = { "AB\nD", "BDA BDA BDA", "\nA\nB\nD", std::string(300, 'B') };
+    std::vector<Point> expected[4];
+    Size boxes[4];
+    for (int i = 0; i < 4; ++i) {
+        font->calculateGlyphsPositions(texts[i], Fw::AlignCenter, expected[i], nullptr);
+        boxes[i] = font->calculateTextBoxSize(texts[i]);
+    }
+    std::vector<std::thread> builders;
+    std::atomic<int> mismatches { 0 };
+    for (int i = 0; i < 4; ++i) {
+        builders.emplace_back([&, i] {
+            for (int pass = 0; pass < 500; ++pass) {
+                std::vector<Point> positions;
+                font->calculateGlyphsPositions(texts[i], Fw::AlignCenter, positions, nullptr);
+                const int other = (i + pass) % 4;
+                if (positions != expected[i] || font->calculateTextBoxSize(texts[other]) != boxes[other])
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread& builder : builders)
+        builder.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
