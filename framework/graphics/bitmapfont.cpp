@@ -25,6 +25,7 @@ struct LayoutScratch
 {
     std::vector<Point> positions;
     std::vector<int> lineWidths;
+    std::vector<std::pair<Rect, Rect>> quads;
 };
 
 LayoutScratch& scratch()
@@ -315,8 +316,12 @@ const AtlasRegion* BitmapFont::fillTextCoords(CoordsBuffer& coords, const std::s
     coords.clear();
     const AtlasRegion* region = getAtlasRegion();
     const Point atlasOffset = region ? Point(region->x, region->y) : Point(0, 0);
+    // Collected first, so that the buffer grows once for the whole text.
+    std::vector<std::pair<Rect, Rect>>& quads = scratch().quads;
+    quads.clear();
     forEachGlyphQuad(text, textBoxSize, align, screenRect, positions,
-        [&](size_t, const Rect& dest, const Rect& src) { coords.addRect(dest, src.translated(atlasOffset)); });
+        [&](size_t, const Rect& dest, const Rect& src) { quads.emplace_back(dest, src.translated(atlasOffset)); });
+    coords.addRects(quads);
     return region;
 }
 
