@@ -89,6 +89,9 @@ void BitmapFont::load(const QVMLNode& fontNode)
     checkMeasure("height", m_glyphHeight);
     checkMeasure("y-offset", m_yOffset);
     checkMeasure("spacing", std::max(std::abs(m_glyphSpacing.width()), std::abs(m_glyphSpacing.height())));
+    const bool fixedWidth = hasKey(fontNode, "fixed-glyph-width");
+    const int glyphWidth = fixedWidth ? fontNode.valueAt<int>("fixed-glyph-width", 0) : 0;
+    checkMeasure("fixed-glyph-width", glyphWidth);
 
     const TexturePtr texture = g_textures.getTexture(textureFile, false);
     if (!texture || texture->getWidth() <= 0 || texture->getHeight() <= 0)
@@ -106,11 +109,9 @@ void BitmapFont::load(const QVMLNode& fontNode)
     else
         g_renderDispatcher.addEvent([texture] { texture->create(); });
 
-    if (hasKey(fontNode, "fixed-glyph-width")) {
-        const int width = fontNode.valueAt<int>("fixed-glyph-width", 0);
-        checkMeasure("fixed-glyph-width", width);
+    if (fixedWidth) {
         for (int glyph = m_firstGlyph; glyph < GlyphCount; ++glyph)
-            m_glyphsSize[glyph] = Size(width, m_glyphHeight);
+            m_glyphsSize[glyph] = Size(glyphWidth, m_glyphHeight);
     } else {
         measureGlyphs(textureFile, cellSize);
     }
