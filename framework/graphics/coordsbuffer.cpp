@@ -26,6 +26,31 @@ void CoordsBuffer::addRect(const Rect& dest, const Rect& src)
         addQuad(m_textureCoords, src.left(), src.top(), src.right() + 1, src.bottom() + 1);
 }
 
+float* CoordsBuffer::writeQuad(float* const to, const Rect& rect)
+{
+    const auto left = static_cast<float>(rect.left());
+    const auto top = static_cast<float>(rect.top());
+    const auto right = static_cast<float>(rect.right() + 1);
+    const auto bottom = static_cast<float>(rect.bottom() + 1);
+    to[0] = left, to[1] = top, to[2] = right, to[3] = top, to[4] = left, to[5] = bottom;
+    to[6] = left, to[7] = bottom, to[8] = right, to[9] = top, to[10] = right, to[11] = bottom;
+    return to + 12;
+}
+
+void CoordsBuffer::addRects(const std::span<const std::pair<Rect, Rect>> rects)
+{
+    const size_t vertices = m_vertices.size();
+    const size_t textureCoords = m_textureCoords.size();
+    m_vertices.resize(vertices + rects.size() * 12);
+    m_textureCoords.resize(textureCoords + rects.size() * 12);
+    float* vertex = m_vertices.data() + vertices;
+    float* textureCoord = m_textureCoords.data() + textureCoords;
+    for (const auto& [dest, src] : rects) {
+        vertex = writeQuad(vertex, dest);
+        textureCoord = writeQuad(textureCoord, src);
+    }
+}
+
 void CoordsBuffer::addUpsideDownRect(const Rect& dest, const Rect& src)
 {
     addRect(dest);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include <framework/util/point.h>
@@ -20,6 +22,9 @@ public:
     // With a valid source the quad carries the source's edges as texture coordinates.
     void addRect(const Rect& dest);
     void addRect(const Rect& dest, const Rect& src);
+    // Textured quads as (destination, source) pairs, each array grown once: for builders that add
+    // many at a time, such as the glyphs of a text.
+    void addRects(std::span<const std::pair<Rect, Rect>> rects);
     // As addRect, with the source turned upside down.
     void addUpsideDownRect(const Rect& dest, const Rect& src);
     // Tiles of the source's size over the destination, row after row from its top-left corner;
@@ -46,6 +51,7 @@ public:
 
 private:
     static void addQuad(std::vector<float>& to, float left, float top, float right, float bottom);
+    static float* writeQuad(float* to, const Rect& rect);
 
     std::vector<float> m_vertices;
     std::vector<float> m_textureCoords;

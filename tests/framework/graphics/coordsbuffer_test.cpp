@@ -141,3 +141,24 @@ TEST(CoordsBufferTest, AppendingKeepsBothArraysInStepAndClearingKeepsTheStorage)
     EXPECT_FALSE(first.isTextured());
     EXPECT_EQ(first.vertices().capacity(), capacity);
 }
+
+TEST(CoordsBufferTest, ManyRectanglesAtOnceEqualThemOneByOne)
+{
+    const std::vector<std::pair<Rect, Rect>> rects {
+        { Rect(0, 0, 4, 3), Rect(8, 20, 4, 3) },
+        { Rect(-2, 5, 1, 1), Rect(0, 0, 1, 1) },
+        { Rect(10, 10, 7, 9), Rect(3, 4, 7, 9) },
+    };
+    CoordsBuffer oneByOne;
+    CoordsBuffer atOnce;
+    for (CoordsBuffer* buffer : { &oneByOne, &atOnce })
+        buffer->addRect(Rect(1, 1, 2, 2), Rect(5, 5, 2, 2));
+    for (const auto& [dest, src] : rects)
+        oneByOne.addRect(dest, src);
+    atOnce.addRects(rects);
+    EXPECT_EQ(atOnce.vertices(), oneByOne.vertices());
+    EXPECT_EQ(atOnce.textureCoords(), oneByOne.textureCoords());
+    EXPECT_EQ(atOnce.getVertexCount(), 24u);
+    atOnce.addRects({});
+    EXPECT_EQ(atOnce.getVertexCount(), 24u);
+}
