@@ -5,6 +5,10 @@
 #include <framework/graphics/texture.h>
 #include <framework/qvml/qvmlnode.h>
 
+#include <framework/graphics/particlemanager.h>
+#include <framework/graphics/particlesystem.h>
+#include <framework/ui/uiparticles.h>
+
 #include "uiwidgetdrawfixture.h"
 
 namespace {
@@ -255,6 +259,47 @@ TEST_F(WidgetDrawTest, AnUnchangedTreeIsNotHandedOverAgain)
     widget->hide();
     EXPECT_EQ(frame(), first + 2);
     EXPECT_EQ(frame(), first + 2);
+}
+
+TEST_F(WidgetDrawTest, ParticleWidgetsDrawTheirEffectsAfterTheirOwnParts)
+{
+    writeFile("/particles/fx.qvps",
+        "Particle\n  name: dot\n  velocity: 0\n  acceleration: 0\n  duration: 100\n  random-size-multiplier: 1\n"
+        "  size: 4 4\n  colors: #ff0000ff\n"
+        "Effect\n  name: fx\n  description: fx\n  System\n    Emitter\n      particle-type: dot\n"
+        "      burst-count: 3\n      burst-rate: 0\n");
+    ASSERT_TRUE(g_particles.importParticle("/particles/fx"));
+    const auto particles = std::make_shared<UIParticles>();
+    g_ui.getRootWidget()->addChild(particles);
+    particles->setRect(Rect(10, 10, 20, 20));
+    particles->setBackgroundColor(Color::blue);
+    particles->addEffect("fx");
+    g_clock.set(g_clock.micros() + 2 * ParticleSystem::StepMicros);
+    g_particles.poll();
+
+    DrawPool* pool = g_drawPool.get(FOREGROUND);
+    const auto actions = [pool] {
+        size_t count = 0;
+        for (uint8_t order = 0; order < DrawPool::DrawOrders; ++order) {
+            for (const DrawPool::DrawObject& object : pool->getRecords(order))
+                count += object.action ? 1 : 0;
+        }
+        return count;
+    };
+    {
+        const DrawPoolSelection selection(FOREGROUND);
+        pool->resetState();
+        g_ui.getRootWidget()->draw(g_ui.getRootWidget()->getRect(), FOREGROUND);
+        EXPECT_EQ(pool->getRecords(0).size(), 2u) << "the background, then the effect's draw";
+        EXPECT_EQ(actions(), 1u);
+        pool->publishFrame();
+    }
+    pool->takeFrame();
+
+    particles->clearEffects();
+    EXPECT_EQ(inColor(drawFrame(), Color::blue).size(), 1u);
+    particles->destroy();
+    g_particles.terminate();
 }
 
 } // namespace
