@@ -1,6 +1,7 @@
 // Input events at a widget: double clicks by the time between presses, the click sound and text
 // spans, the sounds map, focus rotation and the deferred shader lookup.
 #include <framework/core/clock.h>
+#include <framework/platform/inputevent.h>
 
 #include "uifixture.h"
 
@@ -68,6 +69,29 @@ TEST_F(WidgetEventsTest, DoubleClicksFollowTheTimeBetweenLeftPresses)
     EXPECT_TRUE(widget->onMousePress(Point(), Fw::MouseLeftButton));
     EXPECT_EQ(eval("COUNT"), "1");
     EXPECT_EQ(eval("PRESSES"), "2") << "the handled second press does not reach onMousePress";
+}
+
+TEST_F(WidgetEventsTest, TheWindowsPressesAndReleasesGiveClicksWithSoundsAndOneDoubleClick)
+{
+    auto button = make(g_ui.getRootWidget(), Rect(10, 10, 50, 20));
+    button->setClickSound(3);
+    expose("b", button);
+    run("LOG = '' function b:onClick() LOG = LOG .. 'click;' return true end "
+        "function b:onDoubleClick() LOG = LOG .. 'double;' return false end");
+    InputEvent event;
+    const auto send = [&event](const Fw::InputEventType type, const int64_t at) {
+        g_clock.set(at * 1000);
+        event.reset(type);
+        event.mousePos = Point(20, 15);
+        event.mouseButton = Fw::MouseLeftButton;
+        g_ui.inputEvent(event);
+    };
+    send(Fw::MousePressInputEvent, 5'000'000);
+    send(Fw::MouseReleaseInputEvent, 5'000'040);
+    send(Fw::MousePressInputEvent, 5'000'150);
+    send(Fw::MouseReleaseInputEvent, 5'000'190);
+    EXPECT_EQ(eval("LOG"), "click;double;click;");
+    EXPECT_EQ(m_played, (std::vector<int> { 3, 3 }));
 }
 
 TEST_F(WidgetEventsTest, ClicksPlayTheirSoundAndTellTheTextSpanUnderThem)
