@@ -6,9 +6,9 @@
 #include <framework/core/logger.h>
 #include <framework/graphics/drawpoolmanager.h>
 #include <framework/graphics/particlebatch.h>
-#include <framework/stdext/hash.h>
 #include <framework/graphics/particleeffect.h>
 #include <framework/graphics/particlemanager.h>
+#include <framework/stdext/hash.h>
 
 UIParticles::~UIParticles()
 {

@@ -728,7 +728,7 @@ private:
     std::array<int, 4> m_imageBorder {};
     // What the vertices were built for: the screen rect, and the atlas place of the texture.
     Rect m_imageCachedScreenCoords;
-    const void* m_imageCachedRegion { nullptr };
+    const AtlasRegion* m_imageCachedRegion { nullptr };
     Point m_imageCachedRegionOrigin;
     const Texture* m_imageCachedTexture { nullptr };
     CoordsBufferPtr m_imageCoords;

@@ -242,9 +242,10 @@ void UIWidget::buildImageCoords(const Rect& screenCoords, const Rect& source)
         addTiled(fromEdges(dx1 + left, dy1 + top, dx2 - right, dy2 - bottom),
             fromEdges(sx1 + left, sy1 + top, sx2 - right, sy2 - bottom));
         // Corners.
-        addTiled(fromEdges(dx1, dy1, dx1 + left - 1, dy1 + top - 1), fromEdges(sx1, sy1, sx1 + left - 1, sy1 + top - 1));
-        addTiled(fromEdges(dx2 - right + 1, dy1, dx2, dy1 + top - 1),
-            fromEdges(sx2 - right + 1, sy1, sx2, sy1 + top - 1));
+        addTiled(
+            fromEdges(dx1, dy1, dx1 + left - 1, dy1 + top - 1), fromEdges(sx1, sy1, sx1 + left - 1, sy1 + top - 1));
+        addTiled(
+            fromEdges(dx2 - right + 1, dy1, dx2, dy1 + top - 1), fromEdges(sx2 - right + 1, sy1, sx2, sy1 + top - 1));
         addTiled(fromEdges(dx1, dy2 - bottom + 1, dx1 + left - 1, dy2),
             fromEdges(sx1, sy2 - bottom + 1, sx1 + left - 1, sy2));
         addTiled(fromEdges(dx2 - right + 1, dy2 - bottom + 1, dx2, dy2),

@@ -12,8 +12,8 @@
 #include <framework/core/clock.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/lua/luaapi.h>
-#include <framework/qvml/qvmlnode.h>
 #include <framework/luaengine/luainterface.h>
+#include <framework/qvml/qvmlnode.h>
 #include <framework/ui/uianchorlayout.h>
 #include <framework/ui/uimanager.h>
 #include <framework/ui/uiwidget.h>
