@@ -150,6 +150,8 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
     });
     g_sounds.setGarbageCollector([this] { collectLuaGarbage(); });
     g_sounds.init();
+    // Widgets play their click and appearance sounds through the sound manager.
+    g_ui.setClientSoundPlayer([](const int soundId) { g_sounds.playClientSoundEffect(soundId); });
 
     m_periodicJobs.setTextureCacheRelease([] { g_textures.releaseUnusedTextures(); });
     m_periodicJobs.setLuaGarbageCollection([this] { collectLuaGarbage(); });

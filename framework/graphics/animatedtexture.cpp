@@ -110,6 +110,19 @@ TexturePtr AnimatedTexture::get(uint32_t& frameIndex, Timer& timer) const
     return m_frames[frameIndex];
 }
 
+void AnimatedTexture::restart()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_currentFrame = 0;
+        m_playCount = 0;
+        m_animationTimer.restart();
+        if (!m_frames.empty() && getId() != 0)
+            setId(m_frames[0]->getId());
+    }
+    g_drawPool.repaint(isOnMap() ? MAP : FOREGROUND);
+}
+
 TexturePtr AnimatedTexture::getCurrentFrame() const
 {
     const std::lock_guard lock(m_mutex);

@@ -36,6 +36,8 @@ public:
     // its time, then the next one (the index and timer move on).
     TexturePtr get(uint32_t& frameIndex, Timer& timer) const;
     TexturePtr getCurrentFrame() const;
+    // The shared animation starts over from its first frame, its plays counted anew.
+    void restart();
 
     size_t getFramesCount() const { return m_frames.size(); }
     uint32_t getCurrentFrameIndex() const;

@@ -287,6 +287,52 @@ void registerWidgetAppearance()
     g_lua.bindClassMemberFunction<W>("hasEventListener", &W::hasEventListener);
 }
 
+// The image part's setters and getters, and what drawing and text clicks answer.
+void registerWidgetImage()
+{
+    using W = UIWidget;
+    g_lua.bindClassMemberFunction<W>("setImageSource", &W::setImageSource);
+    g_lua.bindClassMemberFunction<W>("getImageSource", &W::getImageSource);
+    g_lua.bindClassMemberFunction<W>("setImageClip", &W::setImageClip);
+    g_lua.bindClassMemberFunction<W>("getImageClip", &W::getImageClip);
+    g_lua.bindClassMemberFunction<W>("setImageOffsetX", &W::setImageOffsetX);
+    g_lua.bindClassMemberFunction<W>("setImageOffsetY", &W::setImageOffsetY);
+    g_lua.bindClassMemberFunction<W>("setImageOffset", &W::setImageOffset);
+    g_lua.bindClassMemberFunction<W>("getImageOffsetX", &W::getImageOffsetX);
+    g_lua.bindClassMemberFunction<W>("getImageOffsetY", &W::getImageOffsetY);
+    g_lua.bindClassMemberFunction<W>("getImageOffset", &W::getImageOffset);
+    g_lua.bindClassMemberFunction<W>("setImageWidth", &W::setImageWidth);
+    g_lua.bindClassMemberFunction<W>("setImageHeight", &W::setImageHeight);
+    g_lua.bindClassMemberFunction<W>("setImageSize", &W::setImageSize);
+    g_lua.bindClassMemberFunction<W>("getImageWidth", &W::getImageWidth);
+    g_lua.bindClassMemberFunction<W>("getImageHeight", &W::getImageHeight);
+    g_lua.bindClassMemberFunction<W>("getImageSize", &W::getImageSize);
+    g_lua.bindClassMemberFunction<W>("setImageRect", &W::setImageRect);
+    g_lua.bindClassMemberFunction<W>("getImageRect", &W::getImageRect);
+    g_lua.bindClassMemberFunction<W>("setImageColor", &W::setImageColor);
+    g_lua.bindClassMemberFunction<W>("getImageColor", &W::getImageColor);
+    g_lua.bindClassMemberFunction<W>("setImageFixedRatio", &W::setImageFixedRatio);
+    g_lua.bindClassMemberFunction<W>("isImageFixedRatio", &W::isImageFixedRatio);
+    g_lua.bindClassMemberFunction<W>("setImageRepeated", &W::setImageRepeated);
+    g_lua.bindClassMemberFunction<W>("setImageSmooth", &W::setImageSmooth);
+    g_lua.bindClassMemberFunction<W>("isImageSmooth", &W::isImageSmooth);
+    g_lua.bindClassMemberFunction<W>("setImageAutoResize", &W::setImageAutoResize);
+    g_lua.bindClassMemberFunction<W>("isImageAutoResize", &W::isImageAutoResize);
+    g_lua.bindClassMemberFunction<W>("setImageBorderTop", &W::setImageBorderTop);
+    g_lua.bindClassMemberFunction<W>("setImageBorderRight", &W::setImageBorderRight);
+    g_lua.bindClassMemberFunction<W>("setImageBorderBottom", &W::setImageBorderBottom);
+    g_lua.bindClassMemberFunction<W>("setImageBorderLeft", &W::setImageBorderLeft);
+    g_lua.bindClassMemberFunction<W>("setImageBorder", &W::setImageBorder);
+    g_lua.bindClassMemberFunction<W>("getImageBorderTop", &W::getImageBorderTop);
+    g_lua.bindClassMemberFunction<W>("getImageBorderRight", &W::getImageBorderRight);
+    g_lua.bindClassMemberFunction<W>("getImageBorderBottom", &W::getImageBorderBottom);
+    g_lua.bindClassMemberFunction<W>("getImageBorderLeft", &W::getImageBorderLeft);
+    g_lua.bindClassMemberFunction<W>("getImageTextureWidth", &W::getImageTextureWidth);
+    g_lua.bindClassMemberFunction<W>("getImageTextureHeight", &W::getImageTextureHeight);
+    g_lua.bindClassMemberFunction<W>("hasShader", &W::hasShader);
+    g_lua.bindClassMemberFunction<W>("getTextByPos", &W::getTextByPos);
+}
+
 // Flex container and item values, in the numbers their style words give.
 void registerWidgetFlex()
 {
@@ -399,6 +445,7 @@ void registerUserInterface()
     registerManager();
     registerWidget();
     registerWidgetAppearance();
+    registerWidgetImage();
     registerWidgetFlex();
     registerLayouts();
     registerParticlesWidget();

@@ -408,6 +408,27 @@ void SoundManager::updateSoundFolder()
     m_soundFolder = version == 0 ? std::string() : fmt::format("/sounds/{}/", version);
 }
 
+void SoundManager::playClientSoundEffect(const int32_t soundId)
+{
+    // The channel of the interface's sounds.
+    constexpr int UiChannel = 10;
+    if (soundId <= 0)
+        return;
+    std::string fileName = m_catalogue.getAudioFileNameById(static_cast<uint32_t>(soundId));
+    if (fileName.empty()) {
+        const NumericSoundEffectInfo* effect = m_catalogue.findNumericSoundEffect(static_cast<uint32_t>(soundId));
+        if (!effect)
+            return;
+        const uint32_t candidate = !effect->randomSoundId.empty() ? effect->randomSoundId.front() : effect->soundId;
+        if (candidate == 0)
+            return;
+        fileName = m_catalogue.getAudioFileNameById(candidate);
+    }
+    if (fileName.empty())
+        return;
+    playOnChannel(UiChannel, prefixSoundFolder(fileName), 0, 1.0f, 1.0f);
+}
+
 std::string SoundManager::prefixSoundFolder(const std::string& fileName)
 {
     updateSoundFolder();

@@ -98,6 +98,9 @@ public:
     std::string resolveSoundPath(const std::string& fileName) const;
     // Stops the playing sources started on the channel, but the spared one.
     void stopChannelSources(int channelId, const SoundSourcePtr& spared);
+    // Plays a sound of the interface on the "UI" channel at full gain: the id names an audio file of
+    // the catalogue, or else a numeric effect whose first file is played. Unknown ids play nothing.
+    void playClientSoundEffect(int32_t soundId);
     // Rebuilds the folder of the catalogue's files when the game's protocol version changed.
     void updateSoundFolder();
 

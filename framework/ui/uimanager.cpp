@@ -75,6 +75,7 @@ void UIManager::terminate()
     m_hoveredText.clear();
     m_hoverUpdateScheduled = false;
     m_hoveredTextUpdateScheduled = false;
+    m_clientSoundPlayer = nullptr;
 }
 
 void UIManager::resize(const Size& size)
@@ -89,9 +90,12 @@ void UIManager::render(const DrawPoolType type)
 {
     if (type != FOREGROUND)
         return;
-    // The widgets draw themselves into the pool once they have drawing of their own; the frame is
-    // built and handed over all the same, so that the interface's frame buffer is shown.
-    g_drawPool.preDraw(type, [] { });
+    // The pool publishes the frame only when its records differ from the last one's, so an
+    // unchanged tree costs the walk and nothing on the render thread.
+    g_drawPool.preDraw(type, [this] {
+        if (m_rootWidget && !m_rootWidget->isDestroyed() && m_rootWidget->isExplicitlyVisible())
+            m_rootWidget->draw(m_rootWidget->getRect(), FOREGROUND);
+    });
 }
 
 void UIManager::clearStyles()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 
 #include <absl/container/flat_hash_map.h>
@@ -68,6 +69,16 @@ public:
     void onWidgetDisappear(const UIWidgetPtr& widget);
     void onWidgetDestroy(const UIWidgetPtr& widget);
 
+    // Plays a client sound effect by id: the application hands in the sound manager's player, as
+    // the interface does not reach sound itself. Without one, widgets are silent.
+    using ClientSoundPlayer = std::function<void(int soundId)>;
+    void setClientSoundPlayer(ClientSoundPlayer player) { m_clientSoundPlayer = std::move(player); }
+    void playClientSound(const int soundId) const
+    {
+        if (m_clientSoundPlayer)
+            m_clientSoundPlayer(soundId);
+    }
+
     // Whether destroyed widgets are checked for references still held after they were destroyed.
     void setReferenceCheck(const bool enabled) { m_referenceCheck = enabled; }
     bool isReferenceCheckEnabled() const { return m_referenceCheck; }
@@ -112,6 +123,7 @@ private:
     int m_buildDepth { 0 };
     std::deque<UIWidgetPtr> m_destroyedWidgets;
     ScheduledEventPtr m_checkEvent;
+    ClientSoundPlayer m_clientSoundPlayer;
 };
 
 extern UIManager g_ui;

@@ -22,6 +22,8 @@ public:
 
     // Adds the quads of the effects, centred on the widget, to the frame's batch.
     void drawEffects(ParticleBatch& batch) const;
+    // The widget's parts, then its effects over them.
+    void drawSelf(DrawPoolType drawPane) override;
 
     const std::vector<ParticleEffectPtr>& getEffects() const { return m_effects; }
 

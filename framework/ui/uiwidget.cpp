@@ -203,6 +203,7 @@ void UIWidget::setVisible(const bool visible)
         updateState(Fw::ActiveState);
         updateState(Fw::HiddenState);
         g_ui.onWidgetAppear(self);
+        playSound(SoundDisplay);
     } else {
         setProp(PropVisible, false);
         if (isFocused() && m_parent)
@@ -475,6 +476,7 @@ void UIWidget::onStyleApply(const std::string&, const QVMLNodePtr& styleNode)
             setId(node->value<std::string>());
     }
     parseBaseStyle(styleNode);
+    parseImageStyle(styleNode);
     parseCustomStyle(styleNode);
 }
 
@@ -593,7 +595,30 @@ bool UIWidget::onMouseWheel(const Point& mousePos, const Fw::MouseWheelDirection
 
 bool UIWidget::onClick(const Point& mousePos)
 {
+    playSound(SoundClick);
+    // A click on a marked span of the text tells the span; the widget's own handler still decides.
+    if (hasEventListener(EventTextClick)) {
+        if (const std::string text = getTextByPos(mousePos); !text.empty())
+            callLuaField("onTextClick", text, mousePos);
+    }
     return callLuaEvent("onClick", mousePos);
+}
+
+std::string UIWidget::getTextByPos(const Point& point) const
+{
+    for (const TextEvent& event : m_textEvents) {
+        if (event.rect.contains(point))
+            return event.text;
+    }
+    return {};
+}
+
+void UIWidget::playSound(const int soundEvent) const
+{
+    if (soundEvent <= 0)
+        return;
+    if (const int soundId = getSound(soundEvent); soundId > 0)
+        g_ui.playClientSound(soundId);
 }
 
 bool UIWidget::onDoubleClick(const Point& mousePos)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <absl/container/flat_hash_map.h>
 
@@ -138,6 +139,12 @@ public:
         PropUpdatingStyle = 0x8000,
         PropUpdateStyleScheduled = 0x10000,
         PropFirstOnStyle = 0x20000,
+        PropImageBordered = 0x40000,
+        PropImageFixedRatio = 0x80000,
+        PropImageRepeated = 0x100000,
+        PropImageSmooth = 0x200000,
+        PropImageAutoResize = 0x400000,
+        PropImageIndividualAnimation = 0x800000,
         PropChildIndexStatesScheduled = 0x1000000,
         PropUpdatesSuspended = 0x2000000,
     };
@@ -417,6 +424,79 @@ public:
     int getClickSound() const { return getSound(SoundClick); }
     bool hasEventListener(const uint8_t event) const { return (m_eventListeners & event) != 0; }
 
+    // The image part: a texture drawn in the widget rect, stretched, tiled, sliced in nine or cropped
+    // to the widget's ratio. The setters store and invalidate the drawn rect, so the next frame
+    // rebuilds the image's vertices.
+    void parseImageStyle(const QVMLNodePtr& styleNode);
+    // An empty source removes the image; with base64 the source is the picture's bytes in Base64.
+    void setImageSource(const std::string& source, bool base64 = false);
+    void setImageClip(const Rect& clip);
+    void setImageOffsetX(int x);
+    void setImageOffsetY(int y);
+    void setImageOffset(const Point& offset);
+    void setImageWidth(int width);
+    void setImageHeight(int height);
+    void setImageSize(const Size& size);
+    void setImageRect(const Rect& rect);
+    void setImageColor(const Color& color);
+    void setImageFixedRatio(bool fixedRatio);
+    void setImageRepeated(bool repeated);
+    void setImageSmooth(bool smooth) { setProp(PropImageSmooth, smooth); }
+    void setImageAutoResize(bool autoResize) { setProp(PropImageAutoResize, autoResize); }
+    void setImageIndividualAnimation(bool individual) { setProp(PropImageIndividualAnimation, individual); }
+    void setImageBorderTop(int border);
+    void setImageBorderRight(int border);
+    void setImageBorderBottom(int border);
+    void setImageBorderLeft(int border);
+    void setImageBorder(int border);
+    const std::string& getImageSource() const { return m_imageSource; }
+    TexturePtr getImageTexture() const { return m_imageTexture; }
+    const Rect& getImageClip() const { return m_imageClip; }
+    const Rect& getImageRect() const { return m_imageRect; }
+    int getImageOffsetX() const { return m_imageRect.left(); }
+    int getImageOffsetY() const { return m_imageRect.top(); }
+    Point getImageOffset() const { return m_imageRect.topLeft(); }
+    int getImageWidth() const { return m_imageRect.width(); }
+    int getImageHeight() const { return m_imageRect.height(); }
+    Size getImageSize() const { return m_imageRect.size(); }
+    const Color& getImageColor() const { return m_imageColor; }
+    int getImageBorderTop() const { return m_imageBorder[SideTop]; }
+    int getImageBorderRight() const { return m_imageBorder[SideRight]; }
+    int getImageBorderBottom() const { return m_imageBorder[SideBottom]; }
+    int getImageBorderLeft() const { return m_imageBorder[SideLeft]; }
+    bool isImageFixedRatio() const { return hasProp(PropImageFixedRatio); }
+    bool isImageRepeated() const { return hasProp(PropImageRepeated); }
+    bool isImageSmooth() const { return hasProp(PropImageSmooth); }
+    bool isImageAutoResize() const { return hasProp(PropImageAutoResize); }
+    int getImageTextureWidth() const;
+    int getImageTextureHeight() const;
+
+    // Drawing into the calling thread's draw pool: the widget's own parts, then its children
+    // inside visibleRect, the part of the screen where the widget may show. Builders read the
+    // tree while the logic thread leaves it alone; only the widget's vertex caches change.
+    virtual void draw(const Rect& visibleRect, DrawPoolType drawPane);
+    virtual void drawChildren(const Rect& visibleRect, DrawPoolType drawPane);
+    virtual void drawSelf(DrawPoolType drawPane);
+    void drawBackground(const Rect& screenCoords) const;
+    void drawBorder(const Rect& screenCoords) const;
+    void drawImage(const Rect& screenCoords);
+    void drawIcon(const Rect& screenCoords) const;
+    bool hasShader() const { return m_shader != nullptr; }
+
+    // The spans of the widget's text that react to clicks and hovers, in screen coordinates, as
+    // the text layout leaves them.
+    struct TextEvent
+    {
+        Rect rect;
+        std::string text;
+    };
+    void setTextEvents(std::vector<TextEvent> events) { m_textEvents = std::move(events); }
+    const std::vector<TextEvent>& getTextEvents() const { return m_textEvents; }
+    // The text of the first span holding the point; empty when none does.
+    std::string getTextByPos(const Point& point) const;
+    // Plays the client sound stored for the event, if any.
+    void playSound(int soundEvent) const;
+
     // CSS box values. The HTML layout reads them; a style and scripts only store them here.
     void setDisplay(DisplayType display);
     void setPositionType(PositionType position);
@@ -557,6 +637,12 @@ private:
     UIWidgetPtr findFocusCandidate(bool forward, bool rotate) const;
     // The parent's anchor layout, or null after logging that the widget cannot be anchored.
     UIAnchorLayoutPtr anchorLayoutForAnchoring() const;
+    // The drawn image rect is computed again at the next draw.
+    void invalidateImageCache();
+    // The texture of the current frame that the image part shows.
+    TexturePtr currentImageTexture();
+    // Fills the image vertices for the texture's source rect (in texels of the drawn texture).
+    void buildImageCoords(const Rect& screenCoords, const Rect& source);
 
     // Identity.
     std::string m_id;
@@ -631,6 +717,23 @@ private:
     Fw::AlignmentFlag m_placement { Fw::AlignNone };
     absl::flat_hash_map<int, int> m_sounds;
     uint8_t m_eventListeners { 0 };
+    std::vector<TextEvent> m_textEvents;
+
+    // Image.
+    std::string m_imageSource;
+    TexturePtr m_imageTexture;
+    Rect m_imageRect;
+    Rect m_imageClip;
+    Color m_imageColor { Color::white };
+    std::array<int, 4> m_imageBorder {};
+    // What the vertices were built for: the screen rect, and the atlas place of the texture.
+    Rect m_imageCachedScreenCoords;
+    const AtlasRegion* m_imageCachedRegion { nullptr };
+    Point m_imageCachedRegionOrigin;
+    const Texture* m_imageCachedTexture { nullptr };
+    CoordsBufferPtr m_imageCoords;
+    uint32_t m_imageAnimationFrame { 0 };
+    Timer m_imageAnimationTimer;
 
     // CSS box values.
     DisplayType m_display { DisplayInline };

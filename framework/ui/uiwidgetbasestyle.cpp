@@ -772,8 +772,19 @@ void UIWidget::setRotation(const float degrees)
 void UIWidget::setShader(const std::string& name)
 {
     m_shaderName = name;
-    m_shader = name.empty() ? nullptr : g_shaders.getShader(name);
-    repaint();
+    if (name.empty()) {
+        m_shader = nullptr;
+        repaint();
+        return;
+    }
+    // The program is looked up from the dispatcher, never from the drawing path.
+    g_dispatcher.addEvent([self = static_self_cast(), name] {
+        // A later call has the last word.
+        if (self->m_shaderName != name)
+            return;
+        self->m_shader = g_shaders.getShader(name);
+        self->repaint();
+    });
 }
 
 void UIWidget::setDrawOrder(const DrawPart part, const int order)

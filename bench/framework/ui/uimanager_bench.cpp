@@ -12,11 +12,13 @@
 #include <framework/core/clock.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/lua/luaapi.h>
-#include <framework/qvml/qvmlnode.h>
 #include <framework/luaengine/luainterface.h>
+#include <framework/qvml/qvmlnode.h>
 #include <framework/ui/uianchorlayout.h>
 #include <framework/ui/uimanager.h>
 #include <framework/ui/uiwidget.h>
+
+#include "interfacefixture.h"
 
 namespace {
 
@@ -77,30 +79,14 @@ BenchStyled < UIWidget
     background-color: #404040
 )";
 
-// The Lua state, the dispatcher and g_ui, made once for all the toolkit's benchmarks; another
-// benchmark of the binary may have made the Lua state already.
+// The interface with the styles and Lua helpers of these benchmarks, made once.
 void ensureInterface()
 {
-    // Taken down before the globals the widgets report to, which were made before it.
-    struct Interface
-    {
-        ~Interface()
-        {
-            g_ui.terminate();
-            g_dispatcher.shutdown();
-        }
-    };
     static bool ready = false;
     if (ready)
         return;
     ready = true;
-    static Interface guard;
-    if (!g_lua.hasState())
-        g_lua.init();
-    registerUserInterface();
-    g_dispatcher.init(2);
-    g_ui.init();
-    g_ui.resize(Size(1280, 1024));
+    ensureInterfaceCore();
     g_ui.loadUIFromString(BenchStyles, nullptr);
     g_lua.runBuffer(R"(
         function createMany(parent, n) for i = 1, n do g_ui.createWidget('BenchButton', parent) end end

@@ -53,7 +53,7 @@ TEST_F(ClientLuaFunctions, RegistrationHoldsEveryBuiltNameAndNothingElse)
     // functions, ProtocolGame's two and g_game's plain requests; g_attachedEffects,
     // AttachableObject, Thing, Item and AttachedEffect.
     EXPECT_EQ(result.checked,
-        280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 11 + 12 + 2 + 29 + 2 + 109 + 5 + 11 + 55 + 31 + 34);
+        280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 11 + 12 + 2 + 29 + 2 + 109 + 5 + 11 + 55 + 31 + 34);
     std::cout << "checked " << result.checked << " names; " << result.notBuilt << " not built yet" << std::endl;
 }
 

@@ -12,6 +12,7 @@
 #include <framework/sound/streamsoundsource.h>
 
 #include "soundfixture.h"
+#include "sounds.pb.h"
 
 namespace {
 
@@ -419,4 +420,63 @@ TEST_F(SoundManagerTest, StopAllAndTheMasterSwitch)
     EXPECT_TRUE(m_sounds->isDebugMode());
     m_sounds->toggleDebugMode();
     EXPECT_FALSE(m_sounds->isDebugMode());
+}
+
+TEST_F(SoundManagerTest, ClientSoundEffectsPlayAFileOrAnEffectsFirstFileOnTheInterfaceChannel)
+{
+    namespace proto = quarvel::protobuf::sounds;
+    proto::Sounds bank;
+    const auto addSound = [&bank](const uint32_t id, const std::string& file) {
+        auto* sound = bank.add_sound();
+        sound->set_id(id);
+        sound->set_filename(file);
+    };
+    addSound(1, "/short.ogg");
+    addSound(2, "/long.ogg");
+    addSound(5, "");
+    // Effect 1 shares its id with a file: the file wins.
+    auto* shared = bank.add_numeric_sound_effect();
+    shared->set_id(1);
+    shared->mutable_simple_sound_effect()->set_sound_id(2);
+    auto* random = bank.add_numeric_sound_effect();
+    random->set_id(20);
+    random->mutable_random_sound_effect()->add_random_sound_id(2);
+    random->mutable_random_sound_effect()->add_random_sound_id(1);
+    auto* simple = bank.add_numeric_sound_effect();
+    simple->set_id(21);
+    simple->mutable_simple_sound_effect()->set_sound_id(1);
+    auto* empty = bank.add_numeric_sound_effect();
+    empty->set_id(22);
+    writeFile("/cat/bank.dat", bank.SerializeAsString());
+    writeFile("/cat/catalog-sound.json", R"([{"type": "sounds", "file": "bank.dat"}])");
+    ASSERT_TRUE(m_sounds->loadClientFiles("/cat/"));
+
+    struct Case
+    {
+        int32_t id;
+        bool plays;
+        bool streamed;
+    };
+    // The short file is preloaded below its size limit, the long one streams.
+    m_sounds->preload("/short.ogg");
+    const Case cases[] = {
+        { 1, true, false },
+        { 20, true, true },
+        { 21, true, false },
+        { 22, false, false },
+        { 5, false, false },
+        { 0, false, false },
+        { -1, false, false },
+        { 99, false, false },
+    };
+    for (const Case& c : cases) {
+        const size_t before = m_sounds->getPlayingSources().size();
+        m_sounds->playClientSoundEffect(c.id);
+        const auto& sources = m_sounds->getPlayingSources();
+        ASSERT_EQ(sources.size(), before + (c.plays ? 1 : 0)) << c.id;
+        if (!c.plays)
+            continue;
+        EXPECT_EQ(sources.back()->getChannel(), 10) << c.id;
+        EXPECT_EQ(std::dynamic_pointer_cast<StreamSoundSource>(sources.back()) != nullptr, c.streamed) << c.id;
+    }
 }

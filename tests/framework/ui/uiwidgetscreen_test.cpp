@@ -1,0 +1,140 @@
+// One widget with a background, a border, a nine-slice image and an icon, drawn by the interface's
+// own frame under the X server: each part lands on its hand-computed pixels.
+#include <framework/app/graphicalapplication.h>
+#include <framework/graphics/drawpoolmanager.h>
+#include <framework/luaengine/luainterface.h>
+#include <framework/stdext/base64.h>
+#include <framework/ui/uimanager.h>
+#include <framework/ui/uiwidget.h>
+
+#include "../graphics/drawpoolfixture.h"
+#include "../graphics/glfixture.h"
+#include "../graphics/imagefixtures.h"
+
+namespace {
+
+constexpr uint32_t Red = 0xFF0000FF;
+constexpr uint32_t Green = 0xFF00FF00;
+constexpr uint32_t Blue = 0xFFFF0000;
+constexpr uint32_t Yellow = 0xFF00FFFF;
+constexpr uint32_t White = 0xFFFFFFFF;
+constexpr uint32_t Magenta = 0xFFFF00FF;
+
+uint32_t rgb(const uint32_t pixel)
+{
+    return pixel & 0xFFFFFF;
+}
+
+// A 6 x 6 picture cut in nine by borders of 2: yellow corners, blue edges, a white centre.
+std::string ninePatch()
+{
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            const bool edgeX = x < 2 || x > 3;
+            const bool edgeY = y < 2 || y > 3;
+            const uint32_t color = edgeX && edgeY ? Yellow : (edgeX || edgeY ? Blue : White);
+            for (int byte = 0; byte < 4; ++byte)
+                pixels.push_back(static_cast<uint8_t>(color >> (8 * byte)));
+        }
+    }
+    return imagefixtures::encodePng(6, 6, pixels);
+}
+
+class WidgetScreenTest : public GraphicsTest
+{
+protected:
+    void SetUp() override
+    {
+        GraphicsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_resources.addSearchPath((m_root / "data").string()));
+        g_dispatcher.init(2);
+        g_lua.init();
+        g_app.registerLuaFunctions();
+        g_ui.init();
+        g_ui.resize(Target);
+        m_pools.emplace();
+        g_graphics.resize(Target);
+        g_drawPool.resizeForeground(Target);
+        m_uiUp = true;
+    }
+
+    void TearDown() override
+    {
+        if (m_uiUp) {
+            g_ui.terminate();
+            m_pools.reset();
+            g_lua.terminate();
+            g_dispatcher.shutdown();
+        }
+        GraphicsTest::TearDown();
+    }
+
+    std::optional<ScopedDrawPools> m_pools;
+    bool m_uiUp { false };
+};
+
+TEST_F(WidgetScreenTest, BackgroundBorderNineSliceImageAndIconLandOnTheirPixels)
+{
+    makeFile("data/images/icon.png", imagefixtures::encodePng(4, 4, imagefixtures::solid(4, 4, Magenta)));
+    const UIWidgetPtr widget = std::make_shared<UIWidget>();
+    g_ui.getRootWidget()->addChild(widget);
+    // x 4 .. 43, y 4 .. 33.
+    widget->setRect(Rect(4, 4, 40, 30));
+    widget->setBackgroundColor(Color::red);
+    widget->setBorderWidth(1);
+    widget->setBorderColor(Color::green);
+    // The image goes 2 pixels in, 12 x 10: x 6 .. 17, y 6 .. 15.
+    widget->setImageSource(stdext::base64_encode(ninePatch()), true);
+    widget->setImageRect(Rect(2, 2, 12, 10));
+    widget->setImageBorder(2);
+    // Centred: x (4 + 43) / 2 - 2 = 21 .. 24, y (4 + 33) / 2 - 2 = 16 .. 19.
+    widget->setIcon("/images/icon.png");
+    g_dispatcher.poll();
+    ASSERT_TRUE(widget->getIcon());
+
+    struct Expected
+    {
+        Point at;
+        uint32_t rgba;
+        const char* what;
+    };
+    const Expected expected[] = {
+        { Point(4, 4), Green, "border top-left" },
+        { Point(43, 33), Green, "border bottom-right" },
+        { Point(20, 4), Green, "border top" },
+        { Point(4, 20), Green, "border left" },
+        { Point(5, 5), Red, "background inside the border" },
+        { Point(30, 25), Red, "background" },
+        { Point(6, 6), Yellow, "top-left corner" },
+        { Point(7, 7), Yellow, "top-left corner" },
+        { Point(8, 6), Blue, "top edge" },
+        { Point(15, 7), Blue, "top edge, tiled" },
+        { Point(16, 6), Yellow, "top-right corner" },
+        { Point(6, 10), Blue, "left edge" },
+        { Point(8, 8), White, "centre" },
+        { Point(15, 13), White, "centre, tiled" },
+        { Point(17, 15), Yellow, "bottom-right corner" },
+        { Point(18, 15), Red, "right of the image" },
+        { Point(21, 16), Magenta, "icon top-left" },
+        { Point(24, 19), Magenta, "icon bottom-right" },
+        { Point(20, 16), Red, "left of the icon" },
+        { Point(25, 19), Red, "right of the icon" },
+        { Point(50, 40), 0, "outside the widget" },
+    };
+    // The second frame draws the textures from the interface's atlas, where the first put them.
+    for (const int frame : { 1, 2 }) {
+        g_drawPool.repaint(FOREGROUND);
+        g_ui.render(FOREGROUND);
+        g_painter->clear(Color::black);
+        g_drawPool.draw();
+        for (const Expected& e : expected)
+            EXPECT_EQ(rgb(pixelAt(e.at.x, e.at.y)), rgb(e.rgba))
+                << e.what << " at " << e.at.x << "," << e.at.y << " in frame " << frame;
+    }
+    EXPECT_EQ(g_drawPool.get(FOREGROUND)->getPublishedFrames(), 2u);
+}
+
+} // namespace
