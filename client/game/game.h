@@ -251,8 +251,8 @@ public:
     bool canExivaOptions() const { return m_canExivaOptions; }
     void setCanExivaOptions(const bool enable) { m_canExivaOptions = enable; }
     // The creature speed formula's parameters A, B and C, as the login gives them.
-    void setSpeedFormula(double a, double b, double c) { m_speedFormula = { a, b, c }; }
-    const std::array<double, 3>& getSpeedFormula() const { return m_speedFormula; }
+    void setSpeedFormula(double a, double b, double c) { g_gameFeatures.setSpeedFormula(a, b, c); }
+    const std::array<double, 3>& getSpeedFormula() const { return g_gameFeatures.getSpeedFormula(); }
 
     Qrv::FightModes getFightMode() const { return m_fightMode; }
     Qrv::ChaseModes getChaseMode() const { return m_chaseMode; }
@@ -307,7 +307,6 @@ private:
     std::string m_characterName;
     std::string m_worldName;
     std::vector<uint8_t> m_gmActions;
-    std::array<double, 3> m_speedFormula { 0, 0, 0 };
     MicrosSource m_micros;
     int64_t m_pingStart;
     int64_t m_ping { -1 };
