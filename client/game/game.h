@@ -17,16 +17,18 @@
 #include <client/core/const.h>
 #include <client/core/gamefeatures.h>
 #include <client/core/position.h>
+#include <client/objects/creature.h>
 #include <client/objects/declarations.h>
 
 #include <framework/events/declarations.h>
 
 #include "declarations.h"
 
-class Game
+class Game : public CreatureTargets
 {
 public:
     Game();
+    ~Game() override;
 
     // 0, or a version from 740 up to the configuration's last supported version, while offline;
     // a new accepted version clears every game feature and raises onClientVersionChange. Throws
@@ -98,6 +100,21 @@ public:
     // Whether a player action may go to the server: online, with a living local player and a
     // connected protocol. Every request below does nothing, silently, when it fails.
     bool canPerformGameAction() const;
+
+    // Attack and follow: one target each. Choosing the current target again lets it go; a new
+    // target of one ends the other, each with its own request to the server.
+    void attack(CreaturePtr creature);
+    void cancelAttack() { attack(nullptr); }
+    void follow(CreaturePtr creature);
+    void cancelFollow() { follow(nullptr); }
+    void cancelAttackAndFollow();
+    // Whether the target is there and still on the map.
+    bool isAttacking() const { return m_attackingCreature && !m_attackingCreature->isRemoved(); }
+    bool isFollowing() const { return m_followingCreature && !m_followingCreature->isRemoved(); }
+    const CreaturePtr& getAttackingCreature() const { return m_attackingCreature; }
+    const CreaturePtr& getFollowingCreature() const { return m_followingCreature; }
+    // A creature that left the map for good stops being a target.
+    void onCreatureGone(const CreaturePtr& creature) override;
 
     // Talk and channels.
     void talk(const std::string& message);
@@ -282,8 +299,13 @@ private:
     // The task board's difficulty code for the window's difficulty.
     static uint16_t toServerDifficulty(uint16_t difficulty);
 
+    // The target's id for the server, and the sequence number it goes with.
+    uint32_t nextTargetSequence(const CreaturePtr& target);
+
     LocalPlayerPtr m_localPlayer;
     ProtocolGamePtr m_protocolGame;
+    CreaturePtr m_attackingCreature;
+    CreaturePtr m_followingCreature;
     Qrv::FightModes m_fightMode { Qrv::FightBalanced };
     Qrv::ChaseModes m_chaseMode { Qrv::DontChase };
     Qrv::PVPModes m_pvpMode { Qrv::PvpPeaceful };

@@ -69,6 +69,11 @@ void Creature::setTargets(CreatureTargets* const targets)
     g_targets = targets;
 }
 
+CreatureTargets* Creature::getTargets()
+{
+    return g_targets;
+}
+
 CreaturePtr Creature::self()
 {
     // Throws std::bad_weak_ptr for a creature no shared reference holds: it cannot defer work.

@@ -54,6 +54,7 @@ public:
     ~Creature() override;
 
     static void setTargets(CreatureTargets* targets);
+    static CreatureTargets* getTargets();
 
     bool isCreature() const override { return true; }
     void setId(const uint32_t id) override { m_creatureId = id; }

@@ -34,11 +34,12 @@ protected:
     {
         ObjectsTest::SetUp();
         m_features = g_gameFeatures;
+        m_sessionTargets = Creature::getTargets();
         Creature::setTargets(&m_targets);
     }
     void TearDown() override
     {
-        Creature::setTargets(nullptr);
+        Creature::setTargets(m_sessionTargets);
         g_gameFeatures = m_features;
         run("C = nil EVENTS = nil collectgarbage()");
         ObjectsTest::TearDown();
@@ -91,6 +92,7 @@ end
     }
 
     RecordingTargets m_targets;
+    CreatureTargets* m_sessionTargets { nullptr };
     GameFeatures m_features;
 };
 
