@@ -299,7 +299,13 @@ private:
     // The task board's difficulty code for the window's difficulty.
     static uint16_t toServerDifficulty(uint16_t difficulty);
 
-    // The target's id for the server, and the sequence number it goes with.
+    enum class TargetKind
+    {
+        Attack,
+        Follow
+    };
+    void chooseTarget(TargetKind kind, CreaturePtr creature);
+    // The sequence number that goes with a request for this target.
     uint32_t nextTargetSequence(const CreaturePtr& target);
 
     LocalPlayerPtr m_localPlayer;

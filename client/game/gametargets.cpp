@@ -28,36 +28,39 @@ uint32_t Game::nextTargetSequence(const CreaturePtr& target)
 
 void Game::attack(CreaturePtr creature)
 {
-    ProtocolGame* const protocol = actionProtocol();
-    if (!protocol || (creature && creature == m_localPlayer))
-        return;
-    if (creature == m_attackingCreature)
-        creature = nullptr;
-    if (creature && isFollowing())
-        cancelFollow();
-    if (creature != m_attackingCreature) {
-        const CreaturePtr old = std::exchange(m_attackingCreature, creature);
-        g_lua.callGlobalField("g_game", "onAttackingCreatureChange", creature, old);
-    }
-    const uint32_t sequence = nextTargetSequence(creature);
-    protocol->sendAttack(creature ? creature->getId() : 0, sequence);
+    chooseTarget(TargetKind::Attack, std::move(creature));
 }
 
 void Game::follow(CreaturePtr creature)
 {
+    chooseTarget(TargetKind::Follow, std::move(creature));
+}
+
+void Game::chooseTarget(const TargetKind kind, CreaturePtr creature)
+{
     ProtocolGame* const protocol = actionProtocol();
     if (!protocol || (creature && creature == m_localPlayer))
         return;
-    if (creature == m_followingCreature)
+    const bool attacking = kind == TargetKind::Attack;
+    CreaturePtr& target = attacking ? m_attackingCreature : m_followingCreature;
+    if (creature == target)
         creature = nullptr;
-    if (creature && isAttacking())
+    // A new target of one kind ends the other, with its own request.
+    if (creature && attacking && isFollowing())
+        cancelFollow();
+    else if (creature && !attacking && isAttacking())
         cancelAttack();
-    if (creature != m_followingCreature) {
-        const CreaturePtr old = std::exchange(m_followingCreature, creature);
-        g_lua.callGlobalField("g_game", "onFollowingCreatureChange", creature, old);
+    if (creature != target) {
+        const CreaturePtr old = std::exchange(target, creature);
+        g_lua.callGlobalField(
+            "g_game", attacking ? "onAttackingCreatureChange" : "onFollowingCreatureChange", creature, old);
     }
+    const uint32_t id = creature ? creature->getId() : 0;
     const uint32_t sequence = nextTargetSequence(creature);
-    protocol->sendFollow(creature ? creature->getId() : 0, sequence);
+    if (attacking)
+        protocol->sendAttack(id, sequence);
+    else
+        protocol->sendFollow(id, sequence);
 }
 
 void Game::cancelAttackAndFollow()

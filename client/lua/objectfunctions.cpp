@@ -154,9 +154,8 @@ void registerCreature()
         if (creature)
             creature->setNameShader(name);
     });
-    g_lua.bindClassStaticFunction<C>("getNameShader", [](const CreaturePtr& creature) {
-        return creature ? creature->getNameShader() : std::string();
-    });
+    g_lua.bindClassStaticFunction<C>("getNameShader",
+        [](const CreaturePtr& creature) { return creature ? creature->getNameShader() : std::string(); });
     g_lua.bindClassMethod<C>("setDrawOutfitColor", &C::setDrawOutfitColor);
     g_lua.bindClassMethod<C>("setDisableWalkAnimation", &C::setDisableWalkAnimation);
     g_lua.bindClassMethod<C>("isDisabledWalkAnimation", &C::isDisabledWalkAnimation);

@@ -52,6 +52,15 @@ bool isFound(const ThingTypePtr& type)
     return type && !type->isNull();
 }
 
+// Stores the value; true when it differs from the one stored before.
+template <typename T> bool update(T& stored, const T value)
+{
+    if (stored == value)
+        return false;
+    stored = value;
+    return true;
+}
+
 } // namespace
 
 Creature::Creature()
@@ -261,51 +270,39 @@ void Creature::setSpeed(const uint16_t speed)
 
 void Creature::setBaseSpeed(const uint16_t speed)
 {
-    if (speed == m_baseSpeed)
-        return;
     const uint16_t old = m_baseSpeed;
-    m_baseSpeed = speed;
-    callLuaField("onBaseSpeedChange", speed, old);
+    if (update(m_baseSpeed, speed))
+        callLuaField("onBaseSpeedChange", speed, old);
 }
 
 void Creature::setType(const uint8_t type)
 {
-    if (type == m_type)
-        return;
-    m_type = type;
-    callLuaField("onTypeChange", type);
+    if (update(m_type, type))
+        callLuaField("onTypeChange", type);
 }
 
 void Creature::setIcon(const uint8_t icon)
 {
-    if (icon == m_icon)
-        return;
-    m_icon = icon;
-    callLuaField("onIconChange", icon);
+    if (update(m_icon, icon))
+        callLuaField("onIconChange", icon);
 }
 
 void Creature::setSkull(const uint8_t skull)
 {
-    if (skull == m_skull)
-        return;
-    m_skull = skull;
-    callLuaField("onSkullChange", skull);
+    if (update(m_skull, skull))
+        callLuaField("onSkullChange", skull);
 }
 
 void Creature::setShield(const uint8_t shield)
 {
-    if (shield == m_shield)
-        return;
-    m_shield = shield;
-    callLuaField("onShieldChange", shield);
+    if (update(m_shield, shield))
+        callLuaField("onShieldChange", shield);
 }
 
 void Creature::setEmblem(const uint8_t emblem)
 {
-    if (emblem == m_emblem)
-        return;
-    m_emblem = emblem;
-    callLuaField("onEmblemChange", emblem);
+    if (update(m_emblem, emblem))
+        callLuaField("onEmblemChange", emblem);
 }
 
 void Creature::setIcons(const std::vector<CreatureIcon>& icons)
@@ -373,8 +370,7 @@ void Creature::setCovered(const bool covered)
         return;
     const bool old = m_covered;
     m_covered = covered;
-    g_dispatcher.addEvent(
-        [creature = self(), covered, old] { creature->callLuaField("onCovered", covered, old); });
+    g_dispatcher.addEvent([creature = self(), covered, old] { creature->callLuaField("onCovered", covered, old); });
 }
 
 void Creature::setTexture(TexturePtr& texture, const std::string& path)
@@ -463,8 +459,8 @@ Color Creature::colorFromIndex(const uint8_t index)
     if (index >= 216)
         return Color(0.0f, 0.0f, 0.0f, 0.0f);
     const int n = std::max<int>(index, 1);
-    return Color::from8bit(static_cast<uint8_t>(n / 36 * 51), static_cast<uint8_t>(n / 6 % 6 * 51),
-        static_cast<uint8_t>(n % 6 * 51));
+    return Color::from8bit(
+        static_cast<uint8_t>(n / 36 * 51), static_cast<uint8_t>(n / 6 % 6 * 51), static_cast<uint8_t>(n % 6 * 51));
 }
 
 void Creature::addTimedSquare(const uint8_t colorIndex)

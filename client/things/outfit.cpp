@@ -107,9 +107,8 @@ void Outfit::resetToDefault()
 
 bool Outfit::operator==(const Outfit& other) const
 {
-    return m_category == other.m_category && m_id == other.m_id && m_auxId == other.m_auxId
-        && m_head == other.m_head && m_body == other.m_body && m_legs == other.m_legs && m_feet == other.m_feet
-        && m_addons == other.m_addons && m_mount == other.m_mount && m_familiar == other.m_familiar
-        && m_wing == other.m_wing && m_aura == other.m_aura && m_effect == other.m_effect
-        && m_shader == other.m_shader;
+    return m_category == other.m_category && m_id == other.m_id && m_auxId == other.m_auxId && m_head == other.m_head
+        && m_body == other.m_body && m_legs == other.m_legs && m_feet == other.m_feet && m_addons == other.m_addons
+        && m_mount == other.m_mount && m_familiar == other.m_familiar && m_wing == other.m_wing
+        && m_aura == other.m_aura && m_effect == other.m_effect && m_shader == other.m_shader;
 }

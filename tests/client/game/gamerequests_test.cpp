@@ -300,7 +300,8 @@ function g_game.onCancelAttackAndFollow() TARGETS[#TARGETS + 1] = 'cancel' end
         { "g_game.follow(WOLF)", R"([["follow",{"creatureId":0,"sequence":6}]])", "follow nil 6" },
         { "g_game.attack(g_game.getLocalPlayer())", "[]", "" },
         { "g_game.follow(WOLF) g_game.cancelAttackAndFollow()",
-            R"([["follow",{"creatureId":6,"sequence":6}],["cancelAttackAndFollow",{}]])", "follow 6 nil,follow nil 6,cancel" },
+            R"([["follow",{"creatureId":6,"sequence":6}],["cancelAttackAndFollow",{}]])",
+            "follow 6 nil,follow nil 6,cancel" },
         { "g_game.attack(RAT)", R"([["attack",{"creatureId":5,"sequence":5}]])", "attack 5 nil" },
     };
     for (const Case& c : cases) {

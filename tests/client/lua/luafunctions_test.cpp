@@ -12,10 +12,10 @@
 
 #include <client/core/gameconfig.h>
 #include <client/core/luavaluecasts.h>
-#include <client/things/thingluavaluecasts.h>
 #include <client/game/client.h>
 #include <client/game/game.h>
 #include <client/game/messagemodetable.h>
+#include <client/things/thingluavaluecasts.h>
 #include <framework/app/graphicalapplication.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/luaengine/luainterface.h>
@@ -57,7 +57,8 @@ TEST_F(ClientLuaFunctions, RegistrationHoldsEveryBuiltNameAndNothingElse)
     // g_game's session functions, ProtocolGame's two and g_game's plain requests; g_attachedEffects,
     // AttachableObject, Thing, Creature, Item and AttachedEffect; g_game's targets and local player.
     EXPECT_EQ(result.checked,
-        280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 11 + 12 + 1 + 2 + 29 + 2 + 105 + 5 + 11 + 55 + 49 + 31 + 34 + 10);
+        280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 11 + 12 + 1 + 2 + 29 + 2 + 105 + 5 + 11 + 55 + 49 + 31 + 34
+            + 10);
     std::cout << "checked " << result.checked << " names; " << result.notBuilt << " not built yet" << std::endl;
 }
 
@@ -288,8 +289,8 @@ TEST_F(ClientLuaFunctions, OutfitKeysFollowTheirFeatures)
         { { Qrv::GameWingsAurasEffectsShader }, "auras auxType body effects feet head legs shaders type wings" },
     };
     for (const Case& c : cases) {
-        for (const auto f : { Qrv::GamePlayerAddons, Qrv::GamePlayerMounts, Qrv::GameFamiliars,
-                 Qrv::GameWingsAurasEffectsShader })
+        for (const auto f :
+            { Qrv::GamePlayerAddons, Qrv::GamePlayerMounts, Qrv::GameFamiliars, Qrv::GameWingsAurasEffectsShader })
             g_game.setFeature(f, false);
         for (const auto f : c.features)
             g_game.enableFeature(f);
@@ -398,8 +399,8 @@ local n = 0
 for _ in pairs(L) do n = n + 1 end
 assert(n == 2 and L.color == 215 and L.intensity == 3)
 )lua");
-    for (const auto& [lua, intensity, color] : { std::tuple { "{}", 0, 0 },
-             std::tuple { "{ intensity = 300, color = '20' }", 44, 20 } }) {
+    for (const auto& [lua, intensity, color] :
+        { std::tuple { "{}", 0, 0 }, std::tuple { "{ intensity = 300, color = '20' }", 44, 20 } }) {
         run(std::string("V = ") + lua);
         g_lua.getGlobal("V");
         Light light;

@@ -105,9 +105,9 @@ TEST_F(CreatureTest, HealthPercentRaisesItsChangeThenDeathAndColoursTheInformati
     creature->setHealthPercent(100);
     EXPECT_EQ(events(), "");
 
-    const std::pair<uint8_t, uint32_t> colours[] = { { 93, 0x00BC00 }, { 92, 0x50A150 }, { 61, 0x50A150 },
-        { 60, 0xA1A100 }, { 31, 0xA1A100 }, { 30, 0xBF0A0A }, { 9, 0xBF0A0A }, { 8, 0x910F0F }, { 4, 0x910F0F },
-        { 3, 0x850C0C } };
+    const std::pair<uint8_t, uint32_t> colours[]
+        = { { 93, 0x00BC00 }, { 92, 0x50A150 }, { 61, 0x50A150 }, { 60, 0xA1A100 }, { 31, 0xA1A100 }, { 30, 0xBF0A0A },
+              { 9, 0xBF0A0A }, { 8, 0x910F0F }, { 4, 0x910F0F }, { 3, 0x850C0C } };
     for (const auto& [percent, rgb] : colours) {
         creature->setHealthPercent(percent);
         EXPECT_EQ(creature->getInformationColor(), Color::from8bit(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF))
@@ -267,9 +267,9 @@ TEST_F(CreatureTest, SquaresWalkAnimationReasonsAndCover)
     pollAt(1000);
     EXPECT_FALSE(creature->isTimedSquareVisible());
 
-    const std::pair<uint8_t, Color> colours[] = { { 0, Color::from8bit(0, 0, 51) }, { 1, Color::from8bit(0, 0, 51) },
-        { 43, Color::from8bit(51, 51, 51) }, { 215, Color::from8bit(255, 255, 255) },
-        { 255, Color(0.0f, 0.0f, 0.0f, 0.0f) } };
+    const std::pair<uint8_t, Color> colours[]
+        = { { 0, Color::from8bit(0, 0, 51) }, { 1, Color::from8bit(0, 0, 51) }, { 43, Color::from8bit(51, 51, 51) },
+              { 215, Color::from8bit(255, 255, 255) }, { 255, Color(0.0f, 0.0f, 0.0f, 0.0f) } };
     for (const auto& [index, colour] : colours)
         EXPECT_EQ(Creature::colorFromIndex(index), colour) << int(index);
 

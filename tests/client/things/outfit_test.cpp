@@ -26,8 +26,8 @@ TEST(OutfitTest, PaletteColoursOfEveryKindOfRow)
     };
     for (const Case& c : cases) {
         const Color colour = getOutfitColor(c.index);
-        EXPECT_EQ(colour, Color::from8bit(c.r, c.g, c.b)) << c.index << ": " << int(colour.r8()) << " "
-                                                          << int(colour.g8()) << " " << int(colour.b8());
+        EXPECT_EQ(colour, Color::from8bit(c.r, c.g, c.b))
+            << c.index << ": " << int(colour.r8()) << " " << int(colour.g8()) << " " << int(colour.b8());
         EXPECT_EQ(colour.a8(), 255) << c.index;
     }
 }
