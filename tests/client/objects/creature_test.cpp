@@ -421,4 +421,30 @@ assert(#icons == 2 and icons[1][1] == 1 and icons[1][2] == 2 and icons[1][3] == 
 )lua");
 }
 
+TEST_F(CreatureTest, ABlinkingShieldTogglesWhileTheCreatureHasAShield)
+{
+    const thingstest::ScopedVfs vfs;
+    const CreaturePtr creature = std::make_shared<Creature>();
+    creature->setShield(1);
+    // A missing image leaves the creature without one, with the reason logged; the blinking runs
+    // all the same.
+    creature->setShieldTexture("/no-such-shield", true);
+    EXPECT_FALSE(creature->getShieldTexture());
+    EXPECT_EQ(m_log.count("Creature: unable to load image '/no-such-shield'"), 1);
+    EXPECT_TRUE(creature->isShowingShieldTexture());
+    pollAt(499);
+    EXPECT_TRUE(creature->isShowingShieldTexture());
+    pollAt(500);
+    EXPECT_FALSE(creature->isShowingShieldTexture());
+    pollAt(1000);
+    EXPECT_TRUE(creature->isShowingShieldTexture());
+    creature->setShield(0);
+    pollAt(1500);
+    EXPECT_FALSE(creature->isShowingShieldTexture()) << "the last toggle, then no more";
+    pollAt(2500);
+    EXPECT_FALSE(creature->isShowingShieldTexture());
+    creature->setShieldTexture("/no-such-shield", false);
+    EXPECT_TRUE(creature->isShowingShieldTexture());
+}
+
 } // namespace
