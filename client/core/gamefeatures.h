@@ -4,6 +4,7 @@
 // g_gameFeatures lives for the whole run; logic thread, and read by the loaders it starts.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 
@@ -159,12 +160,18 @@ public:
     uint16_t getProtocolVersion() const { return m_protocolVersion; }
     void setProtocolVersion(const uint16_t version) { m_protocolVersion = version; }
 
+    // The creature speed formula's parameters A, B and C, as the login gives them; creatures read
+    // them below the session.
+    void setSpeedFormula(const double a, const double b, const double c) { m_speedFormula = { a, b, c }; }
+    const std::array<double, 3>& getSpeedFormula() const { return m_speedFormula; }
+
 private:
     [[noreturn]] static void throwOutOfRange(const char* message);
 
     std::bitset<Qrv::LastGameFeature> m_features;
     uint16_t m_clientVersion { 0 };
     uint16_t m_protocolVersion { 0 };
+    std::array<double, 3> m_speedFormula { 0, 0, 0 };
 };
 
 extern GameFeatures g_gameFeatures;

@@ -37,7 +37,14 @@ Game g_game;
 Game::Game()
     : m_micros(&steadyMicros)
     , m_pingStart(steadyMicros())
-{ }
+{
+    Creature::setTargets(this);
+}
+
+Game::~Game()
+{
+    Creature::setTargets(nullptr);
+}
 
 void Game::setMicrosSource(const MicrosSource source)
 {
@@ -73,6 +80,8 @@ void Game::resetGameStates()
     m_pvpMode = Qrv::PvpPeaceful;
     m_safeFight = true;
     m_canReportBugs = false;
+    m_followingCreature = nullptr;
+    m_attackingCreature = nullptr;
     m_localPlayer = nullptr;
     m_pingsSent = 0;
     m_pingsReceived = 0;

@@ -17,16 +17,18 @@
 #include <client/core/const.h>
 #include <client/core/gamefeatures.h>
 #include <client/core/position.h>
+#include <client/objects/creature.h>
 #include <client/objects/declarations.h>
 
 #include <framework/events/declarations.h>
 
 #include "declarations.h"
 
-class Game
+class Game : public CreatureTargets
 {
 public:
     Game();
+    ~Game() override;
 
     // 0, or a version from 740 up to the configuration's last supported version, while offline;
     // a new accepted version clears every game feature and raises onClientVersionChange. Throws
@@ -98,6 +100,21 @@ public:
     // Whether a player action may go to the server: online, with a living local player and a
     // connected protocol. Every request below does nothing, silently, when it fails.
     bool canPerformGameAction() const;
+
+    // Attack and follow: one target each. Choosing the current target again lets it go; a new
+    // target of one ends the other, each with its own request to the server.
+    void attack(CreaturePtr creature);
+    void cancelAttack() { attack(nullptr); }
+    void follow(CreaturePtr creature);
+    void cancelFollow() { follow(nullptr); }
+    void cancelAttackAndFollow();
+    // Whether the target is there and still on the map.
+    bool isAttacking() const { return m_attackingCreature && !m_attackingCreature->isRemoved(); }
+    bool isFollowing() const { return m_followingCreature && !m_followingCreature->isRemoved(); }
+    const CreaturePtr& getAttackingCreature() const { return m_attackingCreature; }
+    const CreaturePtr& getFollowingCreature() const { return m_followingCreature; }
+    // A creature that left the map for good stops being a target.
+    void onCreatureGone(const CreaturePtr& creature) override;
 
     // Talk and channels.
     void talk(const std::string& message);
@@ -256,8 +273,8 @@ public:
     bool canExivaOptions() const { return m_canExivaOptions; }
     void setCanExivaOptions(const bool enable) { m_canExivaOptions = enable; }
     // The creature speed formula's parameters A, B and C, as the login gives them.
-    void setSpeedFormula(double a, double b, double c) { m_speedFormula = { a, b, c }; }
-    const std::array<double, 3>& getSpeedFormula() const { return m_speedFormula; }
+    void setSpeedFormula(double a, double b, double c) { g_gameFeatures.setSpeedFormula(a, b, c); }
+    const std::array<double, 3>& getSpeedFormula() const { return g_gameFeatures.getSpeedFormula(); }
 
     Qrv::FightModes getFightMode() const { return m_fightMode; }
     Qrv::ChaseModes getChaseMode() const { return m_chaseMode; }
@@ -287,8 +304,19 @@ private:
     // The task board's difficulty code for the window's difficulty.
     static uint16_t toServerDifficulty(uint16_t difficulty);
 
+    enum class TargetKind
+    {
+        Attack,
+        Follow
+    };
+    void chooseTarget(TargetKind kind, CreaturePtr creature);
+    // The sequence number that goes with a request for this target.
+    uint32_t nextTargetSequence(const CreaturePtr& target);
+
     LocalPlayerPtr m_localPlayer;
     ProtocolGamePtr m_protocolGame;
+    CreaturePtr m_attackingCreature;
+    CreaturePtr m_followingCreature;
     Qrv::FightModes m_fightMode { Qrv::FightBalanced };
     Qrv::ChaseModes m_chaseMode { Qrv::DontChase };
     Qrv::PVPModes m_pvpMode { Qrv::PvpPeaceful };
@@ -312,7 +340,6 @@ private:
     std::string m_characterName;
     std::string m_worldName;
     std::vector<uint8_t> m_gmActions;
-    std::array<double, 3> m_speedFormula { 0, 0, 0 };
     MicrosSource m_micros;
     int64_t m_pingStart;
     int64_t m_ping { -1 };

@@ -4,6 +4,7 @@
 #include <client/game/game.h>
 #include <client/objects/item.h>
 #include <client/game/protocolgame.h>
+#include <client/objects/localplayer.h>
 
 #include <framework/luaengine/luainterface.h>
 
@@ -19,6 +20,11 @@ void registerGameSession()
     g_lua.bindSingletonMethod("g_game", "cancelLogin", &Game::cancelLogin, &g_game);
     g_lua.bindSingletonMethod("g_game", "forceLogout", &Game::forceLogout, &g_game);
     g_lua.bindSingletonMethod("g_game", "safeLogout", &Game::safeLogout, &g_game);
+    g_lua.bindSingletonMethod("g_game", "attack", &Game::attack, &g_game);
+    g_lua.bindSingletonMethod("g_game", "cancelAttack", &Game::cancelAttack, &g_game);
+    g_lua.bindSingletonMethod("g_game", "follow", &Game::follow, &g_game);
+    g_lua.bindSingletonMethod("g_game", "cancelFollow", &Game::cancelFollow, &g_game);
+    g_lua.bindSingletonMethod("g_game", "cancelAttackAndFollow", &Game::cancelAttackAndFollow, &g_game);
     g_lua.bindSingletonMethod("g_game", "getChaseMode", &Game::getChaseMode, &g_game);
     g_lua.bindSingletonMethod("g_game", "getFightMode", &Game::getFightMode, &g_game);
     g_lua.bindSingletonMethod("g_game", "getPVPMode", &Game::getPVPMode, &g_game);
@@ -31,9 +37,14 @@ void registerGameSession()
     g_lua.bindSingletonMethod("g_game", "isOnline", &Game::isOnline, &g_game);
     g_lua.bindSingletonMethod("g_game", "isLogging", &Game::isLogging, &g_game);
     g_lua.bindSingletonMethod("g_game", "isDead", &Game::isDead, &g_game);
+    g_lua.bindSingletonMethod("g_game", "isAttacking", &Game::isAttacking, &g_game);
+    g_lua.bindSingletonMethod("g_game", "isFollowing", &Game::isFollowing, &g_game);
     g_lua.bindSingletonMethod("g_game", "isConnectionOk", &Game::isConnectionOk, &g_game);
     g_lua.bindSingletonMethod("g_game", "getPing", &Game::getPing, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getAttackingCreature", &Game::getAttackingCreature, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getFollowingCreature", &Game::getFollowingCreature, &g_game);
     g_lua.bindSingletonMethod("g_game", "getServerBeat", &Game::getServerBeat, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getLocalPlayer", &Game::getLocalPlayer, &g_game);
     g_lua.bindSingletonMethod("g_game", "getProtocolGame", &Game::getProtocolGame, &g_game);
     g_lua.bindSingletonMethod("g_game", "getProtocolVersion", &Game::getProtocolVersion, &g_game);
     g_lua.bindSingletonMethod("g_game", "setProtocolVersion", &Game::setProtocolVersion, &g_game);

@@ -23,11 +23,14 @@ void Client::registerLuaFunctions()
     //   Container
     clientlua::registerAttachableObject();
     clientlua::registerThing();
-    //   Creature, ThingType
+    clientlua::registerCreature();
+    //   ThingType
     clientlua::registerItem();
     //   Effect, Missile
     clientlua::registerAttachedEffect();
-    //   Paperdoll, StaticText, AnimatedText, Player, Npc, Monster, LocalPlayer, Tile
+    //   Paperdoll, StaticText, AnimatedText
+    clientlua::registerPlayerClasses();
+    //   Tile
     //   UIItem, UIEffect, UIMissile, UISprite, UICreature, UIMap, g_sounds.getDebugSnapshot,
     //   UIMinimap, UIProgressRect, UIGraph, UIMapAnchorLayout
 }

@@ -16,7 +16,10 @@ void registerAttachedEffectManager();
 // The classes of the game objects, each after its base.
 void registerAttachableObject();
 void registerThing();
+void registerCreature();
 void registerItem();
 void registerAttachedEffect();
+// Player, Npc and Monster, which add nothing of their own, and LocalPlayer.
+void registerPlayerClasses();
 
 } // namespace clientlua

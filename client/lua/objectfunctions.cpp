@@ -1,10 +1,13 @@
 // Lua registration of the game objects: their global functions, the attached-effect templates and
-// the classes of things, items and attached effects.
+// the classes of things, creatures, items and attached effects.
 #include <client/core/luavaluecasts.h>
 #include <client/core/position.h>
 #include <client/objects/attachedeffect.h>
 #include <client/objects/attachedeffectmanager.h>
+#include <client/objects/creature.h>
 #include <client/objects/item.h>
+#include <client/objects/localplayer.h>
+#include <client/objects/objectluavaluecasts.h>
 #include <client/things/thingluavaluecasts.h>
 
 #include <framework/luaengine/luainterface.h>
@@ -16,7 +19,7 @@ namespace clientlua {
 
 void registerObjectFunctions()
 {
-    // getOutfitColor comes first here once outfits have their colours.
+    g_lua.bindGlobalFunction("getOutfitColor", &getOutfitColor);
     g_lua.bindGlobalFunction("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction("getDirectionFromPos", &getDirectionFromPos);
 }
@@ -108,6 +111,74 @@ void registerThing()
     g_lua.bindClassMethod<Thing>("hasExpireStop", &Thing::hasExpireStop);
     // Scripts have always spelt this one with a small o; Item keeps the capital.
     g_lua.bindClassMethod<Thing>("hasWearout", &Thing::hasWearOut);
+}
+
+void registerCreature()
+{
+    using C = Creature;
+    g_lua.registerClass<C, Thing>();
+    g_lua.bindClassStaticFunction<C>("create", [] { return std::make_shared<Creature>(); });
+    g_lua.bindClassMethod<C>("getId", &C::getId);
+    g_lua.bindClassMethod<C>("getMasterId", &C::getMasterId);
+    g_lua.bindClassMethod<C>("getName", &C::getName);
+    g_lua.bindClassMethod<C>("getHealthPercent", &C::getHealthPercent);
+    g_lua.bindClassMethod<C>("getManaPercent", &C::getManaPercent);
+    g_lua.bindClassMethod<C>("getSpeed", &C::getSpeed);
+    g_lua.bindClassMethod<C>("getBaseSpeed", &C::getBaseSpeed);
+    g_lua.bindClassMethod<C>("getSkull", &C::getSkull);
+    g_lua.bindClassMethod<C>("getShield", &C::getShield);
+    g_lua.bindClassMethod<C>("getEmblem", &C::getEmblem);
+    g_lua.bindClassMethod<C>("getType", &C::getType);
+    g_lua.bindClassMethod<C>("getIcon", &C::getIcon);
+    g_lua.bindClassMethod<C>("getIcons", &C::getIcons);
+    g_lua.bindClassMethod<C>("setOutfit", &C::setOutfit);
+    g_lua.bindClassMethod<C>("getOutfit", &C::getOutfit);
+    g_lua.bindClassMethod<C>("getDirection", &C::getDirection);
+    g_lua.bindClassMethod<C>("setDirection", &C::setDirection);
+    g_lua.bindClassMethod<C>("setSkullTexture", &C::setSkullTexture);
+    g_lua.bindClassMethod<C>("setShieldTexture", &C::setShieldTexture);
+    g_lua.bindClassMethod<C>("setEmblemTexture", &C::setEmblemTexture);
+    g_lua.bindClassMethod<C>("setTypeTexture", &C::setTypeTexture);
+    g_lua.bindClassMethod<C>("setIconTexture", &C::setIconTexture);
+    g_lua.bindClassMethod<C>("setIconsTexture", &C::setIconsTexture);
+    g_lua.bindClassMethod<C>("setManaPercent", &C::setManaPercent);
+    g_lua.bindClassMethod<C>("showStaticSquare", &C::showStaticSquare);
+    g_lua.bindClassMethod<C>("hideStaticSquare", &C::hideStaticSquare);
+    g_lua.bindClassMethod<C>("isInvisible", &C::isInvisible);
+    g_lua.bindClassMethod<C>("isDead", &C::isDead);
+    g_lua.bindClassMethod<C>("isRemoved", &C::isRemoved);
+    g_lua.bindClassMethod<C>("canBeSeen", &C::canBeSeen);
+    g_lua.bindClassMethod<C>("setMountShader", &C::setMountShader);
+    // Called with the colon syntax like the methods; a nil creature does nothing.
+    g_lua.bindClassStaticFunction<C>("setNameShader", [](const CreaturePtr& creature, const std::string& name) {
+        if (creature)
+            creature->setNameShader(name);
+    });
+    g_lua.bindClassStaticFunction<C>("getNameShader",
+        [](const CreaturePtr& creature) { return creature ? creature->getNameShader() : std::string(); });
+    g_lua.bindClassMethod<C>("setDrawOutfitColor", &C::setDrawOutfitColor);
+    g_lua.bindClassMethod<C>("setDisableWalkAnimation", &C::setDisableWalkAnimation);
+    g_lua.bindClassMethod<C>("isDisabledWalkAnimation", &C::isDisabledWalkAnimation);
+    g_lua.bindClassMethod<C>("isTimedSquareVisible", &C::isTimedSquareVisible);
+    g_lua.bindClassMethod<C>("getTimedSquareColor", &C::getTimedSquareColor);
+    g_lua.bindClassMethod<C>("isStaticSquareVisible", &C::isStaticSquareVisible);
+    g_lua.bindClassMethod<C>("getStaticSquareColor", &C::getStaticSquareColor);
+    g_lua.bindClassMethod<C>("setBounce", &C::setBounce);
+    g_lua.bindClassMethod<C>("setTyping", &C::setTyping);
+    g_lua.bindClassMethod<C>("getTyping", &C::getTyping);
+    g_lua.bindClassMethod<C>("setTypingIconTexture", &C::setTypingIconTexture);
+    g_lua.bindClassMethod<C>("isFullHealth", &C::isFullHealth);
+    g_lua.bindClassMethod<C>("isCovered", &C::isCovered);
+    g_lua.bindClassMethod<C>("setVocation", &C::setVocation);
+    g_lua.bindClassMethod<C>("getVocation", &C::getVocation);
+}
+
+void registerPlayerClasses()
+{
+    g_lua.registerClass<Player, Creature>();
+    g_lua.registerClass<Npc, Creature>();
+    g_lua.registerClass<Monster, Creature>();
+    g_lua.registerClass<LocalPlayer, Player>();
 }
 
 void registerItem()

@@ -1,6 +1,67 @@
 #include "creature.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <framework/core/logger.h>
 #include <framework/core/stats.h>
+#include <framework/events/eventdispatcher.h>
+#include <framework/graphics/paintershaderprogram.h>
+#include <framework/graphics/shadermanager.h>
+#include <framework/graphics/texturemanager.h>
+#include <framework/stdext/exception.h>
+
+#include <client/core/gameconfig.h>
+#include <client/core/gamefeatures.h>
+#include <client/core/luavaluecasts.h>
+#include <client/things/thingluavaluecasts.h>
+#include <client/things/thingtypemanager.h>
+
+#include "attachedeffect.h"
+#include "objectluavaluecasts.h"
+
+namespace {
+
+CreatureTargets* g_targets = nullptr;
+
+constexpr auto DefaultOutfitShader = "Outfit - Default";
+// The look of invisible creatures: a magic effect without sprites.
+constexpr uint16_t InvisibleEffect = 13;
+
+// Health bar and name colours, from the lowest percent each starts at down.
+struct HealthColor
+{
+    uint8_t from;
+    Color color;
+};
+constexpr HealthColor HealthColors[] = {
+    { 93, Color::from8bit(0x00, 0xBC, 0x00) },
+    { 61, Color::from8bit(0x50, 0xA1, 0x50) },
+    { 31, Color::from8bit(0xA1, 0xA1, 0x00) },
+    { 9, Color::from8bit(0xBF, 0x0A, 0x0A) },
+    { 4, Color::from8bit(0x91, 0x0F, 0x0F) },
+    { 0, Color::from8bit(0x85, 0x0C, 0x0C) },
+};
+
+const std::vector<CreatureIcon> NoIcons;
+const std::vector<CreatureIconImage> NoIconImages;
+
+bool isFound(const ThingTypePtr& type)
+{
+    return type && !type->isNull();
+}
+
+// Stores the value; true when it differs from the one stored before.
+template <typename T> bool update(T& stored, const T value)
+{
+    if (stored == value)
+        return false;
+    stored = value;
+    return true;
+}
+
+} // namespace
 
 Creature::Creature()
 {
@@ -12,8 +73,475 @@ Creature::~Creature()
     g_stats.removeCreature();
 }
 
+void Creature::setTargets(CreatureTargets* const targets)
+{
+    g_targets = targets;
+}
+
+CreatureTargets* Creature::getTargets()
+{
+    return g_targets;
+}
+
+CreaturePtr Creature::self()
+{
+    // Throws std::bad_weak_ptr for a creature no shared reference holds: it cannot defer work.
+    return std::static_pointer_cast<Creature>(shared_from_this());
+}
+
 const ThingTypePtr& Creature::getThingType() const
 {
     static const ThingTypePtr none;
-    return none;
+    const ThingCategory category = m_outfit.getCategory();
+    if (category >= ThingLastCategory)
+        return none;
+    const uint16_t id = category == ThingCategoryCreature ? m_outfit.getId() : m_outfit.getAuxId();
+    const ThingTypeList& types = g_things.getThingTypes(category);
+    return id < types.size() ? types[id] : none;
+}
+
+Point Creature::getDisplacement() const
+{
+    if (m_outfit.getCategory() == ThingCategoryItem)
+        return {};
+    if (m_outfit.getCategory() == ThingCategoryEffect)
+        return { 8, 8 };
+    return Thing::getDisplacement();
+}
+
+int Creature::getDisplacementX() const
+{
+    if (m_outfit.getCategory() == ThingCategoryItem)
+        return 0;
+    if (m_outfit.getCategory() == ThingCategoryEffect)
+        return 8;
+    if (m_outfit.hasMount()) {
+        const ThingTypeList& mounts = g_things.getThingTypes(ThingCategoryCreature);
+        if (m_outfit.getMount() < mounts.size() && isFound(mounts[m_outfit.getMount()]))
+            return mounts[m_outfit.getMount()]->getDisplacementX();
+    }
+    return Thing::getDisplacementX();
+}
+
+int Creature::getDisplacementY() const
+{
+    if (m_outfit.getCategory() == ThingCategoryItem)
+        return 0;
+    if (m_outfit.getCategory() == ThingCategoryEffect)
+        return 8;
+    if (m_outfit.hasMount()) {
+        const ThingTypeList& mounts = g_things.getThingTypes(ThingCategoryCreature);
+        if (m_outfit.getMount() < mounts.size() && isFound(mounts[m_outfit.getMount()]))
+            return mounts[m_outfit.getMount()]->getDisplacementY();
+    }
+    return Thing::getDisplacementY();
+}
+
+int Creature::getExactSize(int, int, const int yPattern, int, int)
+{
+    if (m_exactSize != 0)
+        return m_exactSize;
+    int size = 0;
+    if (hasType()) {
+        if (m_outfit.getCategory() == ThingCategoryCreature) {
+            const int zPattern = m_outfit.hasMount() ? 1 : 0;
+            for (int layer = 0; layer < getThingType()->getLayers(); ++layer)
+                size = std::max(size, Thing::getExactSize(layer, 0, yPattern, zPattern, 0));
+        } else {
+            size = Thing::getExactSize(0, 0, 0, 0, 0);
+        }
+    }
+    // The cache is 8 bits wide; no sprite of a creature is larger.
+    m_exactSize = static_cast<uint8_t>(std::clamp<int>(size, g_gameConfig.getSpriteSize(), 255));
+    return m_exactSize;
+}
+
+Light Creature::getLight() const
+{
+    const Light typeLight = Thing::getLight();
+    if (m_light.color != 0 && m_light.intensity >= typeLight.intensity)
+        return m_light;
+    return typeLight;
+}
+
+bool Creature::hasLight() const
+{
+    return Thing::hasLight() || getLight().intensity != 0;
+}
+
+void Creature::onAppear()
+{
+    if (m_disappearEvent) {
+        m_disappearEvent->cancel();
+        m_disappearEvent = nullptr;
+    }
+
+    if (m_removed) {
+        m_removed = false;
+        callLuaField("onAppear");
+        return;
+    }
+    if (m_position == m_oldPosition)
+        return;
+
+    // A removal and a placement one square away within one dispatcher pass is a step.
+    const bool adjacent = m_position.z == m_oldPosition.z && std::abs(m_position.x - m_oldPosition.x) <= 1
+        && std::abs(m_position.y - m_oldPosition.y) <= 1;
+    if (adjacent && m_allowAppearWalk) {
+        m_allowAppearWalk = false;
+        callLuaField("onWalk", m_oldPosition, m_position);
+        return;
+    }
+    callLuaField("onDisappear");
+    callLuaField("onAppear");
+}
+
+void Creature::onDisappear()
+{
+    if (m_disappearEvent)
+        m_disappearEvent->cancel();
+    m_oldPosition = m_position;
+    // Waits for the next pass, so that a placement in this one can still turn it into a step.
+    m_disappearEvent = g_dispatcher.addEvent([creature = self()] { creature->finishDisappearance(); });
+}
+
+void Creature::finishDisappearance()
+{
+    m_removed = true;
+    callLuaField("onDisappear");
+    // The local player keeps its position across a floor change or a teleport.
+    if (!isLocalPlayer())
+        setPosition(Position());
+    m_oldPosition = Position();
+    m_disappearEvent = nullptr;
+    if (g_targets)
+        g_targets->onCreatureGone(self());
+}
+
+void Creature::onPositionChange(const Position& newPos, const Position& oldPos)
+{
+    callLuaField("onPositionChange", newPos, oldPos);
+}
+
+void Creature::setName(const std::string& name)
+{
+    if (name == m_name)
+        return;
+    const std::string old = std::move(m_name);
+    m_name = name;
+    callLuaField("onChangeName", m_name, old);
+}
+
+void Creature::setHealthPercent(const uint8_t percent)
+{
+    if (percent == m_healthPercent)
+        return;
+    for (const HealthColor& entry : HealthColors) {
+        if (percent >= entry.from) {
+            m_informationColor = entry.color;
+            break;
+        }
+    }
+    const uint8_t old = m_healthPercent;
+    m_healthPercent = percent;
+    callLuaField("onHealthPercentChange", percent, old);
+    if (percent == 0)
+        callLuaField("onDeath");
+}
+
+void Creature::setSpeed(const uint16_t speed)
+{
+    if (speed == m_speed)
+        return;
+    const uint16_t old = m_speed;
+    m_speed = speed;
+
+    const auto& [a, b, c] = g_gameFeatures.getSpeedFormula();
+    if (g_gameFeatures.getFeature(Qrv::GameNewSpeedLaw) && a != 0 && b != 0 && c != 0) {
+        // The speed is doubled in 16 bits first, as servers have always computed it.
+        const int x = (2 * speed % 65536) / 2;
+        int formula = 1;
+        if (x > -b)
+            formula = std::max(1, static_cast<int>(std::floor(a * std::log(x + b) + c + 0.5)));
+        m_formulaSpeed = static_cast<uint16_t>(std::min(formula, 65535));
+    }
+    callLuaField("onSpeedChange", speed, old);
+}
+
+void Creature::setBaseSpeed(const uint16_t speed)
+{
+    const uint16_t old = m_baseSpeed;
+    if (update(m_baseSpeed, speed))
+        callLuaField("onBaseSpeedChange", speed, old);
+}
+
+void Creature::setType(const uint8_t type)
+{
+    if (update(m_type, type))
+        callLuaField("onTypeChange", type);
+}
+
+void Creature::setIcon(const uint8_t icon)
+{
+    if (update(m_icon, icon))
+        callLuaField("onIconChange", icon);
+}
+
+void Creature::setSkull(const uint8_t skull)
+{
+    if (update(m_skull, skull))
+        callLuaField("onSkullChange", skull);
+}
+
+void Creature::setShield(const uint8_t shield)
+{
+    if (update(m_shield, shield))
+        callLuaField("onShieldChange", shield);
+}
+
+void Creature::setEmblem(const uint8_t emblem)
+{
+    if (update(m_emblem, emblem))
+        callLuaField("onEmblemChange", emblem);
+}
+
+void Creature::setIcons(const std::vector<CreatureIcon>& icons)
+{
+    if (!m_icons)
+        m_icons = std::make_unique<Icons>();
+    m_icons->entries = icons;
+    for (const CreatureIcon& icon : icons)
+        callLuaField("onIconsChange", icon.icon, icon.category, icon.count);
+}
+
+const std::vector<CreatureIcon>& Creature::getIcons() const
+{
+    return m_icons ? m_icons->entries : NoIcons;
+}
+
+const std::vector<CreatureIconImage>& Creature::getIconImages() const
+{
+    return m_icons ? m_icons->images : NoIconImages;
+}
+
+void Creature::setOutfit(const Outfit& outfit, const bool raiseEvent)
+{
+    if (outfit == m_outfit)
+        return;
+    Outfit look = outfit;
+    // Scripts and old messages leave the category out: an item id makes an item look.
+    if (!look.isValid())
+        look.setCategory(look.getAuxId() == 0 ? ThingCategoryCreature : ThingCategoryItem);
+
+    const Outfit old = m_outfit;
+    m_outfit = look;
+    m_patternZ = 0;
+    m_exactSize = 0;
+
+    const ThingTypePtr& type = getThingType();
+    if (!isFound(type)) {
+        g_logger.error("Creature::setOutfit - Invalid thing type for creature {}.", m_creatureId);
+        m_outfit = old;
+        return;
+    }
+    m_id = type->getId();
+    // The mounted frames are the second z pattern; a type without them shows the creature unmounted.
+    if (m_outfit.hasMount())
+        m_patternZ = type->getNumPatternZ() >= 2 ? 1 : 0;
+    if (g_gameFeatures.getFeature(Qrv::GameWingsAurasEffectsShader)) {
+        m_outfit.setWing(0);
+        m_outfit.setAura(0);
+        m_outfit.setEffect(0);
+        m_outfit.setShader(DefaultOutfitShader);
+    }
+    if (raiseEvent)
+        callLuaField("onOutfitChange", m_outfit, old);
+}
+
+void Creature::setDirection(const Qrv::Direction direction)
+{
+    m_direction = direction;
+    setAttachedEffectDirection(direction);
+}
+
+void Creature::setCovered(const bool covered)
+{
+    if (covered == m_covered)
+        return;
+    const bool old = m_covered;
+    m_covered = covered;
+    g_dispatcher.addEvent([creature = self(), covered, old] { creature->callLuaField("onCovered", covered, old); });
+}
+
+void Creature::setTexture(TexturePtr& texture, const std::string& path)
+{
+    // A missing or broken image leaves the creature without it; scripts name these files.
+    try {
+        texture = g_textures.getTexture(path, false);
+    } catch (const stdext::exception& e) {
+        g_logger.error("Creature: unable to load image '{}': {}", path, e.what());
+        texture = nullptr;
+    }
+}
+
+void Creature::setSkullTexture(const std::string& path)
+{
+    setTexture(m_skullTexture, path);
+}
+
+void Creature::setShieldTexture(const std::string& path, const bool blink)
+{
+    setTexture(m_shieldTexture, path);
+    m_showShieldTexture = true;
+    if (blink && !m_shieldBlink) {
+        g_dispatcher.scheduleEvent(
+            [creature = self()] { creature->updateShield(); }, g_gameConfig.getShieldBlinkTicks());
+    }
+    m_shieldBlink = blink;
+}
+
+void Creature::setEmblemTexture(const std::string& path)
+{
+    setTexture(m_emblemTexture, path);
+}
+
+void Creature::setTypeTexture(const std::string& path)
+{
+    setTexture(m_typeTexture, path);
+}
+
+void Creature::setIconTexture(const std::string& path)
+{
+    setTexture(m_iconTexture, path);
+}
+
+void Creature::setTypingIconTexture(const std::string& path)
+{
+    setTexture(m_typingTexture, path);
+    m_typingTextureLoaded = true;
+}
+
+const TexturePtr& Creature::getTypingTexture()
+{
+    // The configured icon is loaded when it is first drawn, not with every creature made.
+    if (!m_typingTextureLoaded) {
+        m_typingTextureLoaded = true;
+        if (!g_gameConfig.getTypingIcon().empty())
+            setTexture(m_typingTexture, g_gameConfig.getTypingIcon());
+    }
+    return m_typingTexture;
+}
+
+void Creature::setIconsTexture(const std::string& path, const Rect& clip, const uint16_t count)
+{
+    CreatureIconImage image;
+    setTexture(image.texture, path);
+    image.clip = clip;
+    image.count = count;
+    if (!m_icons)
+        m_icons = std::make_unique<Icons>();
+    m_icons->images.push_back(std::move(image));
+}
+
+void Creature::updateShield()
+{
+    m_showShieldTexture = !m_showShieldTexture;
+    if (m_shield != 0 && m_shieldBlink) {
+        g_dispatcher.scheduleEvent(
+            [creature = self()] { creature->updateShield(); }, g_gameConfig.getShieldBlinkTicks());
+    } else if (!m_shieldBlink) {
+        m_showShieldTexture = true;
+    }
+}
+
+Color Creature::colorFromIndex(const uint8_t index)
+{
+    if (index >= 216)
+        return Color(0.0f, 0.0f, 0.0f, 0.0f);
+    const int n = std::max<int>(index, 1);
+    return Color::from8bit(
+        static_cast<uint8_t>(n / 36 * 51), static_cast<uint8_t>(n / 6 % 6 * 51), static_cast<uint8_t>(n % 6 * 51));
+}
+
+void Creature::addTimedSquare(const uint8_t colorIndex)
+{
+    m_showTimedSquare = true;
+    m_timedSquareColor = colorFromIndex(colorIndex);
+    g_dispatcher.scheduleEvent(
+        [creature = self()] { creature->m_showTimedSquare = false; }, g_gameConfig.getVolatileSquareDuration());
+}
+
+void Creature::showStaticSquare(const Color& color)
+{
+    m_showStaticSquare = true;
+    m_staticSquareColor = color;
+}
+
+void Creature::setMountShader(const std::string& name)
+{
+    m_mountShaderId = 0;
+    if (name.empty())
+        return;
+    if (const PainterShaderProgramPtr shader = g_shaders.getShader(name))
+        m_mountShaderId = shader->getId();
+}
+
+void Creature::setDisableWalkAnimation(const bool disable)
+{
+    if (disable) {
+        if (m_disableWalkAnimation < 255)
+            ++m_disableWalkAnimation;
+    } else if (m_disableWalkAnimation > 0) {
+        --m_disableWalkAnimation;
+    }
+}
+
+void Creature::setBounce(const uint8_t minHeight, const uint8_t height, const uint16_t speed)
+{
+    m_bounceMinHeight = minHeight;
+    m_bounceHeight = height;
+    m_bounceSpeed = speed;
+    m_bounceTimer.restart();
+}
+
+void Creature::onCreate()
+{
+    callLuaField("onCreate");
+}
+
+bool Creature::isInvisible() const
+{
+    return m_outfit.getCategory() == ThingCategoryEffect && m_outfit.getAuxId() == InvisibleEffect;
+}
+
+void Creature::onAttachEffect(const AttachedEffectPtr& effect)
+{
+    if (effect->isDisabledWalkAnimation())
+        setDisableWalkAnimation(true);
+    const ThingTypePtr& type = effect->getThingType();
+    if (type && (type->getCategory() == ThingCategoryCreature || type->getCategory() == ThingCategoryMissile))
+        effect->setDirection(m_direction);
+}
+
+void Creature::onAttachEffectDispatched(const AttachedEffectPtr& effect)
+{
+    if (!effect->isTransform() || !isFound(effect->getThingType()) || m_outfit.isTemporary())
+        return;
+    effect->setSavedOutfit(m_outfit);
+    Outfit look = m_outfit;
+    look.setTemporary(true);
+    look.setCategory(effect->getCategory());
+    if (effect->getCategory() == ThingCategoryCreature)
+        look.setId(effect->getThingId());
+    else
+        look.setAuxId(effect->getThingId());
+    setOutfit(look);
+}
+
+void Creature::onDetachEffect(const AttachedEffectPtr& effect)
+{
+    if (effect->isDisabledWalkAnimation())
+        setDisableWalkAnimation(false);
+    if (effect->isTransform() && effect->getSavedOutfit().isValid())
+        setOutfit(effect->getSavedOutfit());
 }

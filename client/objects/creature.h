@@ -1,8 +1,51 @@
-// A living game object: the player, other players, monsters and NPCs. Logic thread only; counted in
-// the statistics apart from the other things.
+// A living game object: other players, monsters, NPCs and, through LocalPlayer, the user's own
+// character. It keeps what the server says about it (health, speed, outfit, light, skull, shield,
+// emblem, type, icons, master, vocation) and raises a Lua event on itself when a value changes, and
+// it turns a removal from the map and a placement within one dispatcher pass into a step instead of
+// a disappearance. Logic thread only; every deferred job holds a strong reference to the creature.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <framework/core/timer.h>
+#include <framework/events/declarations.h>
+#include <framework/graphics/declarations.h>
+#include <framework/util/color.h>
+#include <framework/util/rect.h>
+
+#include <client/core/const.h>
+#include <client/things/outfit.h>
+
 #include "thing.h"
+
+// One icon the server shows beside a creature: its code, its category and a count.
+struct CreatureIcon
+{
+    uint8_t icon { 0 };
+    uint8_t category { 0 };
+    uint16_t count { 0 };
+
+    bool operator==(const CreatureIcon&) const = default;
+};
+
+// An icon image: a clip of a texture with the count drawn over it.
+struct CreatureIconImage
+{
+    TexturePtr texture;
+    Rect clip;
+    uint16_t count { 0 };
+};
+
+// The game session's side of a creature leaving the map: a creature that goes for good stops being
+// the session's attack or follow target. The session registers itself; without one nothing is asked.
+class CreatureTargets
+{
+public:
+    virtual ~CreatureTargets() = default;
+    virtual void onCreatureGone(const CreaturePtr& creature) = 0;
+};
 
 class Creature : public Thing
 {
@@ -10,7 +53,224 @@ public:
     Creature();
     ~Creature() override;
 
+    static void setTargets(CreatureTargets* targets);
+    static CreatureTargets* getTargets();
+
     bool isCreature() const override { return true; }
-    // Creatures take their type from the outfit they wear, which they do not carry yet.
+    void setId(const uint32_t id) override { m_creatureId = id; }
+    uint32_t getId() const override { return m_creatureId; }
+    // The type of the outfit: its look type for a creature look, else its aux id in the outfit's
+    // category; the null type when there is none.
     const ThingTypePtr& getThingType() const override;
+    Point getDisplacement() const override;
+    int getDisplacementX() const override;
+    int getDisplacementY() const override;
+    // The largest trimmed size over the outfit's layers, at least the sprite size, cached until the
+    // outfit changes.
+    int getExactSize(
+        int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int animationPhase = 0) override;
+    // The creature's own light when it has a colour and is at least as strong as its type's.
+    Light getLight() const override;
+    bool hasLight() const override;
+
+    // Placement on and removal from the map; see creature.cpp for how the two pair into a step.
+    void onAppear() override;
+    void onDisappear() override;
+
+    // Setters of what the server sends: each raises its event only when the value changes.
+    void setName(const std::string& name);
+    void setHealthPercent(uint8_t percent);
+    void setManaPercent(const uint8_t percent) { m_manaPercent = percent; }
+    void setSpeed(uint16_t speed);
+    void setBaseSpeed(uint16_t speed);
+    void setType(uint8_t type);
+    void setIcon(uint8_t icon);
+    void setSkull(uint8_t skull);
+    void setShield(uint8_t shield);
+    void setEmblem(uint8_t emblem);
+    // Replaces the list and raises onIconsChange once per entry, whatever it held before.
+    void setIcons(const std::vector<CreatureIcon>& icons);
+    // An outfit equal to the current one changes nothing; an unknown look keeps the current one.
+    void setOutfit(const Outfit& outfit, bool raiseEvent = true);
+    void setLight(const Light& light) { m_light = light; }
+    void setMasterId(const uint32_t id) { m_masterId = id; }
+    void setVocation(const uint8_t vocation) { m_vocation = vocation; }
+    void setDirection(Qrv::Direction direction);
+    // Set by the map view while it builds a frame, so its event waits for the next dispatcher pass.
+    void setCovered(bool covered);
+
+    // Images of the information block, loaded unsmoothed.
+    void setSkullTexture(const std::string& path);
+    // A blinking shield toggles every shield-blink interval while the creature has a shield.
+    void setShieldTexture(const std::string& path, bool blink);
+    void setEmblemTexture(const std::string& path);
+    void setTypeTexture(const std::string& path);
+    void setIconTexture(const std::string& path);
+    void setTypingIconTexture(const std::string& path);
+    void setIconsTexture(const std::string& path, const Rect& clip, uint16_t count);
+    void updateShield();
+
+    // A square in the colour of an 8-bit light colour index, shown for the volatile-square time.
+    void addTimedSquare(uint8_t colorIndex);
+    void showStaticSquare(const Color& color);
+    void hideStaticSquare() { m_showStaticSquare = false; }
+
+    void setTyping(const bool typing) { m_typing = typing; }
+    void setMountShader(const std::string& name);
+    void setNameShader(const std::string& name) { m_nameShader = name; }
+    void setDrawOutfitColor(const bool draw) { m_drawOutfitColor = draw; }
+    // Each true is one more reason not to animate walking; each false takes one away.
+    void setDisableWalkAnimation(bool disable);
+    void setBounce(uint8_t minHeight, uint8_t height, uint16_t speed);
+    // The next placement one square away from the last position plays as a step.
+    void walkOnNextAppear() { m_allowAppearWalk = true; }
+    void setPassable(const bool passable) { m_passable = passable; }
+    void setCameraFollowing(const bool following) { m_cameraFollowing = following; }
+
+    // Raises onCreate on the creature.
+    void onCreate();
+
+    const std::string& getName() const { return m_name; }
+    const std::string& getNameShader() const { return m_nameShader; }
+    uint8_t getHealthPercent() const { return m_healthPercent; }
+    uint8_t getManaPercent() const { return m_manaPercent; }
+    uint16_t getSpeed() const { return m_speed; }
+    uint16_t getBaseSpeed() const { return m_baseSpeed; }
+    // The speed after the speed formula, for step timing.
+    uint16_t getFormulaSpeed() const { return m_formulaSpeed; }
+    uint8_t getType() const { return m_type; }
+    uint8_t getIcon() const { return m_icon; }
+    uint8_t getSkull() const { return m_skull; }
+    uint8_t getShield() const { return m_shield; }
+    uint8_t getEmblem() const { return m_emblem; }
+    const std::vector<CreatureIcon>& getIcons() const;
+    const std::vector<CreatureIconImage>& getIconImages() const;
+    const Outfit& getOutfit() const { return m_outfit; }
+    Qrv::Direction getDirection() const { return m_direction; }
+    uint32_t getMasterId() const { return m_masterId; }
+    uint8_t getVocation() const { return m_vocation; }
+    const Color& getInformationColor() const { return m_informationColor; }
+    const Position& getOldPosition() const { return m_oldPosition; }
+
+    const TexturePtr& getSkullTexture() const { return m_skullTexture; }
+    const TexturePtr& getShieldTexture() const { return m_shieldTexture; }
+    const TexturePtr& getEmblemTexture() const { return m_emblemTexture; }
+    const TexturePtr& getTypeTexture() const { return m_typeTexture; }
+    const TexturePtr& getIconTexture() const { return m_iconTexture; }
+    // The configured typing icon unless a script set another.
+    const TexturePtr& getTypingTexture();
+    bool isShowingShieldTexture() const { return m_showShieldTexture; }
+
+    bool isTimedSquareVisible() const { return m_showTimedSquare; }
+    const Color& getTimedSquareColor() const { return m_timedSquareColor; }
+    bool isStaticSquareVisible() const { return m_showStaticSquare; }
+    const Color& getStaticSquareColor() const { return m_staticSquareColor; }
+
+    bool getTyping() const { return m_typing; }
+    uint8_t getMountShaderId() const { return m_mountShaderId; }
+    bool isDrawingOutfitColor() const { return m_drawOutfitColor; }
+    bool isDisabledWalkAnimation() const { return m_disableWalkAnimation != 0; }
+    bool isAllowingAppearWalk() const { return m_allowAppearWalk; }
+    bool isPassable() const { return m_passable; }
+    bool isCameraFollowing() const { return m_cameraFollowing; }
+
+    bool isRemoved() const { return m_removed; }
+    bool isCovered() const { return m_covered; }
+    bool isDead() const { return m_healthPercent == 0; }
+    bool isFullHealth() const { return m_healthPercent == 100; }
+    // An outfit of the invisible effect look.
+    bool isInvisible() const;
+    // Everyone but an invisible creature that is not a player.
+    bool canBeSeen() const { return !isInvisible() || isPlayer(); }
+
+    // The colour of an 8-bit light colour index as squares show it: 216 and more are transparent,
+    // 0 reads as 1.
+    static Color colorFromIndex(uint8_t index);
+
+protected:
+    void onPositionChange(const Position& newPos, const Position& oldPos) override;
+    void onAttachEffect(const AttachedEffectPtr& effect) override;
+    void onAttachEffectDispatched(const AttachedEffectPtr& effect) override;
+    void onDetachEffect(const AttachedEffectPtr& effect) override;
+
+private:
+    // The owner of deferred jobs: every event holds the creature until it has run.
+    CreaturePtr self();
+    void setTexture(TexturePtr& texture, const std::string& path);
+    void finishDisappearance();
+
+    struct Icons
+    {
+        std::vector<CreatureIcon> entries;
+        std::vector<CreatureIconImage> images;
+    };
+
+    std::unique_ptr<Icons> m_icons;
+    TexturePtr m_skullTexture;
+    TexturePtr m_shieldTexture;
+    TexturePtr m_emblemTexture;
+    TexturePtr m_typeTexture;
+    TexturePtr m_iconTexture;
+    TexturePtr m_typingTexture;
+    EventPtr m_disappearEvent;
+    std::string m_name;
+    std::string m_nameShader;
+    Position m_oldPosition;
+    Outfit m_outfit;
+    Light m_light;
+    Color m_timedSquareColor { Color::white };
+    Color m_staticSquareColor { Color::white };
+    Color m_informationColor { Color::white };
+    Timer m_bounceTimer;
+    uint8_t m_bounceMinHeight { 0 };
+    uint8_t m_bounceHeight { 0 };
+    uint16_t m_bounceSpeed { 0 };
+    uint32_t m_creatureId { 0 };
+    uint32_t m_masterId { 0 };
+    uint16_t m_formulaSpeed { 0 };
+    uint16_t m_speed { 0 };
+    uint16_t m_baseSpeed { 0 };
+    uint8_t m_type { 255 };
+    uint8_t m_healthPercent { 101 };
+    uint8_t m_manaPercent { 101 };
+    uint8_t m_skull { 0 };
+    uint8_t m_icon { 0 };
+    uint8_t m_shield { 0 };
+    uint8_t m_emblem { 0 };
+    uint8_t m_exactSize { 0 };
+    uint8_t m_disableWalkAnimation { 0 };
+    uint8_t m_mountShaderId { 0 };
+    uint8_t m_vocation { 0 };
+    Qrv::Direction m_direction { Qrv::South };
+    bool m_shieldBlink { false };
+    bool m_allowAppearWalk { false };
+    bool m_showTimedSquare { false };
+    bool m_showStaticSquare { false };
+    bool m_cameraFollowing { false };
+    bool m_removed { true };
+    bool m_drawOutfitColor { true };
+    bool m_showShieldTexture { true };
+    bool m_typing { false };
+    bool m_typingTextureLoaded { false };
+    bool m_covered { false };
+    bool m_passable { false };
+};
+
+// The three kinds the protocol tells apart; they differ only in the identity test.
+class Player : public Creature
+{
+public:
+    bool isPlayer() const override { return true; }
+};
+
+class Npc : public Creature
+{
+public:
+    bool isNpc() const override { return true; }
+};
+
+class Monster : public Creature
+{
+public:
+    bool isMonster() const override { return true; }
 };

@@ -57,6 +57,10 @@ public:
     virtual bool hasLight() const { return flag(&ThingType::hasLight); }
     virtual bool isContainer() const { return flag(&ThingType::isContainer); }
 
+    // The map places the thing on a tile and takes it off again.
+    virtual void onAppear() { }
+    virtual void onDisappear() { }
+
     // The index in the tile's stack; for an item in a container or an inventory slot the slot.
     int getStackPos() const;
     void setStackPos(const int8_t stackPos) { m_stackPos = stackPos; }
@@ -150,9 +154,9 @@ public:
     Size getSize() const { return hasType() ? getThingType()->getSize() : Size(-1, -1); }
     int getWidth() const { return value(&ThingType::getWidth); }
     int getHeight() const { return value(&ThingType::getHeight); }
-    Point getDisplacement() const { return hasType() ? getThingType()->getDisplacement() : Point(); }
-    int getDisplacementX() const { return value(&ThingType::getDisplacementX); }
-    int getDisplacementY() const { return value(&ThingType::getDisplacementY); }
+    virtual Point getDisplacement() const { return hasType() ? getThingType()->getDisplacement() : Point(); }
+    virtual int getDisplacementX() const { return value(&ThingType::getDisplacementX); }
+    virtual int getDisplacementY() const { return value(&ThingType::getDisplacementY); }
     int getRealSize() const { return value(&ThingType::getRealSize); }
     int getLayers() const { return value(&ThingType::getLayers); }
     int getNumPatternX() const { return value(&ThingType::getNumPatternX); }

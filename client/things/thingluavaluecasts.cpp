@@ -1,5 +1,6 @@
 #include "thingluavaluecasts.h"
 
+#include <client/core/gamefeatures.h>
 #include <client/core/luavaluecasts.h>
 
 namespace {
@@ -16,7 +17,80 @@ void setString(const char* const key, const std::string& value)
     g_lua.setField(key);
 }
 
+bool feature(const Qrv::GameFeature feature)
+{
+    return g_gameFeatures.getFeature(feature);
+}
+
+uint16_t u16Field(const int table, const char* const key)
+{
+    return static_cast<uint16_t>(luaIntegerField(table, key));
+}
+
+uint8_t u8Field(const int table, const char* const key)
+{
+    return static_cast<uint8_t>(luaIntegerField(table, key));
+}
+
+std::string stringField(const int table, const char* const key)
+{
+    g_lua.getField(key, table);
+    std::string value = g_lua.toString(-1);
+    g_lua.pop();
+    return value;
+}
+
 } // namespace
+
+int push_luavalue(const Outfit& outfit)
+{
+    g_lua.createTable(0, 8);
+    setInteger("type", outfit.getId());
+    setInteger("auxType", outfit.getAuxId());
+    if (feature(Qrv::GamePlayerAddons))
+        setInteger("addons", outfit.getAddons());
+    setInteger("head", outfit.getHead());
+    setInteger("body", outfit.getBody());
+    setInteger("legs", outfit.getLegs());
+    setInteger("feet", outfit.getFeet());
+    if (feature(Qrv::GamePlayerMounts))
+        setInteger("mount", outfit.getMount());
+    if (feature(Qrv::GameFamiliars))
+        setInteger("familiar", outfit.getFamiliar());
+    if (feature(Qrv::GameWingsAurasEffectsShader)) {
+        setInteger("wings", outfit.getWing());
+        setInteger("effects", outfit.getEffect());
+        setInteger("auras", outfit.getAura());
+        setString("shaders", outfit.getShader());
+    }
+    return 1;
+}
+
+bool luavalue_cast(const int index, Outfit& outfit)
+{
+    if (!g_lua.isTable(index))
+        return false;
+    const int table = g_lua.absIndex(index);
+    outfit.setId(u16Field(table, "type"));
+    outfit.setAuxId(u16Field(table, "auxType"));
+    if (feature(Qrv::GamePlayerAddons))
+        outfit.setAddons(u8Field(table, "addons"));
+    outfit.setHead(u8Field(table, "head"));
+    outfit.setBody(u8Field(table, "body"));
+    outfit.setLegs(u8Field(table, "legs"));
+    outfit.setFeet(u8Field(table, "feet"));
+    if (feature(Qrv::GamePlayerMounts))
+        outfit.setMount(u16Field(table, "mount"));
+    if (feature(Qrv::GameFamiliars))
+        outfit.setFamiliar(u16Field(table, "familiar"));
+    if (feature(Qrv::GameWingsAurasEffectsShader)) {
+        outfit.setWing(u16Field(table, "wings"));
+        outfit.setEffect(u16Field(table, "effects"));
+        outfit.setAura(u16Field(table, "auras"));
+        outfit.setShader(stringField(table, "shaders"));
+    }
+    return true;
+}
 
 int push_luavalue(const Light& light)
 {

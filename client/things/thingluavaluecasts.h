@@ -1,4 +1,4 @@
-// The Lua forms of the game data's records: a light as {intensity, color}, a thing type's market
+// The Lua forms of the game data's records: an outfit and a light as tables, a thing type's market
 // description and its NPC traders as tables keyed by their field names. Lua thread only.
 #pragma once
 
@@ -7,7 +7,18 @@
 #include <framework/luaengine/luainterface.h>
 
 #include "declarations.h"
+#include "outfit.h"
 #include "thingtype.h"
+
+// "type", "auxType" and the four colour indices always; "addons", "mount", "familiar" and the
+// wings, effect, aura and shader keys ("wings", "effects", "auras", "shaders") only while their game
+// feature (44, 12, 123, 118) is on at the time of the call. The category and the resolved colours
+// stay native.
+int push_luavalue(const Outfit& outfit);
+// The same keys under the same features; a number field takes Lua's integer conversion cut to its
+// width, a missing or unreadable one reading as 0. A colour index that changes resolves its colour
+// again; the category is left as it was. Anything but a table is refused and changes nothing.
+bool luavalue_cast(int index, Outfit& outfit);
 
 int push_luavalue(const Light& light);
 // A table gives both fields in their low 8 bits, a missing one reading as 0; anything else is

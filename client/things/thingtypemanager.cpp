@@ -421,6 +421,7 @@ bool ThingTypeManager::loadStaticData(const std::string& dir)
                 race.outfit.setAuxId(static_cast<uint16_t>(look.lookitem()));
                 race.outfit.setCategory(ThingCategoryItem);
             } else {
+                race.outfit.setCategory(ThingCategoryCreature);
                 race.outfit.setId(static_cast<uint16_t>(look.looktype()));
                 race.outfit.setAddons(static_cast<uint8_t>(look.lookaddons()));
                 if (look.has_colors()) {

@@ -6,6 +6,8 @@
 #include <client/game/client.h>
 #include <client/game/game.h>
 #include <client/game/protocolgame.h>
+#include <client/objects/creature.h>
+#include <framework/events/eventdispatcher.h>
 #include <framework/net/clientversion.h>
 
 #include "client/game/sessionevents.h"
@@ -275,6 +277,69 @@ TEST_F(GameRequestsTest, ASessionThatMayNotActSendsNothing)
     EXPECT_EQ(sessiontest::recordedGameEvents(), "");
     EXPECT_EQ(sentBy("g_game.debugReport('a', 'b', 'c', 'd')"),
         json::parse(R"([["debugReport",{"first":"a","second":"b","third":"c","fourth":"d"}]])"));
+}
+
+// One attack and one follow target: a new one of either ends the other, choosing the same again
+// lets it go, the protocol from 963 on sends the target's id as the sequence number, and a target
+// that leaves the map for good is let go with a request of its own.
+TEST_F(GameRequestsTest, TargetsEndEachOtherAndGoWithTheirCreature)
+{
+    startSession(Profile::byName("1098"));
+    const auto rat = std::make_shared<Monster>();
+    rat->setId(5);
+    rat->onAppear();
+    const auto wolf = std::make_shared<Monster>();
+    wolf->setId(6);
+    wolf->onAppear();
+    push_luavalue(CreaturePtr(rat));
+    g_lua.setGlobal("RAT");
+    push_luavalue(CreaturePtr(wolf));
+    g_lua.setGlobal("WOLF");
+    run(R"lua(
+TARGETS = {}
+local function id(c) return c and tostring(c:getId()) or 'nil' end
+function g_game.onAttackingCreatureChange(c, old) TARGETS[#TARGETS + 1] = 'attack ' .. id(c) .. ' ' .. id(old) end
+function g_game.onFollowingCreatureChange(c, old) TARGETS[#TARGETS + 1] = 'follow ' .. id(c) .. ' ' .. id(old) end
+function g_game.onCancelAttackAndFollow() TARGETS[#TARGETS + 1] = 'cancel' end
+)lua");
+    const auto targets = [] {
+        run("R = table.concat(TARGETS, ',') TARGETS = {}");
+        g_lua.getGlobal("R");
+        return g_lua.popString();
+    };
+
+    struct Case
+    {
+        const char* chunk;
+        const char* sent;
+        const char* events;
+    };
+    const Case cases[] = {
+        { "g_game.attack(RAT)", R"([["attack",{"creatureId":5,"sequence":5}]])", "attack 5 nil" },
+        { "assert(g_game.isAttacking() and g_game.getAttackingCreature() == RAT and not g_game.isFollowing())", "[]",
+            "" },
+        { "g_game.follow(WOLF)",
+            R"([["attack",{"creatureId":0,"sequence":5}],["follow",{"creatureId":6,"sequence":6}]])",
+            "attack nil 5,follow 6 nil" },
+        { "g_game.follow(WOLF)", R"([["follow",{"creatureId":0,"sequence":6}]])", "follow nil 6" },
+        { "g_game.attack(g_game.getLocalPlayer())", "[]", "" },
+        { "g_game.follow(WOLF) g_game.cancelAttackAndFollow()",
+            R"([["follow",{"creatureId":6,"sequence":6}],["cancelAttackAndFollow",{}]])",
+            "follow 6 nil,follow nil 6,cancel" },
+        { "g_game.attack(RAT)", R"([["attack",{"creatureId":5,"sequence":5}]])", "attack 5 nil" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sentBy(c.chunk), json::parse(c.sent)) << c.chunk;
+        EXPECT_EQ(targets(), c.events) << c.chunk;
+    }
+
+    // The rat leaves the map; at the next pass it is gone and the attack with it.
+    rat->onDisappear();
+    g_dispatcher.poll();
+    EXPECT_EQ(sentBy(""), json::parse(R"([["attack",{"creatureId":0,"sequence":5}]])"));
+    EXPECT_EQ(targets(), "attack nil 5");
+    EXPECT_FALSE(g_game.getAttackingCreature());
+    run("RAT = nil WOLF = nil");
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 // place with nothing extra, and the features, versions, configuration and positions as scripts use
 // them.
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include <client/game/client.h>
 #include <client/game/game.h>
 #include <client/game/messagemodetable.h>
+#include <client/things/thingluavaluecasts.h>
 #include <framework/app/graphicalapplication.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/luaengine/luainterface.h>
@@ -49,11 +53,12 @@ TEST_F(ClientLuaFunctions, RegistrationHoldsEveryBuiltNameAndNothingElse)
     EXPECT_EQ(result.stale, "");
     EXPECT_EQ(result.unknown, "");
     // The framework's names with the interface, mouse, sound and particle services and g_atlas, then
-    // g_game's features and versions, g_gameConfig, the two position functions, g_game's session
-    // functions, ProtocolGame's two and g_game's plain requests; g_attachedEffects,
-    // AttachableObject, Thing, Item and AttachedEffect.
+    // g_game's features and versions, g_gameConfig, getOutfitColor and the two position functions,
+    // g_game's session functions, ProtocolGame's two and g_game's plain requests; g_attachedEffects,
+    // AttachableObject, Thing, Creature, Item and AttachedEffect; g_game's targets and local player.
     EXPECT_EQ(result.checked,
-        280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 11 + 12 + 2 + 29 + 2 + 109 + 5 + 11 + 55 + 31 + 34);
+        280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 11 + 12 + 1 + 2 + 29 + 2 + 109 + 5 + 11 + 55 + 49 + 31
+            + 34 + 10);
     std::cout << "checked " << result.checked << " names; " << result.notBuilt << " not built yet" << std::endl;
 }
 
@@ -251,6 +256,164 @@ TEST_F(ClientLuaFunctions, PositionConversions)
         g_lua.pop();
         EXPECT_EQ(position, c.expected) << c.lua;
     }
+}
+
+// Outfits cross as tables whose keys follow the outfit features at the moment of the conversion.
+TEST_F(ClientLuaFunctions, OutfitKeysFollowTheirFeatures)
+{
+    Outfit outfit;
+    outfit.setId(128);
+    outfit.setAuxId(7);
+    outfit.setAddons(3);
+    outfit.setHead(1);
+    outfit.setBody(2);
+    outfit.setLegs(3);
+    outfit.setFeet(4);
+    outfit.setMount(368);
+    outfit.setFamiliar(11);
+    outfit.setWing(2);
+    outfit.setEffect(5);
+    outfit.setAura(9);
+    outfit.setShader("Outfit - Rainbow");
+
+    struct Case
+    {
+        std::vector<Qrv::GameFeature> features;
+        const char* keys;
+    };
+    const Case cases[] = {
+        { {}, "auxType body feet head legs type" },
+        { { Qrv::GamePlayerAddons }, "addons auxType body feet head legs type" },
+        { { Qrv::GamePlayerMounts }, "auxType body feet head legs mount type" },
+        { { Qrv::GameFamiliars }, "auxType body familiar feet head legs type" },
+        { { Qrv::GameWingsAurasEffectsShader }, "auras auxType body effects feet head legs shaders type wings" },
+    };
+    for (const Case& c : cases) {
+        for (const auto f :
+            { Qrv::GamePlayerAddons, Qrv::GamePlayerMounts, Qrv::GameFamiliars, Qrv::GameWingsAurasEffectsShader })
+            g_game.setFeature(f, false);
+        for (const auto f : c.features)
+            g_game.enableFeature(f);
+        push_luavalue(outfit);
+        g_lua.setGlobal("O");
+        run(R"lua(
+local keys = {}
+for k in pairs(O) do keys[#keys + 1] = k end
+table.sort(keys)
+R = table.concat(keys, ' ')
+)lua");
+        g_lua.getGlobal("R");
+        EXPECT_EQ(g_lua.popString(), c.keys);
+    }
+    // The plural keys hold one value each, and effect and aura are not swapped.
+    run(R"lua(
+assert(O.type == 128 and O.auxType == 7 and O.head == 1 and O.body == 2 and O.legs == 3 and O.feet == 4)
+assert(O.wings == 2 and O.effects == 5 and O.auras == 9 and O.shaders == 'Outfit - Rainbow')
+)lua");
+}
+
+TEST_F(ClientLuaFunctions, OutfitReadsCutNumbersToTheirWidthAndSkipSwitchedOffKeys)
+{
+    struct Read
+    {
+        const char* lua;
+        std::function<void(const Outfit&)> check;
+    };
+    const Read reads[] = {
+        { "{ type = 128, mount = 368, addons = 3, familiar = 4, wings = 5 }",
+            [](const Outfit& o) {
+                EXPECT_EQ(o.getId(), 128);
+                EXPECT_EQ(o.getMount(), 0);
+                EXPECT_EQ(o.getAddons(), 0);
+                EXPECT_EQ(o.getFamiliar(), 0);
+                EXPECT_EQ(o.getWing(), 0);
+            } },
+        { "{ type = 128, head = 0 }", [](const Outfit& o) { EXPECT_EQ(o.getHeadColor(), Color::white); } },
+        { "{ head = 140 }",
+            [](const Outfit& o) {
+                EXPECT_EQ(o.getHead(), 140);
+                EXPECT_EQ(o.getHeadColor(), getOutfitColor(0));
+            } },
+        { "{ head = 300, feet = 19 }",
+            [](const Outfit& o) {
+                EXPECT_EQ(o.getHead(), 44);
+                EXPECT_EQ(o.getHeadColor(), getOutfitColor(44));
+                EXPECT_EQ(o.getFeetColor(), Color::from8bit(218, 218, 218));
+            } },
+        { "{ type = 70000 }", [](const Outfit& o) { EXPECT_EQ(o.getId(), 4464); } },
+        { "{ type = '128', auxType = 3031.9 }",
+            [](const Outfit& o) {
+                EXPECT_EQ(o.getId(), 128);
+                EXPECT_EQ(o.getAuxId(), 3031);
+            } },
+        { "{ type = true, body = {} }",
+            [](const Outfit& o) {
+                EXPECT_EQ(o.getId(), 0);
+                EXPECT_EQ(o.getBody(), 0);
+            } },
+    };
+    for (const Read& r : reads) {
+        run(std::string("V = ") + r.lua);
+        g_lua.getGlobal("V");
+        Outfit outfit;
+        EXPECT_TRUE(luavalue_cast(-1, outfit)) << r.lua;
+        g_lua.pop();
+        r.check(outfit);
+        EXPECT_EQ(outfit.getCategory(), ThingInvalidCategory) << "the category is never read";
+    }
+
+    g_game.enableFeature(Qrv::GamePlayerAddons);
+    g_game.enableFeature(Qrv::GamePlayerMounts);
+    g_game.enableFeature(Qrv::GameFamiliars);
+    g_game.enableFeature(Qrv::GameWingsAurasEffectsShader);
+    run("V = { addons = 3, mount = 368, familiar = 4, wings = 5, effects = 6, auras = 7, shaders = 12 }");
+    g_lua.getGlobal("V");
+    Outfit outfit;
+    ASSERT_TRUE(luavalue_cast(-1, outfit));
+    g_lua.pop();
+    EXPECT_EQ(outfit.getAddons(), 3);
+    EXPECT_EQ(outfit.getMount(), 368);
+    EXPECT_EQ(outfit.getFamiliar(), 4);
+    EXPECT_EQ(outfit.getWing(), 5);
+    EXPECT_EQ(outfit.getEffect(), 6);
+    EXPECT_EQ(outfit.getAura(), 7);
+    EXPECT_EQ(outfit.getShader(), "12");
+
+    // Anything but a table is refused and leaves the outfit alone; a bound function then fails.
+    g_lua.pushInteger(5);
+    EXPECT_FALSE(luavalue_cast(-1, outfit));
+    g_lua.pop();
+    EXPECT_EQ(outfit.getMount(), 368);
+    run(R"lua(
+local ok, err = pcall(function() Creature.create():setOutfit(nil) end)
+assert(not ok and tostring(err):find("attempt to cast a 'nil' lua value to 'Outfit'", 1, true), tostring(err))
+)lua");
+}
+
+TEST_F(ClientLuaFunctions, LightsAsTables)
+{
+    push_luavalue(Light { 3, 215 });
+    g_lua.setGlobal("L");
+    run(R"lua(
+local n = 0
+for _ in pairs(L) do n = n + 1 end
+assert(n == 2 and L.color == 215 and L.intensity == 3)
+)lua");
+    for (const auto& [lua, intensity, color] :
+        { std::tuple { "{}", 0, 0 }, std::tuple { "{ intensity = 300, color = '20' }", 44, 20 } }) {
+        run(std::string("V = ") + lua);
+        g_lua.getGlobal("V");
+        Light light;
+        EXPECT_TRUE(luavalue_cast(-1, light)) << lua;
+        g_lua.pop();
+        EXPECT_EQ(light.intensity, intensity) << lua;
+        EXPECT_EQ(light.color, color) << lua;
+    }
+    g_lua.pushNil();
+    Light light;
+    EXPECT_FALSE(luavalue_cast(-1, light));
+    g_lua.pop();
+    run("assert(getOutfitColor(9).r == 191 and getOutfitColor(9).g == 255 and getOutfitColor(133).b == 255)");
 }
 
 } // namespace

@@ -37,6 +37,8 @@ enum ItemId : uint16_t
 // Client ids of the fixture's effect and outfit types.
 constexpr uint16_t FourPhaseEffect = 1;
 constexpr uint16_t PlainOutfit = 1;
+// An outfit with mounted frames: two z patterns.
+constexpr uint16_t MountableOutfit = 2;
 
 inline fixtures::FrameGroupSpec group(uint8_t patternX, uint8_t patternY, uint8_t phases = 1)
 {
@@ -77,7 +79,10 @@ inline fixtures::DatSpec datSpec()
     };
     while (items.size() < LastItem - 100 + 1)
         items.push_back(thing({}));
-    spec.categories[1] = { thing({}) };
+    fixtures::FrameGroupSpec mounted = group(1, 1);
+    mounted.patternZ = 2;
+    mounted.sprites.assign(2, 1);
+    spec.categories[1] = { thing({}), thing({}, mounted) };
     spec.categories[2] = { thing({}, group(1, 1, 4)) };
     spec.categories[3] = { thing({}) };
     return spec;
