@@ -19,6 +19,7 @@
 #include <client/core/position.h>
 #include <client/objects/creature.h>
 #include <client/objects/declarations.h>
+#include <client/things/outfit.h>
 
 #include <framework/events/declarations.h>
 
@@ -145,6 +146,7 @@ public:
 
     // Outfit, trade, reports, quests and dialogs.
     void requestOutfit();
+    void changeOutfit(const Outfit& outfit);
     void mount(bool mount);
     void closeNpcTrade();
     void inspectTrade(bool counterOffer, uint8_t index);

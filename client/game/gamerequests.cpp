@@ -205,6 +205,12 @@ void Game::requestOutfit()
         protocol->sendRequestOutfit();
 }
 
+void Game::changeOutfit(const Outfit& outfit)
+{
+    if (ProtocolGame* const protocol = actionProtocol())
+        protocol->sendChangeOutfit(outfit);
+}
+
 void Game::mount(const bool mount)
 {
     if (ProtocolGame* const protocol = actionProtocol())

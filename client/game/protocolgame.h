@@ -16,6 +16,7 @@
 #include <client/core/const.h>
 #include <client/core/position.h>
 #include <client/objects/declarations.h>
+#include <client/things/outfit.h>
 
 #include <framework/net/protocol.h>
 
@@ -129,6 +130,7 @@ public:
 
     // Outfit, VIP list, reports, quests and dialogs.
     void sendRequestOutfit();
+    void sendChangeOutfit(const Outfit& outfit);
     void sendMountStatus(bool mount);
     void sendAddVip(const std::string& name);
     void sendRemoveVip(uint32_t playerId);

@@ -116,6 +116,7 @@ enum ClientOpcode : uint8_t
     RequestBlessOpcode = 0xCF,
     RequestTrackerQuestLogOpcode = 0xD0,
     RequestOutfitOpcode = 0xD2,
+    ChangeOutfitOpcode = 0xD3,
     MountStatusOpcode = 0xD4,
     ApplyImbuementOpcode = 0xD5,
     ClearImbuementOpcode = 0xD6,
@@ -824,6 +825,46 @@ void ProtocolGame::sendSoulsealFightAction(const uint16_t id)
 void ProtocolGame::sendRequestOutfit()
 {
     sendOpcode(RequestOutfitOpcode);
+}
+
+void ProtocolGame::sendChangeOutfit(const Outfit& outfit)
+{
+    const uint16_t version = clientVersion();
+    OutputMessage& message = beginMessage(ChangeOutfitOpcode);
+    if (version > 1280)
+        message.addU8(0);
+    if (feature(Qrv::GameLooktypeU16))
+        message.addU16(outfit.getId());
+    else
+        message.addU8(static_cast<uint8_t>(outfit.getId()));
+    message.addU8(outfit.getHead());
+    message.addU8(outfit.getBody());
+    message.addU8(outfit.getLegs());
+    message.addU8(outfit.getFeet());
+    if (feature(Qrv::GamePlayerAddons))
+        message.addU8(outfit.getAddons());
+    if (feature(Qrv::GamePlayerMounts)) {
+        message.addU16(outfit.getMount());
+        // An outfit carries no colours of its own mount: the mount keeps its first colours.
+        if (version > 1280) {
+            for (int i = 0; i < 4; ++i)
+                message.addU8(0);
+        }
+    }
+    if (feature(Qrv::GameFamiliars))
+        message.addU16(outfit.getFamiliar());
+    if (feature(Qrv::GameWingsAurasEffectsShader)) {
+        message.addU16(outfit.getWing());
+        message.addU16(outfit.getAura());
+        message.addU16(outfit.getEffect());
+        message.addString(outfit.getShader());
+    }
+    // No random mount is asked for, and the last flag stays clear.
+    if (version > 1280)
+        message.addU8(0);
+    if (version > 1333)
+        message.addU8(0);
+    sendMessage();
 }
 
 void ProtocolGame::sendMountStatus(const bool mount)

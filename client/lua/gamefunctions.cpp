@@ -2,9 +2,10 @@
 #include <client/core/gameconfig.h>
 #include <client/core/luavaluecasts.h>
 #include <client/game/game.h>
-#include <client/objects/item.h>
 #include <client/game/protocolgame.h>
+#include <client/objects/item.h>
 #include <client/objects/localplayer.h>
+#include <client/things/thingluavaluecasts.h>
 
 #include <framework/luaengine/luainterface.h>
 
@@ -108,6 +109,7 @@ void registerGameSession()
     g_lua.bindSingletonMethod("g_game", "sendStartOfflineTraining", &Game::sendStartOfflineTraining, &g_game);
     g_lua.bindSingletonMethod("g_game", "sendTutorialChangeVocation", &Game::sendTutorialChangeVocation, &g_game);
     g_lua.bindSingletonMethod("g_game", "requestBless", &Game::requestBless, &g_game);
+    g_lua.bindSingletonMethod("g_game", "changeOutfit", &Game::changeOutfit, &g_game);
     g_lua.bindSingletonMethod("g_game", "inspectNpcTrade", &Game::inspectNpcTrade, &g_game);
     g_lua.bindSingletonMethod("g_game", "buyItem", &Game::buyItem, &g_game);
     g_lua.bindSingletonMethod("g_game", "sellItem", &Game::sellItem, &g_game);

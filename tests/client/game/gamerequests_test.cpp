@@ -126,6 +126,9 @@ TEST_F(GameRequestsTest, ScriptRequestsSendTheirMappedArgumentsOrNothing)
                 ["partyAnalyzerAction",{"action":2,"count":0,"entries":[]}]])",
             nullptr },
         { "g_game.mount(true)", R"([["mountStatus",{"mount":1}]])", nullptr },
+        { "g_game.changeOutfit({type = 128, head = 78, body = 69, legs = 58, feet = 76, addons = 3, mount = 368})",
+            R"([["changeOutfit",{"lookType":128,"head":78,"body":69,"legs":58,"feet":76,"addons":3,"mount":368}]])",
+            nullptr },
         { "g_game.inspectCharacter(0, 1)", "[]", nullptr },
         { "g_game.inspectCharacter(7, 1)", R"([["inspectCharacter",{"type":1,"playerId":7}]])", nullptr },
         { "g_game.soulsealFightAction(0)", "[]", nullptr },
@@ -248,7 +251,7 @@ TEST_F(GameRequestsTest, ASessionThatMayNotActSendsNothing)
         g_game.sendExivaOptions(true, true, true, true, true, true, {}, {}, {}, {})
         g_game.applyImbuement(1, 1, true) g_game.clearImbuement(1) g_game.closeImbuingWindow()
         g_game.selectImbuementItem(1, here, 1) g_game.selectImbuementScroll() g_game.imbuementDurations(true)
-        g_game.stashWithdraw(1, 1, 1) g_game.stashStowItem(here, 1, 1, 1, 1)
+        g_game.stashWithdraw(1, 1, 1) g_game.stashStowItem(here, 1, 1, 1, 1) g_game.changeOutfit({type = 128})
         local item = Item.create(103) g_game.inspectNpcTrade(item) g_game.buyItem(item, 1, false, false)
         g_game.sellItem(item, 1, false) g_game.requestItemInfo(item, 1)
         g_game.requestHighscore(1, 1, 1, 'W', 1, 1, 1, 1) g_game.requestBestiary()

@@ -39,6 +39,27 @@ const Position Here(100, 200, 7);
 const Position There(101, 200, 7);
 constexpr uint32_t Creature = 0x10000001;
 
+// Look 128 in four colours with both addons, on mount 368, with a familiar, wings, aura, effect and
+// shader that only the newest profile has room for.
+Outfit dressed()
+{
+    Outfit outfit;
+    outfit.setId(128);
+    outfit.setHead(78);
+    outfit.setBody(69);
+    outfit.setLegs(58);
+    outfit.setFeet(76);
+    outfit.setAddons(3);
+    outfit.setMount(368);
+    outfit.setFamiliar(5);
+    outfit.setWing(1);
+    outfit.setAura(2);
+    outfit.setEffect(3);
+    outfit.setShader("s");
+    return outfit;
+}
+const Outfit Dressed = dressed();
+
 class ProtocolGameSendTest : public LuaApiTest
 {
 protected:
@@ -261,6 +282,14 @@ TEST_F(ProtocolGameSendTest, EveryBuilderWritesItsLayoutAndTheStandInReadsItBack
             "d0 02 0500 0600 01 02 03", "requestTrackerQuestLog",
             R"({"count":2,"missionIds":[5,6],"first":1,"second":2,"third":3})" },
         { p1098, [](ProtocolGame& p) { p.sendRequestOutfit(); }, "d2", "requestOutfit", "{}" },
+        // The outfit: a one-byte look type without feature 42, then addons, the mount, and from 1281
+        // on a leading zero, four mount colours and a random-mount byte, from 1334 on a flag.
+        { p860, [&](ProtocolGame& p) { p.sendChangeOutfit(Dressed); }, "d3 80 4e 45 3a 4c 03", "changeOutfit",
+            R"({"lookType":128,"head":78,"body":69,"legs":58,"feet":76,"addons":3})" },
+        { p1098, [&](ProtocolGame& p) { p.sendChangeOutfit(Dressed); }, "d3 8000 4e 45 3a 4c 03 7001", "changeOutfit",
+            R"({"lookType":128,"head":78,"body":69,"legs":58,"feet":76,"addons":3,"mount":368})" },
+        { p1510, [&](ProtocolGame& p) { p.sendChangeOutfit(Dressed); },
+            "d3 00 8000 4e 45 3a 4c 03 7001 00 00 00 00 0500 0100 0200 0300 0100 73 00 00", "changeOutfit", nullptr },
         { p1098, [](ProtocolGame& p) { p.sendTyping(true); }, "38 01", "typing", R"({"typing":1})" },
         { p1098, [](ProtocolGame& p) { p.sendMountStatus(true); }, "d4 01", "mountStatus", R"({"mount":1})" },
         { p1098, [](ProtocolGame& p) { p.sendAddVip("Bob"); }, "dc 0300 426f62", "addVip", R"({"name":"Bob"})" },

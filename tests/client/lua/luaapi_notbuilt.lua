@@ -110,7 +110,6 @@ return {
  "g_game.openParent",
  "g_game.close",
  "g_game.refreshContainer",
- "g_game.changeOutfit",
  "g_game.addVip",
  "g_game.removeVip",
  "g_game.editVip",
