@@ -13,8 +13,8 @@
 #include <framework/graphics/declarations.h>
 #include <framework/luaengine/luaobject.h>
 #include <framework/qvml/declarations.h>
-#include <framework/util/point.h>
 #include <framework/util/color.h>
+#include <framework/util/point.h>
 #include <framework/util/rect.h>
 #include <framework/util/size.h>
 

@@ -213,8 +213,8 @@ std::shared_ptr<PhaseTexture> ThingType::buildPhase(const int phase)
         image = custom ? Image::load(m_customImage)
                        : std::make_shared<Image>(Size(static_cast<int>(imageWidth), static_cast<int>(imageHeight)));
     } catch (const std::exception& e) {
-        g_logger.error("Failed to load the image of thing {} ({}, {}): {}", m_name, m_id, categoryName(m_category),
-            e.what());
+        g_logger.error(
+            "Failed to load the image of thing {} ({}, {}): {}", m_name, m_id, categoryName(m_category), e.what());
         return nullptr;
     }
     if (!image || image->getBpp() != 4)
@@ -389,8 +389,8 @@ void ThingType::draw(const Point& dest, const int layer, const int xPattern, con
             Rect buffer(0, 0, side, side);
             buffer.moveCenter(destRect.center());
             g_drawPool.bindFrameBuffer(buffer.size());
-            g_drawPool.addTexturedRect(destRect.translated(Point(-buffer.left(), -buffer.top())), record->texture, frame.rect,
-                drawn);
+            g_drawPool.addTexturedRect(
+                destRect.translated(Point(-buffer.left(), -buffer.top())), record->texture, frame.rect, drawn);
             g_drawPool.releaseFrameBuffer(buffer);
             resetOnce();
         } else {

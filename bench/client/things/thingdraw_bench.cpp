@@ -147,8 +147,8 @@ void BM_ThingTypeDrawPoolLimit(benchmark::State& state)
         const PhaseTexturePtr record = type.getPhaseTexture(0);
         const FrameRect& frame = record->frames.front();
         const Point anchor = Point(32 * (type.getWidth() - 1), 32 * (type.getHeight() - 1)) + type.getDisplacement();
-        quads.push_back({ Rect(Scene::tile(i, 0) + frame.offset - anchor, frame.rect.size()), frame.rect,
-            record->texture });
+        quads.push_back(
+            { Rect(Scene::tile(i, 0) + frame.offset - anchor, frame.rect.size()), frame.rect, record->texture });
     }
     DrawPool& pool = *g_drawPool.get(MAP);
     int frame = 0;

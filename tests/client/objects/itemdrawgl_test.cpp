@@ -21,7 +21,8 @@ TEST_F(ThingTextureGl, AnItemDrawnThroughTheMapPoolShowsItsSpriteWhereItStands)
     g_graphics.resize(Target);
     g_drawPool.get(MAP)->resize(Target);
     const Rect screen(0, 0, Target.width(), Target.height());
-    g_drawPool.preDraw(MAP, [&] { item->draw(Point(16, 8)); }, screen, screen);
+    g_drawPool.preDraw(
+        MAP, [&] { item->draw(Point(16, 8)); }, screen, screen);
     g_drawPool.draw();
 
     const auto rgb = [](const uint32_t pixel) { return pixel & 0xFFFFFFu; };

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <framework/core/threadpool.h>
+#include <framework/graphics/paintershaderprogram.h>
 #include <framework/graphics/texture.h>
 
 #include "thingtexturesupport.h"
@@ -85,6 +86,35 @@ TEST_F(ThingTexture, PhasesAreLaidOutInTheSmallestGridThatHoldsTheirFrames)
     }
 }
 
+// More frames than the largest grid holds (32 x 32 cells of a 1 x 1 type): the last frames have
+// nothing to show, which is logged once for the type, and the others are built as usual.
+TEST_F(ThingTexture, FramesPastTheLargestGridAreEmptyAndLoggedOnce)
+{
+    fixtures::FrameGroupSpec crowded;
+    crowded.patternX = 32;
+    crowded.patternY = 33;
+    crowded.phases = 2;
+    std::vector<std::vector<uint8_t>> pictures;
+    for (uint32_t id = 1; id <= crowded.spriteCount(); ++id)
+        pictures.push_back(solid(colorOf(id)));
+    loadFiles(m_vfs.root(), { thing(crowded) }, pictures);
+
+    const thingstest::LogWatch log;
+    const std::string message = "has more frames than its texture holds";
+    for (const int phase : { 0, 1 }) {
+        const PhaseTexturePtr record = item(100).getTexture(phase);
+        ASSERT_TRUE(record->texture);
+        EXPECT_EQ(record->texture->getSize(), Size(1024, 1024));
+        ASSERT_EQ(record->frames.size(), 32u * 33u);
+        EXPECT_EQ(record->frames[1023].rect, Rect(992, 992, 32, 32));
+        for (size_t f = 1024; f < record->frames.size(); ++f)
+            ASSERT_FALSE(record->frames[f].rect.isValid()) << f;
+    }
+    EXPECT_EQ(log.count(message), 1);
+    EXPECT_TRUE(drawOnce([] { item(100).draw({ 0, 0 }, 0, 31, 32, 0, 0); }).empty());
+    EXPECT_EQ(drawOnce([] { item(100).draw({ 0, 0 }, 0, 31, 31, 0, 0); }).size(), 1u);
+}
+
 // Frames are trimmed to their visible pixels, in the cell of their frame; a frame of empty sprites
 // keeps an empty rectangle. Tiles count from the bottom-right tile.
 TEST_F(ThingTexture, FramesAreTrimmedToTheirVisiblePixels)
@@ -148,8 +178,8 @@ TEST_F(ThingTexture, DrawingAddsTheFramesRectangleAndTheLight)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto drawn = drawOnce(
-            [&] { c.type->draw(dest, 0, c.xPattern, 0, 0, c.phase, Color::white, true, nullptr); }, c.scale);
+        const auto drawn
+            = drawOnce([&] { c.type->draw(dest, 0, c.xPattern, 0, 0, c.phase, Color::white, true, nullptr); }, c.scale);
         if (!c.expected.isValid()) {
             EXPECT_TRUE(drawn.empty());
             continue;
@@ -184,6 +214,34 @@ TEST_F(ThingTexture, DrawingAddsTheFramesRectangleAndTheLight)
     EXPECT_EQ(lights.sources.size(), 1u);
     single.draw(dest, 0, 0, 0, 0, 0, Color::white, true, &lights);
     EXPECT_EQ(lights.sources.size(), 1u);
+}
+
+// A shader that works on a frame buffer gets the frame in a square buffer of two tiles' side around
+// it: the frame drawn into the buffer, the buffer into the pool with the shader, the shader only once.
+TEST_F(ThingTexture, AFrameBufferShaderDrawsTheFrameThroughABufferAroundIt)
+{
+    fixtures::FrameGroupSpec one;
+    one.sprites = { 1 };
+    loadFiles(m_vfs.root(), { thing(one) }, { solid(colorOf(1)) });
+    const auto shader = std::make_shared<PainterShaderProgram>();
+    shader->setUseFramebuffer(true);
+
+    const DrawPoolSelection selection(FOREGROUND_MAP);
+    DrawPool& pool = *g_drawPool.get(FOREGROUND_MAP);
+    pool.resetState();
+    g_drawPool.setShaderProgram(shader, true);
+    item(100).draw({ 200, 100 }, 0, 0, 0, 0, 0);
+    EXPECT_FALSE(pool.getShaderProgram()) << "the shader was for this drawing only";
+    const auto drawn = drawnRects(pool);
+    ASSERT_EQ(drawn.size(), 1u);
+    // The frame (200, 100) to (231, 131) is centred in a 64 x 64 buffer placed at (184, 84).
+    EXPECT_EQ(drawn[0].dest, Rect(16, 16, 32, 32));
+    size_t actions = 0;
+    for (const auto& record : pool.getRecords(0))
+        actions += record.action ? 1 : 0;
+    EXPECT_EQ(actions, 2u) << "the buffer's bind and its release";
+    pool.publishFrame();
+    pool.takeFrame();
 }
 
 // A draw that shows nothing still ends what was set for one draw only.

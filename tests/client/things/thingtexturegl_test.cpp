@@ -75,12 +75,12 @@ TEST_F(ThingTextureGl, ADrawnItemPutsItsSpritesPixelsWhereItStands)
     g_graphics.resize(Target);
     g_drawPool.get(MAP)->resize(Target);
     const Rect screen(0, 0, Target.width(), Target.height());
-    g_drawPool.preDraw(MAP, [] { item(100).draw(Point(32, 32), 0, 0, 0, 0, 0); }, screen, screen);
+    g_drawPool.preDraw(
+        MAP, [] { item(100).draw(Point(32, 32), 0, 0, 0, 0, 0); }, screen, screen);
     g_drawPool.draw();
 
-    const auto tileColor = [](const int row, const int column) {
-        return rgb(colorOf(MultiTileItem::spriteId(row, column, 0, 0)));
-    };
+    const auto tileColor
+        = [](const int row, const int column) { return rgb(colorOf(MultiTileItem::spriteId(row, column, 0, 0))); };
     EXPECT_EQ(rgb(pixelAt(20, 20)), tileColor(1, 1));
     EXPECT_EQ(rgb(pixelAt(40, 10)), tileColor(1, 0));
     EXPECT_EQ(rgb(pixelAt(10, 40)), tileColor(0, 1));
