@@ -189,8 +189,14 @@ void ThingType::loadTexture(const int phase)
     if (const PhaseTexturePtr current = m_phaseTextures[phase].load(std::memory_order_acquire);
         current && current->texture)
         return;
-    if (std::shared_ptr<PhaseTexture> built = buildPhase(phase))
-        m_phaseTextures[phase].store(std::move(built), std::memory_order_release);
+    try {
+        if (std::shared_ptr<PhaseTexture> built = buildPhase(phase))
+            m_phaseTextures[phase].store(std::move(built), std::memory_order_release);
+    } catch (const std::exception& e) {
+        // The phase stays without a texture, and the next request tries again.
+        g_logger.error("Failed to build the texture of thing {} ({}, {}), frame {}: {}", m_name, m_id,
+            categoryName(m_category), phase, e.what());
+    }
 }
 
 std::shared_ptr<PhaseTexture> ThingType::buildPhase(const int phase)

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <framework/core/threadpool.h>
-#include <framework/graphics/paintershaderprogram.h>
 #include <framework/graphics/texture.h>
 
 #include "thingtexturesupport.h"
@@ -214,34 +213,6 @@ TEST_F(ThingTexture, DrawingAddsTheFramesRectangleAndTheLight)
     EXPECT_EQ(lights.sources.size(), 1u);
     single.draw(dest, 0, 0, 0, 0, 0, Color::white, true, &lights);
     EXPECT_EQ(lights.sources.size(), 1u);
-}
-
-// A shader that works on a frame buffer gets the frame in a square buffer of two tiles' side around
-// it: the frame drawn into the buffer, the buffer into the pool with the shader, the shader only once.
-TEST_F(ThingTexture, AFrameBufferShaderDrawsTheFrameThroughABufferAroundIt)
-{
-    fixtures::FrameGroupSpec one;
-    one.sprites = { 1 };
-    loadFiles(m_vfs.root(), { thing(one) }, { solid(colorOf(1)) });
-    const auto shader = std::make_shared<PainterShaderProgram>();
-    shader->setUseFramebuffer(true);
-
-    const DrawPoolSelection selection(FOREGROUND_MAP);
-    DrawPool& pool = *g_drawPool.get(FOREGROUND_MAP);
-    pool.resetState();
-    g_drawPool.setShaderProgram(shader, true);
-    item(100).draw({ 200, 100 }, 0, 0, 0, 0, 0);
-    EXPECT_FALSE(pool.getShaderProgram()) << "the shader was for this drawing only";
-    const auto drawn = drawnRects(pool);
-    ASSERT_EQ(drawn.size(), 1u);
-    // The frame (200, 100) to (231, 131) is centred in a 64 x 64 buffer placed at (184, 84).
-    EXPECT_EQ(drawn[0].dest, Rect(16, 16, 32, 32));
-    size_t actions = 0;
-    for (const auto& record : pool.getRecords(0))
-        actions += record.action ? 1 : 0;
-    EXPECT_EQ(actions, 2u) << "the buffer's bind and its release";
-    pool.publishFrame();
-    pool.takeFrame();
 }
 
 // A draw that shows nothing still ends what was set for one draw only.

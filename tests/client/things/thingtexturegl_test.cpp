@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <framework/graphics/paintershaderprogram.h>
 #include <framework/graphics/texture.h>
 
 #include "thingtextureglfixture.h"
@@ -87,4 +88,33 @@ TEST_F(ThingTextureGl, ADrawnItemPutsItsSpritesPixelsWhereItStands)
     EXPECT_EQ(rgb(pixelAt(40, 40)), tileColor(0, 0));
     EXPECT_EQ(rgb(pixelAt(6, 6)), rgb(MultiTileItem::MarkColor));
     EXPECT_EQ(rgb(pixelAt(12, 12)), tileColor(1, 1)) << "the mark is 8 x 8 from (4, 4)";
+}
+
+// A shader that works on a frame buffer gets the frame in a square buffer of two tiles' side around
+// it: the frame drawn into the buffer, the buffer into the pool with the shader, the shader only once.
+// Shader programs are GL objects.
+TEST_F(ThingTextureGl, AFrameBufferShaderDrawsTheFrameThroughABufferAroundIt)
+{
+    fixtures::FrameGroupSpec one;
+    one.sprites = { 1 };
+    loadFiles(m_root, { thing(one) }, { solid(colorOf(1)) });
+    const auto shader = std::make_shared<PainterShaderProgram>();
+    shader->setUseFramebuffer(true);
+
+    const DrawPoolSelection selection(FOREGROUND_MAP);
+    DrawPool& pool = *g_drawPool.get(FOREGROUND_MAP);
+    pool.resetState();
+    g_drawPool.setShaderProgram(shader, true);
+    item(100).draw({ 200, 100 }, 0, 0, 0, 0, 0);
+    EXPECT_FALSE(pool.getShaderProgram()) << "the shader was for this drawing only";
+    const auto drawn = drawnRects(pool);
+    ASSERT_EQ(drawn.size(), 1u);
+    // The frame (200, 100) to (231, 131) is centred in a 64 x 64 buffer placed at (184, 84).
+    EXPECT_EQ(drawn[0].dest, Rect(16, 16, 32, 32));
+    size_t actions = 0;
+    for (const auto& record : pool.getRecords(0))
+        actions += record.action ? 1 : 0;
+    EXPECT_EQ(actions, 2u) << "the buffer's bind and its release";
+    pool.publishFrame();
+    pool.takeFrame();
 }
