@@ -13,6 +13,8 @@
 #include <framework/core/threadpool.h>
 #include <framework/graphics/texture.h>
 
+#include <tools/fixturemaker/sheetwriter.h>
+
 #include "thingtexturesupport.h"
 
 using namespace texturetest;
@@ -248,6 +250,37 @@ TEST_F(ThingTexture, ExactSizeIsTheVisibleHeightOfTheFirstFrame)
     EXPECT_EQ(item(100).getExactSizeCache(), 32);
     EXPECT_EQ(item(101).getExactSize(), 22);
     EXPECT_EQ(g_things.getNullThingType()->getExactSize(), 0);
+}
+
+// From protocol 1281 a frame is one sprite of the sheets, which may cover several tiles: it is put
+// with its bottom-right corner at the frame's, so a one-tile sprite of a 2 x 2 type fills its
+// bottom-right tile.
+TEST_F(ThingTexture, SheetSpritesSitInTheBottomRightCornerOfTheirFrame)
+{
+    const auto addSheet = [this](const std::string& file, const int spriteType, const int first) {
+        fixtures::writeFile(m_vfs.root() / file, fixtures::writeSheet({ fixtures::sheetCanvas(spriteType, first) }));
+        return std::make_shared<SpriteSheet>(
+            first, first + fixtures::spritesPerSheet(spriteType) - 1, spriteType, file);
+    };
+    g_spriteAppearances.setSheets("/", { addSheet("small.lzma", 0, 1), addSheet("big.lzma", 3, 1000) });
+    fixtures::FrameGroupSpec big;
+    big.width = 2;
+    big.height = 2;
+    big.exactSize = 64;
+    big.sprites = { 1000, 0, 0, 0 };
+    fixtures::FrameGroupSpec small = big;
+    small.sprites = { 5, 0, 0, 0 };
+    loadFiles(m_vfs.root(), { thing(big), thing(small) }, { solid(colorOf(1)) });
+    g_game.setProtocolVersion(1281);
+
+    const PhaseTexturePtr covering = item(100).getTexture(0);
+    ASSERT_TRUE(covering->texture);
+    EXPECT_EQ(covering->frames[0].rect, Rect(0, 0, 64, 64));
+    // The sheet's fifth sprite has its first four pixels cut away; its top row still shows.
+    const PhaseTexturePtr corner = item(101).getTexture(0);
+    ASSERT_TRUE(corner->texture);
+    EXPECT_EQ(corner->frames[0].rect, Rect(32, 32, 32, 32));
+    EXPECT_EQ(corner->frames[0].offset, Point(32, 32));
 }
 
 // A masked outfit has five texture layers: the outfit, then white where its second sprite layer has
