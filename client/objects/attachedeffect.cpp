@@ -297,6 +297,8 @@ void AttachedEffect::drawSelf(const Point& dest, const int phase, LightSink* lig
                 Size(static_cast<int>(scale * static_cast<float>(size.width())),
                     static_cast<int>(scale * static_cast<float>(size.height()))));
             g_drawPool.addTexturedRect(rect, texture, Rect(Point(), textureSize), Color::white);
+        } else if (pool) {
+            pool->resetOnlyOnce();
         }
     }
     if (onMap)

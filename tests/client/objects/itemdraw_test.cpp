@@ -6,6 +6,7 @@
 
 #include <client/objects/attachedeffect.h>
 #include <client/objects/item.h>
+#include <framework/graphics/image.h>
 
 #include "../things/thingtexturesupport.h"
 #include "objectsfixture.h"
@@ -158,4 +159,27 @@ TEST_F(ItemDraw, AnEffectPastItsLastLoopIsDetachedAtTheNextPoll)
     EXPECT_EQ(item->getAttachedEffects().size(), 1u);
     pollAt(1'000 + 3 * ticks + 2);
     EXPECT_TRUE(item->getAttachedEffects().empty());
+}
+
+// An image effect shows its whole picture at its own size, or at the size it was given.
+TEST_F(ItemDraw, ImageEffectsShowTheirPictureAtTheirSize)
+{
+    const std::string png = Image(Size(10, 6)).encodePNG();
+    fixtures::writeFile(m_vfs.root() / "itemhalo.png", std::vector<uint8_t>(png.begin(), png.end()));
+    ASSERT_TRUE(g_attachedEffects.registerByImage(1, "halo", "/itemhalo", false));
+    const ItemPtr item = Item::create(Plain);
+    const AttachedEffectPtr plain = g_attachedEffects.getById(1);
+    const AttachedEffectPtr sized = g_attachedEffects.getById(1);
+    ASSERT_TRUE(plain && sized);
+    sized->setSize({ 20, 12 });
+    item->attachEffect(plain);
+    item->attachEffect(sized);
+
+    const Point dest(50, 40);
+    const auto drawn = drawOnce([&] { item->draw(dest); }, 1.0f, FOREGROUND);
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].dest, Rect(dest, Size(10, 6)));
+    EXPECT_EQ(drawn[1].dest, Rect(dest, Size(20, 12)));
+    EXPECT_EQ(drawn[2].texture, textureOf(ThingCategoryItem, Plain));
+    EXPECT_EQ(drawOnce([&] { item->draw(dest); }, 2.0f, FOREGROUND)[1].dest, Rect(dest, Size(40, 24)));
 }
