@@ -1,8 +1,11 @@
 #include "client.h"
 
 #include <client/core/gameconfig.h>
+#include <client/things/spritemanager.h>
+#include <client/things/thingtypemanager.h>
 
 #include <framework/app/configmanager.h>
+#include <framework/app/graphicalapplication.h>
 #include <framework/graphics/drawpoolmanager.h>
 #include <framework/sound/soundmanager.h>
 #include <framework/ui/uimanager.h>
@@ -20,6 +23,10 @@ void Client::init(std::vector<std::string>&)
         [] { return uint32_t { g_game.getProtocolVersion() }; }, [] { return uint32_t { g_game.getClientVersion() }; });
     if (m_luaRegistration)
         m_luaRegistration();
+    // Thing textures are prepared on the thread pool as the application's setting says, and those
+    // not drawn for a while are let go of by the frame loop's sweep.
+    g_sprites.setAsyncTextureCheck([] { return g_app.isLoadingAsyncTexture(); });
+    g_app.getPeriodicJobs().setTextureSweep([] { g_things.releaseUnusedTextures(); });
     g_gameConfig.init({ .widget = g_configs.getWidgetFont(),
         .staticText = g_configs.getStaticTextFont(),
         .animatedText = g_configs.getAnimatedTextFont(),
@@ -30,6 +37,8 @@ void Client::init(std::vector<std::string>&)
 
 void Client::terminate()
 {
+    g_app.getPeriodicJobs().setTextureSweep({});
+    g_sprites.setAsyncTextureCheck({});
     g_game.terminate();
     g_gameConfig.terminate();
 }
@@ -80,7 +89,9 @@ bool Client::isUsingProtobuf() const
 
 void Client::onLoadingAsyncTextureChanged()
 {
-    // No sprite file reader exists yet whose threading mode would follow the setting.
+    // The sprite file's handles follow the threading mode: one per pool worker when textures are
+    // built on the pool.
+    g_sprites.onAsyncTextureChanged();
 }
 
 void Client::doMapScreenshot(std::string)

@@ -4,6 +4,7 @@
 
 #include <client/core/gameconfig.h>
 #include <client/objects/localplayer.h>
+#include <client/things/spritemanager.h>
 
 #include <framework/app/graphicalapplication.h>
 #include <framework/core/logger.h>
@@ -376,7 +377,7 @@ Qrv::OperatingSystem_t Game::getOs() const
 
 bool Game::isUsingProtobuf() const
 {
-    return getProtocolVersion() > 1280 && !getFeature(Qrv::GameLoadSprInsteadProtobuf);
+    return SpriteManager::isUsingSheets();
 }
 
 std::string Game::formatCreatureName(const std::string& name) const

@@ -271,3 +271,31 @@ void AttachableObject::copyAttachments(const AttachableObject& other)
     if (other.m_data)
         m_data = std::make_shared<Data>(*other.m_data);
 }
+
+void AttachableObject::drawAttachedEffect(
+    const Point& dest, const Point& ownerDest, LightSink* lightView, const bool onTop)
+{
+    if (!m_data)
+        return;
+    for (const AttachedEffectPtr& effect : m_data->effects) {
+        effect->draw(effect->isFollowingOwner() ? ownerDest : dest, onTop, lightView, true);
+        // Its last cycle has been shown; the list must not change while it is walked.
+        if (effect->getLoop() == 0) {
+            if (const auto owner = self())
+                g_dispatcher.addEvent([owner, effect] { owner->detachEffect(effect); });
+        }
+    }
+}
+
+void AttachableObject::drawAttachedLightEffect(const Point& dest, LightSink* lightView)
+{
+    if (!lightView || !m_data)
+        return;
+    const auto drawLights = [&](const auto& self, const AttachedEffectPtr& effect) -> void {
+        effect->draw(dest, effect->getDirectionEntry().onTop, lightView, false);
+        for (const AttachedEffectPtr& nested : effect->getEffects())
+            self(self, nested);
+    };
+    for (const AttachedEffectPtr& effect : m_data->effects)
+        drawLights(drawLights, effect);
+}

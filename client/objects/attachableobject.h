@@ -10,6 +10,9 @@
 
 #include <framework/luaengine/luaobject.h>
 #include <framework/ui/declarations.h>
+#include <framework/util/point.h>
+
+#include <client/things/declarations.h>
 
 #include "declarations.h"
 
@@ -48,6 +51,12 @@ public:
     static AttachableObject* getWidgetOwner(const UIWidget* widget);
     // The parent the client layer gives attached widgets; none leaves their parent as it is.
     static void setAttachedWidgetParent(const UIWidgetPtr& parent);
+
+    // Draws the attached effects that sit on top of the owner (or below it) at dest, those that
+    // follow the owner at ownerDest; an effect past its last loop is detached at the next poll.
+    void drawAttachedEffect(const Point& dest, const Point& ownerDest, LightSink* lightView, bool onTop);
+    // Only the lights of the attached effects and their nested effects.
+    void drawAttachedLightEffect(const Point& dest, LightSink* lightView);
 
     // Turns the owner's outfit and missile effects to a direction.
     void setAttachedEffectDirection(uint8_t direction) const;

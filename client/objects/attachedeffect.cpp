@@ -7,6 +7,8 @@
 #include <framework/core/clock.h>
 #include <framework/core/logger.h>
 #include <framework/graphics/animatedtexture.h>
+#include <framework/graphics/drawpool.h>
+#include <framework/graphics/drawpoolmanager.h>
 #include <framework/graphics/paintershaderprogram.h>
 #include <framework/graphics/shadermanager.h>
 #include <framework/graphics/texture.h>
@@ -227,4 +229,85 @@ bool AttachedEffect::advanceLoop(const int phase)
     if (phase != 0)
         return true;
     return --m_loop != 0;
+}
+
+void AttachedEffect::draw(const Point& dest, const bool onTop, LightSink* lightView, const bool drawThings)
+{
+    if (m_transform)
+        return;
+    const ThingTypePtr& type = m_thingId != 0 ? getThingType() : nullptr;
+    if (type || m_texture) {
+        if (getDirectionEntry().onTop != onTop)
+            return;
+        if (!m_canDrawOnUI && g_drawPool.getCurrentType() == FOREGROUND)
+            return;
+        const int phase = getCurrentAnimationPhase();
+        if (!advanceLoop(phase))
+            return;
+        if (type && (type->isNull() || type->getAnimationPhases() == 0))
+            return;
+        drawSelf(dest, phase, lightView, drawThings);
+    }
+    if (drawThings) {
+        for (const AttachedEffectPtr& effect : m_effects)
+            effect->draw(dest, onTop, lightView, true);
+    }
+}
+
+void AttachedEffect::drawSelf(const Point& dest, const int phase, LightSink* lightView, const bool drawThings)
+{
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    const float scale = pool ? pool->getScaleFactor() : 1.0f;
+    if (drawThings) {
+        if (m_shader)
+            g_drawPool.setShaderProgram(m_shader, true);
+        if (m_opacity < 100)
+            g_drawPool.setOpacity(getOpacity(), true);
+        if (m_pulse.isActive() && pool)
+            pool->setScaleFactor(scale + m_pulse.value(scale) / 100.0f);
+        if (m_fade.isActive())
+            g_drawPool.setOpacity(std::clamp(m_fade.value(scale) / 100.0f, 0.0f, 1.0f));
+    }
+
+    const Point& offset = getDirectionEntry().offset;
+    Point point = dest - Point(static_cast<int>(scale * offset.x), static_cast<int>(scale * offset.y));
+    point += getMoveProgress(scale);
+    if (m_bounce.isActive()) {
+        const int lift = static_cast<int>(m_bounce.value(scale));
+        point -= Point(lift, lift);
+    }
+
+    if (lightView && m_light.intensity > 0)
+        lightView->addLightSource(dest, m_light, 1.0f);
+
+    const bool onMap = pool && g_drawPool.getCurrentType() == MAP;
+    const uint8_t order = pool ? pool->getDrawOrder() : 0;
+    if (onMap)
+        pool->setDrawOrder(m_drawOrder);
+    if (const ThingTypePtr& type = getThingType(); type && m_thingId != 0) {
+        type->draw(point, 0, m_direction, 0, 0, phase, Color::white, drawThings, lightView);
+    } else if (m_texture && drawThings) {
+        TexturePtr texture = m_texture;
+        if (m_texture->isAnimatedTexture())
+            texture = static_cast<AnimatedTexture&>(*m_texture).get(m_frameIndex, m_animationTimer);
+        if (texture) {
+            const Size textureSize = texture->getSize();
+            const Size size = m_size.width() > 0 && m_size.height() > 0 ? m_size : textureSize;
+            const Rect rect(point,
+                Size(static_cast<int>(scale * static_cast<float>(size.width())),
+                    static_cast<int>(scale * static_cast<float>(size.height()))));
+            g_drawPool.addTexturedRect(rect, texture, Rect(Point(), textureSize), Color::white);
+        } else if (pool) {
+            pool->resetOnlyOnce();
+        }
+    }
+    if (onMap)
+        pool->setDrawOrder(order);
+
+    if (drawThings) {
+        if (m_pulse.isActive() && pool)
+            pool->setScaleFactor(scale);
+        if (m_fade.isActive())
+            g_drawPool.resetOpacity();
+    }
 }

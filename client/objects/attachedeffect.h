@@ -113,6 +113,10 @@ public:
     void attachEffect(const AttachedEffectPtr& effect);
     const std::vector<AttachedEffectPtr>& getEffects() const { return m_effects; }
 
+    // Draws the effect at dest when its direction's on-top flag is onTop, then its nested effects;
+    // drawThings false adds only its light. Uses up loops as its phases come round.
+    void draw(const Point& dest, bool onTop, LightSink* lightView, bool drawThings);
+
     // Slides the effect by the distance between two tiles over its duration.
     void move(const Position& from, const Position& to);
     const Point& getMoveOffset() const { return m_moveOffset; }
@@ -135,6 +139,7 @@ public:
 private:
     friend class AttachedEffectManager;
 
+    void drawSelf(const Point& dest, int phase, LightSink* lightView, bool drawThings);
     static uint8_t toPercent(float value);
     static uint8_t clampDirection(const uint8_t direction) { return direction > 7 ? 7 : direction; }
     static void setWave(Wave& wave, uint8_t minimum, uint8_t height, uint16_t speed);

@@ -4,6 +4,8 @@
 #include <array>
 
 #include <framework/core/clock.h>
+#include <framework/graphics/drawpoolmanager.h>
+#include <framework/graphics/painter.h>
 
 #include <client/core/gameconfig.h>
 #include <client/core/gamefeatures.h>
@@ -85,6 +87,39 @@ const ThingTypePtr& Item::getThingType() const
 int Item::getExactSize(const int layer, int, int, int, int)
 {
     return Thing::getExactSize(layer, m_patternX, m_patternY, m_patternZ, calculateAnimationPhase());
+}
+
+void Item::draw(const Point& dest, const bool drawThings, LightSink* lightView)
+{
+    if (!canDraw(m_color) || isOwnerHidden())
+        return;
+    const int phase = calculateAnimationPhase();
+    const ThingTypePtr& type = getThingType();
+
+    drawAttachedEffect(dest, dest, lightView, false);
+    const PainterShaderProgramPtr shader = getShader();
+    if (shader)
+        g_drawPool.setShaderProgram(shader, true);
+    type->draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, m_color, drawThings, lightView);
+    if (shader)
+        g_drawPool.resetShaderProgram();
+    drawAttachedEffect(dest, dest, lightView, true);
+
+    if (!drawThings || (!isMarked() && !isHighlighted()))
+        return;
+    // The mark wins over the highlight: the frame again, filled with the pulsing colour.
+    const Color color = isMarked() ? getMarkedColor() : getHighlightColor();
+    if (g_painter)
+        g_drawPool.setShaderProgram(g_painter->getTextureShapedProgram(), true);
+    type->draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, color, true, nullptr);
+}
+
+void Item::drawLight(const Point& dest, LightSink* lightView)
+{
+    if (!lightView || !hasType())
+        return;
+    getThingType()->draw(dest, 0, m_patternX, m_patternY, m_patternZ, 0, Color::white, false, lightView);
+    drawAttachedLightEffect(dest, lightView);
 }
 
 void Item::setCount(const int count)

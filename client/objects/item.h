@@ -16,6 +16,10 @@ public:
     // A copy with its own attachment lists holding the same effects and widgets.
     ItemPtr clone() const;
 
+    // The item's frame for its patterns and phase in its colour, between the attached effects below
+    // and above it, then its mark or highlight; nothing while an attached effect hides it.
+    void draw(const Point& dest, bool drawThings = true, LightSink* lightView = nullptr) override;
+    void drawLight(const Point& dest, LightSink* lightView) override;
     void setId(uint32_t id) override;
     bool isItem() const override { return true; }
     const ThingTypePtr& getThingType() const override;

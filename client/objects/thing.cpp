@@ -162,10 +162,10 @@ int Thing::getExactSize(const int layer, const int xPattern, const int yPattern,
     if (!hasType() || phase < 0)
         return 0;
     const ThingType& type = *getThingType();
-    const auto& phases = type.getPhaseTextures();
-    if (static_cast<size_t>(phase) >= phases.size() || !phases[phase].texture || phases[phase].frames.empty())
+    const PhaseTexturePtr record = type.getPhaseTexture(phase);
+    if (!record || !record->texture || record->frames.empty())
         return 0;
-    const auto& frames = phases[phase].frames;
+    const auto& frames = record->frames;
     const int64_t index
         = ((static_cast<int64_t>(layer) * type.getNumPatternZ() + zPattern) * type.getNumPatternY() + yPattern)
             * type.getNumPatternX()

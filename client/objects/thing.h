@@ -30,6 +30,13 @@ public:
 
     bool isThing() const override { return true; }
 
+    // Draws the thing with the tile it stands on at dest (its bottom-right tile) into the calling
+    // thread's draw pool; drawThings false adds only its light to the light view. The kinds of
+    // things draw themselves; a plain thing draws nothing.
+    virtual void draw(const Point& /*dest*/, bool /*drawThings*/ = true, LightSink* /*lightView*/ = nullptr) { }
+    // The thing's light alone, for the light pass.
+    virtual void drawLight(const Point& /*dest*/, LightSink* /*lightView*/) { }
+
     // Subclasses store the id (an item its client id, a creature its creature id).
     virtual void setId(uint32_t) { }
     virtual uint32_t getId() const { return m_id; }

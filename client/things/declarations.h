@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <framework/core/declarations.h>
+#include <framework/util/point.h>
 
 class Animator;
 class SpriteAppearances;
@@ -89,4 +90,14 @@ struct Light
 {
     uint8_t intensity { 0 };
     uint8_t color { 215 };
+};
+
+// Where drawn things leave their light: the map view's light layer takes the sources of a frame
+// through this, so that the game data below the map can add to it. Filled by the thread that builds
+// the light pool.
+class LightSink
+{
+public:
+    virtual ~LightSink() = default;
+    virtual void addLightSource(const Point& center, const Light& light, float brightness) = 0;
 };

@@ -252,10 +252,15 @@ size_t SpriteManager::slotIndexForThisThread() const
     return asyncTextures() ? static_cast<size_t>(std::max<int16_t>(0, stdext::getThreadId())) : 0;
 }
 
-ImagePtr SpriteManager::getSpriteImage(const int id, bool& busy)
+bool SpriteManager::isUsingSheets()
 {
-    if (g_gameFeatures.getProtocolVersion() >= FirstSheetProtocolVersion
-        && !g_gameFeatures.getFeature(Qrv::GameLoadSprInsteadProtobuf))
+    return g_gameFeatures.getProtocolVersion() >= FirstSheetProtocolVersion
+        && !g_gameFeatures.getFeature(Qrv::GameLoadSprInsteadProtobuf);
+}
+
+ImagePtr SpriteManager::getSpriteImage(const int id, bool& busy, bool* empty)
+{
+    if (isUsingSheets())
         return g_spriteAppearances.getSpriteImage(id, busy);
 
     const SourcePtr current = source();
@@ -269,7 +274,7 @@ ImagePtr SpriteManager::getSpriteImage(const int id, bool& busy)
         busy = true;
         return nullptr;
     }
-    return current->jqz ? readJqz(*current, *slot, id) : readRegular(*current, *slot, id);
+    return current->jqz ? readJqz(*current, *slot, id) : readRegular(*current, *slot, id, empty);
 }
 
 ImagePtr SpriteManager::getRegularSpriteImage(const int id, const size_t slotIndex)
@@ -321,7 +326,7 @@ ImagePtr SpriteManager::readJqz(const Source& source, Slot& slot, const int id) 
     }
 }
 
-ImagePtr SpriteManager::readRegular(const Source& source, Slot& slot, const int id) const
+ImagePtr SpriteManager::readRegular(const Source& source, Slot& slot, const int id, bool* empty) const
 {
     if (id <= 0 || static_cast<uint32_t>(id) > source.spritesCount || !slot.file)
         return nullptr;
@@ -332,8 +337,11 @@ ImagePtr SpriteManager::readRegular(const Source& source, Slot& slot, const int 
         FileStream& in = *slot.file;
         in.seek(source.dataOffset + 4 * (static_cast<uint32_t>(id) - 1));
         const uint32_t address = in.getU32();
-        if (address == 0)
+        if (address == 0) {
+            if (empty)
+                *empty = true;
             return nullptr;
+        }
         if (uint64_t { address } + RecordHeaderSize > in.size())
             throw stdext::exception("record address {} lies past the end of the file", address);
         in.seek(address);

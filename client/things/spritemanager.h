@@ -64,6 +64,11 @@ public:
     // The hook of a changed asynchronous-texture setting.
     void onAsyncTextureChanged();
     void setAsyncTextureCheck(AsyncTextureCheck check) { m_asyncTextureCheck = std::move(check); }
+    // Whether textures are prepared on the thread pool, as the application's setting says.
+    bool isLoadingAsyncTexture() const { return asyncTextures(); }
+    // Whether sprites come from the sprite sheets (from protocol 1281, unless the game data asks
+    // for the sprite file) rather than from the sprite file.
+    static bool isUsingSheets();
 
     bool isLoaded() const { return m_loaded; }
     bool isJqz() const { return m_jqz; }
@@ -76,8 +81,9 @@ public:
     SlotPtr getSlot(size_t index) const;
 
     // The sprite, or null; busy is set when its handle (or sheet) is in use by another thread at
-    // this moment and the caller should ask again later.
-    ImagePtr getSpriteImage(int id, bool& busy);
+    // this moment and the caller should ask again later. empty, when given, is set for a sprite the
+    // file lists as empty (address 0), which has no image but is no failure either.
+    ImagePtr getSpriteImage(int id, bool& busy, bool* empty = nullptr);
     ImagePtr getRegularSpriteImage(int id, size_t slot);
     ImagePtr getJqzSpriteImage(int id, size_t slot);
 
@@ -102,7 +108,7 @@ private:
     SourcePtr source() const;
     // Takes the slot for one read and gives it back on every path.
     class SlotLease;
-    ImagePtr readRegular(const Source& source, Slot& slot, int id) const;
+    ImagePtr readRegular(const Source& source, Slot& slot, int id, bool* empty = nullptr) const;
     ImagePtr readJqz(const Source& source, Slot& slot, int id) const;
 
     std::string m_path;

@@ -77,23 +77,6 @@ void ThingType::setPathable(const bool pathable)
     setFlagBit(ThingFlagNotPathable, !pathable);
 }
 
-void ThingType::setPhaseTexture(const int phase, PhaseTexture texture)
-{
-    if (phase < 0 || phase >= std::max(1, getAnimationPhases()))
-        return;
-    if (m_phaseTextures.size() <= static_cast<size_t>(phase))
-        m_phaseTextures.resize(static_cast<size_t>(std::max(1, getAnimationPhases())));
-    m_phaseTextures[phase] = std::move(texture);
-}
-
-void ThingType::unloadTextures()
-{
-    for (auto& phase : m_phaseTextures) {
-        phase.texture.reset();
-        phase.frames.clear();
-    }
-}
-
 void ThingType::restartLastUse()
 {
     m_lastUse.store(g_clock.millis(), std::memory_order_relaxed);
@@ -234,6 +217,7 @@ void ThingType::unserialize(const uint16_t clientId, const ThingCategory categor
 
     readAttributes(in);
     readFrameGroups(in);
+    preparePhaseTextures();
 }
 
 void ThingType::readAttributes(FileStream& in)

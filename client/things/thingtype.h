@@ -13,6 +13,7 @@
 #include <framework/graphics/declarations.h>
 #include <framework/luaengine/luaobject.h>
 #include <framework/qvml/declarations.h>
+#include <framework/util/color.h>
 #include <framework/util/point.h>
 #include <framework/util/rect.h>
 #include <framework/util/size.h>
@@ -69,11 +70,13 @@ struct FrameRect
 };
 
 // The texture of one animation phase (none until it is built) with every frame of the phase in it.
+// A record is never changed once published: a build or the sweep publishes a new one whole.
 struct PhaseTexture
 {
     TexturePtr texture;
     std::vector<FrameRect> frames;
 };
+using PhaseTexturePtr = std::shared_ptr<const PhaseTexture>;
 
 class ThingType : public LuaObject
 {
@@ -120,8 +123,9 @@ public:
     const AnimatorPtr& getAnimator() const { return m_animator; }
     // A type whose layout has no cell cannot be laid out in a texture or drawn.
     bool isDrawable() const;
-    uint8_t getOpaqueState() const { return m_opaque; }
-    uint8_t getExactSizeCache() const { return m_exactSize; }
+    // 1 opaque, 0 not, 255 until a texture build decides it.
+    uint8_t getOpaqueState() const { return m_opaque.load(std::memory_order_relaxed); }
+    uint8_t getExactSizeCache() const { return m_exactSize.load(std::memory_order_relaxed); }
 
     uint16_t getGroundSpeed() const { return m_groundSpeed; }
     uint16_t getMaxTextLength() const { return m_maxTextLength; }
@@ -149,16 +153,37 @@ public:
     uint32_t getSkillWheelGemQualityId() const { return m_skillWheelGemQualityId; }
     uint32_t getSkillWheelGemVocationId() const { return m_skillWheelGemVocationId; }
 
-    // The built texture of each animation phase. The builder stores a phase when it is done; the
-    // periodic sweep drops them all when the type was not drawn for a while.
+    // Drawing. dest is the top-left corner, in the current draw pool's coordinates, of the tile the
+    // thing stands on (its bottom-right tile). drawThings false adds only the light. The texture of
+    // the phase is built on first use, on the thread pool when textures load asynchronously; until
+    // it is there nothing is drawn. Logic thread and the threads that build draw pools.
+    void draw(const Point& dest, int layer, int xPattern, int yPattern, int zPattern, int animationPhase,
+        const Color& color = Color::white, bool drawThings = true, LightSink* lightView = nullptr);
+    // The phase's record, building it when it has no texture; the shared empty record while it is
+    // not ready. Restarts the last-use timer.
+    PhaseTexturePtr getTexture(int phase);
+    // Builds the texture of one phase now, on the calling thread; nothing when it is there.
+    void loadTexture(int phase);
+    // The visible height in pixels of the first frame of phase 0; 0 until phase 0 was built.
+    int getExactSize();
+
+    // The record of a phase as it is, without building; null when none was ever made.
+    PhaseTexturePtr getPhaseTexture(int phase) const;
+    // Publishes a record for a phase (tests and tools; builds publish their own).
     void setPhaseTexture(int phase, PhaseTexture texture);
-    const std::vector<PhaseTexture>& getPhaseTextures() const { return m_phaseTextures; }
+    int getPhaseTextureCount() const { return static_cast<int>(m_phaseTextureCount); }
     // Whether the first phase has its texture.
-    bool hasTexture() const { return !m_phaseTextures.empty() && m_phaseTextures.front().texture; }
+    bool hasTexture() const;
+    // Drops the texture of every phase; the frame rectangles stay. The periodic sweep calls it for
+    // types not drawn for a while.
     void unloadTextures();
     // Restarted by every texture request of the type; read by the sweep. Any thread.
     void restartLastUse();
     int64_t getLastUseElapsed() const;
+    // Texture layers of a phase: a creature with colour masks has its outfit and four masks.
+    int getTextureLayers() const { return m_category == ThingCategoryCreature && m_layers > 1 ? 5 : 1; }
+    // The empty record every request gets while a texture is not ready.
+    static const PhaseTexturePtr& emptyPhaseTexture();
 
     // Setters for the other readers (markup overrides, appearances catalogue).
     void setOpacity(const float opacity) { m_opacity = opacity; }
@@ -225,6 +250,13 @@ public:
 
 private:
     static int remapAttr(int attr, uint16_t clientVersion);
+    // One empty slot per animation phase; the loaders call it once the layout is known, before any
+    // drawing.
+    void preparePhaseTextures();
+    void buildAllPhases();
+    // The phase's texture and frames, or null (the reason logged) when it cannot be built now.
+    std::shared_ptr<PhaseTexture> buildPhase(int phase);
+    bool drawSprites(Image& image, int phase, int columns);
     void readAttributes(FileStream& in);
     void readFrameGroups(FileStream& in);
     void rebuildAppearanceGroups(const std::vector<std::array<int, 5>>& groupLayouts);
@@ -232,7 +264,7 @@ private:
 
     ThingCategory m_category { ThingInvalidCategory };
     bool m_null { true };
-    uint8_t m_opaque { 255 };
+    std::atomic<uint8_t> m_opaque { 255 };
     int32_t m_width { -1 };
     int32_t m_height { -1 };
     Point m_displacement;
@@ -244,7 +276,7 @@ private:
     uint8_t m_numPatternY { 0 };
     uint8_t m_numPatternZ { 0 };
     uint8_t m_layers { 0 };
-    uint8_t m_exactSize { 0 };
+    std::atomic<uint8_t> m_exactSize { 0 };
     uint8_t m_minimapColor { 0 };
     uint8_t m_clothSlot { 0 };
     uint8_t m_lensHelp { 0 };
@@ -271,6 +303,13 @@ private:
     std::string m_description;
     uint32_t m_skillWheelGemQualityId { 0 };
     uint32_t m_skillWheelGemVocationId { 0 };
-    std::vector<PhaseTexture> m_phaseTextures;
+    // Built on the logic thread or the thread pool and dropped by the sweep at the same time, so
+    // each phase's record is published through an atomic pointer.
+    std::unique_ptr<std::atomic<PhaseTexturePtr>[]> m_phaseTextures;
+    size_t m_phaseTextureCount { 0 };
+    // One build of the type at a time.
+    std::atomic<bool> m_loading { false };
+    // Frames past the grid are logged once per type.
+    std::atomic<bool> m_overflowLogged { false };
     std::atomic<int64_t> m_lastUse { 0 };
 };

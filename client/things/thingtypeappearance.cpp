@@ -147,6 +147,7 @@ void ThingType::unserializeAppearance(
     });
     if (mixed)
         rebuildAppearanceGroups(groupLayouts);
+    preparePhaseTextures();
 }
 
 void ThingType::rebuildAppearanceGroups(const std::vector<std::array<int, 5>>& groupLayouts)

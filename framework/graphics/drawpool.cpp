@@ -398,6 +398,11 @@ void DrawPool::bindFrameBuffer(const Size& size, const Color& color)
     ++m_bindCounter;
     if (color != Color::white)
         state().color = color;
+    m_onlyOnceStash[m_stateIndex] = { m_onlyOnce, m_savedOpacity, m_savedBlendEquation, m_savedCompositionMode,
+        m_savedClipRect, std::move(m_savedShaderProgram), std::move(m_savedShaderSetup) };
+    m_onlyOnce = 0;
+    m_savedShaderProgram = nullptr;
+    m_savedShaderSetup = nullptr;
     m_states[++m_stateIndex] = State();
     const auto depth = static_cast<size_t>(m_frameBufferDepth);
     addAction([this, depth, size] {
@@ -430,6 +435,16 @@ void DrawPool::releaseFrameBuffer(const Rect& dest, const int flag)
     if (m_frameBufferDepth < 0 || m_stateIndex == 0)
         return;
     --m_stateIndex;
+    // A one-draw setting of the inner draws ends with them; the outer one is the buffer's.
+    OnlyOnceStash& outer = m_onlyOnceStash[m_stateIndex];
+    m_onlyOnce = outer.flags;
+    m_savedOpacity = outer.opacity;
+    m_savedBlendEquation = outer.blendEquation;
+    m_savedCompositionMode = outer.compositionMode;
+    m_savedClipRect = outer.clipRect;
+    m_savedShaderProgram = std::move(outer.shaderProgram);
+    m_savedShaderSetup = std::move(outer.shaderSetup);
+    outer = {};
     const auto depth = static_cast<size_t>(m_frameBufferDepth);
     addAction([this, depth, dest, flag, captured = state()] {
         if (m_temporaryFrameBuffers.size() <= depth || !m_temporaryFrameBuffers[depth])
@@ -444,6 +459,7 @@ void DrawPool::releaseFrameBuffer(const Rect& dest, const int flag)
     if (hasFrameBuffer() && !dest.isNull())
         foldRecordHash(rectHash(dest));
     --m_frameBufferDepth;
+    resetOnlyOnce();
 }
 
 void DrawPool::resetState()
@@ -457,6 +473,8 @@ void DrawPool::resetState()
     m_onlyOnce = 0;
     m_savedShaderProgram = nullptr;
     m_savedShaderSetup = nullptr;
+    for (auto& stash : m_onlyOnceStash)
+        stash = {};
     m_stateIndex = 0;
     m_states[0] = State();
     m_transformStack.clear();

@@ -255,6 +255,19 @@ private:
     PainterShaderProgramPtr m_savedShaderProgram;
     Action m_savedShaderSetup;
     uint64_t m_bindCounter { 0 };
+    // What was set for one draw only when a temporary frame buffer was bound, by the depth it was
+    // bound at: it belongs to the buffer's own drawing at its release, not to the draws inside it.
+    struct OnlyOnceStash
+    {
+        uint32_t flags { 0 };
+        float opacity { 1.0f };
+        uint32_t blendEquation { 0x8006 };
+        int compositionMode { 0 };
+        Rect clipRect;
+        PainterShaderProgramPtr shaderProgram;
+        Action shaderSetup;
+    };
+    std::array<OnlyOnceStash, StateDepth> m_onlyOnceStash;
     std::array<State, StateDepth> m_states;
     uint8_t m_stateIndex { 0 };
     DrawPoolType m_type { LAST };

@@ -150,6 +150,29 @@ TEST_F(DrawPoolRules, OnlyOnceOpacityReachesExactlyTheNextDraw)
     EXPECT_EQ(pool->getRecordCount(), 2u);
 }
 
+// A setting for one draw made before a temporary frame buffer is bound is the buffer's: the draws
+// inside it do not use it up, and the buffer's release does.
+TEST_F(DrawPoolRules, OnlyOnceSettingsBeforeABufferBelongToItsRelease)
+{
+    const auto pool = DrawPool::create(CREATURE_INFORMATION);
+    pool->resetState();
+    pool->setOpacity(0.5f, true);
+    pool->bindFrameBuffer(Size(8, 8));
+    pool->setOpacity(0.25f, true);
+    pool->add(Color::red, nullptr, rect(Rect(0, 0, 4, 4)));
+    pool->add(Color::red, nullptr, rect(Rect(4, 0, 4, 4)));
+    EXPECT_FLOAT_EQ(pool->getOpacity(), 1.0f);
+    pool->releaseFrameBuffer(Rect(0, 0, 8, 8));
+    EXPECT_FLOAT_EQ(pool->getOpacity(), 1.0f) << "the release used the outer setting up";
+    pool->add(Color::red, nullptr, rect(Rect(8, 0, 4, 4)));
+
+    std::vector<float> opacities;
+    for (const auto& record : pool->getRecords(0))
+        if (record.coords)
+            opacities.push_back(record.state.opacity);
+    EXPECT_EQ(opacities, (std::vector<float> { 0.25f, 1.0f, 1.0f }));
+}
+
 TEST_F(DrawPoolRules, GroupingPoolsCollectEqualStatesWithinADrawOrder)
 {
     const auto pool = DrawPool::create(CREATURE_INFORMATION);
