@@ -1,6 +1,7 @@
 #include "client.h"
 
 #include <client/core/gameconfig.h>
+#include <client/things/spriteappearances.h>
 #include <client/things/spritemanager.h>
 #include <client/things/thingtypemanager.h>
 
@@ -23,6 +24,9 @@ void Client::init(std::vector<std::string>&)
         [] { return uint32_t { g_game.getProtocolVersion() }; }, [] { return uint32_t { g_game.getClientVersion() }; });
     if (m_luaRegistration)
         m_luaRegistration();
+    g_things.init();
+    g_sprites.init();
+    g_spriteAppearances.init();
     // Thing textures are prepared on the thread pool as the application's setting says, and those
     // not drawn for a while are let go of by the frame loop's sweep.
     g_sprites.setAsyncTextureCheck([] { return g_app.isLoadingAsyncTexture(); });
@@ -41,6 +45,9 @@ void Client::terminate()
     g_sprites.setAsyncTextureCheck({});
     g_game.terminate();
     g_gameConfig.terminate();
+    g_spriteAppearances.terminate();
+    g_sprites.terminate();
+    g_things.terminate();
 }
 
 void Client::preLoad()

@@ -132,8 +132,10 @@ TEST_F(PlatformLuaTest, FileTimesUseTheUnitsTheirReadersCompare)
     const int64_t before = std::time(nullptr);
     writeFile("/fresh.txt", "y");
     const int64_t after = std::time(nullptr);
+    // time() reads the coarse clock, which may still show the last second while the file system
+    // stamps the file with the next one: one second of slack each way.
     EXPECT_GE(g_resources.getFileTime("/fresh.txt"), before - 1);
-    EXPECT_LE(g_resources.getFileTime("/fresh.txt"), after);
+    EXPECT_LE(g_resources.getFileTime("/fresh.txt"), after + 1);
     EXPECT_EQ(g_platform.getFileModificationTime((m_root / "fresh.txt").string()) / 10000000 - 11644473600ll,
         g_resources.getFileTime("/fresh.txt"));
 }
