@@ -11,6 +11,7 @@
 #include <client/game/client.h>
 #include <client/things/thingtypemanager.h>
 #include <framework/app/graphicalapplication.h>
+#include <framework/core/clock.h>
 #include <framework/core/logger.h>
 #include <framework/core/resourcemanager.h>
 #include <framework/http/http.h>
@@ -118,6 +119,9 @@ int main(int argc, char** argv)
     g_app.getPeriodicJobs().setTextureSweep([] { g_things.releaseUnusedTextures(); });
     g_http.init();
 
+    // Starting the subsystems may take seconds (a slow driver, a large configuration); what init.lua
+    // schedules is timed from now, not from before all that.
+    g_clock.update();
     if (!g_lua.safeRunScript("init.lua"))
         g_logger.fatal("Unable to run script init.lua!");
 

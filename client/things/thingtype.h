@@ -78,6 +78,65 @@ struct PhaseTexture
 };
 using PhaseTexturePtr = std::shared_ptr<const PhaseTexture>;
 
+// Where one phase's record is published: builders on the thread pool and the sweep replace it whole
+// while drawers read it. A short spin lock guards the pointer, so every reader and writer is ordered
+// by one lock that the race checker sees; a replaced record is let go of outside it.
+class PhaseTextureSlot
+{
+public:
+    PhaseTexturePtr load() const
+    {
+        const Guard guard(m_busy);
+        return m_value;
+    }
+
+    void store(PhaseTexturePtr value)
+    {
+        {
+            const Guard guard(m_busy);
+            m_value.swap(value);
+        }
+    }
+
+    // Replaces the record only when it is still expected; otherwise expected becomes the current one.
+    bool compareExchange(PhaseTexturePtr& expected, PhaseTexturePtr desired)
+    {
+        {
+            const Guard guard(m_busy);
+            if (m_value != expected) {
+                expected = m_value;
+                return false;
+            }
+            m_value.swap(desired);
+        }
+        return true;
+    }
+
+private:
+    class Guard
+    {
+    public:
+        explicit Guard(std::atomic_flag& busy) : m_flag(busy)
+        {
+            while (m_flag.test_and_set(std::memory_order_acquire))
+                m_flag.wait(true, std::memory_order_relaxed);
+        }
+        ~Guard()
+        {
+            m_flag.clear(std::memory_order_release);
+            m_flag.notify_one();
+        }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        std::atomic_flag& m_flag;
+    };
+
+    mutable std::atomic_flag m_busy;
+    PhaseTexturePtr m_value;
+};
+
 class ThingType : public LuaObject
 {
 public:
@@ -305,7 +364,7 @@ private:
     uint32_t m_skillWheelGemVocationId { 0 };
     // Built on the logic thread or the thread pool and dropped by the sweep at the same time, so
     // each phase's record is published through an atomic pointer.
-    std::unique_ptr<std::atomic<PhaseTexturePtr>[]> m_phaseTextures;
+    std::unique_ptr<PhaseTextureSlot[]> m_phaseTextures;
     size_t m_phaseTextureCount { 0 };
     // One build of the type at a time.
     std::atomic<bool> m_loading { false };

@@ -105,7 +105,7 @@ const PhaseTexturePtr& ThingType::emptyPhaseTexture()
 void ThingType::preparePhaseTextures()
 {
     m_phaseTextureCount = static_cast<size_t>(std::max({ 1, int { m_animationPhases }, getAnimationPhases() }));
-    m_phaseTextures = std::make_unique<std::atomic<PhaseTexturePtr>[]>(m_phaseTextureCount);
+    m_phaseTextures = std::make_unique<PhaseTextureSlot[]>(m_phaseTextureCount);
     m_exactSize.store(0, std::memory_order_relaxed);
 }
 
@@ -113,7 +113,7 @@ PhaseTexturePtr ThingType::getPhaseTexture(const int phase) const
 {
     if (phase < 0 || static_cast<size_t>(phase) >= m_phaseTextureCount)
         return nullptr;
-    return m_phaseTextures[phase].load(std::memory_order_acquire);
+    return m_phaseTextures[phase].load();
 }
 
 void ThingType::setPhaseTexture(const int phase, PhaseTexture texture)
@@ -124,7 +124,7 @@ void ThingType::setPhaseTexture(const int phase, PhaseTexture texture)
         preparePhaseTextures();
     if (static_cast<size_t>(phase) >= m_phaseTextureCount)
         return;
-    m_phaseTextures[phase].store(std::make_shared<const PhaseTexture>(std::move(texture)), std::memory_order_release);
+    m_phaseTextures[phase].store(std::make_shared<const PhaseTexture>(std::move(texture)));
 }
 
 bool ThingType::hasTexture() const
@@ -136,12 +136,12 @@ bool ThingType::hasTexture() const
 void ThingType::unloadTextures()
 {
     for (size_t phase = 0; phase < m_phaseTextureCount; ++phase) {
-        PhaseTexturePtr current = m_phaseTextures[phase].load(std::memory_order_acquire);
+        PhaseTexturePtr current = m_phaseTextures[phase].load();
         if (!current || !current->texture)
             continue;
         auto stripped = std::make_shared<const PhaseTexture>(PhaseTexture { nullptr, current->frames });
         // A build that published meanwhile wins; its texture is new.
-        m_phaseTextures[phase].compare_exchange_strong(current, std::move(stripped), std::memory_order_acq_rel);
+        m_phaseTextures[phase].compareExchange(current, std::move(stripped));
     }
 }
 
@@ -150,7 +150,7 @@ PhaseTexturePtr ThingType::getTexture(const int phase)
     if (m_null || !isDrawable() || phase < 0 || static_cast<size_t>(phase) >= m_phaseTextureCount)
         return emptyPhaseTexture();
     restartLastUse();
-    if (PhaseTexturePtr current = m_phaseTextures[phase].load(std::memory_order_acquire); current && current->texture)
+    if (PhaseTexturePtr current = m_phaseTextures[phase].load(); current && current->texture)
         return current;
 
     bool idle = false;
@@ -172,7 +172,7 @@ PhaseTexturePtr ThingType::getTexture(const int phase)
 
     loadTexture(phase);
     m_loading.store(false, std::memory_order_release);
-    PhaseTexturePtr built = m_phaseTextures[phase].load(std::memory_order_acquire);
+    PhaseTexturePtr built = m_phaseTextures[phase].load();
     return built && built->texture ? built : emptyPhaseTexture();
 }
 
@@ -186,12 +186,12 @@ void ThingType::loadTexture(const int phase)
 {
     if (phase < 0 || static_cast<size_t>(phase) >= m_phaseTextureCount || !isDrawable())
         return;
-    if (const PhaseTexturePtr current = m_phaseTextures[phase].load(std::memory_order_acquire);
+    if (const PhaseTexturePtr current = m_phaseTextures[phase].load();
         current && current->texture)
         return;
     try {
         if (std::shared_ptr<PhaseTexture> built = buildPhase(phase))
-            m_phaseTextures[phase].store(std::move(built), std::memory_order_release);
+            m_phaseTextures[phase].store(std::move(built));
     } catch (const std::exception& e) {
         // The phase stays without a texture, and the next request tries again.
         g_logger.error("Failed to build the texture of thing {} ({}, {}), frame {}: {}", m_name, m_id,

@@ -319,14 +319,20 @@ std::pair<uint32_t, uint32_t> pngSize(const fs::path& file)
 TEST_F(ProgramTest, ScreenshotHasTheWindowSize)
 {
     REQUIRE_DISPLAY();
+    // The picture is taken at the next frame and saved on a worker under a temporary name, so its
+    // final name appears only once it is whole: the script ends when it sees it.
     writeInit("g_resources.setupUserWriteDir(g_app.getCompactName())\n"
+              "local function whenSaved()\n"
+              "  if not g_resources.fileExists('/shot.png') then\n"
+              "    g_dispatcher.scheduleEvent(whenSaved, 50)\n"
+              "    return\n"
+              "  end\n"
+              "  local size = g_window.getSize()\n"
+              "  g_logger.info('SIZE ' .. size.width .. ' ' .. size.height)\n"
+              "  g_app.exit()\n"
+              "end\n"
               "function g_app.onRun()\n"
-              "  g_dispatcher.scheduleEvent(function() g_app.doScreenshot('shot.png') end, 500)\n"
-              "  g_dispatcher.scheduleEvent(function()\n"
-              "    local size = g_window.getSize()\n"
-              "    g_logger.info('SIZE ' .. size.width .. ' ' .. size.height)\n"
-              "    g_app.exit()\n"
-              "  end, 1500)\n"
+              "  g_dispatcher.scheduleEvent(function() g_app.doScreenshot('shot.png') whenSaved() end, 500)\n"
               "end\n");
     auto run = start();
     EXPECT_EQ(run->wait(std::chrono::seconds(15)), 0) << run->output();
