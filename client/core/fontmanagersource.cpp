@@ -19,4 +19,7 @@ GameFontSource::Font FontManagerSource::getFont(const std::string& name)
     return { std::move(font), std::move(fontName) };
 }
 
-void FontManagerSource::setDefaultWidgetFont(const BitmapFontPtr& font) { g_fonts.setDefaultWidgetFont(font); }
+void FontManagerSource::setDefaultWidgetFont(const BitmapFontPtr& font)
+{
+    g_fonts.setDefaultWidgetFont(font);
+}

@@ -12,7 +12,10 @@
 
 FontManager g_fonts;
 
-void FontManager::init() { TTFLoader::init(); }
+void FontManager::init()
+{
+    TTFLoader::init();
+}
 
 void FontManager::terminate()
 {

@@ -147,9 +147,13 @@ void TTFLoader::terminate()
     s_initialized = false;
 }
 
-bool TTFLoader::isInitialized() { return s_initialized; }
+bool TTFLoader::isInitialized()
+{
+    return s_initialized;
+}
 
-std::string TTFLoader::fontName(const std::string& file, const int size, const int strokeWidth, const Color& strokeColor)
+std::string TTFLoader::fontName(
+    const std::string& file, const int size, const int strokeWidth, const Color& strokeColor)
 {
     std::string name = file;
     if (const size_t dot = name.rfind('.'); dot != std::string::npos)
@@ -195,8 +199,8 @@ BitmapFontPtr TTFLoader::load(const std::string& file, const int size, int strok
 
     // FreeType reads the face from these bytes for as long as it is open.
     FreeTypeObjects objects;
-    if (FT_New_Memory_Face(s_library, reinterpret_cast<const FT_Byte*>(bytes.data()), static_cast<FT_Long>(bytes.size()),
-            0, &objects.face)
+    if (FT_New_Memory_Face(s_library, reinterpret_cast<const FT_Byte*>(bytes.data()),
+            static_cast<FT_Long>(bytes.size()), 0, &objects.face)
         != 0) {
         objects.face = nullptr;
         g_logger.error("Failed to load TTF font: {}", file);
@@ -211,6 +215,8 @@ BitmapFontPtr TTFLoader::load(const std::string& file, const int size, int strok
         return nullptr;
     }
 
+    // A negative width is no outline; it would otherwise shorten every advance.
+    strokeWidth = std::max(strokeWidth, 0);
     const std::string name = fontName(file, size, strokeWidth, strokeColor);
 
     if (strokeWidth > 0) {
@@ -257,7 +263,8 @@ BitmapFontPtr TTFLoader::load(const std::string& file, const int size, int strok
 
     const Size cell(largestWidth + 2, largestHeight + 2);
     const Size sheetSize(cell.width() * SheetCells, cell.height() * SheetCells);
-    if (sheetSize.width() > Image::MaxDimension || sheetSize.height() > Image::MaxDimension) {
+    if (sheetSize.width() > Image::MaxDimension || sheetSize.height() > Image::MaxDimension
+        || static_cast<uint64_t>(sheetSize.width()) * sheetSize.height() * 4 > Image::MaxTotalBytes) {
         g_logger.error("Failed to load TTF font: {} (a glyph sheet of {} x {} pixels is beyond any texture)", file,
             sheetSize.width(), sheetSize.height());
         return nullptr;
@@ -265,9 +272,8 @@ BitmapFontPtr TTFLoader::load(const std::string& file, const int size, int strok
 
     const auto image = std::make_shared<Image>(sheetSize);
     uint8_t* const sheet = image->getPixelData();
-    const auto pixel = [&](const int x, const int y) {
-        return sheet + (static_cast<size_t>(y) * sheetSize.width() + x) * 4;
-    };
+    const auto pixel
+        = [&](const int x, const int y) { return sheet + (static_cast<size_t>(y) * sheetSize.width() + x) * 4; };
     const float strokeR = strokeColor.r8() / 255.0f;
     const float strokeG = strokeColor.g8() / 255.0f;
     const float strokeB = strokeColor.b8() / 255.0f;
@@ -295,8 +301,8 @@ BitmapFontPtr TTFLoader::load(const std::string& file, const int size, int strok
         }
         for (int y = 0; y < outer.rows; ++y) {
             for (int x = 0; x < outer.width; ++x) {
-                const auto alpha = static_cast<uint8_t>(
-                    std::lround(strokeColor.a8() / 255.0 * 255.0 * outer.at(x, y) / 255.0));
+                const auto alpha
+                    = static_cast<uint8_t>(std::lround(strokeColor.a8() / 255.0 * 255.0 * outer.at(x, y) / 255.0));
                 if (alpha == 0)
                     continue;
                 blend(pixel(origin.x + x, origin.y + y), strokeR, strokeG, strokeB, alpha / 255.0f);
@@ -349,8 +355,8 @@ BitmapFontPtr TTFLoader::load(const std::string& file, const int size, int strok
         const Glyph& glyph = glyphs[code];
         const Coverage& outer = glyph.outer();
         const Size& glyphSize = font->m_glyphsSize[code];
-        font->m_glyphsOffset[code] =
-            glyphSize.height() > 0 ? Point(outer.left, ascender - outer.top - minTop) : Point(0, 0);
+        font->m_glyphsOffset[code]
+            = glyphSize.height() > 0 ? Point(outer.left, ascender - outer.top - minTop) : Point(0, 0);
         int advance = glyph.advance;
         if (advance < 1) {
             if (outer.left >= 1)

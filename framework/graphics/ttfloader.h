@@ -24,7 +24,8 @@ public:
     // The font, or null with the error logged. The file is looked for as given, then under
     // "/data/fonts/ttf/" and "data/fonts/ttf/"; ".ttf" is added when it ends in neither ".ttf"
     // nor ".otf".
-    static BitmapFontPtr load(const std::string& file, int size, int strokeWidth = 0, const Color& strokeColor = Color::black);
+    static BitmapFontPtr load(
+        const std::string& file, int size, int strokeWidth = 0, const Color& strokeColor = Color::black);
 
     // The name a font of that file, size and stroke is registered under: the file's base name,
     // "_" and the size, and with a stroke "_s", its width, "_" and its colour as eight lower-case

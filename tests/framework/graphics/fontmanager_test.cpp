@@ -2,6 +2,7 @@
 // names, defaults and replacement, the rasterised glyphs against FreeType's own figures for the
 // same size, outlines, refusals, and the glyph sheet as uploaded to GL.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -168,7 +169,7 @@ TEST_F(FontManagerTest, TrueTypeGlyphsHaveFreeTypesSizesAdvancesAndPlacesForTheS
         EXPECT_EQ(font->getFirstGlyph(), 32);
         EXPECT_GE(font->getYOffset(), 0);
         const Size cell(font->getTexture()->getWidth() / 16, font->getTexture()->getHeight() / 16);
-        for (const uint8_t code : { 'A', 'g', 'j', 'W', '.', '1', '{', uint8_t { 0xE9 }, uint8_t { 0xFF } }) {
+        for (const uint8_t code : std::initializer_list<uint8_t> { 'A', 'g', 'j', 'W', '.', '1', '{', 0xE9, 0xFF }) {
             SCOPED_TRACE(code);
             const FreeTypeGlyph expected = face.glyph(code);
             EXPECT_EQ(font->getGlyphSize(code), Size(expected.width, expected.rows));
@@ -240,7 +241,10 @@ TEST_F(FontManagerTest, AnOutlinedFontIsNamedByItsStrokeGrowsByItAndShowsTheStro
     std::string pattern;
     for (int x = o.left(); x <= o.right(); ++x) {
         const Color texel(texels[static_cast<size_t>(o.top() + o.height() / 2) * width + x]);
-        const char kind = texel.a8() < 200 ? '.' : texel.g8() > 200 ? 'w' : texel.r8() > 200 && texel.g8() < 60 ? 'r' : '-';
+        const char kind = texel.a8() < 200        ? '.'
+            : texel.g8() > 200                    ? 'w'
+            : texel.r8() > 200 && texel.g8() < 60 ? 'r'
+                                                  : '-';
         if (pattern.empty() || pattern.back() != kind)
             pattern += kind;
     }
@@ -271,10 +275,12 @@ TEST_F(FontManagerTest, AMissingOrBrokenTrueTypeFileIsRefusedWithItsReasonAndNot
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.file + " " + std::to_string(refusal.size));
         m_log.restart();
-        EXPECT_FALSE(g_fonts.importFontWithSize(refusal.file, refusal.size));
+        EXPECT_EQ(g_fonts.loadTTFFont(refusal.file, refusal.size, 0, Color::black), "");
         EXPECT_TRUE(m_log.containsErrorExactly(refusal.reason)) << m_log.last();
         EXPECT_TRUE(m_log.containsErrorExactly("Failed to load TTF font: " + refusal.file)) << m_log.last();
     }
+    // Through the import, by its ending.
+    EXPECT_FALSE(g_fonts.importFontWithSize("/fonts/notafont.ttf", 12));
     EXPECT_TRUE(g_fonts.getFonts().empty());
     EXPECT_FALSE(g_fonts.getDefaultFont());
 
@@ -312,10 +318,9 @@ TEST_F(FontManagerTest, TheUploadedGlyphSheetHasInkInPrintableCellsAndNoneInTheF
         EXPECT_GT(inkIn(code), 0) << code;
     for (const int code : { 0xC0, 0xE9, 0xFF })
         EXPECT_GT(inkIn(code), 0) << code;
-    for (const int code : { ' ', 0x85 })
+    for (const int code : { int { ' ' }, 0x85 })
         EXPECT_EQ(inkIn(code), 0) << code;
     // Ink is white with the coverage as alpha: the colour comes from the text.
-    EXPECT_TRUE(std::ranges::all_of(texels, [](const uint32_t texel) {
-        return (texel >> 24) == 0 || (texel & 0xffffff) == 0xffffff;
-    }));
+    EXPECT_TRUE(std::ranges::all_of(
+        texels, [](const uint32_t texel) { return (texel >> 24) == 0 || (texel & 0xffffff) == 0xffffff; }));
 }
