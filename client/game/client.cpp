@@ -1,5 +1,6 @@
 #include "client.h"
 
+#include <client/core/fontmanagersource.h>
 #include <client/core/gameconfig.h>
 #include <client/things/spriteappearances.h>
 #include <client/things/spritemanager.h>
@@ -14,6 +15,11 @@
 #include "game.h"
 
 Client g_client;
+
+namespace {
+FontManagerSource s_fontSource;
+} // namespace
+
 uint8_t g_clientDrawFlag = 0;
 
 void Client::init(std::vector<std::string>&)
@@ -36,6 +42,7 @@ void Client::init(std::vector<std::string>&)
         .animatedText = g_configs.getAnimatedTextFont(),
         .creatureText = g_configs.getCreatureTextFont(),
         .itemCount = g_configs.getItemCountFont() });
+    g_gameConfig.setFontSource(&s_fontSource);
     g_game.init();
 }
 
@@ -45,6 +52,7 @@ void Client::terminate()
     g_sprites.setAsyncTextureCheck({});
     g_game.terminate();
     g_gameConfig.terminate();
+    g_gameConfig.setFontSource(nullptr);
     g_spriteAppearances.terminate();
     g_sprites.terminate();
     g_things.terminate();

@@ -124,6 +124,8 @@ public:
 
 private:
     class Wrapper;
+    // Fills the tables of a font it rasterises from a TrueType file.
+    friend class TTFLoader;
 
     // Widths of a line (no newline inside): each glyph's advance, with the spacing between glyphs.
     int lineWidth(std::string_view line) const;

@@ -10,6 +10,7 @@
 
 #include "framebufferapi.h"
 #include "painter.h"
+#include "fontmanager.h"
 #include "texturemanager.h"
 
 Graphics g_graphics;
@@ -73,11 +74,13 @@ void Graphics::init()
     g_painter = new Painter();
 
     g_textures.init();
+    g_fonts.init();
 }
 
 void Graphics::terminate()
 {
     delete std::exchange(g_painter, nullptr);
+    g_fonts.terminate();
     g_textures.terminate();
     m_ok.store(false, std::memory_order_release);
     // A graphics layer brought up again asks its driver again.

@@ -1,10 +1,11 @@
-// The graphics services as scripts see them: g_graphics, g_atlas, g_textures, g_shaders, the shader
-// program classes, g_particles and ParticleEffectType, in the order of their registration. Main
-// thread, during start-up.
+// The graphics services as scripts see them: g_graphics, g_atlas, g_textures, g_fonts, g_shaders,
+// the shader program classes, g_particles and ParticleEffectType, in the order of their
+// registration. Main thread, during start-up.
 #include "luaapi.h"
 
 #include <framework/events/eventdispatcher.h>
 #include <framework/graphics/drawpoolmanager.h>
+#include <framework/graphics/fontmanager.h>
 #include <framework/graphics/graphics.h>
 #include <framework/graphics/paintershaderprogram.h>
 #include <framework/graphics/particleeffecttype.h>
@@ -33,6 +34,16 @@ void registerTextures()
     g_lua.bindSingletonMethod("g_textures", "preload", &TextureManager::preload, textures);
     g_lua.bindSingletonMethod("g_textures", "clearCache", &TextureManager::clearCache, textures);
     g_lua.bindSingletonMethod("g_textures", "liveReload", &TextureManager::liveReload, textures);
+}
+
+void registerFonts()
+{
+    FontManager* const fonts = &g_fonts;
+    g_lua.registerSingletonTable("g_fonts");
+    g_lua.bindSingletonMethod("g_fonts", "clearFonts", &FontManager::clearFonts, fonts);
+    g_lua.bindSingletonMethod("g_fonts", "importFont", &FontManager::importFont, fonts);
+    g_lua.bindSingletonMethod("g_fonts", "importFontWithSize", &FontManager::importFontWithSize, fonts);
+    g_lua.bindSingletonMethod("g_fonts", "fontExists", &FontManager::fontExists, fonts);
 }
 
 void registerShaders()

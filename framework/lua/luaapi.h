@@ -33,10 +33,11 @@ void registerConfig();
 void registerLoginHttp();
 void registerHttp();
 
-// graphics: g_graphics, g_textures, g_shaders, ShaderProgram, PainterShaderProgram, g_particles and
+// graphics: g_graphics, g_textures, g_fonts, g_shaders, ShaderProgram, PainterShaderProgram, g_particles and
 // ParticleEffectType.
 void registerGraphics();
 void registerTextures();
+void registerFonts();
 void registerShaders();
 void registerShaderPrograms();
 void registerParticles();

@@ -32,7 +32,8 @@ void Application::registerLuaFunctions()
     registerMouse();
     registerGraphics();
     registerTextures();
-    // The HTML and font services come here when they exist.
+    registerFonts();
+    // The HTML service comes here when it exists.
     registerUserInterface();
     registerShaders();
     registerShaderPrograms();
