@@ -89,9 +89,13 @@ Rect visibleBounds(const Image& image, const Rect& cell)
 // without running it.
 struct LoadingRelease
 {
+    LoadingRelease(ThingTypePtr owner, std::atomic<bool>* loading) : type(std::move(owner)), flag(loading) { }
+    ~LoadingRelease() { flag->store(false, std::memory_order_release); }
+    LoadingRelease(const LoadingRelease&) = delete;
+    LoadingRelease& operator=(const LoadingRelease&) = delete;
+
     ThingTypePtr type;
     std::atomic<bool>* flag;
-    ~LoadingRelease() { flag->store(false, std::memory_order_release); }
 };
 
 } // namespace
