@@ -105,7 +105,8 @@ void storeDeclaration(HtmlNode& node, const std::string_view key, const CssDecla
             return;
         it->second = HtmlStyleDeclaration { declaration.value, {}, declaration.important, weak };
     } else {
-        properties.emplace(declaration.property, HtmlStyleDeclaration { declaration.value, {}, declaration.important, weak });
+        properties.emplace(
+            declaration.property, HtmlStyleDeclaration { declaration.value, {}, declaration.important, weak });
     }
     if (!weak && key == BaseStyleKey && isInherited(declaration.property))
         propagateInheritedStyle(sourceId, node, key, declaration.property, declaration.value);

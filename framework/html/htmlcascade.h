@@ -25,8 +25,8 @@ void parseInlineStyle(std::string_view text, HtmlNode::InheritedMap& out);
 // Stores one declaration of a matched rule under the key, unless a stronger one is there. weak marks
 // a declaration of the universal selector. An inheritable declaration under the base key goes on to
 // the children, with sourceId naming where it came from.
-void storeDeclaration(HtmlNode& node, std::string_view key, const CssDeclaration& declaration, bool weak,
-    const std::string& sourceId);
+void storeDeclaration(
+    HtmlNode& node, std::string_view key, const CssDeclaration& declaration, bool weak, const std::string& sourceId);
 
 // Sets the inherited value on the node and hands it to every descendant that has no value of its
 // own (an own declaration or an important one stops the walk there).

@@ -260,7 +260,8 @@ HtmlDocument* HtmlManager::findDocument(const uint32_t documentId)
     return it == m_documents.end() ? nullptr : it->second.get();
 }
 
-HtmlStyleSheetPtr HtmlManager::parseSheet(const std::string& text, const bool luaAllowed, const std::string& origin) const
+HtmlStyleSheetPtr HtmlManager::parseSheet(
+    const std::string& text, const bool luaAllowed, const std::string& origin) const
 {
     auto sheet = std::make_shared<HtmlStyleSheet>(css::parse(text));
     if (!luaAllowed) {
@@ -272,7 +273,8 @@ HtmlStyleSheetPtr HtmlManager::parseSheet(const std::string& text, const bool lu
             rule.declarations.erase(end, rule.declarations.end());
         }
         if (dropped > 0)
-            g_logger.warning("[{}] {} style keys that run Lua were dropped: the page may not carry code", origin, dropped);
+            g_logger.warning(
+                "[{}] {} style keys that run Lua were dropped: the page may not carry code", origin, dropped);
     }
     return sheet;
 }
@@ -318,7 +320,8 @@ UIWidgetPtr HtmlManager::createWidgetFromHTML(std::string html, const UIWidgetPt
     return buildWidgets(copy, parent, {}, false, documentId);
 }
 
-UIWidgetPtr HtmlManager::buildHtmlFragment(const std::string& html, const UIWidgetPtr& parent, const uint32_t documentId)
+UIWidgetPtr HtmlManager::buildHtmlFragment(
+    const std::string& html, const UIWidgetPtr& parent, const uint32_t documentId)
 {
     return createWidgetFromHTML(html, parent, documentId);
 }
@@ -452,7 +455,8 @@ UIWidgetPtr HtmlManager::buildWidgets(HtmlDocument& record, const UIWidgetPtr& p
                         for (const auto& [property, value] : properties) {
                             auto& own = element->ruleStyles()[key];
                             const auto it = own.find(property);
-                            if (it == own.end() || (!it->second.important && (it->second.weakSource || !it->second.source.empty()))) {
+                            if (it == own.end()
+                                || (!it->second.important && (it->second.weakSource || !it->second.source.empty()))) {
                                 own.insert_or_assign(property, HtmlStyleDeclaration { value, source, false, false });
                                 css::propagateInheritedStyle(source, *element, key, property, value);
                             }
@@ -563,7 +567,8 @@ bool HtmlManager::delegateChild(Build& build, const HtmlNodePtr& node, const UIW
     return true;
 }
 
-void HtmlManager::applyStyleSheet(const Build& build, const HtmlNodePtr& root, const HtmlStyleSheet& sheet, const bool warn)
+void HtmlManager::applyStyleSheet(
+    const Build& build, const HtmlNodePtr& root, const HtmlStyleSheet& sheet, const bool warn)
 {
     for (const CssRule& rule : sheet) {
         size_t matched = 0;
@@ -680,7 +685,8 @@ void HtmlManager::applyCssToWidget(Build& build, const UIWidgetPtr& widget, cons
             size_t dropped = 0;
             dropLuaStyleKeys(inlineStyle, dropped);
             if (dropped > 0)
-                g_logger.warning("[{}] {} inline style keys that run Lua were dropped", build.document->fileName, dropped);
+                g_logger.warning(
+                    "[{}] {} inline style keys that run Lua were dropped", build.document->fileName, dropped);
         }
         for (const auto& [property, value] : inlineStyle) {
             if (css::isInheritedProperty(withoutStar(property)))

@@ -63,8 +63,8 @@ public:
 private:
     struct Build;
 
-    UIWidgetPtr buildWidgets(HtmlDocument& document, const UIWidgetPtr& parent, const std::string& fileName,
-        bool warn, uint32_t documentId);
+    UIWidgetPtr buildWidgets(
+        HtmlDocument& document, const UIWidgetPtr& parent, const std::string& fileName, bool warn, uint32_t documentId);
     UIWidgetPtr createWidgetForNode(Build& build, const HtmlNodePtr& node, const UIWidgetPtr& parent, int depth);
     bool delegateChild(Build& build, const HtmlNodePtr& node, const UIWidgetPtr& parent);
     // Stores the declarations of each rule on the elements its selectors match. With a fragment

@@ -39,8 +39,8 @@ std::string rules(const std::string& prefix)
 {
     std::string text = "<style>\n";
     for (int rule = 0; rule < 100; ++rule)
-        text += prefix + ".c" + std::to_string(rule) + " { width: 12px; height: 12px; background-color: "
-            + ruleColor(rule) + " }\n";
+        text += prefix + ".c" + std::to_string(rule)
+            + " { width: 12px; height: 12px; background-color: " + ruleColor(rule) + " }\n";
     return text + "</style>\n";
 }
 
@@ -50,6 +50,10 @@ public:
     HtmlBenchFolder()
     {
         ensureInterfaceCore();
+        if (!g_ui.getRootWidget()) {
+            g_ui.init();
+            g_ui.resize(Size(1280, 1024));
+        }
         std::string pattern = (std::filesystem::temp_directory_path() / "quarvel-html-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()))
             m_root = pattern;
@@ -57,13 +61,14 @@ public:
         g_resources.addSearchPath(m_root.string());
         g_html.init();
         std::filesystem::create_directories(m_root / "modules" / "bench");
-        std::string page = rules("") + "<html><div id=page style=\"display: flex; flex-wrap: wrap; width: 640px; "
-                                      "height: 480px\">\n";
+        std::string page = rules("")
+            + "<html><div id=page style=\"display: flex; flex-wrap: wrap; width: 640px; "
+              "height: 480px\">\n";
         for (int i = 0; i < 1999; ++i)
             page += "<div class=\"box c" + std::to_string(i % 100) + "\"></div>";
         std::ofstream(m_root / "modules" / "bench" / "page.html") << page << "</div></html>\n";
-        std::ofstream(m_root / "modules" / "bench" / "list.html")
-            << rules(".row") << "<html><div id=list style=\"display: flex; flex-wrap: wrap; width: 640px\"></div></html>\n";
+        std::ofstream(m_root / "modules" / "bench" / "list.html") << rules(
+            ".row") << "<html><div id=list style=\"display: flex; flex-wrap: wrap; width: 640px\"></div></html>\n";
     }
     ~HtmlBenchFolder()
     {
@@ -93,6 +98,10 @@ void BM_HtmlPageToSettledLayout(benchmark::State& state)
         auto start = Clock::now();
         const uint32_t id = g_html.load("bench", "page.html", root);
         const UIWidgetPtr page = g_html.getRootWidget(id);
+        if (!page) {
+            state.SkipWithError("the page made no widget");
+            return;
+        }
         page->layoutFlex();
         settle();
         measured += seconds(start);
@@ -141,9 +150,13 @@ void BM_HtmlAppendRows(benchmark::State& state)
     for (auto _ : state) {
         const uint32_t id = g_html.load("bench", "list.html", root);
         const UIWidgetPtr list = g_html.getRootWidget(id);
+        if (!list) {
+            state.SkipWithError("the page made no widget");
+            return;
+        }
         for (int i = 0; i < Rows; ++i) {
-            const std::string row
-                = "<div class=\"row c" + std::to_string(i % 100) + "\"><span class=\"cell\">" + std::to_string(i) + "</span></div>";
+            const std::string row = "<div class=\"row c" + std::to_string(i % 100) + "\"><span class=\"cell\">"
+                + std::to_string(i) + "</span></div>";
             const auto start = Clock::now();
             list->append(row);
             const double took = seconds(start);

@@ -52,6 +52,10 @@ TEST_F(HtmlManagerTest, DocumentsGetIncreasingIdsAndTheirLastTopWidget)
     writeModule("a.html", "<html><div id=first></div><p id=second></p></html>");
     writeModule("empty.html", "");
     writeModule("b.html", "<html><span></span></html>");
+    // A page whose build loads another page still gets the number it was given first.
+    run("function UIWidget:onCreateByHTML(tag) if tag == 'span' and not NESTED then NESTED = g_html.load('m', "
+        "'a.html', "
+        "nil) end end invalidateEventCache()");
     run("A = g_html.load('m', 'a.html', nil)\n"
         "E = g_html.load('m', 'empty.html', nil)\n"
         "B = g_html.load('m', 'b.html', nil)\n"
@@ -62,8 +66,9 @@ TEST_F(HtmlManagerTest, DocumentsGetIncreasingIdsAndTheirLastTopWidget)
     EXPECT_EQ(eval("A"), "1");
     EXPECT_EQ(eval("E"), "0");
     EXPECT_EQ(eval("B"), "2");
+    EXPECT_EQ(eval("NESTED"), "3");
     EXPECT_EQ(eval("MISSING"), "false");
-    EXPECT_EQ(eval("C"), "3");
+    EXPECT_EQ(eval("C"), "4");
 
     const UIWidgetPtr first = g_ui.getRootWidget()->getChildById("first");
     ASSERT_TRUE(first);
@@ -158,6 +163,39 @@ TEST_F(HtmlManagerTest, CascadeGivesEachElementItsWinningValues)
     EXPECT_EQ(byId(top, "inline")->getHtmlNode()->inlineStyle().at("cursor"), "url(a");
     EXPECT_FLOAT_EQ(byId(top, "two")->getOpacity(), 0.5f);
     EXPECT_FLOAT_EQ(byId(top, "solid")->getOpacity(), 1.0f);
+}
+
+TEST_F(HtmlManagerTest, AppendedMarkupTakesThePageSheetsAndWhatItsParentPassesOn)
+{
+    const UIWidgetPtr list = loadPage(R"html(<style>
+#list { color: #00ff00 }
+#list .row { background-color: #ff0000 }
+.row:last-child { opacity: 0.5 }
+.row .cell { color: #0000ff }
+</style><html><div id=list></div></html>)html");
+    ASSERT_TRUE(list);
+    const UIWidgetPtr first = list->append("<div class=row><span class=cell></span><span></span></div>");
+    const UIWidgetPtr second = list->append("<div class=row></div>");
+    ASSERT_TRUE(first && second);
+    for (const UIWidgetPtr& row : { first, second }) {
+        EXPECT_EQ(row->getBackgroundColor(), Color("#ff0000"));
+        EXPECT_EQ(row->getColor(), Color("#00ff00")) << "inherited from the list";
+    }
+    EXPECT_EQ(first->getChildByIndex(1)->getColor(), Color("#0000ff"));
+    EXPECT_EQ(first->getChildByIndex(2)->getColor(), Color("#00ff00"));
+    EXPECT_FLOAT_EQ(second->getOpacity(), 0.5f);
+    // The earlier row keeps the value it was styled with, as no style is applied to it again.
+    EXPECT_FLOAT_EQ(first->getOpacity(), 0.5f);
+}
+
+TEST_F(HtmlManagerTest, AStyleValueThatCannotBeReadStopsOnlyItsElement)
+{
+    const UIWidgetPtr top
+        = loadPage("<html><div id=page><div id=bad style=\"color: nocolour\"></div><div id=good style=\"opacity: "
+                   "0.25\"></div></div></html>");
+    ASSERT_TRUE(top);
+    EXPECT_TRUE(logged("the style of a <div> element"));
+    EXPECT_FLOAT_EQ(byId(top, "good")->getOpacity(), 0.25f);
 }
 
 TEST_F(HtmlManagerTest, PresentationalAttributesBecomeStyles)
@@ -265,7 +303,8 @@ UIRadioGroup = { create = function()
   function group:addWidget(widget) ADDED[#ADDED + 1] = widget:getId() end
   return group
 end })html");
-    loadPage("<html><input type=radio name=a id=r1><input type=radio name=a id=r2><input type=radio name=b id=r3></html>");
+    loadPage(
+        "<html><input type=radio name=a id=r1><input type=radio name=a id=r2><input type=radio name=b id=r3></html>");
     EXPECT_EQ(eval("MADE"), "2");
     EXPECT_EQ(eval("table.concat(ADDED, ' ')"), "r1 r2 r3");
 }
@@ -329,8 +368,8 @@ TEST(HtmlCascade, StoringKeepsImportanceAndTheUniversalWeakness)
         const HtmlNodePtr node = HtmlNode::create(HtmlNodeType::Element, "div");
         std::string trace;
         for (const Step& step : c.steps) {
-            css::storeDeclaration(*node, css::BaseStyleKey, CssDeclaration { "opacity", step.value, step.important },
-                step.weak, "w");
+            css::storeDeclaration(
+                *node, css::BaseStyleKey, CssDeclaration { "opacity", step.value, step.important }, step.weak, "w");
             trace += std::string(step.value) + (step.important ? "!" : "") + (step.weak ? "*" : "") + " ";
         }
         EXPECT_EQ(node->getStyle("opacity"), c.expected) << trace;

@@ -185,7 +185,8 @@ TEST(HtmlProgram, PageOfTwoThousandElementsDrawsItsBoxesAndAnswersHover)
         ASSERT_NE(window, 0u) << run.output();
         int rootX = 0, rootY = 0;
         ::Window child = 0;
-        XTranslateCoordinates(peer, window, DefaultRootWindow(peer), target.x + 6, target.y + 6, &rootX, &rootY, &child);
+        XTranslateCoordinates(
+            peer, window, DefaultRootWindow(peer), target.x + 6, target.y + 6, &rootX, &rootY, &child);
         XTestFakeMotionEvent(peer, DefaultScreen(peer), rootX, rootY, CurrentTime);
         XFlush(peer);
         EXPECT_TRUE(run.waitFor("MARK hover true #ffffffff")) << run.output();
