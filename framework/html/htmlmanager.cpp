@@ -83,7 +83,11 @@ bool isOwnModuleFile(const std::string& path)
 {
     if (ResourceManager::isDownloadPath(g_resources.resolvePath(path)))
         return false;
-    return !sameFolder(g_resources.getRealDir(path), g_resources.getWriteDir());
+    // A write directory that is the program's own folder tells nothing apart.
+    const std::string writeDir = g_resources.getWriteDir();
+    if (sameFolder(writeDir, g_resources.getWorkDir()))
+        return true;
+    return !sameFolder(g_resources.getRealDir(path), writeDir);
 }
 
 bool isLuaAttribute(const std::string_view name)
