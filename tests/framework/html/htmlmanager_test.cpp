@@ -165,6 +165,39 @@ TEST_F(HtmlManagerTest, CascadeGivesEachElementItsWinningValues)
     EXPECT_FLOAT_EQ(byId(top, "solid")->getOpacity(), 1.0f);
 }
 
+TEST_F(HtmlManagerTest, TagsAskForTheirStylesAndUnknownOnesGetThePlainOne)
+{
+    for (const char* style : { "TextEdit", "QtCheckBox", "HorizontalSeparator", "MultilineTextEdit", "Button" })
+        g_ui.importStyleFromQVML(QVMLNode::create(std::string(style) + " < UIWidget"));
+    const UIWidgetPtr top = loadPage("<html><div id=page><input id=radio type=radio><input id=capital type=Radio>"
+                                     "<input id=check type=checkbox><input id=plain><hr id=rule><textarea id=area>"
+                                     "</textarea><table id=grid></table><button id=press></button><div id=box></div>"
+                                     "</div></html>");
+    ASSERT_TRUE(top);
+    struct Case
+    {
+        const char* id;
+        const char* style;
+    };
+    const Case cases[] = {
+        { "radio", "QtCheckBox" },
+        { "capital", "TextEdit" },
+        { "check", "QtCheckBox" },
+        { "plain", "TextEdit" },
+        { "rule", "HorizontalSeparator" },
+        { "area", "MultilineTextEdit" },
+        { "grid", "UIHTML" },
+        { "press", "Button" },
+        { "box", "UIHTML" },
+        { "page", "UIHTML" },
+    };
+    for (const Case& c : cases) {
+        const UIWidgetPtr widget = byId(top, c.id);
+        ASSERT_TRUE(widget) << c.id;
+        EXPECT_EQ(widget->getStyleName(), c.style) << c.id;
+    }
+}
+
 TEST_F(HtmlManagerTest, AppendedMarkupTakesThePageSheetsAndWhatItsParentPassesOn)
 {
     const UIWidgetPtr list = loadPage(R"html(<style>
