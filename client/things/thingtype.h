@@ -185,6 +185,8 @@ public:
     // 1 opaque, 0 not, 255 until a texture build decides it.
     uint8_t getOpaqueState() const { return m_opaque.load(std::memory_order_relaxed); }
     uint8_t getExactSizeCache() const { return m_exactSize.load(std::memory_order_relaxed); }
+    // A texture build of the type is under way, so what it will show is not known yet.
+    bool isLoading() const { return m_loading.load(std::memory_order_acquire); }
 
     uint16_t getGroundSpeed() const { return m_groundSpeed; }
     uint16_t getMaxTextLength() const { return m_maxTextLength; }
