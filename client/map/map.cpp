@@ -6,6 +6,7 @@
 
 #include <framework/core/logger.h>
 #include <framework/events/eventdispatcher.h>
+#include <framework/graphics/drawpoolmanager.h>
 #include <framework/luaengine/luainterface.h>
 #include <framework/sound/soundmanager.h>
 #include <framework/ui/uiwidget.h>
@@ -287,6 +288,9 @@ void Map::requestSoundRefresh()
 
 void Map::notifyCameraMove()
 {
+    // What stands over the map moves with the camera even when the map's own frame does not change.
+    g_drawPool.repaint(FOREGROUND_MAP);
+    g_drawPool.repaint(CREATURE_INFORMATION);
     for (const MapListenerPtr& view : m_mapViews)
         view->onCameraMove();
 }

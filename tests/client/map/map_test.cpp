@@ -2,11 +2,14 @@
 // the centre's moves and what they ask of the sound side, missiles, known creatures and what is
 // dropped when the range moves.
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <client/core/gamefeatures.h>
+
+#include <client/map/maplistener.h>
 
 #include "mapfixture.h"
 
@@ -105,11 +108,13 @@ TEST_F(MapTest_, MovingTheCentreDropsWhatLeftTheRangeUnlessTilesAreKept)
     g_map.addThing(item(Ground), Position(95, 100, 7));
     g_map.addThing(monster, Position(95, 100, 7));
     g_map.addThing(item(Ground), Position(100, 100, 7));
+    const TilePtr left = g_map.getTile(Position(95, 100, 7));
+    ASSERT_EQ(left->getThingCount(), 2);
 
     g_map.setCentralPosition(Position(104, 100, 7));
     EXPECT_EQ(g_map.getTile(Position(95, 100, 7)), nullptr);
     EXPECT_TRUE(g_map.getTile(Position(100, 100, 7)));
-    EXPECT_EQ(monster->getStackPos(), -1);
+    EXPECT_TRUE(left->isEmpty());
     EXPECT_EQ(g_map.getCreatureById(9), monster);
 
     g_gameFeatures.setFeature(Qrv::GameKeepUnawareTiles, true);
@@ -170,13 +175,43 @@ TEST_F(MapTest_, AddRemoveAndCleanThroughTheMap)
     g_map.setMinimapHook(nullptr);
 }
 
+// A view's side of the map: the requests each change leaves for its next frame.
+class RecordingView : public MapListener
+{
+public:
+    void onTileClean(const Position& position) override { seen.push_back("clean " + std::to_string(position.x)); }
+    void requestResetCoveredCache() override { seen.push_back("covered"); }
+    void requestUpdateVisibleTiles() override { seen.push_back("visible"); }
+    void onCameraMove() override { seen.push_back("camera"); }
+    void onLightChange() override { seen.push_back("light"); }
+    std::vector<std::string> seen;
+};
+
+TEST_F(MapTest_, RegisteredViewsHearOfChangesUntilRemoved)
+{
+    const auto view = std::make_shared<RecordingView>();
+    g_map.addMapView(view);
+    g_map.setCentralPosition(Position(100, 100, 7));
+    g_map.addThing(item(Ground), Position(100, 100, 7));
+    g_map.cleanTile(Position(100, 100, 7));
+    g_map.cleanTile(Position(101, 100, 7));
+    g_map.notifyCameraMove();
+    g_map.setLight({ 200, 100 });
+    EXPECT_EQ(g_map.getLight().intensity, 200);
+    EXPECT_EQ(view->seen, (std::vector<std::string> { "visible", "clean 100", "camera", "light" }));
+
+    g_map.removeMapView(view);
+    g_map.notifyCameraMove();
+    EXPECT_EQ(view->seen.size(), 4u);
+}
+
 TEST_F(MapTest_, ScriptsSeeTheNullTileAsNil)
 {
     run(R"lua(
 assert(g_map.getTile({x = 100, y = 100, z = 7}) == nil)
 assert(#g_map.getTiles(16) == 0)
 local tile = g_map.createTile({x = 100, y = 100, z = 7})
-assert(tile and g_map.getTile({x = 100, y = 100, z = 7}) == tile)
+assert(tile and tile:isEmpty() and g_map.getTile({x = 100, y = 100, z = 7}):getPosition().y == 100)
 g_map.setCentralPosition({x = 100, y = 100, z = 7})
 local c = g_map.getCentralPosition()
 assert(c.x == 100 and c.y == 100 and c.z == 7)

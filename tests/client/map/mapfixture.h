@@ -18,6 +18,7 @@ namespace maptest {
 
 constexpr uint16_t Elevated = 111; // elevation 30
 constexpr uint16_t Blocking = 112; // not walkable
+constexpr uint16_t FullGroundId = 113; // a ground that hides what lies below it
 constexpr uint16_t InvisibleLook = 13;
 
 inline fixtures::DatSpec mapSpec()
@@ -26,6 +27,7 @@ inline fixtures::DatSpec mapSpec()
     auto& items = spec.categories[0];
     items[Elevated - 100] = objectstest::thing({ { 25, { 30 }, {} } });
     items[Blocking - 100] = objectstest::thing({ { 12, {}, {} } });
+    items[FullGroundId - 100] = objectstest::thing({ { 0, { 100 }, {} }, { 30, {}, {} } });
     auto& effects = spec.categories[2];
     while (effects.size() < InvisibleLook)
         effects.push_back(objectstest::thing({}));
@@ -57,6 +59,8 @@ protected:
     void TearDown() override
     {
         g_game.enableTileThingLuaCallback(false);
+        g_map.setMinimapHook(nullptr);
+        g_map.setTileSoundHook(nullptr);
         g_map.setCentralPosition(Position());
         g_map.clean();
         run("T = nil EVENTS = nil collectgarbage()");
