@@ -48,7 +48,9 @@ void Map::terminate()
 
 TilePtr* Map::findSlot(const Position& position)
 {
-    if (!position.isValid() || position.z >= m_floors.size())
+    // Position::isValid, spelt out: lookups run per tile per frame.
+    if (position.x < 0 || position.x > 65534 || static_cast<uint32_t>(position.y) > 65534
+        || position.z > g_gameConfig.getMapMaxZ() || position.z >= m_floors.size())
         return nullptr;
     const auto& blocks = m_floors[position.z].blocks;
     const auto it = blocks.find(blockKey(position));
@@ -249,7 +251,7 @@ void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, cons
         for (const MapListenerPtr& view : m_mapViews)
             view->requestResetCoveredCache();
     }
-    if (thing && thing->isItem())
+    if (m_minimapHook && thing && thing->isItem())
         updateMinimap(position, getTile(position));
 }
 

@@ -23,16 +23,55 @@ constexpr uint16_t CreaturesOnTopVersion = 854;
 // Scans of the stack that take its size as a signed byte stop here.
 constexpr int SignedByteScan = 127;
 
-bool typed(const ThingPtr& thing)
+// The thing's type when it has one that is not the null type.
+const ThingType* typeOf(const Thing& thing)
 {
-    const ThingTypePtr& type = thing->getThingType();
-    return type && !type->isNull();
+    const ThingTypePtr& type = thing.getThingType();
+    return type && !type->isNull() ? type.get() : nullptr;
+}
+
+// The stack priority from one look at the type: the stack is ordered and summed up on every change,
+// and each of the thing's own getters would fetch the type again.
+int priorityOf(const Thing& thing, const ThingType* type, const bool creature)
+{
+    if (type && type->isSplash() && g_gameFeatures.getClientVersion() <= 800)
+        return 0;
+    if (creature)
+        return 4;
+    if (type) {
+        if (type->isGround())
+            return 0;
+        if (type->isGroundBorder())
+            return 1;
+        if (type->isOnBottom())
+            return 2;
+        if (type->isOnTop())
+            return 3;
+    }
+    return 5;
+}
+
+int priorityOf(const Thing& thing)
+{
+    return priorityOf(thing, typeOf(thing), thing.isCreature());
 }
 
 // A typed non-creature thing of one of the four bottom kinds.
+bool isBottomKind(const ThingType* type, const bool creature)
+{
+    return !creature && type && (type->isGround() || type->isGroundBorder() || type->isOnBottom() || type->isOnTop());
+}
+
 bool isBottomKind(const ThingPtr& thing)
 {
-    return thing->isGround() || thing->isGroundBorder() || thing->isOnBottom() || thing->isOnTop();
+    return isBottomKind(typeOf(*thing), thing->isCreature());
+}
+
+// Neither one of the bottom kinds nor a creature.
+bool isCommonThing(const ThingPtr& thing)
+{
+    const bool creature = thing->isCreature();
+    return !creature && !isBottomKind(typeOf(*thing), creature);
 }
 
 bool isShown(const ThingPtr& thing)
@@ -73,11 +112,11 @@ void Tile::addThing(const ThingPtr& thing, const int stackPos)
     if (stackPos >= 0 && stackPos != 255) {
         index = std::min<int>(stackPos, count);
     } else {
-        const int priority = thing->getStackPriority();
+        const int priority = priorityOf(*thing);
         const bool beforeEquals = stackPos != PlaceAfterEquals
             && (priority == 5 || (priority == 4 && g_gameFeatures.getClientVersion() < CreaturesOnTopVersion));
         for (int i = 0; i < count; ++i) {
-            const int other = m_things[i]->getStackPriority();
+            const int other = priorityOf(*m_things[i]);
             if (beforeEquals ? other >= priority : other > priority) {
                 index = i;
                 break;
@@ -201,42 +240,46 @@ void Tile::clean()
 
 void Tile::setThingFlag(const ThingPtr& thing)
 {
+    const ThingType* type = typeOf(*thing);
     if (thing->hasLight())
         m_flags |= HasLight;
-    if (thing->hasDisplacement())
+    if (type && type->hasDisplacement())
         m_flags |= HasDisplacement;
     if (thing->isEffect())
         return;
 
-    if (thing->isCommon())
+    const bool creature = thing->isCreature();
+    // The kinds below are those of typed things that are not creatures.
+    const ThingType* kind = creature ? nullptr : type;
+    if (!creature && !isBottomKind(kind, creature))
         m_flags |= HasCommonItem;
-    if (thing->isOnTop())
+    if (kind && kind->isOnTop())
         m_flags |= HasTopItem;
-    if (thing->isCreature())
+    if (creature)
         m_flags |= HasCreature;
-    if (thing->isGroundBorder()) {
-        if (thing->getWidth() * thing->getHeight() == 1)
+    const int width = type ? type->getWidth() : 0;
+    const int height = type ? type->getHeight() : 0;
+    if (kind && kind->isGroundBorder()) {
+        if (width * height == 1)
             m_flags |= HasSmallBorder;
-        if (thing->getWidth() + thing->getHeight() == 4)
+        if (width + height == 4)
             m_flags |= HasLargeBorder;
     }
-    if (thing->isOnBottom()) {
+    if (kind && kind->isOnBottom()) {
         m_flags |= HasBottomItem;
-        if (thing->isHookSouth())
+        if (kind->isHookSouth())
             m_flags |= HookSouth;
-        if (thing->isHookEast())
+        if (kind->isHookEast())
             m_flags |= HookEast;
     }
     if (m_elevationCount != 0)
         m_flags |= ElevatedBelow;
-    if (thing->isIgnoreLook())
+    if (type && type->isIgnoreLook())
         m_flags |= IgnoreLook;
-    if (thing->isLyingCorpse() && !g_gameFeatures.getFeature(Qrv::GameUnflaggedLyingCorpses))
+    if (type && type->isLyingCorpse() && !g_gameFeatures.getFeature(Qrv::GameUnflaggedLyingCorpses))
         m_flags |= LyingCorpse;
 
-    const int width = thing->getWidth();
-    const int height = thing->getHeight();
-    if (!typed(thing) || width != 1 || height != 1 || thing->hasElevation() || thing->hasDisplacement())
+    if (!type || width != 1 || height != 1 || type->hasElevation() || type->hasDisplacement())
         m_flags |= Overhangs;
     if (height >= 2)
         m_flags |= Height2;
@@ -247,19 +290,19 @@ void Tile::setThingFlag(const ThingPtr& thing)
     if (width >= 3)
         m_flags |= Width3;
 
-    if (!thing->isItem())
+    if (!thing->isItem() || !type)
         return;
     if (width >= 2 && height >= 2)
         m_flags |= LargeItem;
-    if (thing->isNotWalkable())
+    if (type->isNotWalkable())
         m_flags |= NotWalkable;
-    if (thing->isNotPathable())
+    if (type->isNotPathable())
         m_flags |= NotPathable;
-    if (thing->blockProjectile())
+    if (type->blockProjectile())
         m_flags |= BlocksProjectile;
-    if (thing->isFullGround())
+    if (type->isFullGround())
         m_flags |= FullGround;
-    if (thing->hasElevation())
+    if (type->hasElevation())
         ++m_elevationCount;
 }
 
@@ -396,7 +439,7 @@ uint8_t Tile::getMinimapColorByte() const
 {
     for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
         const ThingPtr& thing = *it;
-        if (thing->isCreature() || thing->isCommon())
+        if (thing->isCreature() || isCommonThing(thing))
             continue;
         if (const int color = thing->getMinimapColor(); color != 0)
             return static_cast<uint8_t>(color);
@@ -409,7 +452,7 @@ ThingPtr Tile::getTopThing() const
     if (m_things.empty())
         return nullptr;
     for (const ThingPtr& thing : m_things) {
-        if (thing->isCommon())
+        if (isCommonThing(thing))
             return thing;
     }
     return m_things.back();
@@ -474,7 +517,7 @@ ThingPtr Tile::getTopMoveThing() const
     const int scan = std::min<int>(getThingCount(), SignedByteScan);
     for (int i = 0; i < scan; ++i) {
         const ThingPtr& thing = m_things[i];
-        if (!thing->isCommon())
+        if (!isCommonThing(thing))
             continue;
         if (i > 0 && thing->isNotMoveable())
             return m_things[i - 1];
@@ -579,7 +622,7 @@ bool Tile::hasLoadingThingType() const
 bool Tile::limitsFloorsView(const bool isFreeView) const
 {
     for (const ThingPtr& thing : m_things) {
-        if (thing->isCommon())
+        if (isCommonThing(thing))
             return false;
         if (thing->isDontHide())
             continue;
@@ -662,7 +705,7 @@ bool Tile::updateSelection(const TileSelectType selectType)
         chosen = std::move(creature);
     } else if (hasFlag(HasCommonItem)) {
         for (const ThingPtr& thing : m_things) {
-            if (!thing->isCommon() || !isShown(thing))
+            if (!isCommonThing(thing) || !isShown(thing))
                 continue;
             if (selectType == SelectFull || !thing->isIgnoreLook() || thing->isUsable() || thing->hasLight()) {
                 chosen = thing;

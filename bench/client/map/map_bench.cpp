@@ -43,6 +43,8 @@ void loadTypes()
         fixtures::DatSpec spec;
         spec.format = fixtures::DatFormat::forVersion(1098);
         spec.format.enhancedAnimations = false;
+        g_game.setFeature(Qrv::GameSpritesU32, spec.format.spritesU32);
+        g_game.setFeature(Qrv::GameIdleAnimations, spec.format.idleAnimations);
         fixtures::FrameGroupSpec frames;
         frames.sprites = { 1 };
         fixtures::ThingSpec ground;
