@@ -120,14 +120,15 @@ void Map::addThing(const ThingPtr& thing, const Position& position, const int16_
     if (!thing || (thing->isItem() && thing->getId() == 0))
         return;
 
+    // Floors exist up to the configured highest one only; a server position past them is an error,
+    // not a crash.
+    if (!position.isValid() || position.z >= m_floors.size()) {
+        g_logger.error("Map::addThing: {} at invalid position ({}, {}, {}) refused",
+            thing->isMissile() ? "missile" : "thing", position.x, position.y, position.z);
+        return;
+    }
+
     if (thing->isMissile()) {
-        // Missile lists exist for the configured floors only; a server position past them is an
-        // error, not a crash.
-        if (!position.isValid() || position.z >= m_floors.size()) {
-            g_logger.error("Map::addThing: missile at invalid position ({}, {}, {}) refused", position.x, position.y,
-                position.z);
-            return;
-        }
         m_floors[position.z].missiles.push_back(thing);
         thing->setPosition(position);
         thing->onAppear();
@@ -135,8 +136,6 @@ void Map::addThing(const ThingPtr& thing, const Position& position, const int16_
     }
 
     const TilePtr& tile = getOrCreateTile(position);
-    if (!tile)
-        return;
     if (!m_floatingEffect && thing->isEffect() && !tile->getGround())
         return;
 
@@ -346,6 +345,12 @@ void Map::setCentralPosition(const Position& position)
 {
     if (position == m_centralPosition)
         return;
+    // No position at all clears the centre; a real one must lie on a floor the map has.
+    if (position != Position() && (position.z > g_gameConfig.getMapMaxZ() || !position.isValid())) {
+        g_logger.error("Map::setCentralPosition: position ({}, {}, {}) refused, the highest floor is {}", position.x,
+            position.y, position.z, g_gameConfig.getMapMaxZ());
+        return;
+    }
     const Position old = m_centralPosition;
     m_centralPosition = position;
     removeUnawareThings();

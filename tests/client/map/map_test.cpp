@@ -144,6 +144,12 @@ TEST_F(MapTest_, MissilesLiveInTheirFloorsListAndBadFloorsAreRefused)
     EXPECT_TRUE(m_log.contains("missile at invalid position (100, 100, 16) refused", Fw::LogError));
     for (uint8_t z = 0; z <= 15; ++z)
         EXPECT_TRUE(g_map.getFloorMissiles(z).empty());
+
+    // A centre past the highest floor is refused the same way and the old one stays.
+    g_map.setCentralPosition(Position(100, 100, 7));
+    g_map.setCentralPosition(Position(100, 100, 16));
+    EXPECT_TRUE(m_log.contains("position (100, 100, 16) refused, the highest floor is 15", Fw::LogError));
+    EXPECT_EQ(g_map.getCentralPosition(), Position(100, 100, 7));
 }
 
 TEST_F(MapTest_, AddRemoveAndCleanThroughTheMap)
