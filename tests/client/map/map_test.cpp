@@ -125,9 +125,37 @@ TEST_F(MapTest_, MovingTheCentreDropsWhatLeftTheRangeUnlessTilesAreKept)
     EXPECT_EQ(g_map.getTile(Position(100, 100, 7)), nullptr);
     EXPECT_EQ(g_map.getBlockCount(7), 0u);
 
+    // The wide range keeps four times as much and looks past the aware floors.
+    g_gameFeatures.setFeature(Qrv::GameWideAwareRange, true);
+    g_map.addThing(item(Ground), Position(201 - 30, 200, 7));
+    g_map.addThing(item(Ground), Position(199, 199, 9));
+    g_map.addThing(item(Ground), Position(201 - 40, 200, 7));
+    g_map.setCentralPosition(Position(201, 201, 7));
+    EXPECT_TRUE(g_map.getTile(Position(201 - 30, 200, 7)));
+    EXPECT_TRUE(g_map.getTile(Position(199, 199, 9)));
+    EXPECT_EQ(g_map.getTile(Position(201 - 40, 200, 7)), nullptr);
+    EXPECT_FALSE(g_map.isAwareOfPosition(Position(199, 199, 9)));
+
     g_map.removeCreatureById(0);
     g_map.removeCreatureById(9);
     EXPECT_EQ(g_map.getCreatureById(9), nullptr);
+}
+
+TEST_F(MapTest_, WhatASessionLeavesIsCleanedAway)
+{
+    g_map.setCentralPosition(Position(100, 100, 7));
+    const auto monster = creature(4);
+    g_map.addCreature(monster);
+    g_map.addThing(item(Ground), Position(100, 100, 7));
+    g_map.addThing(monster, Position(100, 100, 7));
+    const TilePtr tile = g_map.getTile(Position(100, 100, 7));
+    g_map.addThing(std::make_shared<TestMissile>(), Position(100, 100, 7));
+
+    g_map.cleanDynamicThings();
+    EXPECT_EQ(g_map.getKnownCreatureCount(), 0u);
+    EXPECT_EQ(tile->getThingStackPos(monster), -1);
+    EXPECT_TRUE(g_map.getFloorMissiles(7).empty());
+    EXPECT_TRUE(g_map.getTiles(-1).empty());
 }
 
 TEST_F(MapTest_, MissilesLiveInTheirFloorsListAndBadFloorsAreRefused)
