@@ -19,7 +19,19 @@ using namespace objectstest;
 namespace {
 
 class MapTest_ : public MapTest
-{ };
+{
+protected:
+    // A known monster standing on a ground at the position, the centre at (100, 100, 7).
+    static std::shared_ptr<Monster> placeMonster(const uint32_t id, const Position& position)
+    {
+        g_map.setCentralPosition(Position(100, 100, 7));
+        const auto monster = creature(id);
+        g_map.addCreature(monster);
+        g_map.addThing(item(Ground), position);
+        g_map.addThing(monster, position);
+        return monster;
+    }
+};
 
 TEST_F(MapTest_, TilesAreMadeOnlyWhenAskedAndNeverShareASlot)
 {
@@ -102,11 +114,7 @@ TEST_F(MapTest_, OnlyAJumpOfTheCentreAsksForASoundRefresh)
 
 TEST_F(MapTest_, MovingTheCentreDropsWhatLeftTheRangeUnlessTilesAreKept)
 {
-    g_map.setCentralPosition(Position(100, 100, 7));
-    const auto monster = creature(9);
-    g_map.addCreature(monster);
-    g_map.addThing(item(Ground), Position(95, 100, 7));
-    g_map.addThing(monster, Position(95, 100, 7));
+    const auto monster = placeMonster(9, Position(95, 100, 7));
     g_map.addThing(item(Ground), Position(100, 100, 7));
     const TilePtr left = g_map.getTile(Position(95, 100, 7));
     ASSERT_EQ(left->getThingCount(), 2);
@@ -143,11 +151,7 @@ TEST_F(MapTest_, MovingTheCentreDropsWhatLeftTheRangeUnlessTilesAreKept)
 
 TEST_F(MapTest_, WhatASessionLeavesIsCleanedAway)
 {
-    g_map.setCentralPosition(Position(100, 100, 7));
-    const auto monster = creature(4);
-    g_map.addCreature(monster);
-    g_map.addThing(item(Ground), Position(100, 100, 7));
-    g_map.addThing(monster, Position(100, 100, 7));
+    const auto monster = placeMonster(4, Position(100, 100, 7));
     const TilePtr tile = g_map.getTile(Position(100, 100, 7));
     g_map.addThing(std::make_shared<TestMissile>(), Position(100, 100, 7));
 
