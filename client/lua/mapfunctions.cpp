@@ -42,9 +42,8 @@ void registerMap()
 
 void registerThingTile()
 {
-    g_lua.bindClassStaticFunction<Thing>("getTile", [](const ThingPtr& thing) {
-        return thing ? g_map.getTile(thing->getPosition()) : TilePtr();
-    });
+    g_lua.bindClassStaticFunction<Thing>(
+        "getTile", [](const ThingPtr& thing) { return thing ? g_map.getTile(thing->getPosition()) : TilePtr(); });
 }
 
 void registerTile()

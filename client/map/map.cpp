@@ -355,7 +355,8 @@ void Map::setCentralPosition(const Position& position)
     m_centralPosition = position;
     removeUnawareThings();
 
-    const double distance = std::hypot(static_cast<double>(position.x - old.x), static_cast<double>(position.y - old.y));
+    const double distance
+        = std::hypot(static_cast<double>(position.x - old.x), static_cast<double>(position.y - old.y));
     if (!old.isValid() || old.z != position.z || distance > StepDistance)
         requestSoundRefresh();
 

@@ -32,7 +32,7 @@ const ThingType* typeOf(const Thing& thing)
 
 // The stack priority from one look at the type: the stack is ordered and summed up on every change,
 // and each of the thing's own getters would fetch the type again.
-int priorityOf(const Thing& thing, const ThingType* type, const bool creature)
+int priorityOf(const ThingType* type, const bool creature)
 {
     if (type && type->isSplash() && g_gameFeatures.getClientVersion() <= 800)
         return 0;
@@ -53,7 +53,7 @@ int priorityOf(const Thing& thing, const ThingType* type, const bool creature)
 
 int priorityOf(const Thing& thing)
 {
-    return priorityOf(thing, typeOf(thing), thing.isCreature());
+    return priorityOf(typeOf(thing), thing.isCreature());
 }
 
 // A typed non-creature thing of one of the four bottom kinds.
@@ -165,9 +165,8 @@ void Tile::addEffect(const ThingPtr& effect)
         m_effects = std::make_unique<std::vector<ThingPtr>>();
 
     // Under load smaller effects make room for a larger one instead of piling up.
-    const bool optimize = g_app.isOptimized()
-        ? g_app.getFps() <= g_app.getMaxFps() && g_app.getFps() < 58
-        : g_app.isForcedEffectOptimization();
+    const bool optimize = g_app.isOptimized() ? g_app.getFps() <= g_app.getMaxFps() && g_app.getFps() < 58
+                                              : g_app.isForcedEffectOptimization();
     if (optimize) {
         const Size size = effect->getSize();
         for (const ThingPtr& old : *m_effects) {

@@ -91,8 +91,8 @@ void lookups(benchmark::State& state, const bool hits)
     // and half where no block is.
     std::vector<Position> probes;
     for (const Position& position : area) {
-        probes.push_back(hits ? position
-                              : Position(position.x + (position.y % 2 ? Side : -Side / 2), position.y + Side, 7));
+        probes.push_back(
+            hits ? position : Position(position.x + (position.y % 2 ? Side : -Side / 2), position.y + Side, 7));
     }
 
     double mapTime = 0, tableTime = 0, count = 0;

@@ -77,7 +77,8 @@ TEST_F(MapTest_, AwarenessFollowsTheRangeAndTheFloors)
         { Position(100, 108, 7), false },
     };
     for (const auto& [position, aware] : cases)
-        EXPECT_EQ(g_map.isAwareOfPosition(position), aware) << position.x << "," << position.y << "," << int(position.z);
+        EXPECT_EQ(g_map.isAwareOfPosition(position), aware)
+            << position.x << "," << position.y << "," << int(position.z);
 
     const std::vector<std::tuple<uint8_t, uint8_t, uint8_t>> floors = { { 7, 0, 7 }, { 10, 8, 12 }, { 14, 12, 15 } };
     for (const auto& [z, first, last] : floors) {

@@ -192,7 +192,7 @@ TEST_F(TileTest, WalkabilityAndGroundSpeed)
         bool walkableIgnoringCreatures;
     };
     const std::vector<Case> cases = {
-        { "no ground", [](Tile&) { }, false, false },
+        { "no ground", [](Tile&) {}, false, false },
         { "ground", [](Tile& t) { t.addThing(item(Ground), -1); }, true, true },
         { "blocking item",
             [](Tile& t) {
