@@ -116,8 +116,7 @@ private:
     class Guard
     {
     public:
-        explicit Guard(std::atomic_flag& busy)
-            : m_flag(busy)
+        explicit Guard(std::atomic_flag& busy) : m_flag(busy)
         {
             while (m_flag.test_and_set(std::memory_order_acquire))
                 m_flag.wait(true, std::memory_order_relaxed);
