@@ -42,7 +42,7 @@ quarvel_layer(framework/lua       PUBLIC framework/app
 quarvel_layer(client/core         PUBLIC framework/graphics framework/qvml)
 quarvel_layer(client/things       PUBLIC client/core framework/graphics framework/qvml)
 quarvel_layer(client/objects      PUBLIC client/things framework/ui)
-quarvel_layer(client/map          PUBLIC client/objects)
+quarvel_layer(client/map          PUBLIC client/objects PRIVATE framework/app framework/sound)
 quarvel_layer(client/game         PUBLIC client/map client/objects framework/app framework/net PRIVATE framework/ui framework/sound)
 quarvel_layer(client/ui           PUBLIC client/game framework/ui)
 quarvel_layer(client/lua          PRIVATE client/ui framework/lua)

@@ -2,6 +2,7 @@
 
 #include <client/core/fontmanagersource.h>
 #include <client/core/gameconfig.h>
+#include <client/map/map.h>
 #include <client/things/spriteappearances.h>
 #include <client/things/spritemanager.h>
 #include <client/things/thingtypemanager.h>
@@ -43,6 +44,8 @@ void Client::init(std::vector<std::string>&)
         .creatureText = g_configs.getCreatureTextFont(),
         .itemCount = g_configs.getItemCountFont() });
     g_gameConfig.setFontSource(&s_fontSource);
+    // The map's floors and range come from the configuration just read.
+    g_map.init();
     g_game.init();
 }
 
@@ -51,6 +54,7 @@ void Client::terminate()
     g_app.getPeriodicJobs().setTextureSweep({});
     g_sprites.setAsyncTextureCheck({});
     g_game.terminate();
+    g_map.terminate();
     g_gameConfig.terminate();
     g_gameConfig.setFontSource(nullptr);
     g_spriteAppearances.terminate();

@@ -3,6 +3,7 @@
 #include <boost/asio/error.hpp>
 
 #include <client/core/gameconfig.h>
+#include <client/map/map.h>
 #include <client/objects/localplayer.h>
 #include <client/things/spritemanager.h>
 
@@ -40,11 +41,13 @@ Game::Game()
     , m_pingStart(steadyMicros())
 {
     Creature::setTargets(this);
+    Map::setSession(this);
 }
 
 Game::~Game()
 {
     Creature::setTargets(nullptr);
+    Map::setSession(nullptr);
 }
 
 void Game::setMicrosSource(const MicrosSource source)

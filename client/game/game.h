@@ -17,6 +17,7 @@
 #include <client/core/const.h>
 #include <client/core/gamefeatures.h>
 #include <client/core/position.h>
+#include <client/map/mapsession.h>
 #include <client/objects/creature.h>
 #include <client/objects/declarations.h>
 #include <client/things/outfit.h>
@@ -25,7 +26,7 @@
 
 #include "declarations.h"
 
-class Game : public CreatureTargets
+class Game : public CreatureTargets, public MapSession
 {
 public:
     Game();
@@ -261,14 +262,14 @@ public:
     bool isOnline() const { return m_online; }
     bool isLogging() const { return !m_online && m_protocolGame; }
     bool isDead() const { return m_dead; }
-    const LocalPlayerPtr& getLocalPlayer() const { return m_localPlayer; }
+    const LocalPlayerPtr& getLocalPlayer() const override { return m_localPlayer; }
     const ProtocolGamePtr& getProtocolGame() const { return m_protocolGame; }
     const std::string& getCharacterName() const { return m_characterName; }
     const std::string& getWorldName() const { return m_worldName; }
     const std::vector<uint8_t>& getGMActions() const { return m_gmActions; }
     bool isGM() const { return !m_gmActions.empty(); }
 
-    uint16_t getServerBeat() const { return m_serverBeat; }
+    uint16_t getServerBeat() const override { return m_serverBeat; }
     void setServerBeat(const uint16_t beat) { m_serverBeat = beat; }
     bool canReportBugs() const { return m_canReportBugs; }
     void setCanReportBugs(const bool enable) { m_canReportBugs = enable; }
@@ -286,7 +287,7 @@ public:
     uint8_t getWalkMaxSteps() const { return m_walkMaxSteps; }
     void setWalkMaxSteps(const uint8_t steps) { m_walkMaxSteps = steps; }
     void enableTileThingLuaCallback(const bool enable) { m_tileThingsLuaCallback = enable; }
-    bool isTileThingLuaCallbackEnabled() const { return m_tileThingsLuaCallback; }
+    bool isTileThingLuaCallbackEnabled() const override { return m_tileThingsLuaCallback; }
 
     // The clock of the ping measurement, in microseconds; tests step their own.
     using MicrosSource = int64_t (*)();

@@ -12,7 +12,8 @@ void Client::registerLuaFunctions()
     // their place here.
     //   g_things, g_sprites, g_spriteAppearances
     //   setDrawViewportEdge, isDrawingViewportEdge
-    //   g_map, g_minimap, g_satelliteMap
+    clientlua::registerMap();
+    //   g_minimap, g_satelliteMap
     clientlua::registerGameSession();
     clientlua::registerGameConfig();
     //   g_client
@@ -23,6 +24,7 @@ void Client::registerLuaFunctions()
     //   Container
     clientlua::registerAttachableObject();
     clientlua::registerThing();
+    clientlua::registerThingTile();
     clientlua::registerCreature();
     //   ThingType
     clientlua::registerItem();
@@ -30,7 +32,7 @@ void Client::registerLuaFunctions()
     clientlua::registerAttachedEffect();
     //   Paperdoll, StaticText, AnimatedText
     clientlua::registerPlayerClasses();
-    //   Tile
+    clientlua::registerTile();
     //   UIItem, UIEffect, UIMissile, UISprite, UICreature, UIMap, g_sounds.getDebugSnapshot,
     //   UIMinimap, UIProgressRect, UIGraph, UIMapAnchorLayout
 }

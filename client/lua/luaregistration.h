@@ -4,6 +4,8 @@
 
 namespace clientlua {
 
+// g_map, with the tile and position functions built so far.
+void registerMap();
 // g_game and g_gameConfig.
 void registerGameSession();
 void registerGameConfig();
@@ -21,5 +23,8 @@ void registerItem();
 void registerAttachedEffect();
 // Player, Npc and Monster, which add nothing of their own, and LocalPlayer.
 void registerPlayerClasses();
+// Thing's way to its tile, which lives with the map above the things.
+void registerThingTile();
+void registerTile();
 
 } // namespace clientlua

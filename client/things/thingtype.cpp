@@ -18,22 +18,6 @@ constexpr uint64_t bit(const int n)
     return uint64_t { 1 } << n;
 }
 
-// Mask of each attribute code, indexed by code + 5 as an unsigned byte: codes 251 to 255 come first,
-// then 0 to 44. The bits are not in code order: stored data and scripts rely on this layout.
-constexpr std::array<uint64_t, 50> AttrMasks = {
-    bit(44), // 251 default action
-    bit(48), // 252 floor change
-    0, // 253 no movement animation
-    bit(9), // 254 chargeable
-    0, // 255 end of list
-    bit(0), bit(1), bit(2), bit(3), bit(4), bit(5), bit(6), bit(7), // 0 to 7
-    bit(8), bit(10), bit(11), bit(12), bit(13), bit(14), bit(15), bit(16), // 8 to 15
-    bit(17), bit(18), bit(19), bit(20), bit(21), bit(22), bit(23), bit(24), // 16 to 23
-    bit(25), bit(26), bit(27), bit(28), bit(29), bit(30), bit(31), bit(32), // 24 to 31
-    bit(33), bit(34), bit(35), bit(36), bit(37), bit(43), 0, bit(38), // 32 to 39 (38 has no bit)
-    bit(39), bit(40), bit(41), bit(42), bit(45), // 40 to 44
-};
-
 // A type holds at most this many sprite ids; the limit keeps a hostile file from asking for gigabytes.
 constexpr size_t MaxSpritesPerType = 4096;
 
@@ -42,12 +26,6 @@ constexpr int ThingAttrEnd = 255;
 } // namespace
 
 ThingType::ThingType() = default;
-
-uint64_t ThingType::attrMask(const int attr)
-{
-    const auto index = static_cast<uint8_t>(attr + 5);
-    return index < AttrMasks.size() ? AttrMasks[index] : 0;
-}
 
 void ThingType::setFlagBit(const int n, const bool value)
 {

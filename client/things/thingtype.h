@@ -137,6 +137,31 @@ private:
     PhaseTexturePtr m_value;
 };
 
+namespace thingtypedetail {
+
+constexpr uint64_t bit(const int n)
+{
+    return uint64_t { 1 } << n;
+}
+
+// Mask of each attribute code, indexed by code + 5 as an unsigned byte: codes 251 to 255 come first,
+// then 0 to 44. The bits are not in code order: stored data and scripts rely on this layout.
+inline constexpr std::array<uint64_t, 50> AttrMasks = {
+    bit(44), // 251 default action
+    bit(48), // 252 floor change
+    0, // 253 no movement animation
+    bit(9), // 254 chargeable
+    0, // 255 end of list
+    bit(0), bit(1), bit(2), bit(3), bit(4), bit(5), bit(6), bit(7), // 0 to 7
+    bit(8), bit(10), bit(11), bit(12), bit(13), bit(14), bit(15), bit(16), // 8 to 15
+    bit(17), bit(18), bit(19), bit(20), bit(21), bit(22), bit(23), bit(24), // 16 to 23
+    bit(25), bit(26), bit(27), bit(28), bit(29), bit(30), bit(31), bit(32), // 24 to 31
+    bit(33), bit(34), bit(35), bit(36), bit(37), bit(43), 0, bit(38), // 32 to 39 (38 has no bit)
+    bit(39), bit(40), bit(41), bit(42), bit(45), // 40 to 44
+};
+
+} // namespace thingtypedetail
+
 class ThingType : public LuaObject
 {
 public:
@@ -154,8 +179,13 @@ public:
     // Applies the markup overrides of one type (opacity, custom image, full ground).
     void unserializeQvml(const QVMLNodePtr& node);
 
-    // The mask of the attribute code's bit; 0 for codes that select none.
-    static uint64_t attrMask(int attr);
+    // The mask of the attribute code's bit; 0 for codes that select none. Inline: every attribute
+    // getter asks it, and tiles ask many of them on each change of their stack.
+    static constexpr uint64_t attrMask(const int attr)
+    {
+        const auto index = static_cast<uint8_t>(attr + 5);
+        return index < thingtypedetail::AttrMasks.size() ? thingtypedetail::AttrMasks[index] : 0;
+    }
     bool hasAttribute(const int attr) const { return (m_flags & attrMask(attr)) != 0; }
     bool hasFlagBit(const int bit) const { return bit >= 0 && bit < 64 && (m_flags >> bit & 1) != 0; }
     uint64_t getFlags() const { return m_flags; }
@@ -185,6 +215,8 @@ public:
     // 1 opaque, 0 not, 255 until a texture build decides it.
     uint8_t getOpaqueState() const { return m_opaque.load(std::memory_order_relaxed); }
     uint8_t getExactSizeCache() const { return m_exactSize.load(std::memory_order_relaxed); }
+    // A texture build of the type is under way, so what it will show is not known yet.
+    bool isLoading() const { return m_loading.load(std::memory_order_acquire); }
 
     uint16_t getGroundSpeed() const { return m_groundSpeed; }
     uint16_t getMaxTextLength() const { return m_maxTextLength; }

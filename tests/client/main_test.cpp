@@ -32,6 +32,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const std::string KeepScheduledCallbacks = R"(do
+  local kept = {}
+  for _, name in ipairs({ 'addEvent', 'scheduleEvent', 'cycleEvent' }) do
+    local native = g_dispatcher[name]
+    g_dispatcher[name] = function(f, ...) kept[#kept + 1] = f return native(f, ...) end
+  end
+end
+)";
+
 class ProgramTest : public testing::Test
 {
 protected:
@@ -54,7 +63,12 @@ protected:
         fs::remove_all(m_root, error);
     }
 
-    void writeInit(const std::string& script) const { std::ofstream(m_workDir / "init.lua") << script; }
+    // Native code holds the callbacks it is handed weakly, so a collection before an event runs
+    // would lose its function: every test script keeps the functions it schedules for the run.
+    void writeInit(const std::string& script) const
+    {
+        std::ofstream(m_workDir / "init.lua") << KeepScheduledCallbacks << script;
+    }
 
     std::unique_ptr<ProgramRun> start(std::vector<std::string> args = {}, const bool dialogs = false) const
     {

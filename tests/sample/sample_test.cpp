@@ -67,6 +67,18 @@ protected:
     fs::path m_root;
 };
 
+// The loudest fiftieth of a second in the wave file written so far; 0 when there is none yet.
+float loudestIn(const fs::path& wave)
+{
+    const auto audio = readWave(wave);
+    float loudest = 0;
+    if (audio && audio->rate > 0) {
+        for (const float level : audio->windowRms(static_cast<size_t>(audio->rate / 50)))
+            loudest = std::max(loudest, level);
+    }
+    return loudest;
+}
+
 // The emblem's four quarters at the window's top-right corner, 16 pixels in from both edges.
 bool emblemAt(const Peer& peer, const ::Window window, const int windowWidth)
 {
@@ -124,6 +136,8 @@ TEST_F(SampleProgramTest, ShowsPlaysAndFollowsTheWindow)
     EXPECT_TRUE(Peer::waitUntil([&] { return peer.pixel(window, 86, 568) == 0x4a70a0; }, Settle));
     peer.click();
     ASSERT_TRUE(run.waitFor("showcase: the button was clicked")) << run.output();
+    // The wave writer renders as the sound plays: the click is in the file a moment later.
+    EXPECT_TRUE(Peer::waitUntil([&] { return loudestIn(wave) > 0.05f; }, Settle)) << "the click was not heard";
 
     // A larger window, moved to the screen's corner so that all of it can be read: the anchored
     // widgets go with its edges.
@@ -133,14 +147,6 @@ TEST_F(SampleProgramTest, ShowsPlaysAndFollowsTheWindow)
 
     run.signal(SIGTERM);
     EXPECT_EQ(run.wait(), 0) << run.output();
-
-    const auto audio = readWave(wave);
-    ASSERT_TRUE(audio) << run.output();
-    const auto levels = audio->windowRms(static_cast<size_t>(audio->rate / 50));
-    float loudest = 0;
-    for (const float level : levels)
-        loudest = std::max(loudest, level);
-    EXPECT_GT(loudest, 0.05f) << "the click was not heard";
 }
 
 } // namespace

@@ -63,9 +63,11 @@ g_logger.info('MARK page ' .. id .. ' ' .. #boxes .. ' ' .. page:getChildCount()
 g_logger.info('MARK rects ' .. table.concat(out, ' ') .. ' end')
 local target = boxes[777]
 function target:onHoverChange(hovered)
-  g_dispatcher.addEvent(function()
+  -- Native code holds a callback weakly: the widget keeps it until it has run.
+  self.reportHover = function()
     g_logger.info('MARK hover ' .. tostring(hovered) .. ' ' .. colortostring(self:getBackgroundColor()))
-  end)
+  end
+  g_dispatcher.addEvent(self.reportHover)
 end
 -- A frame drawn before the page was built may still be the one read: the pictures go on, each saved
 -- under its number, until the test has one that shows the page.

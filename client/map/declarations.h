@@ -1,0 +1,12 @@
+// Forward declarations and shared-pointer aliases of the map and its tiles.
+#pragma once
+
+#include <memory>
+
+class Map;
+class MapListener;
+class MapSession;
+class Tile;
+
+using MapListenerPtr = std::shared_ptr<MapListener>;
+using TilePtr = std::shared_ptr<Tile>;

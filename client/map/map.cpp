@@ -1,0 +1,652 @@
+#include "map.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <framework/core/logger.h>
+#include <framework/events/eventdispatcher.h>
+#include <framework/graphics/drawpoolmanager.h>
+#include <framework/luaengine/luainterface.h>
+#include <framework/sound/soundmanager.h>
+#include <framework/ui/uiwidget.h>
+
+#include <client/core/gameconfig.h>
+#include <client/core/gamefeatures.h>
+#include <client/objects/creature.h>
+#include <client/objects/item.h>
+#include <client/objects/localplayer.h>
+
+#include "maplistener.h"
+#include "mapsession.h"
+#include "tile.h"
+
+namespace {
+
+// Handed out for every position without a tile; lives for the whole run.
+const TilePtr NullTile;
+const std::vector<ThingPtr> NoMissiles;
+
+// A neighbouring square, diagonals included, is a step; farther is a jump.
+constexpr double StepDistance = 1.5;
+
+} // namespace
+
+Map g_map;
+
+void Map::init()
+{
+    m_floors.clear();
+    m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
+    resetAwareRange();
+}
+
+void Map::terminate()
+{
+    clean();
+}
+
+TilePtr* Map::findSlot(const Position& position)
+{
+    // Position::isValid, spelt out: lookups run per tile per frame.
+    if (position.x < 0 || position.x > 65534 || static_cast<uint32_t>(position.y) > 65534
+        || position.z > g_gameConfig.getMapMaxZ() || position.z >= m_floors.size())
+        return nullptr;
+    const auto& blocks = m_floors[position.z].blocks;
+    const auto it = blocks.find(blockKey(position));
+    if (it == blocks.end())
+        return nullptr;
+    return &(*it->second)[slotOf(position)];
+}
+
+TilePtr& Map::slotFor(const Position& position)
+{
+    std::unique_ptr<TileBlock>& block = m_floors[position.z].blocks[blockKey(position)];
+    if (!block)
+        block = std::make_unique<TileBlock>();
+    return (*block)[slotOf(position)];
+}
+
+const TilePtr& Map::getTile(const Position& position) const
+{
+    const TilePtr* slot = const_cast<Map*>(this)->findSlot(position);
+    return slot && *slot ? *slot : NullTile;
+}
+
+const TilePtr& Map::getOrCreateTile(const Position& position)
+{
+    if (!position.isValid() || position.z >= m_floors.size())
+        return NullTile;
+    TilePtr& slot = slotFor(position);
+    if (!slot)
+        slot = std::make_shared<Tile>(position);
+    return slot;
+}
+
+const TilePtr& Map::createTile(const Position& position)
+{
+    if (!position.isValid() || position.z >= m_floors.size())
+        return NullTile;
+    TilePtr& slot = slotFor(position);
+    slot = std::make_shared<Tile>(position);
+    return slot;
+}
+
+std::vector<TilePtr> Map::getTiles(const int8_t floor) const
+{
+    std::vector<TilePtr> tiles;
+    if (floor > static_cast<int>(g_gameConfig.getMapMaxZ()))
+        return tiles;
+    const size_t first = floor < 0 ? 0 : static_cast<size_t>(floor);
+    const size_t last = floor < 0 ? m_floors.size() : std::min(m_floors.size(), first + 1);
+    for (size_t z = first; z < last; ++z) {
+        for (const auto& [key, block] : m_floors[z].blocks) {
+            for (const TilePtr& tile : *block) {
+                if (tile)
+                    tiles.push_back(tile);
+            }
+        }
+    }
+    return tiles;
+}
+
+size_t Map::getBlockCount(const uint8_t floor) const
+{
+    return floor < m_floors.size() ? m_floors[floor].blocks.size() : 0;
+}
+
+void Map::addThing(const ThingPtr& thing, const Position& position, const int16_t stackPos)
+{
+    if (!thing || (thing->isItem() && thing->getId() == 0))
+        return;
+
+    // Floors exist up to the configured highest one only; a server position past them is an error,
+    // not a crash.
+    if (!position.isValid() || position.z >= m_floors.size()) {
+        g_logger.error("Map::addThing: {} at invalid position ({}, {}, {}) refused",
+            thing->isMissile() ? "missile" : "thing", position.x, position.y, position.z);
+        return;
+    }
+
+    if (thing->isMissile()) {
+        m_floors[position.z].missiles.push_back(thing);
+        thing->setPosition(position);
+        thing->onAppear();
+        return;
+    }
+
+    const TilePtr& tile = getOrCreateTile(position);
+    if (!m_floatingEffect && thing->isEffect() && !tile->getGround())
+        return;
+
+    // The tile may raise Lua events that change the map: keep it alive across them.
+    const TilePtr held = tile;
+    held->addThing(thing, stackPos);
+    notifyTileUpdate(position, thing, TileUpdate::Add);
+    invalidateTileSounds(position);
+}
+
+ThingPtr Map::getThing(const Position& position, const int16_t stackPos) const
+{
+    const TilePtr& tile = getTile(position);
+    return tile ? tile->getThing(stackPos) : nullptr;
+}
+
+bool Map::removeThing(const ThingPtr& thing)
+{
+    if (!thing)
+        return false;
+
+    if (thing->isMissile()) {
+        const Position position = thing->getPosition();
+        if (position.z >= m_floors.size())
+            return false;
+        auto& missiles = m_floors[position.z].missiles;
+        const auto it = std::find(missiles.begin(), missiles.end(), thing);
+        if (it == missiles.end())
+            return false;
+        missiles.erase(it);
+        return true;
+    }
+
+    const Position position = thing->getPosition();
+    const TilePtr tile = getTile(position);
+    if (!tile || !tile->removeThing(thing))
+        return false;
+    notifyTileUpdate(position, thing, TileUpdate::Remove);
+    invalidateTileSounds(position);
+    return true;
+}
+
+bool Map::removeThingByPos(const Position& position, const int16_t stackPos)
+{
+    const TilePtr& tile = getTile(position);
+    if (!tile)
+        return false;
+    return removeThing(tile->getThing(stackPos));
+}
+
+void Map::colorizeThing(const ThingPtr& thing, const Color& color)
+{
+    if (!thing)
+        return;
+    ThingPtr target = thing;
+    if (thing->isCreature()) {
+        const TilePtr& tile = getTile(thing->getPosition());
+        target = tile ? tile->getTopThing() : nullptr;
+    }
+    if (!target || !target->isItem())
+        return;
+    auto& item = static_cast<Item&>(*target);
+    if (item.getColor().rgba() != color.rgba())
+        item.setColor(color);
+}
+
+void Map::removeThingColor(const ThingPtr& thing)
+{
+    colorizeThing(thing, Color::white);
+}
+
+const std::vector<ThingPtr>& Map::getFloorMissiles(const uint8_t floor) const
+{
+    return floor < m_floors.size() ? m_floors[floor].missiles : NoMissiles;
+}
+
+void Map::cleanTile(const Position& position)
+{
+    if (!position.isValid() || position.z >= m_floors.size())
+        return;
+    auto& blocks = m_floors[position.z].blocks;
+    if (const auto it = blocks.find(blockKey(position)); it != blocks.end()) {
+        TilePtr& slot = (*it->second)[slotOf(position)];
+        if (slot) {
+            const TilePtr tile = slot;
+            tile->clean();
+            if (tile->isEmpty() && tile->getWalkingCreatures().empty() && !tile->hasEffects()
+                && !tile->hasAttachedEffects()) {
+                // The clean may have run scripts that replaced the slot's tile; only this one goes.
+                TilePtr* current = findSlot(position);
+                if (current && *current == tile)
+                    current->reset();
+            }
+            notifyTileUpdate(position, nullptr, TileUpdate::Clean);
+        } else {
+            updateMinimap(position, nullptr);
+        }
+    }
+    invalidateTileSounds(position);
+}
+
+void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, const TileUpdate kind)
+{
+    if (!position.isValid())
+        return;
+    if (kind == TileUpdate::Clean) {
+        for (const MapListenerPtr& view : m_mapViews)
+            view->onTileClean(position);
+    } else if (!thing) {
+        return;
+    } else if (kind == TileUpdate::Remove && thing->isOpaque()) {
+        for (const MapListenerPtr& view : m_mapViews)
+            view->requestResetCoveredCache();
+    }
+    if (m_minimapHook && thing && thing->isItem())
+        updateMinimap(position, getTile(position));
+}
+
+MinimapTile Map::minimapRecord(const TilePtr& tile)
+{
+    if (!tile)
+        return { 6, 255, 10 };
+    MinimapTile record;
+    record.color = tile->getMinimapColorByte();
+    record.flags = 1;
+    if (!tile->isPathable())
+        record.flags |= 2;
+    if (!tile->isWalkable(true))
+        record.flags |= 4;
+    record.speed = static_cast<uint8_t>(std::min(255.0, std::ceil(tile->getGroundSpeed() / 10.0)));
+    return record;
+}
+
+void Map::updateMinimap(const Position& position, const TilePtr& tile) const
+{
+    if (m_minimapHook)
+        m_minimapHook(position, minimapRecord(tile));
+}
+
+void Map::invalidateTileSounds(const Position& position) const
+{
+    if (m_tileSoundHook)
+        m_tileSoundHook(position);
+}
+
+void Map::requestSoundRefresh()
+{
+    m_soundRefresh = true;
+    g_sounds.requestAmbienceRebuild();
+}
+
+void Map::notifyCameraMove()
+{
+    // What stands over the map moves with the camera even when the map's own frame does not change.
+    g_drawPool.repaint(FOREGROUND_MAP);
+    g_drawPool.repaint(CREATURE_INFORMATION);
+    for (const MapListenerPtr& view : m_mapViews)
+        view->onCameraMove();
+}
+
+void Map::addMapView(const MapListenerPtr& view)
+{
+    if (view)
+        m_mapViews.push_back(view);
+}
+
+void Map::removeMapView(const MapListenerPtr& view)
+{
+    const auto it = std::find(m_mapViews.begin(), m_mapViews.end(), view);
+    if (it != m_mapViews.end())
+        m_mapViews.erase(it);
+}
+
+void Map::cleanDynamicThings()
+{
+    g_sounds.stopAllSources();
+
+    // Taken out first: removing a creature runs its events, which may reach the table.
+    const auto creatures = std::move(m_knownCreatures);
+    m_knownCreatures.clear();
+    for (const auto& [id, creature] : creatures)
+        removeThing(creature);
+
+    const auto widgets = std::move(m_attachedWidgets);
+    m_attachedWidgets.clear();
+    for (const auto& [widget, object] : widgets) {
+        if (!widget->isDestroyed())
+            widget->destroy();
+    }
+
+    for (Floor& floor : m_floors) {
+        floor.missiles.clear();
+        floor.blocks.clear();
+    }
+    g_lua.collectGarbage();
+}
+
+void Map::clean()
+{
+    cleanDynamicThings();
+    g_sounds.stopAllSources();
+    for (Floor& floor : m_floors)
+        floor.blocks.clear();
+}
+
+void Map::setCentralPosition(const Position& position)
+{
+    if (position == m_centralPosition)
+        return;
+    // No position at all clears the centre; a real one must lie on a floor the map has.
+    if (position != Position() && (position.z > g_gameConfig.getMapMaxZ() || !position.isValid())) {
+        g_logger.error("Map::setCentralPosition: position ({}, {}, {}) refused, the highest floor is {}", position.x,
+            position.y, position.z, g_gameConfig.getMapMaxZ());
+        return;
+    }
+    const Position old = m_centralPosition;
+    m_centralPosition = position;
+    removeUnawareThings();
+
+    const double distance
+        = std::hypot(static_cast<double>(position.x - old.x), static_cast<double>(position.y - old.y));
+    if (!old.isValid() || old.z != position.z || distance > StepDistance)
+        requestSoundRefresh();
+
+    g_dispatcher.addEvent([this] { repairLocalPlayerPosition(); });
+    for (const MapListenerPtr& view : m_mapViews)
+        view->requestUpdateVisibleTiles();
+}
+
+void Map::repairLocalPlayerPosition() const
+{
+    if (!s_session)
+        return;
+    const LocalPlayerPtr player = s_session->getLocalPlayer();
+    if (!player || player->getPosition() == m_centralPosition)
+        return;
+    const TilePtr& tile = getTile(player->getPosition());
+    if (tile && tile->getThingStackPos(player) != -1)
+        return;
+    if (!player->isRemoved())
+        player->onDisappear();
+    player->setPosition(m_centralPosition);
+    player->onAppear();
+    g_logger.debug("Forced player position update");
+}
+
+void Map::resetAwareRange()
+{
+    const Size& viewport = g_gameConfig.getMapViewPort();
+    AwareRange range;
+    range.left = static_cast<uint8_t>(viewport.width());
+    range.top = static_cast<uint8_t>(viewport.height());
+    range.right = static_cast<uint8_t>(viewport.width() + 1);
+    range.bottom = static_cast<uint8_t>(viewport.height() + 1);
+    setAwareRange(range);
+}
+
+void Map::setAwareRange(const AwareRange& range)
+{
+    m_awareRange = range;
+    removeUnawareThings();
+}
+
+uint8_t Map::getFirstAwareFloor() const
+{
+    const uint8_t z = m_centralPosition.z;
+    if (z <= g_gameConfig.getMapSeaFloor())
+        return 0;
+    return static_cast<uint8_t>(z - g_gameConfig.getMapAwareUndergroundFloorRange());
+}
+
+uint8_t Map::getLastAwareFloor() const
+{
+    const uint8_t z = m_centralPosition.z;
+    if (z <= g_gameConfig.getMapSeaFloor())
+        return g_gameConfig.getMapSeaFloor();
+    return static_cast<uint8_t>(
+        std::min<int>(z + g_gameConfig.getMapAwareUndergroundFloorRange(), g_gameConfig.getMapMaxZ()));
+}
+
+bool Map::isInRange(const Position& position, const AwareRange& range, const bool limitFloors) const
+{
+    if (limitFloors && (position.z < getFirstAwareFloor() || position.z > getLastAwareFloor()))
+        return false;
+
+    Position projected = position;
+    const uint8_t centreZ = m_centralPosition.z;
+    while (projected.z != centreZ) {
+        if (projected.z > centreZ) {
+            if (projected.x == 65535 || projected.y == 65535)
+                break;
+            projected = Position(projected.x + 1, projected.y + 1, static_cast<uint8_t>(projected.z - 1));
+        } else {
+            if (projected.x == 0 || projected.y == 0)
+                break;
+            projected = Position(projected.x - 1, projected.y - 1, static_cast<uint8_t>(projected.z + 1));
+        }
+    }
+    if (projected.z != centreZ)
+        return false;
+
+    const Position& c = m_centralPosition;
+    return c.x - range.left <= projected.x && projected.x <= c.x + range.right && c.y - range.top <= projected.y
+        && projected.y <= c.y + range.bottom;
+}
+
+bool Map::isAwareOfPosition(const Position& position) const
+{
+    return isInRange(position, m_awareRange, true);
+}
+
+void Map::removeUnawareThings()
+{
+    std::vector<CreaturePtr> unaware;
+    for (const auto& [id, creature] : m_knownCreatures) {
+        if (!isAwareOfPosition(creature->getPosition()))
+            unaware.push_back(creature);
+    }
+    for (const CreaturePtr& creature : unaware)
+        removeThing(creature);
+
+    if (g_gameFeatures.getFeature(Qrv::GameKeepUnawareTiles))
+        return;
+
+    AwareRange range = m_awareRange;
+    const bool wide = g_gameFeatures.getFeature(Qrv::GameWideAwareRange);
+    if (wide) {
+        range.left = static_cast<uint8_t>(range.left * 4);
+        range.top = static_cast<uint8_t>(range.top * 4);
+        range.right = static_cast<uint8_t>(range.right * 4);
+        range.bottom = static_cast<uint8_t>(range.bottom * 4);
+    }
+    const bool limitFloors = range == m_awareRange;
+
+    bool dropped = false;
+    std::vector<TilePtr> cleaned;
+    for (Floor& floor : m_floors) {
+        for (auto it = floor.blocks.begin(); it != floor.blocks.end();) {
+            bool empty = true;
+            for (TilePtr& slot : *it->second) {
+                if (!slot)
+                    continue;
+                if (isInRange(slot->getPosition(), range, limitFloors)) {
+                    empty = false;
+                    continue;
+                }
+                // Cleaned after the pass: a clean runs scripts, which must not see the table mid-walk.
+                cleaned.push_back(std::move(slot));
+                slot.reset();
+                dropped = true;
+            }
+            if (empty)
+                floor.blocks.erase(it++);
+            else
+                ++it;
+        }
+    }
+    for (const TilePtr& tile : cleaned) {
+        if (!tile->isEmpty())
+            tile->clean();
+        notifyTileUpdate(tile->getPosition(), nullptr, TileUpdate::Clean);
+    }
+    if (dropped)
+        requestSoundRefresh();
+}
+
+void Map::addCreature(const CreaturePtr& creature)
+{
+    if (creature)
+        m_knownCreatures[creature->getId()] = creature;
+}
+
+CreaturePtr Map::getCreatureById(const uint32_t id) const
+{
+    const auto it = m_knownCreatures.find(id);
+    return it == m_knownCreatures.end() ? nullptr : it->second;
+}
+
+void Map::removeCreatureById(const uint32_t id)
+{
+    if (id != 0)
+        m_knownCreatures.erase(id);
+}
+
+bool Map::isWidgetAttached(const UIWidgetPtr& widget) const
+{
+    return m_attachedWidgets.contains(widget);
+}
+
+void Map::addAttachedWidget(const UIWidgetPtr& widget, const AttachableObjectPtr& object)
+{
+    if (widget)
+        m_attachedWidgets.try_emplace(widget, object);
+}
+
+bool Map::removeAttachedWidget(const UIWidgetPtr& widget)
+{
+    const auto it = m_attachedWidgets.find(widget);
+    if (it == m_attachedWidgets.end())
+        return false;
+    const UIWidgetPtr held = it->first;
+    m_attachedWidgets.erase(it);
+    if (!held->isDestroyed())
+        held->destroy();
+    return true;
+}
+
+void Map::setLight(const Light& light)
+{
+    m_light = light;
+    for (const MapListenerPtr& view : m_mapViews)
+        view->onLightChange();
+}
+
+bool Map::isLookPossible(const Position& position) const
+{
+    const TilePtr& tile = getTile(position);
+    return tile && tile->isLookPossible();
+}
+
+bool Map::isSightClear(const Position& from, const Position& to) const
+{
+    if (from == to)
+        return true;
+    const bool fromHigher = from.z <= to.z;
+    const Position& a = fromHigher ? from : to;
+    const Position& b = fromHigher ? to : from;
+
+    const int32_t dx = b.x - a.x;
+    const int32_t dy = b.y - a.y;
+    const int32_t sx = (dx > 0) - (dx < 0);
+    const int32_t sy = (dy > 0) - (dy < 0);
+    // Wrapping arithmetic, as the line test has always been computed in 32 bits.
+    const auto mul = [](const int32_t l, const int32_t r) {
+        return static_cast<int32_t>(static_cast<uint32_t>(l) * static_cast<uint32_t>(r));
+    };
+    const int32_t c = mul(dy, b.x) - mul(dx, b.y);
+    const auto error = [&](const int32_t p, const int32_t q) { return std::abs(mul(dy, p) - mul(dx, q) - c); };
+
+    int32_t x = a.x;
+    int32_t y = a.y;
+    while (x != b.x || y != b.y) {
+        const int32_t nx = x + sx;
+        const int32_t ny = y + sy;
+        const int32_t eH = error(nx, y);
+        const int32_t eV = error(x, ny);
+        const int32_t eD = error(nx, ny);
+        if (y != b.y && (eH > eD || eH > eV || x == b.x))
+            y = ny;
+        if (x != b.x && (y == b.y || eV > eD || eV > eH))
+            x = nx;
+        const TilePtr& tile = getTile(Position(x, y, a.z));
+        if (tile && tile->hasFlag(BlocksProjectile))
+            return false;
+    }
+    if (a.z == b.z)
+        return true;
+    for (int z = a.z; z < b.z; ++z) {
+        const TilePtr& tile = getTile(Position(b.x, b.y, static_cast<uint8_t>(z)));
+        if (tile && !tile->isEmpty())
+            return false;
+    }
+    return true;
+}
+
+bool Map::isCovered(const Position& position, bool& uncertain, const uint8_t firstFloor) const
+{
+    Position p = position;
+    while (p.upDiagonal(1) && p.z >= firstFloor) {
+        if (const TilePtr& tile = getTile(p)) {
+            if (tile->hasLoadingThingType()) {
+                uncertain = true;
+                return false;
+            }
+            if (tile->isFullyOpaque())
+                return true;
+        }
+        const TilePtr& corner = getTile(Position(p.x + 1, p.y + 1, p.z));
+        if (corner && corner->hasLargeGround(false))
+            return true;
+    }
+    return false;
+}
+
+bool Map::isCompletelyCovered(const Position& position, bool& uncertain, const uint8_t firstFloor) const
+{
+    const TilePtr& self = getTile(position);
+    Position p = position;
+    while (p.upDiagonal(1) && p.z >= firstFloor) {
+        const TilePtr& here = getTile(p);
+        const TilePtr& corner = getTile(Position(p.x + 1, p.y + 1, p.z));
+        if (here && corner && here->hasLargeGround(false) && corner->hasLargeGround(false))
+            return true;
+
+        static constexpr int Offsets[4][2] = { { 0, 0 }, { 0, -1 }, { -1, 0 }, { -1, -1 } };
+        bool covers = true;
+        for (int i = 0; i < 4; ++i) {
+            const TilePtr& tile = getTile(Position(p.x + Offsets[i][0], p.y + Offsets[i][1], p.z));
+            if (tile && tile->hasLoadingThingType()) {
+                uncertain = true;
+                return false;
+            }
+            if (!tile || !tile->isFullyOpaque()) {
+                covers = false;
+                break;
+            }
+            if (i == 0 && (!self || (!self->hasFlag(Overhangs) && self->getWalkingCreatures().empty())))
+                return true;
+        }
+        if (covers)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,185 @@
+// The client's picture of the world (g_map): the tiles the server described near the player on
+// every floor, the creatures it knows by id, the missiles in flight and the widgets scripts pin to
+// map objects. A central position and an aware range decide what it may hold; whatever leaves the
+// range is dropped. Every tile change is told to the registered views, the minimap and the sound
+// side. Logic thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+
+#include <framework/ui/declarations.h>
+#include <framework/util/size.h>
+
+#include <client/core/position.h>
+#include <client/objects/declarations.h>
+#include <client/things/declarations.h>
+
+#include "declarations.h"
+
+// Tiles kept west, north, east and south of the central position.
+struct AwareRange
+{
+    uint8_t left { 0 };
+    uint8_t top { 0 };
+    uint8_t right { 0 };
+    uint8_t bottom { 0 };
+    bool operator==(const AwareRange&) const = default;
+};
+
+// What a tile change means to the views: a thing added, a thing removed, or the tile cleaned (or
+// entered or left by a walking creature).
+enum class TileUpdate : uint8_t
+{
+    Add = 0,
+    Remove = 1,
+    Clean = 2,
+};
+
+// The minimap's record of one position as the map computes it from the tile.
+struct MinimapTile
+{
+    uint8_t flags { 0 };
+    uint8_t color { 255 };
+    uint8_t speed { 10 };
+    bool operator==(const MinimapTile&) const = default;
+};
+
+class Map
+{
+public:
+    // Floors are cut into square blocks of this many positions a side.
+    static constexpr int BlockSize = 32;
+    using TileBlock = std::array<TilePtr, BlockSize * BlockSize>;
+    // The minimap takes each recomputed record; the sound side hears of each changed tile.
+    using MinimapHook = std::function<void(const Position&, const MinimapTile&)>;
+    using TileSoundHook = std::function<void(const Position&)>;
+
+    static void setSession(MapSession* session) { s_session = session; }
+    static MapSession* getSession() { return s_session; }
+
+    // After the game configuration was read: sizes the floors and sets the configured range.
+    void init();
+    void terminate();
+
+    void setMinimapHook(MinimapHook hook) { m_minimapHook = std::move(hook); }
+    void setTileSoundHook(TileSoundHook hook) { m_tileSoundHook = std::move(hook); }
+
+    // The tile at a position, or the null tile; nothing is created.
+    const TilePtr& getTile(const Position& position) const;
+    const TilePtr& getOrCreateTile(const Position& position);
+    // A new tile in place of whatever stood there.
+    const TilePtr& createTile(const Position& position);
+    // Every tile of one floor, or of every floor for a negative one.
+    std::vector<TilePtr> getTiles(int8_t floor) const;
+    // Whether the position's floor holds a block for it; for tests and the benchmarks.
+    size_t getBlockCount(uint8_t floor) const;
+
+    void addThing(const ThingPtr& thing, const Position& position, int16_t stackPos = -1);
+    ThingPtr getThing(const Position& position, int16_t stackPos) const;
+    bool removeThing(const ThingPtr& thing);
+    bool removeThingByPos(const Position& position, int16_t stackPos);
+    void colorizeThing(const ThingPtr& thing, const Color& color);
+    void removeThingColor(const ThingPtr& thing);
+    const std::vector<ThingPtr>& getFloorMissiles(uint8_t floor) const;
+
+    void cleanTile(const Position& position);
+    // What a session leaves behind: creatures, missiles, tiles, pinned widgets.
+    void cleanDynamicThings();
+    void clean();
+
+    void notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdate kind);
+    void notifyCameraMove();
+    void addMapView(const MapListenerPtr& view);
+    void removeMapView(const MapListenerPtr& view);
+
+    void setCentralPosition(const Position& position);
+    const Position& getCentralPosition() const { return m_centralPosition; }
+    void resetAwareRange();
+    void setAwareRange(const AwareRange& range);
+    const AwareRange& getAwareRange() const { return m_awareRange; }
+    bool isAwareOfPosition(const Position& position) const;
+    uint8_t getFirstAwareFloor() const;
+    uint8_t getLastAwareFloor() const;
+    void removeUnawareThings();
+
+    void addCreature(const CreaturePtr& creature);
+    CreaturePtr getCreatureById(uint32_t id) const;
+    void removeCreatureById(uint32_t id);
+    size_t getKnownCreatureCount() const { return m_knownCreatures.size(); }
+
+    bool isWidgetAttached(const UIWidgetPtr& widget) const;
+    void addAttachedWidget(const UIWidgetPtr& widget, const AttachableObjectPtr& object);
+    bool removeAttachedWidget(const UIWidgetPtr& widget);
+
+    void setLight(const Light& light);
+    const Light& getLight() const { return m_light; }
+    void setWidth(const uint16_t width) { m_width = width; }
+    void setHeight(const uint16_t height) { m_height = height; }
+    Size getSize() const { return { m_width, m_height }; }
+    void setFloatingEffect(const bool enable) { m_floatingEffect = enable; }
+    bool isDrawingFloatingEffects() const { return m_floatingEffect; }
+
+    // Sight and cover over the map's tiles, looked up in place.
+    bool isLookPossible(const Position& position) const;
+    bool isSightClear(const Position& from, const Position& to) const;
+    bool isCovered(const Position& position, bool& uncertain, uint8_t firstFloor) const;
+    bool isCompletelyCovered(const Position& position, bool& uncertain, uint8_t firstFloor) const;
+
+    // The minimap's record of a position from its tile (null for none).
+    static MinimapTile minimapRecord(const TilePtr& tile);
+
+    // Asked by the ambience when the map moved far or dropped tiles.
+    bool isSoundRefreshRequested() const { return m_soundRefresh; }
+    void clearSoundRefreshRequest() { m_soundRefresh = false; }
+
+private:
+    struct Floor
+    {
+        std::vector<ThingPtr> missiles;
+        // Blocks sit behind a pointer so that tile references stay put while the table grows.
+        absl::flat_hash_map<uint32_t, std::unique_ptr<TileBlock>> blocks;
+    };
+
+    // The block of a position: its column and row of blocks, in 32 bits, so that no two positions
+    // of a floor share a block.
+    static uint32_t blockKey(const Position& position)
+    {
+        return static_cast<uint32_t>(position.x / BlockSize) + static_cast<uint32_t>(position.y / BlockSize) * 2048u;
+    }
+    static size_t slotOf(const Position& position)
+    {
+        return static_cast<size_t>((position.y % BlockSize) * BlockSize + position.x % BlockSize);
+    }
+    TilePtr* findSlot(const Position& position);
+    TilePtr& slotFor(const Position& position);
+    // The awareness test with a range; the floor limits apply only with the map's own range.
+    bool isInRange(const Position& position, const AwareRange& range, bool limitFloors) const;
+    void updateMinimap(const Position& position, const TilePtr& tile) const;
+    void invalidateTileSounds(const Position& position) const;
+    void requestSoundRefresh();
+    void repairLocalPlayerPosition() const;
+
+    static inline MapSession* s_session = nullptr;
+
+    std::vector<Floor> m_floors;
+    std::vector<MapListenerPtr> m_mapViews;
+    absl::flat_hash_map<uint32_t, CreaturePtr> m_knownCreatures;
+    absl::flat_hash_map<UIWidgetPtr, AttachableObjectPtr> m_attachedWidgets;
+    MinimapHook m_minimapHook;
+    TileSoundHook m_tileSoundHook;
+    uint16_t m_width { 0 };
+    uint16_t m_height { 0 };
+    Light m_light { 0, 215 };
+    Position m_centralPosition;
+    AwareRange m_awareRange;
+    bool m_floatingEffect { true };
+    bool m_soundRefresh { false };
+};
+
+extern Map g_map;

@@ -1,0 +1,329 @@
+// Tiles: the stack order by priority, explicit positions and versions, the stack limit as an
+// ordinary removal, elevation, walkability, the countdown and the two Lua events.
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <client/core/gamefeatures.h>
+#include <framework/luaengine/luainterface.h>
+
+#include "mapfixture.h"
+
+using namespace maptest;
+using namespace objectstest;
+
+namespace {
+
+class TileTest : public MapTest
+{
+protected:
+    // Pushes the tile to scripts as T, recording its events in EVENTS as "add <id>" and
+    // "remove <id>".
+    static void watch(const TilePtr& tile)
+    {
+        push_luavalue(tile);
+        g_lua.setGlobal("T");
+        run(R"lua(
+EVENTS = {}
+function T.onAddThing(tile, thing) EVENTS[#EVENTS + 1] = 'add ' .. thing:getId() end
+function T.onRemoveThing(tile, thing) EVENTS[#EVENTS + 1] = 'remove ' .. thing:getId() end
+)lua");
+    }
+    static std::vector<std::string> events()
+    {
+        run("R = table.concat(EVENTS, ',')");
+        g_lua.getGlobal("R");
+        const std::string joined = g_lua.popString();
+        std::vector<std::string> seen;
+        size_t start = 0;
+        while (!joined.empty() && start <= joined.size()) {
+            const size_t comma = std::min(joined.find(',', start), joined.size());
+            seen.push_back(joined.substr(start, comma - start));
+            start = comma + 1;
+        }
+        return seen;
+    }
+};
+
+TEST_F(TileTest, StackOrderFollowsPriorityPositionAndVersion)
+{
+    struct Step
+    {
+        std::string label;
+        int stackPos;
+    };
+    struct Case
+    {
+        uint16_t version;
+        std::vector<Step> steps;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        { 854,
+            { { "ground", -1 }, { "border1", -1 }, { "border2", -1 }, { "creature1", -1 }, { "item1", -1 },
+                { "item2", -1 } },
+            { "ground", "border1", "border2", "creature1", "item2", "item1" } },
+        { 853, { { "ground", -1 }, { "creature1", -1 }, { "creature2", -1 } }, { "ground", "creature2", "creature1" } },
+        { 854, { { "ground", -1 }, { "creature1", -1 }, { "creature2", -1 } }, { "ground", "creature1", "creature2" } },
+        { 854, { { "item1", -2 }, { "item2", -2 }, { "ground", -2 } }, { "ground", "item1", "item2" } },
+        { 854, { { "item1", -1 }, { "item2", 255 }, { "ground", -1 } }, { "ground", "item2", "item1" } },
+        { 854, { { "ground", -1 }, { "item1", -1 }, { "item2", -1 }, { "top", 7 } },
+            { "ground", "item2", "item1", "top" } },
+        { 854, { { "ground", -1 }, { "item1", -1 }, { "top", 0 } }, { "top", "ground", "item1" } },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.version);
+        g_game.setClientVersion(test.version);
+        const auto tile = std::make_shared<Tile>(Position(100, 100, 7));
+        std::map<ThingPtr, std::string> names;
+        uint32_t nextCreature = 1;
+        for (const Step& step : test.steps) {
+            ThingPtr thing;
+            if (step.label == "ground")
+                thing = item(Ground);
+            else if (step.label.starts_with("border"))
+                thing = item(Border);
+            else if (step.label.starts_with("creature"))
+                thing = creature(nextCreature++);
+            else if (step.label == "top")
+                thing = item(Top);
+            else
+                thing = item(Sword);
+            names[thing] = step.label;
+            tile->addThing(thing, step.stackPos);
+        }
+        std::vector<std::string> order;
+        for (size_t i = 0; i < tile->getThings().size(); ++i) {
+            order.push_back(names[tile->getThings()[i]]);
+            EXPECT_EQ(tile->getThings()[i]->getStackPos(), static_cast<int>(i));
+            EXPECT_EQ(tile->getThings()[i]->getPosition(), tile->getPosition());
+        }
+        EXPECT_EQ(order, test.expected);
+        const auto creatures = tile->getCreatures();
+        for (size_t i = 1; i < creatures.size(); ++i)
+            EXPECT_LT(creatures[i - 1]->getStackPos(), creatures[i]->getStackPos());
+    }
+}
+
+TEST_F(TileTest, StackLimitRemovesTheSurplusAsAnOrdinaryRemoval)
+{
+    g_game.enableTileThingLuaCallback(true);
+    const TilePtr& tile = g_map.getOrCreateTile(Position(100, 100, 7));
+    watch(tile);
+    tile->addThing(item(Ground), -1);
+    for (int i = 0; i < 10; ++i)
+        tile->addThing(item(static_cast<uint16_t>(200 + i)), -1);
+    ASSERT_EQ(tile->getThingCount(), 11);
+    // A new common item goes in just above the ground, which pushes this one to index 10.
+    const ThingPtr surplus = tile->getThing(9);
+    tile->addThing(item(300), -1);
+
+    EXPECT_EQ(tile->getThingCount(), 11);
+    EXPECT_EQ(tile->getThingStackPos(surplus), -1);
+    std::vector<std::string> seen = events();
+    ASSERT_EQ(seen.size(), 13u);
+    EXPECT_EQ(seen[11], "remove " + std::to_string(surplus->getId()));
+    EXPECT_EQ(seen[12], "add 300");
+
+    // A newcomer placed at the limit is the surplus itself: it is taken off and never announced.
+    const ItemPtr late = item(301);
+    tile->addThing(late, 10);
+    EXPECT_EQ(tile->getThingCount(), 11);
+    EXPECT_EQ(tile->getThingStackPos(late), -1);
+    seen = events();
+    EXPECT_EQ(seen.back(), "remove 301");
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "add 301"), 0);
+
+    // With the switch off scripts hear nothing.
+    g_game.enableTileThingLuaCallback(false);
+    tile->addThing(item(302), -1);
+    EXPECT_EQ(events().size(), seen.size());
+}
+
+TEST_F(TileTest, CleanRemovesBottomFirstAndKeepsTextAndTimer)
+{
+    g_game.enableTileThingLuaCallback(true);
+    const TilePtr& tile = g_map.getOrCreateTile(Position(100, 100, 7));
+    tile->addThing(item(Ground), -1);
+    tile->addThing(item(Sword), -1);
+    tile->addThing(creature(5), -1);
+    tile->setText("sign", Color::red);
+    tile->setTimer(1000, Color::blue);
+    watch(tile);
+
+    tile->clean();
+    EXPECT_EQ(events(), (std::vector<std::string> { "remove 100", "remove 5", "remove 106" }));
+    EXPECT_TRUE(tile->isEmpty());
+    EXPECT_EQ(tile->getFlags(), 0u);
+    EXPECT_FALSE(tile->hasCreatures());
+    EXPECT_EQ(tile->getText(), "sign");
+    EXPECT_EQ(tile->getTimer(), 1000);
+}
+
+TEST_F(TileTest, ElevationIsCappedAndRecountedOnRemoval)
+{
+    const auto tile = std::make_shared<Tile>(Position(100, 100, 7));
+    tile->addThing(item(Ground), -1);
+    const ItemPtr first = item(Elevated);
+    tile->addThing(first, -1);
+    EXPECT_EQ(tile->getDrawElevation(), 24);
+    tile->addThing(item(Elevated), -1);
+    EXPECT_TRUE(tile->hasElevation(2));
+    EXPECT_TRUE(tile->hasFlag(ElevatedBelow));
+
+    tile->removeThing(first);
+    EXPECT_TRUE(tile->hasElevation(1));
+    EXPECT_FALSE(tile->hasElevation(2));
+    EXPECT_EQ(tile->getDrawElevation(), 24);
+    EXPECT_FALSE(tile->hasFlag(ElevatedBelow));
+}
+
+TEST_F(TileTest, WalkabilityAndGroundSpeed)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Tile&)> fill;
+        bool walkable;
+        bool walkableIgnoringCreatures;
+    };
+    const std::vector<Case> cases = {
+        { "no ground", [](Tile&) {}, false, false },
+        { "ground", [](Tile& t) { t.addThing(item(Ground), -1); }, true, true },
+        { "blocking item",
+            [](Tile& t) {
+                t.addThing(item(Ground), -1);
+                t.addThing(item(Blocking), -1);
+            },
+            false, false },
+        { "visible monster",
+            [](Tile& t) {
+                t.addThing(item(Ground), -1);
+                t.addThing(creature(1), -1);
+            },
+            false, true },
+        { "invisible monster",
+            [](Tile& t) {
+                t.addThing(item(Ground), -1);
+                t.addThing(creature(1, true), -1);
+            },
+            true, true },
+        { "invisible player",
+            [](Tile& t) {
+                t.addThing(item(Ground), -1);
+                t.addThing(creature<Player>(1, true), -1);
+            },
+            false, true },
+        { "passable monster",
+            [](Tile& t) {
+                t.addThing(item(Ground), -1);
+                auto monster = creature(1);
+                monster->setPassable(true);
+                t.addThing(monster, -1);
+            },
+            true, true },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Tile tile(Position(100, 100, 7));
+        test.fill(tile);
+        EXPECT_EQ(tile.isWalkable(false), test.walkable);
+        EXPECT_EQ(tile.isWalkable(true), test.walkableIgnoringCreatures);
+    }
+    Tile bare(Position(1, 1, 7));
+    EXPECT_EQ(bare.getGroundSpeed(), 100);
+    bare.addThing(item(Ground), -1);
+    EXPECT_EQ(bare.getGroundSpeed(), 100);
+}
+
+TEST_F(TileTest, TopCreaturePrefersOthersToTheLocalPlayer)
+{
+    Tile tile(Position(100, 100, 7));
+    const auto player = creature<LocalPlayer>(1);
+    tile.addThing(item(Ground), -1);
+    tile.addThing(player, -1);
+    EXPECT_EQ(tile.getTopCreature(false), player);
+    const auto monster = creature(2);
+    tile.addThing(monster, -1);
+    EXPECT_EQ(tile.getTopCreature(false), monster);
+    tile.removeThing(monster);
+    tile.addThing(monster, 1);
+    EXPECT_EQ(tile.getTopCreature(false), monster);
+}
+
+TEST_F(TileTest, TimerRefusesPastItsCapAndNeverGoesBelowZero)
+{
+    Tile tile(Position(100, 100, 7));
+    EXPECT_EQ(tile.getTimer(), 0);
+    tile.setTimer(300000, Color::red);
+    EXPECT_EQ(tile.getTimer(), 300000);
+    pollAt(1000);
+    tile.setTimer(300001, Color::blue);
+    EXPECT_TRUE(m_log.contains("Max tile timer value is 300000 (300s)!", Fw::LogWarning));
+    EXPECT_EQ(tile.getTimer(), 299000);
+    EXPECT_EQ(tile.getTimerColor(), Color::red);
+    pollAt(400000);
+    EXPECT_EQ(tile.getTimer(), 0);
+}
+
+TEST_F(TileTest, SelectionMarksAndUnselectKeepsTheIndex)
+{
+    Tile tile(Position(100, 100, 7));
+    tile.addThing(item(Ground), -1);
+    const ItemPtr sword = item(Sword);
+    tile.addThing(sword, -1);
+    tile.select(SelectFull);
+    EXPECT_TRUE(tile.isSelected());
+    EXPECT_EQ(tile.getHighlightedStackPos(), 1);
+    EXPECT_TRUE(sword->isMarked());
+    tile.unselect();
+    EXPECT_FALSE(sword->isMarked());
+    EXPECT_EQ(tile.getHighlightedStackPos(), 1);
+}
+
+TEST_F(TileTest, CoverAnswersAreCachedPerFirstFloorUntilReset)
+{
+    const TilePtr& below = g_map.getOrCreateTile(Position(100, 100, 7));
+    below->addThing(item(Ground), -1);
+    const ItemPtr roof = item(FullGroundId);
+    g_map.addThing(roof, Position(101, 101, 6));
+
+    EXPECT_TRUE(below->isCovered(0));
+    EXPECT_FALSE(below->isCovered(7));
+    EXPECT_TRUE(below->isCompletelyCovered(0, false));
+    g_map.removeThing(roof);
+    // The answers stay until the cache is reset; a first floor below the roof never saw it.
+    EXPECT_TRUE(below->isCovered(0));
+    EXPECT_FALSE(below->isCovered(6) && below->isCovered(7));
+    EXPECT_FALSE(below->isCompletelyCovered(0, true));
+    EXPECT_FALSE(below->isCovered(0));
+
+    // A creature on the tile is never hidden completely.
+    g_map.addThing(item(FullGroundId), Position(101, 101, 6));
+    below->addThing(creature(3), -1);
+    EXPECT_FALSE(below->isCompletelyCovered(0, true));
+    EXPECT_TRUE(below->isCovered(0));
+}
+
+TEST_F(TileTest, ScriptsReachTheTileThroughItsMethods)
+{
+    g_map.getOrCreateTile(Position(100, 100, 7))->addThing(item(Ground), -1);
+    run(R"lua(
+local tile = g_map.getTile({x = 100, y = 100, z = 7})
+assert(tile and tile:getThingCount() == 1 and tile:getGround():getId() == 100)
+local pos = tile:getPosition()
+assert(pos.x == 100 and pos.y == 100 and pos.z == 7)
+assert(tile:isWalkable(false) and not tile:isEmpty() and not tile:hasCreatures())
+assert(tile:getThing(0):getTile():getThingCount() == 1)
+assert(tile:getThing(5) == nil)
+tile:setText('hello', 'red')
+assert(tile:getText() == 'hello')
+assert(#tile:getItems() == 1 and #tile:getThings() == 1 and #tile:getCreatures() == 0)
+)lua");
+}
+
+} // namespace
