@@ -4,6 +4,9 @@
 
 namespace clientlua {
 
+// g_things.
+void registerThingTypeManager();
+
 // g_game and g_gameConfig.
 void registerGameSession();
 void registerGameConfig();
