@@ -171,10 +171,13 @@ TEST_F(CyclopediaRecords, SoulsealsCooldownsAndRaces)
     entry.outfit.setId(15);
     setGlobal("entry", entry);
     setGlobal("cooldown", BossCooldown { 0xFFFFFFFF, 0x10000000005 });
+    // Past the signed 64-bit range: a number, never a negative one.
+    setGlobal("late", BossCooldown { 1, 0x8000000000000000 });
     run(R"lua(
         assert(keys(entry) == 'category done name outfit raceId soulsealPoints')
         assert(entry.done == true and entry.outfit.type == 15)
         assert(cooldown.bossRaceId == 4294967295 and cooldown.cooldownTime == 1099511627781)
+        assert(late.cooldownTime == 2 ^ 63, tostring(late.cooldownTime))
         local race = g_things.getRaceData(999)
         assert(keys(race) == 'boss category hasCategory name outfit raceId', keys(race))
         assert(race.raceId == 0 and race.category == 0 and race.name == '')
