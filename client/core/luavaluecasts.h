@@ -16,3 +16,11 @@ int push_luavalue(const Position& position);
 // A table gives x and y as 32-bit integers and z as its low 8 bits, a missing field reading as 0;
 // anything else, nil included, is refused and leaves the position as it was.
 bool luavalue_cast(int index, Position& position);
+
+// Sets table[key] of the table on top of the stack to the Lua form of a value: how the game's
+// records build their tables, each field through its own conversion.
+template <typename T> void setLuaField(const char* const key, const T& value)
+{
+    push_luavalue(value);
+    g_lua.setField(key);
+}

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <boost/system/error_code.hpp>
@@ -24,6 +25,7 @@
 
 #include <framework/events/declarations.h>
 
+#include "bestiaryrecords.h"
 #include "declarations.h"
 
 class Game : public CreatureTargets, public MapSession
@@ -98,6 +100,20 @@ public:
     void processPing();
     void processPingBack();
     void processGMActions(const std::vector<uint8_t>& actions);
+
+    // The cyclopedia's pages: each raises its event on g_game with what the server sent.
+    void processBestiaryRaces(const std::vector<BestiaryRaceData>& races);
+    void processBestiaryOverview(
+        const std::string& className, const std::vector<BestiaryOverviewMonster>& monsters, uint16_t lastValue);
+    void processBestiaryMonsterData(const BestiaryMonsterData& data);
+    void processBestiaryCharmsData(const BestiaryCharmsData& data);
+    // The highscore page as sent: the client gives the values no meaning of its own.
+    void processHighscores(const std::string& firstText, const std::string& secondText, uint8_t firstValue,
+        uint8_t secondValue, const std::vector<std::tuple<uint32_t, std::string>>& firstList,
+        const std::vector<std::tuple<uint8_t, std::string>>& secondList, uint16_t thirdValue, uint16_t fourthValue,
+        const std::vector<HighscoreEntry>& entries, uint32_t lastValue);
+    void processAddAutomapFlag(const Position& position, uint8_t icon, const std::string& description);
+    void processRemoveAutomapFlag(const Position& position, uint8_t icon, const std::string& description);
 
     // Whether a player action may go to the server: online, with a living local player and a
     // connected protocol. Every request below does nothing, silently, when it fails.

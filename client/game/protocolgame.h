@@ -249,6 +249,17 @@ public:
     // Opcodes whose row reads nothing at this version (0x8A below 1281).
     void parseNothing(const InputMessagePtr& message);
 
+    // Highscores, the cyclopedia tracker, soulseals, boss cooldowns, the bestiary and the automap.
+    void parseHighscores(const InputMessagePtr& message);
+    void parseCyclopediaTracker(const InputMessagePtr& message);
+    void parseSoulseals(const InputMessagePtr& message);
+    void parseBossCooldown(const InputMessagePtr& message);
+    void parseBestiaryRaces(const InputMessagePtr& message);
+    void parseBestiaryOverview(const InputMessagePtr& message);
+    void parseBestiaryMonsterData(const InputMessagePtr& message);
+    void parseBestiaryCharmsData(const InputMessagePtr& message);
+    void parseAutomapFlag(const InputMessagePtr& message);
+
 protected:
     void onConnect() override;
     void onRecv(const InputMessagePtr& message) override;

@@ -10,7 +10,8 @@ void Client::registerLuaFunctions()
     // The order is what scripts may rely on: a later binding of a name replaces an earlier one,
     // and a class needs its base registered first. Steps whose services are still to come keep
     // their place here.
-    //   g_things, g_sprites, g_spriteAppearances
+    clientlua::registerThingTypeManager();
+    //   g_sprites, g_spriteAppearances
     //   setDrawViewportEdge, isDrawingViewportEdge
     clientlua::registerMap();
     //   g_minimap, g_satelliteMap

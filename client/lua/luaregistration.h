@@ -6,6 +6,9 @@ namespace clientlua {
 
 // g_map, with the tile and position functions built so far.
 void registerMap();
+// g_things.
+void registerThingTypeManager();
+
 // g_game and g_gameConfig.
 void registerGameSession();
 void registerGameConfig();

@@ -133,3 +133,20 @@ int push_luavalue(const NPCData& data)
     setString("currencyQuestFlagDisplayName", data.currencyQuestFlagDisplayName);
     return 1;
 }
+
+int push_luavalue(const RaceType& race)
+{
+    g_lua.createTable(0, 6);
+    g_lua.pushNumber(race.raceId);
+    g_lua.setField("raceId");
+    g_lua.pushNumber(race.category);
+    g_lua.setField("category");
+    setString("name", race.name);
+    push_luavalue(race.outfit);
+    g_lua.setField("outfit");
+    g_lua.pushBoolean(race.hasCategory);
+    g_lua.setField("hasCategory");
+    g_lua.pushBoolean(race.boss);
+    g_lua.setField("boss");
+    return 1;
+}

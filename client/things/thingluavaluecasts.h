@@ -9,6 +9,7 @@
 #include "declarations.h"
 #include "outfit.h"
 #include "thingtype.h"
+#include "thingtypemanager.h"
 
 // "type", "auxType" and the four colour indices always; "addons", "mount", "familiar" and the
 // wings, effect, aura and shader keys ("wings", "effects", "auras", "shaders") only while their game
@@ -26,3 +27,5 @@ int push_luavalue(const Light& light);
 bool luavalue_cast(int index, Light& light);
 int push_luavalue(const MarketData& data);
 int push_luavalue(const NPCData& data);
+// A race of the static data; the empty race record gives its zeros and empty name like any other.
+int push_luavalue(const RaceType& race);

@@ -99,6 +99,8 @@ template <class T>
 requires(std::is_base_of_v<LuaObject, T> && !std::is_same_v<T, LuaObject>) bool luavalue_cast(
     int index, std::shared_ptr<T>& ptr);
 
+// A tuple becomes an array of its elements in order: the form of a record that has no keys of its own.
+template <typename... T> int push_luavalue(const std::tuple<T...>& tuple);
 template <typename T> int push_luavalue(const std::vector<T>& vec);
 template <typename T> bool luavalue_cast(int index, std::vector<T>& vec);
 template <typename K, typename V> int push_luavalue(const std::map<K, V>& map);
@@ -109,9 +111,11 @@ template <typename K, typename V> bool luavalue_cast(int index, std::map<K, V>& 
 template <typename T>
 requires(std::is_integral_v<T> || std::is_enum_v<T>) && (!std::is_same_v<T, bool>)int push_luavalue(const T v)
 {
-    // Straight onto the current stack: every bound call that answers a number ends here.
-    if constexpr (std::is_same_v<T, uint32_t>)
-        lua_pushnumber(g_lua.getState(), v);
+    // Straight onto the current stack: every bound call that answers a number ends here. Unsigned
+    // 32- and 64-bit values go as numbers, so that they arrive whole (64-bit ones up to 2^53)
+    // instead of wrapping to negative.
+    if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(uint32_t))
+        lua_pushnumber(g_lua.getState(), static_cast<double>(v));
     else
         lua_pushinteger(g_lua.getState(), static_cast<long>(v));
     return 1;
@@ -209,6 +213,14 @@ requires(std::is_base_of_v<LuaObject, T> && !std::is_same_v<T, LuaObject>) bool 
         return true;
     }
     return false;
+}
+
+template <typename... T> int push_luavalue(const std::tuple<T...>& tuple)
+{
+    g_lua.createTable(static_cast<int>(sizeof...(T)), 0);
+    int i = 1;
+    std::apply([&i](const auto&... values) { ((push_luavalue(values), g_lua.rawSeti(i++)), ...); }, tuple);
+    return 1;
 }
 
 template <typename T> int push_luavalue(const std::vector<T>& vec)

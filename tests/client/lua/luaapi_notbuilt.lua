@@ -32,8 +32,6 @@ return {
  "g_things.findThingTypeByAttr",
  "g_things.getProficiencyThings",
  "g_things.getCyclopediaItemName",
- "g_things.getRaceData",
- "g_things.getRacesByName",
  "g_things.getProficienciesFile",
  "g_sprites.loadSpr",
  "g_sprites.unload",
