@@ -249,6 +249,16 @@ public:
     // Opcodes whose row reads nothing at this version (0x8A below 1281).
     void parseNothing(const InputMessagePtr& message);
 
+    // The in-game store.
+    void parseStoreCoinBalance(const InputMessagePtr& message);
+    void parseStoreError(const InputMessagePtr& message);
+    void parseStoreOfferDescriptions(const InputMessagePtr& message);
+    void parseCoinBalanceUpdating(const InputMessagePtr& message);
+    void parseStoreCategories(const InputMessagePtr& message);
+    void parseStoreOffers(const InputMessagePtr& message);
+    void parseStoreTransactionHistory(const InputMessagePtr& message);
+    void parseStoreCompletePurchase(const InputMessagePtr& message);
+
 protected:
     void onConnect() override;
     void onRecv(const InputMessagePtr& message) override;
