@@ -259,6 +259,14 @@ public:
     void parseStoreTransactionHistory(const InputMessagePtr& message);
     void parseStoreCompletePurchase(const InputMessagePtr& message);
 
+    // The item forge and the wheel window.
+    void parseForgeData(const InputMessagePtr& message);
+    void parseOpenForge(const InputMessagePtr& message);
+    void parseForgeBrowseHistory(const InputMessagePtr& message);
+    void parseCloseForgeWindow(const InputMessagePtr& message);
+    void parseForgeResult(const InputMessagePtr& message);
+    void parseOpenWheelWindow(const InputMessagePtr& message);
+
 protected:
     void onConnect() override;
     void onRecv(const InputMessagePtr& message) override;

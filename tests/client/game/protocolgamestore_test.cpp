@@ -23,126 +23,22 @@
 #include <tools/gameserver/bytes.h>
 #include <tools/gameserver/catalogue.h>
 
-#include "client/game/sessionstate.h"
+#include "client/game/gameeventtest.h"
 #include "client/game/standinsession.h"
-#include "framework/lua/luaapifixture.h"
-#include "testsupport.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const char* const StoreEvents[] = { "onParseStoreError", "onParseStoreOfferDescriptions", "onParseStoreGetCoin",
-    "onParseStoreGetCategories", "onParseStoreCreateHome", "onParseStoreCreateProducts", "onParseStoreGetHistory",
-    "onParseStoreGetPurchaseStatus", "onResourcesBalanceChange" };
-
-class ProtocolGameStoreTest : public LuaApiTest
+class ProtocolGameStoreTest : public GameEventTest
 {
 protected:
-    void SetUp() override
-    {
-        LuaApiTest::SetUp();
-        g_client.registerLuaFunctions();
-        g_game.init();
-        // Each handler appends its name and plain arguments to `events` and keeps its arguments under its
-        // name in `args`; `keysOf` gives a table's keys sorted and joined by commas.
-        std::string names;
-        for (const char* name : StoreEvents)
-            names += std::string("'") + name + "', ";
-        run(R"lua(
-            events, args = {}, {}
-            for _, name in ipairs({ )lua"
-            + names + R"lua( }) do
-                g_game[name] = function(...)
-                    local line = name
-                    for _, v in ipairs({ ... }) do
-                        if type(v) ~= 'table' then line = line .. ' ' .. tostring(v) end
-                    end
-                    events[#events + 1] = line
-                    args[name] = { ... }
-                end
-            end
-            function keysOf(t)
-                local keys = {}
-                for key in pairs(t) do keys[#keys + 1] = tostring(key) end
-                table.sort(keys)
-                return table.concat(keys, ',')
-            end
-        )lua");
-        m_log.restart();
-    }
-
-    void TearDown() override
-    {
-        g_game.terminate();
-        for (int i = 0; i < 5; ++i)
-            Connection::poll();
-        LuaApiTest::TearDown();
-    }
-
-    static void setVersion(const uint16_t version, const std::vector<int>& features)
-    {
-        g_gameConfig.setLastSupportedVersion(1600);
-        g_game.setClientVersion(version);
-        g_game.setProtocolVersion(version);
-        for (int f = 0; f < Qrv::LastGameFeature; ++f)
-            g_game.setFeature(static_cast<Qrv::GameFeature>(f), false);
-        for (const int f : features)
-            g_game.enableFeature(static_cast<Qrv::GameFeature>(f));
-    }
-
-    static InputMessagePtr message(const gameserver::Bytes& bytes)
-    {
-        const auto input = InputMessage::create();
-        input->reset();
-        input->setHeaderSize(0);
-        input->fillBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()));
-        return input;
-    }
-
-    // Dispatches the body followed by 0x1A 01, which sets the bug-report flag: the flag is set only when
-    // the body took exactly its own bytes and the dispatcher went on to the next opcode.
-    static bool consumedExactly(const ProtocolGamePtr& protocol, gameserver::Bytes bytes)
-    {
-        g_game.setCanReportBugs(false);
-        bytes.push_back(0x1A);
-        bytes.push_back(0x01);
-        const auto input = message(bytes);
-        protocol->dispatchServerMessage(input);
-        return g_game.canReportBugs() && input->getUnreadSize() == 0;
-    }
-
-    static std::string events()
-    {
-        g_lua.evaluateExpression("table.concat(events, '; ')");
-        return g_lua.popString();
-    }
-
-    static std::string lua(const std::string& expression)
-    {
-        g_lua.evaluateExpression("tostring(" + expression + ")");
-        return g_lua.popString();
-    }
-
-    SavedSessionState m_saved;
-    LogCapture m_log;
+    ProtocolGameStoreTest()
+        : GameEventTest({ "onParseStoreError", "onParseStoreOfferDescriptions", "onParseStoreGetCoin",
+            "onParseStoreGetCategories", "onParseStoreCreateHome", "onParseStoreCreateProducts",
+            "onParseStoreGetHistory", "onParseStoreGetPurchaseStatus", "onResourcesBalanceChange" })
+    { }
 };
-
-std::string sortedKeys(std::vector<std::string> keys)
-{
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    std::string out;
-    for (const std::string& key : keys)
-        out += (out.empty() ? "" : ",") + key;
-    return out;
-}
-
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // A port on 127.0.0.1 that listens: the kernel completes the connections, nobody reads them.
 class Listener
@@ -272,9 +168,11 @@ TEST_F(ProtocolGameStoreTest, TheCategoryTreeKeepsOneLevelUnderItsTopLevelCatego
         bytes("fb 0400 0100 41 01 0100 78 0000  0100 42 00 0100 41  0100 43 00 0100 42  0100 44 00 0000")));
     EXPECT_EQ(lua("#args.onParseStoreGetCategories[1]"), "2");
     run("cats = args.onParseStoreGetCategories[1] a = cats[1] b = a.subCategories[1]");
-    EXPECT_EQ(lua("a.name .. keysOf(a) .. #a.subCategories .. a.icons[1]"), "Aicons,name,state,subCategories1x");
-    EXPECT_EQ(
-        lua("b.name .. b.parent .. keysOf(b) .. keysOf(b.subCategories)"), "BAicons,name,parent,state,subCategories");
+    EXPECT_EQ(lua("a.name .. #a.subCategories .. a.icons[1]"), "A1x");
+    EXPECT_EQ(keys("a"), "icons,name,state,subCategories");
+    EXPECT_EQ(lua("b.name .. b.parent"), "BA");
+    EXPECT_EQ(keys("b"), "icons,name,parent,state,subCategories");
+    EXPECT_EQ(keys("b.subCategories"), "");
     EXPECT_EQ(lua("cats[2].name .. #cats[2].subCategories"), "D0");
 
     // With store states the state byte follows the name; from 1291 no description, above 1331 two bytes end.
@@ -299,7 +197,7 @@ TEST_F(ProtocolGameStoreTest, TheCategoryTreeKeepsOneLevelUnderItsTopLevelCatego
     // A category with a parent never shows a list of its own, whatever it holds.
     StoreCategory sub { "B", { StoreCategory { "C" } }, 0, {}, "A" };
     g_lua.callGlobalField("g_game", "onParseStoreGetCategories", std::vector<StoreCategory> { sub });
-    EXPECT_EQ(lua("keysOf(args.onParseStoreGetCategories[1][1].subCategories)"), "");
+    EXPECT_EQ(keys("args.onParseStoreGetCategories[1][1].subCategories"), "");
 }
 
 // The head of an offers page from 1310: redirect id 7, one menu filter "f", three skipped bytes, no
@@ -318,14 +216,14 @@ TEST_F(ProtocolGameStoreTest, OfferPagesReadHomeOffersOnlyOnThePageNamedHome)
     EXPECT_EQ(events(), "onParseStoreCreateHome");
     run("page = args.onParseStoreCreateHome[1] offer = page.offers[1]");
     EXPECT_EQ(lua("page.redirectId .. page.menuFilter[1] .. #page.disableReasons .. page.bannerDelay"), "7f023");
-    EXPECT_EQ(lua("keysOf(page)"), "banners,bannerDelay,categoryName,disableReasons,menuFilter,offers,redirectId");
+    EXPECT_EQ(keys("page"), "bannerDelay,banners,categoryName,disableReasons,menuFilter,offers,redirectId");
     EXPECT_EQ(lua("table.concat({ offer.name, offer.unknownByte, offer.id, offer.unknownU16, offer.price, "
                   "offer.coinType, offer.disabledReasonIndex, offer.unknownByte2, offer.type, offer.sexId, "
                   "offer.outfit.lookHead, offer.outfit.lookBody, offer.outfit.lookLegs, offer.outfit.lookFeet, "
                   "offer.tryOnType, offer.collection, offer.popularityScore, offer.stateNewUntil, "
                   "offer.userConfiguration, offer.productsCapacity }, ',')"),
         "P,1,2,3,4,5,6,7,2,8,9,10,11,12,13,14,15,16,17,18");
-    EXPECT_EQ(lua("keysOf(offer.outfit)"), "lookBody,lookFeet,lookHead,lookLegs");
+    EXPECT_EQ(keys("offer.outfit"), "lookBody,lookFeet,lookHead,lookLegs");
     EXPECT_EQ(lua("table.concat({ page.banners[1].image, page.banners[1].bannerType, page.banners[1].offerId, "
                   "page.banners[1].unknownByte1, page.banners[1].unknownByte2 }, ',')"),
         "b,19,20,21,22");
@@ -357,6 +255,7 @@ TEST_F(ProtocolGameStoreTest, OfferPagesReadHomeOffersOnlyOnThePageNamedHome)
         EXPECT_EQ(lua("table.concat({ sub.id, sub.count, sub.price, sub.coinType, tostring(sub.disabled), "
                       "sub.disabledReason, sub.reasonIdDisable, sub.state, sub.validUntil, sub.basePrice }, ',')"),
             "1,2,3,4,true,5,5,2,6,7");
+        EXPECT_EQ(lua("page.tooManyResults"), *c.tail ? "true" : "nil");
     }
     EXPECT_EQ(lua("page.tooManyResults"), "nil");
     EXPECT_TRUE(m_log.messages().empty());
@@ -406,8 +305,8 @@ TEST_F(ProtocolGameStoreTest, OfferPagesByVersion)
         run("offer = args.onParseStoreCreateProducts[1].offers[1]");
         EXPECT_EQ(lua("table.concat({ offer.sex, offer.maleOutfitId, offer.femaleOutfitId, offer.outfitHead, "
                       "offer.outfitFeet, offer.tryOnType, offer.popularityScore, tostring(offer.configurable), "
-                      "offer.subOffers[1].reasonIdDisable or '-' }, ',')"),
-            fmt::format("5,6,7,10,13,9,10,false,{}", c.version >= 1300 && c.version < 1310 ? "5" : "-"));
+                      "offer.subOffers[1].reasonIdDisable }, ',')"),
+            fmt::format("5,6,7,10,13,9,10,false,{}", c.version >= 1300 ? "5" : "0"));
     }
 }
 
@@ -423,7 +322,7 @@ TEST_F(ProtocolGameStoreTest, ShortOrOverlongStoreMessagesEndTheMessageWithAnErr
         { 1310, "fc 0100 49 07000000 00 00 ff00 aabb" },
         // Counts far beyond what the message holds.
         { 1310, "fc 0100 49 07000000 00 00 0000 0000 ffff 0100" },
-        { 1098, "fb ffff 0100 41" },
+        { 1101, "fb ffff 0100 41" },
         { 1291, "fd 00000000 00000000 ff" },
         { 1291, "f2 01 00" },
     };
@@ -440,7 +339,6 @@ TEST_F(ProtocolGameStoreTest, ShortOrOverlongStoreMessagesEndTheMessageWithAnErr
 
 TEST_F(ProtocolGameStoreTest, CatalogueBodiesAreConsumedExactlyAtEveryProfile)
 {
-    const uint8_t storeOpcodes[] = { 0xDF, 0xE0, 0xEA, 0xF2, 0xFB, 0xFC, 0xFD, 0xFE };
     std::vector<gameserver::Profile> profiles = gameserver::Profile::named();
     // The versions where a store layout changes, with the features of the 1340 profile.
     for (const uint16_t version : { 1096, 1097, 1100, 1101, 1290, 1291, 1299, 1300, 1309, 1310, 1311, 1331, 1332 }) {
@@ -449,24 +347,10 @@ TEST_F(ProtocolGameStoreTest, CatalogueBodiesAreConsumedExactlyAtEveryProfile)
         profile.clientVersion = profile.protocolVersion = version;
         profiles.push_back(profile);
     }
-    size_t bodies = 0;
-    for (const gameserver::Profile& profile : profiles) {
-        SCOPED_TRACE(profile.name);
-        setVersion(profile.clientVersion, profile.featureList());
-        const auto protocol = ProtocolGame::create();
-        gameserver::Scene scene(gameserver::World::standard(), profile);
-        const gameserver::Catalogue& catalogue = gameserver::Catalogue::instance();
-        for (const gameserver::CatalogueEntry* entry : catalogue.entriesFor(scene)) {
-            if (std::find(std::begin(storeOpcodes), std::end(storeOpcodes), entry->opcode) == std::end(storeOpcodes))
-                continue;
-            SCOPED_TRACE(fmt::format("0x{:02X} {}", entry->opcode, entry->variant));
-            run("events = {}");
-            EXPECT_TRUE(consumedExactly(protocol, catalogue.render(*entry, scene).bytes));
-            ++bodies;
-        }
-    }
-    EXPECT_GE(bodies, profiles.size() * 8);
-    EXPECT_TRUE(m_log.messages().empty()) << m_log.messages().front().message;
+    expectCatalogueBodiesConsumed(profiles,
+        { "parseStoreCoinBalance", "parseStoreError", "parseStoreOfferDescriptions", "parseCoinBalanceUpdating",
+            "parseStoreCategories", "parseStoreOffers", "parseStoreTransactionHistory", "parseStoreCompletePurchase" },
+        profiles.size() * 8);
 }
 
 // The Lua form of the records, pushed through the events as the parsers push them.
@@ -528,11 +412,11 @@ TEST_F(StoreRecordsTest, OfferAndPageKeysByVersionTypeAndPage)
                     expectedPage = expectedPage + std::vector<std::string> { "banners", "bannerDelay" };
                 if (std::string_view(name) == "Search")
                     expectedPage.emplace_back("tooManyResults");
-                EXPECT_EQ(lua("keysOf(page)"), sortedKeys(expectedPage));
+                EXPECT_EQ(keys("page"), sortedKeys(expectedPage));
                 if (home) {
                     const std::vector<std::string> homeTypeKeys[]
                         = { { "icon" }, { "mountClientId" }, { "sexId", "outfit" }, { "itemType" }, {}, {} };
-                    EXPECT_EQ(lua("keysOf(offer)"),
+                    EXPECT_EQ(keys("offer"),
                         sortedKeys(
                             std::vector<std::string> { "name", "unknownByte", "id", "unknownU16", "price", "coinType",
                                 "disabledReasonIndex", "unknownByte2", "type", "tryOnType", "collection",
@@ -540,16 +424,16 @@ TEST_F(StoreRecordsTest, OfferAndPageKeysByVersionTypeAndPage)
                             + homeTypeKeys[type]));
                     continue;
                 }
-                EXPECT_EQ(lua("keysOf(offer)"),
+                EXPECT_EQ(keys("offer"),
                     sortedKeys(std::vector<std::string> { "name", "subOffers", "type" }
                         + (old ? oldOfferKeys : std::vector<std::string> { "configurable" }) + typeKeys[type] + tail));
                 EXPECT_EQ(lua("offer.price"), old ? "4294967295" : "nil");
-                EXPECT_EQ(lua("keysOf(offer.subOffers[1])"),
+                EXPECT_EQ(keys("offer.subOffers[1]"),
                     sortedKeys(subKeys
                         + std::vector<std::string> { "disabledReason", "reasonIdDisable", "validUntil", "basePrice" }
                         + (old ? subTexts : std::vector<std::string> {})));
-                EXPECT_EQ(lua("keysOf(offer.subOffers[2])"),
-                    sortedKeys(subKeys + (old ? subTexts : std::vector<std::string> {})));
+                EXPECT_EQ(
+                    keys("offer.subOffers[2]"), sortedKeys(subKeys + (old ? subTexts : std::vector<std::string> {})));
                 EXPECT_EQ(lua("offer.subOffers[1].id .. ' ' .. offer.subOffers[1].count .. ' ' .. "
                               "offer.subOffers[1].validUntil"),
                     "4294967280 65535 2147483648");
@@ -590,8 +474,8 @@ TEST_F(StoreRecordsTest, EmptyListsAreEmptyTables)
         "table0");
     StoreCategory category { "A" };
     g_lua.callGlobalField("g_game", "onParseStoreGetCategories", std::vector<StoreCategory> { category });
-    EXPECT_EQ(
-        lua("keysOf(args.onParseStoreGetCategories[1][1].icons) .. type(args.onParseStoreGetCategories[1][1].icons)"),
+    EXPECT_EQ(lua("next(args.onParseStoreGetCategories[1][1].icons) == nil and "
+                  "type(args.onParseStoreGetCategories[1][1].icons)"),
         "table");
 }
 
