@@ -1,6 +1,7 @@
 // Writes server messages of the login phase and the store for each profile as the starting corpus: the
 // login, the pending and enter-game messages, pings, features, extended opcodes, the texts, the script
-// hook's opcodes, a message cut short, and the store's messages in their old and new layouts.
+// hook's opcodes, a message cut short, the store's messages in their old and new layouts, and the forge
+// and wheel window messages.
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,20 @@ int main(const int argc, char** argv)
             { "store-search",
                 "fc 0600 536561726368 07000000 00 00 0000 0000 0100 0100 50 00 01 0100 09 0e00 0a00"
                 " 0b000000 00 0000 01" },
+            // The forge: its data with and without the dust values, the window, history, close and results;
+            // the wheel window's message.
+            { "forge-data",
+                "86 01 02 01 01 e803000000000000 01 01 02 01 03 0000000000010000 00 0a 0b 0c 0d 3412 7856"
+                " 01 02 03 04 05 06 07" },
+            { "forge-data-skipped", "86 00 ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff" },
+            { "forge-window",
+                "87 0100 09 6400 03 0100 0200 00 02 6500 01 0100 6600 02 0200 01 0100 6700 05 0100 0100"
+                " 6800 0300 00 0a00" },
+            { "forge-history", "88 0100 0200 01 00000080 02 0100 78 03 89" },
+            { "forge-results",
+                "8a 01 01 00 6400 02 6500 03 02 8a 00 00 01 6400 02 6500 03 02 05"
+                " 8a 00 00 01 6400 02 6500 03 04 c800 07" },
+            { "wheel", "5f 00 01 02 1a 01" },
         };
         for (size_t p = 0; p < dispatchfuzz::profiles().size(); ++p)
             for (const auto& [name, body] : bodies)
