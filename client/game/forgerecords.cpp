@@ -1,36 +1,10 @@
 #include "forgerecords.h"
 
 #include <client/core/luavaluecasts.h>
-#include <framework/luaengine/luainterface.h>
 
-namespace {
+#include "recordfields.h"
 
-void setNumber(const char* const key, const uint32_t value)
-{
-    g_lua.pushInteger(static_cast<long>(value));
-    g_lua.setField(key);
-}
-
-// Lua numbers are doubles: a 64-bit amount is exact up to 2^53 and never turns negative.
-void setNumber64(const char* const key, const uint64_t value)
-{
-    g_lua.pushNumber(static_cast<double>(value));
-    g_lua.setField(key);
-}
-
-void setBoolean(const char* const key, const bool value)
-{
-    g_lua.pushBoolean(value);
-    g_lua.setField(key);
-}
-
-template <typename T> void setList(const char* const key, const std::vector<T>& list)
-{
-    push_luavalue(list);
-    g_lua.setField(key);
-}
-
-} // namespace
+using namespace recordfields;
 
 int push_luavalue(const ForgeItemInfo& item)
 {
@@ -130,8 +104,7 @@ int push_luavalue(const ForgeHistoryEntry& entry)
     g_lua.createTable(0, 4);
     setNumber("createdAt", entry.createdAt);
     setNumber("actionType", entry.actionType);
-    g_lua.pushString(entry.description);
-    g_lua.setField("description");
+    setString("description", entry.description);
     setNumber("bonus", entry.bonus);
     return 1;
 }

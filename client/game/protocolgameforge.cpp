@@ -12,14 +12,11 @@
 
 #include "forgerecords.h"
 #include "protocolgame.h"
+#include "recordfields.h"
 
 namespace {
 
-// Room for a list announced by a count from the wire: never more than the unread bytes could hold.
-template <typename T> void reserveFor(std::vector<T>& list, const size_t count, const InputMessage& message)
-{
-    list.reserve(std::min(count, static_cast<size_t>(std::max(message.getUnreadSize(), 0))));
-}
+using recordfields::reserveFor;
 
 std::vector<ForgeTierPrice> readTierPrices(InputMessage& message)
 {

@@ -11,9 +11,12 @@
 #include <framework/net/inputmessage.h>
 
 #include "protocolgame.h"
+#include "recordfields.h"
 #include "storerecords.h"
 
 namespace {
+
+using recordfields::reserveFor;
 
 // The resource types the coin-balance block sets, in the order it carries them.
 constexpr uint8_t CoinsResource = 90;
@@ -29,13 +32,6 @@ bool feature(const Qrv::GameFeature f)
 uint16_t version()
 {
     return g_gameFeatures.getClientVersion();
-}
-
-// Room for a list announced by a count from the wire: never more than the unread bytes could hold, so
-// a forged count costs nothing before the message runs out.
-template <typename T> void reserveFor(std::vector<T>& list, const size_t count, const InputMessage& message)
-{
-    list.reserve(std::min(count, static_cast<size_t>(std::max(message.getUnreadSize(), 0))));
 }
 
 std::vector<std::string> readStrings(InputMessage& message, const size_t count)

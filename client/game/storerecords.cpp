@@ -1,7 +1,8 @@
 #include "storerecords.h"
 
 #include <client/core/gamefeatures.h>
-#include <framework/luaengine/luainterface.h>
+
+#include "recordfields.h"
 
 namespace {
 
@@ -14,32 +15,9 @@ bool beforeSubOfferPrices()
     return g_gameFeatures.getClientVersion() < SubOfferPricesVersion;
 }
 
-// Every integer field is unsigned and at most 32 bits wide: the Lua integer push carries it exactly.
-void setNumber(const char* const key, const uint32_t value)
-{
-    g_lua.pushInteger(static_cast<long>(value));
-    g_lua.setField(key);
-}
-
-void setBoolean(const char* const key, const bool value)
-{
-    g_lua.pushBoolean(value);
-    g_lua.setField(key);
-}
-
-void setString(const char* const key, const std::string& value)
-{
-    g_lua.pushString(value);
-    g_lua.setField(key);
-}
-
-template <typename T> void setList(const char* const key, const std::vector<T>& list)
-{
-    push_luavalue(list);
-    g_lua.setField(key);
-}
-
 } // namespace
+
+using namespace recordfields;
 
 int push_luavalue(const StoreCategory& category)
 {

@@ -71,8 +71,13 @@ protected:
         LuaApiTest::TearDown();
     }
 
+    // The first in-game opcode of a protocol starts the game, and versions change only offline.
     static void setVersion(const uint16_t version, const std::vector<int>& features)
     {
+        if (g_game.isOnline()) {
+            g_game.terminate();
+            g_game.init();
+        }
         g_gameConfig.setLastSupportedVersion(1600);
         g_game.setClientVersion(version);
         g_game.setProtocolVersion(version);
@@ -142,6 +147,12 @@ inline std::vector<std::string> operator+(std::vector<std::string> a, const std:
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+// The bytes of a text of hex digits, spaces between them as the eye likes.
+inline gameserver::Bytes wire(const std::string_view hex)
+{
+    return gameserver::fromHex(hex);
 }
 
 inline std::string GameEventTest::keys(const std::string& table)

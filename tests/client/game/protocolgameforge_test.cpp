@@ -39,7 +39,7 @@ TEST_F(ProtocolGameForgeTest, ForgeResultsByActionAndBonus)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        ASSERT_TRUE(consumedExactly(protocol, bytes(c.body)));
+        ASSERT_TRUE(consumedExactly(protocol, wire(c.body)));
         run("r = args.forgeResultData[1]");
         EXPECT_EQ(lua("table.concat({ r.actionType, tostring(r.convergence), tostring(r.success), r.leftItemId, "
                       "r.leftTier, r.rightItemId, r.rightTier, r.bonus, r.coreCount }, ',')"),
@@ -57,8 +57,8 @@ TEST_F(ProtocolGameForgeTest, ForgeDataByVersionAndFeatures)
     setVersion(1316, { 93, 119 });
     const auto protocol = ProtocolGame::create();
     ASSERT_TRUE(consumedExactly(protocol,
-        bytes("86 01 02 01 01 e803000000000000 01 01 02 01 03 0000000000010000 00 0a 0b 0c 0d 3412 7856 01 02 03 04 "
-              "05 06 07")));
+        wire("86 01 02 01 01 e803000000000000 01 01 02 01 03 0000000000010000 00 0a 0b 0c 0d 3412 7856 01 02 03 04 "
+             "05 06 07")));
     run("c = args.forgeData[1]");
     EXPECT_EQ(lua("c.classPrices[1].classId .. ' ' .. c.classPrices[1].tiers[1].tier .. ' ' .. "
                   "c.classPrices[1].tiers[1].price"),
@@ -91,7 +91,7 @@ TEST_F(ProtocolGameForgeTest, ForgeDataByVersionAndFeatures)
         std::string body = "86 00";
         for (int i = 0; i < c.skipped; ++i)
             body += " ff";
-        ASSERT_TRUE(consumedExactly(protocol, bytes(body)));
+        ASSERT_TRUE(consumedExactly(protocol, wire(body)));
         run("c = args.forgeData[1]");
         EXPECT_EQ(keys("c"),
             "classPrices,convergenceFusionPrices,convergenceTransferPrices,dustPercent,dustPercentUpgrade,"
@@ -102,7 +102,7 @@ TEST_F(ProtocolGameForgeTest, ForgeDataByVersionAndFeatures)
 
     // Feature 93 without 119 at 1315: no convergence lists on the wire, u8 dust maxima, no convergence keys.
     setVersion(1315, { 93 });
-    ASSERT_TRUE(consumedExactly(protocol, bytes("86 00 00 0a 0b 0c 0d 12 34 01 03 05 06 07")));
+    ASSERT_TRUE(consumedExactly(protocol, wire("86 00 00 0a 0b 0c 0d 12 34 01 03 05 06 07")));
     run("c = args.forgeData[1]");
     EXPECT_EQ(lua("c.maxDustLevel .. ' ' .. c.maxDustCap .. ' ' .. c.normalDustTransfer .. ' ' .. "
                   "type(c.convergenceFusionPrices) .. #c.convergenceFusionPrices"),
@@ -117,8 +117,8 @@ TEST_F(ProtocolGameForgeTest, TheForgeWindowHistoryAndClose)
     // One fusion item; two convergence groups, the first empty; one transfer whose receiver has no tier on
     // the wire; no convergence transfers; dust level 10.
     ASSERT_TRUE(consumedExactly(protocol,
-        bytes("87 0100 09 6400 03 0100 0200 00 02 6500 01 0100 6600 02 0200 01 0100 6700 05 0100 0100 6800 0300 00 "
-              "0a00")));
+        wire("87 0100 09 6400 03 0100 0200 00 02 6500 01 0100 6600 02 0200 01 0100 6700 05 0100 0100 6800 0300 00 "
+             "0a00")));
     run("w = args.onOpenForge[1] t = w.transfers[1]");
     EXPECT_EQ(keys("w"), "convergenceFusion,convergenceTransfers,dustLevel,fusionItems,transfers");
     EXPECT_EQ(lua("w.fusionItems[1].id .. ' ' .. w.fusionItems[1].tier .. ' ' .. w.fusionItems[1].count"), "100 3 1");
@@ -129,12 +129,12 @@ TEST_F(ProtocolGameForgeTest, TheForgeWindowHistoryAndClose)
                   "t.receivers[1].count"),
         "5 104 0 3");
     EXPECT_EQ(lua("#w.convergenceTransfers .. ' ' .. w.dustLevel"), "0 10");
-    ASSERT_TRUE(consumedExactly(protocol, bytes("87 0000 0000 00 00 0000")));
+    ASSERT_TRUE(consumedExactly(protocol, wire("87 0000 0000 00 00 0000")));
     EXPECT_EQ(lua("type(args.onOpenForge[1].convergenceFusion) .. #args.onOpenForge[1].convergenceFusion"), "table0");
 
     // The history: page, last page and count, then the entries; a time of 2^31 stays unsigned.
     run("events = {}");
-    ASSERT_TRUE(consumedExactly(protocol, bytes("88 0100 0200 01 00000080 02 0100 78 03 89")));
+    ASSERT_TRUE(consumedExactly(protocol, wire("88 0100 0200 01 00000080 02 0100 78 03 89")));
     EXPECT_EQ(events(), "onBrowseForgeHistory 1 2 1; onCloseForgeCloseWindows");
     run("e = args.onBrowseForgeHistory[4][1]");
     EXPECT_EQ(lua("table.concat({ e.createdAt, e.actionType, e.description, e.bonus }, ',')"), "2147483648,2,x,3");
@@ -145,9 +145,9 @@ TEST_F(ProtocolGameForgeTest, BelowTheForgeVersionTheOpcodesAreOtherMessages)
     setVersion(1280, {});
     const auto protocol = ProtocolGame::create();
     // 0x8A reads nothing; 0x86 is the creature mark, whose parser is still to come.
-    ASSERT_TRUE(consumedExactly(protocol, bytes("8a")));
+    ASSERT_TRUE(consumedExactly(protocol, wire("8a")));
     EXPECT_EQ(events(), "");
-    EXPECT_FALSE(consumedExactly(protocol, bytes("86 01000040 1e")));
+    EXPECT_FALSE(consumedExactly(protocol, wire("86 01000040 1e")));
     EXPECT_TRUE(m_log.contains("has no parser yet (parseCreatureMark)", Fw::LogWarning));
     EXPECT_EQ(events(), "");
 }
@@ -155,7 +155,7 @@ TEST_F(ProtocolGameForgeTest, BelowTheForgeVersionTheOpcodesAreOtherMessages)
 TEST_F(ProtocolGameForgeTest, TheWheelWindowSkipsTheRestOfTheMessageWithOneWarning)
 {
     setVersion(1340, {});
-    EXPECT_FALSE(consumedExactly(ProtocolGame::create(), bytes("5f 00 01 02")));
+    EXPECT_FALSE(consumedExactly(ProtocolGame::create(), wire("5f 00 01 02")));
     const auto logged = m_log.messages();
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].level, Fw::LogWarning);

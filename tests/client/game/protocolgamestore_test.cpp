@@ -67,11 +67,6 @@ private:
     uint16_t m_port { 0 };
 };
 
-gameserver::Bytes bytes(const std::string_view hex)
-{
-    return gameserver::fromHex(hex);
-}
-
 TEST_F(ProtocolGameStoreTest, ShortStoreMessagesByVersion)
 {
     struct Case
@@ -101,18 +96,18 @@ TEST_F(ProtocolGameStoreTest, ShortStoreMessagesByVersion)
         SCOPED_TRACE(fmt::format("{} at {}", c.body, c.version));
         setVersion(c.version, c.features);
         run("events = {}");
-        EXPECT_TRUE(consumedExactly(ProtocolGame::create(), bytes(c.body)));
+        EXPECT_TRUE(consumedExactly(ProtocolGame::create(), wire(c.body)));
         EXPECT_EQ(events(), c.events);
     }
     EXPECT_TRUE(m_log.messages().empty());
 
     // The history entries in wire order, the coin type 1 below 1291.
     setVersion(1096, {});
-    ASSERT_TRUE(consumedExactly(ProtocolGame::create(), bytes("fd 0100 02 01 10000000 01 20000000 0100 61")));
+    ASSERT_TRUE(consumedExactly(ProtocolGame::create(), wire("fd 0100 02 01 10000000 01 20000000 0100 61")));
     EXPECT_EQ(lua("table.concat(args.onParseStoreGetHistory[3][1], ',')"), "16,1,32,1,a");
     setVersion(1291, {});
     ASSERT_TRUE(consumedExactly(
-        ProtocolGame::create(), bytes("fd 00000000 01000000 01 aa000000 10000000 02 20000000 00 0100 61 bb")));
+        ProtocolGame::create(), wire("fd 00000000 01000000 01 aa000000 10000000 02 20000000 00 0100 61 bb")));
     EXPECT_EQ(lua("table.concat(args.onParseStoreGetHistory[3][1], ',')"), "16,2,32,0,a");
 }
 
@@ -149,12 +144,12 @@ TEST_F(ProtocolGameStoreTest, TheCoinBalanceSetsTheLocalPlayersResources)
         ASSERT_TRUE(sessiontest::pollUntil(
             [] { return g_game.getProtocolGame() && g_game.getProtocolGame()->isConnected(); }, 15s));
         run("events = {}");
-        EXPECT_TRUE(consumedExactly(g_game.getProtocolGame(), bytes(c.body)));
+        EXPECT_TRUE(consumedExactly(g_game.getProtocolGame(), wire(c.body)));
         EXPECT_EQ(events(), c.events);
     }
     // A balance that does not change raises nothing; a player that never heard of one has 0.
     run("events = {}");
-    ASSERT_TRUE(consumedExactly(g_game.getProtocolGame(), bytes("df 01 64000000 33000000")));
+    ASSERT_TRUE(consumedExactly(g_game.getProtocolGame(), wire("df 01 64000000 33000000")));
     EXPECT_EQ(events(), "onResourcesBalanceChange 51 50 91");
     EXPECT_EQ(g_game.getLocalPlayer()->getResourceBalance(90), 100u);
     EXPECT_EQ(g_game.getLocalPlayer()->getResourceBalance(7), 0u);
@@ -165,7 +160,7 @@ TEST_F(ProtocolGameStoreTest, TheCategoryTreeKeepsOneLevelUnderItsTopLevelCatego
     setVersion(1310, {});
     // "A" with no parent, "B" under "A", "C" under "B" (not a top-level category), and "D" at the top.
     ASSERT_TRUE(consumedExactly(ProtocolGame::create(),
-        bytes("fb 0400 0100 41 01 0100 78 0000  0100 42 00 0100 41  0100 43 00 0100 42  0100 44 00 0000")));
+        wire("fb 0400 0100 41 01 0100 78 0000  0100 42 00 0100 41  0100 43 00 0100 42  0100 44 00 0000")));
     EXPECT_EQ(lua("#args.onParseStoreGetCategories[1]"), "2");
     run("cats = args.onParseStoreGetCategories[1] a = cats[1] b = a.subCategories[1]");
     EXPECT_EQ(lua("a.name .. #a.subCategories .. a.icons[1]"), "A1x");
@@ -190,12 +185,12 @@ TEST_F(ProtocolGameStoreTest, TheCategoryTreeKeepsOneLevelUnderItsTopLevelCatego
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         setVersion(c.version, c.features);
-        ASSERT_TRUE(consumedExactly(ProtocolGame::create(), bytes(c.body)));
+        ASSERT_TRUE(consumedExactly(ProtocolGame::create(), wire(c.body)));
         EXPECT_EQ(lua("args.onParseStoreGetCategories[1][1].state"), "7");
     }
 
     // A category with a parent never shows a list of its own, whatever it holds.
-    StoreCategory sub { "B", { StoreCategory { "C" } }, 0, {}, "A" };
+    StoreCategory sub { "B", { StoreCategory { "C", {}, 0, {}, {} } }, 0, {}, "A" };
     g_lua.callGlobalField("g_game", "onParseStoreGetCategories", std::vector<StoreCategory> { sub });
     EXPECT_EQ(keys("args.onParseStoreGetCategories[1][1].subCategories"), "");
 }
@@ -210,7 +205,7 @@ TEST_F(ProtocolGameStoreTest, OfferPagesReadHomeOffersOnlyOnThePageNamedHome)
     const auto protocol = ProtocolGame::create();
     // One home offer of type 2 with a disabled reason, one banner, banner delay 0x17.
     ASSERT_TRUE(consumedExactly(protocol,
-        bytes(std::string("fc 0400 486f6d65 ") + std::string(PageHead)
+        wire(std::string("fc 0400 486f6d65 ") + std::string(PageHead)
             + " 0100 0100 50 01 02000000 0300 04000000 05 01 ff 0600 07 02 0800 090a0b0c 0d 0e00 0f00 10000000 11 1200"
               " 01 0100 62 13 14000000 15 16 17")));
     EXPECT_EQ(events(), "onParseStoreCreateHome");
@@ -246,7 +241,7 @@ TEST_F(ProtocolGameStoreTest, OfferPagesReadHomeOffersOnlyOnThePageNamedHome)
         SCOPED_TRACE(c.name);
         run("events = {} args = {}");
         ASSERT_TRUE(consumedExactly(
-            protocol, bytes(std::string("fc ") + c.name + " " + std::string(PageHead) + product + c.tail)));
+            protocol, wire(std::string("fc ") + c.name + " " + std::string(PageHead) + product + c.tail)));
         EXPECT_EQ(events(), c.event);
         run("page = args.onParseStoreCreateProducts[1] offer = page.offers[1] sub = offer.subOffers[1]");
         EXPECT_EQ(lua("table.concat({ offer.name, offer.type, offer.itemId, offer.tryOnType, offer.collection, "
@@ -268,8 +263,8 @@ TEST_F(ProtocolGameStoreTest, OfferPagesByVersion)
     // end and base price in state 2 and the disabled reason; sub-offers are texts.
     setVersion(1098, { 74 });
     ASSERT_TRUE(consumedExactly(protocol,
-        bytes("fc 0100 49 0100 01000000 0100 6e 0100 64 64000000 02 00000000 78000000 01 0100 72"
-              " 02 0100 69 0100 6a 0100 0100 73 0100 74 01 0100 75 0100 70")));
+        wire("fc 0100 49 0100 01000000 0100 6e 0100 64 64000000 02 00000000 78000000 01 0100 72"
+             " 02 0100 69 0100 6a 0100 0100 73 0100 74 01 0100 75 0100 70")));
     run("offer = args.onParseStoreCreateProducts[1].offers[1] sub = offer.subOffers[1]");
     EXPECT_EQ(lua("table.concat({ offer.id, offer.name, offer.description, offer.price, offer.state, "
                   "offer.basePrice, tostring(offer.disabled), offer.reasonIdDisable, offer.icon }, ',')"),
@@ -277,7 +272,7 @@ TEST_F(ProtocolGameStoreTest, OfferPagesByVersion)
     EXPECT_EQ(lua("sub.name .. sub.description .. sub.icons[1] .. sub.parent"), "stup");
     // Without store states neither the sale nor the reason is on the wire.
     setVersion(1098, {});
-    ASSERT_TRUE(consumedExactly(protocol, bytes("fc 0100 49 0100 01000000 0100 6e 0100 64 64000000 02 01 00 0000")));
+    ASSERT_TRUE(consumedExactly(protocol, wire("fc 0100 49 0100 01000000 0100 6e 0100 64 64000000 02 01 00 0000")));
     EXPECT_EQ(lua("args.onParseStoreCreateProducts[1].offers[1].basePrice"), "0");
 
     // From 1291 to 1309 no disable-reason list; below 1300 reasons are texts; below 1311 the collection too;
@@ -299,14 +294,14 @@ TEST_F(ProtocolGameStoreTest, OfferPagesByVersion)
         SCOPED_TRACE(c.version);
         setVersion(c.version, {});
         ASSERT_TRUE(consumedExactly(protocol,
-            bytes(fmt::format("fc 0100 49 {} 0100 0100 50 01 01000000 0200 03000000 04 01 01 {} 01 04 05 0600 0700"
-                              " 0a0b0c0d 09 {} 0a00 0b000000 00 0000",
+            wire(fmt::format("fc 0100 49 {} 0100 0100 50 01 01000000 0200 03000000 04 01 01 {} 01 04 05 0600 0700"
+                             " 0a0b0c0d 09 {} 0a00 0b000000 00 0000",
                 c.head, c.reasons, c.collection))));
         run("offer = args.onParseStoreCreateProducts[1].offers[1]");
         EXPECT_EQ(lua("table.concat({ offer.sex, offer.maleOutfitId, offer.femaleOutfitId, offer.outfitHead, "
                       "offer.outfitFeet, offer.tryOnType, offer.popularityScore, tostring(offer.configurable), "
                       "offer.subOffers[1].reasonIdDisable }, ',')"),
-            fmt::format("5,6,7,10,13,9,10,false,{}", c.version >= 1300 ? "5" : "0"));
+            fmt::format("5,6,7,10,13,9,10,{},{}", c.version >= 1310 ? "false" : "nil", c.version >= 1300 ? "5" : "0"));
     }
 }
 
@@ -331,7 +326,7 @@ TEST_F(ProtocolGameStoreTest, ShortOrOverlongStoreMessagesEndTheMessageWithAnErr
         setVersion(c.version, {});
         run("events = {}");
         m_log.restart();
-        EXPECT_FALSE(consumedExactly(ProtocolGame::create(), bytes(c.body)));
+        EXPECT_FALSE(consumedExactly(ProtocolGame::create(), wire(c.body)));
         EXPECT_TRUE(m_log.contains("InputMessage eof reached", Fw::LogError));
         EXPECT_EQ(events(), "");
     }
@@ -472,7 +467,7 @@ TEST_F(StoreRecordsTest, EmptyListsAreEmptyTables)
     EXPECT_EQ(lua("type(args.onParseStoreCreateProducts[1].offers[1].subOffers) .. "
                   "#args.onParseStoreCreateProducts[1].offers[1].subOffers"),
         "table0");
-    StoreCategory category { "A" };
+    StoreCategory category { "A", {}, 0, {}, {} };
     g_lua.callGlobalField("g_game", "onParseStoreGetCategories", std::vector<StoreCategory> { category });
     EXPECT_EQ(lua("next(args.onParseStoreGetCategories[1][1].icons) == nil and "
                   "type(args.onParseStoreGetCategories[1][1].icons)"),
