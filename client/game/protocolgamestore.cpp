@@ -259,7 +259,9 @@ StoreHomeOffer readHomeOffer(InputMessage& message)
 
 void ProtocolGame::parseStoreCoinBalance(const InputMessagePtr& message)
 {
-    readCoinBalance(*message, m_localPlayer.get());
+    // Held here: a handler of the balance events may end the session.
+    const LocalPlayerPtr player = m_localPlayer;
+    readCoinBalance(*message, player.get());
 }
 
 void ProtocolGame::parseStoreError(const InputMessagePtr& message)
@@ -294,8 +296,10 @@ void ProtocolGame::parseCoinBalanceUpdating(const InputMessagePtr& message)
 
 void ProtocolGame::parseStoreCategories(const InputMessagePtr& message)
 {
-    if (version() <= 1100)
-        readCoinBalance(*message, m_localPlayer.get());
+    if (version() <= 1100) {
+        const LocalPlayerPtr player = m_localPlayer;
+        readCoinBalance(*message, player.get());
+    }
     const uint16_t count = message->getU16();
     std::vector<StoreCategory> all;
     reserveFor(all, count, *message);
