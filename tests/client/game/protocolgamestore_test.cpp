@@ -67,16 +67,18 @@ private:
     uint16_t m_port { 0 };
 };
 
+// A body at a version with its features, and the events it raises.
+struct BodyCase
+{
+    uint16_t version;
+    std::vector<int> features;
+    const char* body;
+    const char* events;
+};
+
 TEST_F(ProtocolGameStoreTest, ShortStoreMessagesByVersion)
 {
-    struct Case
-    {
-        uint16_t version;
-        std::vector<int> features;
-        const char* body;
-        const char* events;
-    };
-    const std::vector<Case> cases {
+    const std::vector<BodyCase> cases {
         { 1290, {}, "f2 01", "" },
         { 1291, {}, "f2 00", "" },
         { 1291, {}, "f2 01 00 00 ffffffff 32000000 00000000", "onParseStoreGetCoin 4294967295 50" },
@@ -92,7 +94,7 @@ TEST_F(ProtocolGameStoreTest, ShortStoreMessagesByVersion)
         { 1291, {}, "fd 00000000 01000000 01 aa000000 10000000 02 20000000 00 0100 61 bb",
             "onParseStoreGetHistory 0 1" },
     };
-    for (const Case& c : cases) {
+    for (const BodyCase& c : cases) {
         SCOPED_TRACE(fmt::format("{} at {}", c.body, c.version));
         setVersion(c.version, c.features);
         run("events = {}");
@@ -113,14 +115,7 @@ TEST_F(ProtocolGameStoreTest, ShortStoreMessagesByVersion)
 
 TEST_F(ProtocolGameStoreTest, TheCoinBalanceSetsTheLocalPlayersResources)
 {
-    struct Case
-    {
-        uint16_t version;
-        std::vector<int> features;
-        const char* body;
-        const char* events;
-    };
-    const std::vector<Case> cases {
+    const std::vector<BodyCase> cases {
         { 1098, {}, "df 00", "" },
         { 1098, {}, "df 01 64000000 32000000", "onResourcesBalanceChange 100 0 90; onResourcesBalanceChange 50 0 91" },
         { 1281, {}, "df 01 64000000 32000000 0a000000",
@@ -135,7 +130,7 @@ TEST_F(ProtocolGameStoreTest, TheCoinBalanceSetsTheLocalPlayersResources)
     // The protocol takes the session's player when its connection is made: a port that listens and
     // never answers is enough.
     const Listener listener;
-    for (const Case& c : cases) {
+    for (const BodyCase& c : cases) {
         SCOPED_TRACE(fmt::format("{} at {}", c.body, c.version));
         g_game.terminate();
         g_game.init();
