@@ -75,7 +75,7 @@ void Client::draw(const DrawPoolType type)
     }
     // The map and its layers are drawn by the game map widget, which does not exist yet: their
     // frames are built empty and handed over.
-    g_drawPool.preDraw(type, [] { });
+    g_drawPool.preDraw(type, [] {});
 }
 
 bool Client::canDraw(const DrawPoolType type) const

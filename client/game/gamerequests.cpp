@@ -366,8 +366,8 @@ void Game::sellItem(const ItemPtr& item, const uint16_t amount, const bool ignor
     if (!item)
         return;
     if (ProtocolGame* const protocol = actionProtocol())
-        protocol->sendSellItem(static_cast<uint16_t>(item->getId()), static_cast<uint8_t>(item->getSubType()), amount,
-            ignoreEquipped);
+        protocol->sendSellItem(
+            static_cast<uint16_t>(item->getId()), static_cast<uint8_t>(item->getSubType()), amount, ignoreEquipped);
 }
 
 void Game::requestItemInfo(const ItemPtr& item, const uint8_t value)

@@ -259,6 +259,23 @@ public:
     void parseBestiaryMonsterData(const InputMessagePtr& message);
     void parseBestiaryCharmsData(const InputMessagePtr& message);
     void parseAutomapFlag(const InputMessagePtr& message);
+    // The in-game store.
+    void parseStoreCoinBalance(const InputMessagePtr& message);
+    void parseStoreError(const InputMessagePtr& message);
+    void parseStoreOfferDescriptions(const InputMessagePtr& message);
+    void parseCoinBalanceUpdating(const InputMessagePtr& message);
+    void parseStoreCategories(const InputMessagePtr& message);
+    void parseStoreOffers(const InputMessagePtr& message);
+    void parseStoreTransactionHistory(const InputMessagePtr& message);
+    void parseStoreCompletePurchase(const InputMessagePtr& message);
+
+    // The item forge and the wheel window.
+    void parseForgeData(const InputMessagePtr& message);
+    void parseOpenForge(const InputMessagePtr& message);
+    void parseForgeBrowseHistory(const InputMessagePtr& message);
+    void parseCloseForgeWindow(const InputMessagePtr& message);
+    void parseForgeResult(const InputMessagePtr& message);
+    void parseOpenWheelWindow(const InputMessagePtr& message);
 
 protected:
     void onConnect() override;

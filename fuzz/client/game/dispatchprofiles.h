@@ -1,5 +1,5 @@
 // The profiles the dispatcher's fuzz target and its seeds run at: the versions and the game features
-// that change how the login-phase and cyclopedia messages read.
+// that change how the login-phase, cyclopedia, store and forge messages read.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +20,10 @@ inline const std::vector<Profile>& profiles()
 {
     static const std::vector<Profile> list {
         { 860, { 1, 63 } },
-        { 1098, { 1, 2, 3, 24, 35, 36, 38, 61, 63, 73 } },
-        { 1281, { 1, 2, 3, 24, 35, 36, 63, 73, 90, 92 } },
-        { 1340, { 1, 2, 3, 25, 36, 63, 90, 92, 111 } },
-        { 1510, { 1, 2, 3, 24, 35, 36, 38, 63, 69, 90, 92, 95, 111, 134 } },
+        { 1098, { 1, 2, 3, 24, 35, 36, 38, 61, 63, 73, 74 } },
+        { 1281, { 1, 2, 3, 24, 35, 36, 63, 73, 74, 90, 92, 93 } },
+        { 1340, { 1, 2, 3, 25, 36, 63, 74, 90, 92, 93, 111, 119 } },
+        { 1510, { 1, 2, 3, 24, 35, 36, 38, 63, 69, 74, 90, 92, 95, 111, 119, 134 } },
     };
     return list;
 }

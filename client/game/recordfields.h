@@ -1,0 +1,56 @@
+// What the game protocol's record readers and the records' Lua forms share: room for a list whose count
+// came from the wire, and the setters of one field of the table on top of the Lua stack. Logic thread
+// only.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <framework/luaengine/luainterface.h>
+#include <framework/net/inputmessage.h>
+
+namespace recordfields {
+
+// Never more room than the unread bytes could hold, so a forged count costs nothing before the message
+// runs out.
+template <typename T> void reserveFor(std::vector<T>& list, const size_t count, const InputMessage& message)
+{
+    list.reserve(std::min(count, static_cast<size_t>(std::max(message.getUnreadSize(), 0))));
+}
+
+// A field of at most 32 unsigned bits: the Lua integer push carries it exactly.
+inline void setNumber(const char* const key, const uint32_t value)
+{
+    g_lua.pushInteger(static_cast<long>(value));
+    g_lua.setField(key);
+}
+
+// Lua numbers are doubles: a 64-bit amount is exact up to 2^53 and never turns negative.
+inline void setNumber64(const char* const key, const uint64_t value)
+{
+    g_lua.pushNumber(static_cast<double>(value));
+    g_lua.setField(key);
+}
+
+inline void setBoolean(const char* const key, const bool value)
+{
+    g_lua.pushBoolean(value);
+    g_lua.setField(key);
+}
+
+inline void setString(const char* const key, const std::string& value)
+{
+    g_lua.pushString(value);
+    g_lua.setField(key);
+}
+
+// An array of the elements, each by its own conversion; an empty list is an empty table.
+template <typename T> void setList(const char* const key, const std::vector<T>& list)
+{
+    push_luavalue(list);
+    g_lua.setField(key);
+}
+
+} // namespace recordfields
