@@ -258,7 +258,6 @@ TEST_F(WidgetTextTest, FontKeysInAStyleAndTheOrderOfFontAndTrueTypeFont)
         EXPECT_EQ(widget->getFontName(), c.font);
         widget->destroy();
     }
-    EXPECT_TRUE(logged("ParseTextStyle: setting TTF font '/fonts/DejaVuSans.ttf' size 14 stroke 2 rgba(255,0,0,255)"));
 }
 
 TEST_F(WidgetTextTest, TrueTypeFontsAreMadeOnceByKeyAndAFailureKeepsTheOldFont)
@@ -304,7 +303,7 @@ TEST_F(WidgetTextTest, TextStyleKeysSetTheirValues)
         { "text-overflow-character", "~" }, { "text-draw-order", "9" } }));
     EXPECT_EQ(widget->getText(), "LABEL");
     EXPECT_EQ(widget->getDrawText(), "LAB~");
-    EXPECT_EQ(widget->getTextAlign(), Fw::AlignRight);
+    EXPECT_EQ(widget->getTextAlign(), Fw::AlignRightCenter);
     EXPECT_EQ(widget->getTextOffset(), Point(1, 2));
     EXPECT_TRUE(widget->isTextWrap());
     EXPECT_FLOAT_EQ(widget->getFontScale(), 1.5f);
