@@ -342,6 +342,33 @@ void registerWidgetImage()
     g_lua.bindClassMemberFunction<W>("getTextByPos", &W::getTextByPos);
 }
 
+// The widget's text, its font and its layout rules.
+void registerWidgetText()
+{
+    using W = UIWidget;
+    g_lua.bindClassMemberFunction<W>("resizeToText", &W::resizeToText);
+    g_lua.bindClassMemberFunction<W>("clearText", &W::clearText);
+    g_lua.bindClassMemberFunction<W>("setText", &W::setText);
+    g_lua.bindClassMemberFunction<W>("setTextAlign", &W::setTextAlign);
+    g_lua.bindClassMemberFunction<W>("setTextOffset", &W::setTextOffset);
+    g_lua.bindClassMemberFunction<W>("setTextWrap", &W::setTextWrap);
+    g_lua.bindClassMemberFunction<W>("setTextAutoResize", &W::setTextAutoResize);
+    g_lua.bindClassMemberFunction<W>("setTextVerticalAutoResize", &W::setTextVerticalAutoResize);
+    g_lua.bindClassMemberFunction<W>("setTextHorizontalAutoResize", &W::setTextHorizontalAutoResize);
+    g_lua.bindClassMemberFunction<W>("setFont", &W::setFont);
+    g_lua.bindClassMemberFunction<W>("setFontScale", &W::setFontScale);
+    g_lua.bindClassMemberFunction<W>("setTTFFont", &W::setTTFFont);
+    g_lua.bindClassMemberFunction<W>("getText", &W::getText);
+    g_lua.bindClassMemberFunction<W>("getDrawText", &W::getDrawText);
+    g_lua.bindClassMemberFunction<W>("getTextAlign", &W::getTextAlign);
+    g_lua.bindClassMemberFunction<W>("getTextOffset", &W::getTextOffset);
+    g_lua.bindClassMemberFunction<W>("getFont", &W::getFontName);
+    g_lua.bindClassMemberFunction<W>("getTextSize", &W::getTextSize);
+    g_lua.bindClassMemberFunction<W>("setTextDrawOrder", &W::setTextDrawOrder);
+    g_lua.bindClassMemberFunction<W>("setTextOverflowLength", &W::setTextOverflowLength);
+    g_lua.bindClassMemberFunction<W>("setTextOverflowCharacter", &W::setTextOverflowCharacter);
+}
+
 // Flex container and item values, in the numbers their style words give.
 void registerWidgetFlex()
 {
@@ -455,6 +482,7 @@ void registerUserInterface()
     registerWidget();
     registerWidgetAppearance();
     registerWidgetImage();
+    registerWidgetText();
     registerWidgetFlex();
     registerLayouts();
     registerParticlesWidget();

@@ -8,6 +8,8 @@
 #include <framework/core/logger.h>
 #include <framework/core/stats.h>
 #include <framework/core/threadrole.h>
+#include <framework/graphics/coordsbuffer.h>
+#include <framework/graphics/fontmanager.h>
 #include <framework/platform/platform.h>
 #include <framework/qvml/qvmlnode.h>
 
@@ -48,6 +50,8 @@ std::string creatingSource()
 
 UIWidget::UIWidget()
     : m_source(creatingSource())
+    , m_font(g_fonts.getDefaultWidgetFont())
+    , m_textCoords(std::make_shared<CoordsBuffer>(64))
 {
     m_clickTimer.stop();
     m_id = fmt::format("widget{}", s_widgetCounter.fetch_add(1, std::memory_order_relaxed) + 1);
@@ -484,12 +488,15 @@ void UIWidget::onStyleApply(const std::string&, const QVMLNodePtr& styleNode)
     }
     parseBaseStyle(styleNode);
     parseImageStyle(styleNode);
+    parseTextStyle(styleNode);
     parseCustomStyle(styleNode);
 }
 
 void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
 {
-    if (hasProp(PropTextWrap) && (oldRect.width() != newRect.width() || oldRect.height() != newRect.height()))
+    if (hasProp(PropTextWrap)
+        && (oldRect.width() != newRect.width() || oldRect.height() != newRect.height()
+            || m_lastWrapWidth != newRect.width()))
         updateText();
     // Children that no layout places are kept inside the new rect.
     const auto anchors = std::dynamic_pointer_cast<UIAnchorLayout>(m_layout);

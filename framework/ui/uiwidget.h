@@ -125,6 +125,7 @@ public:
         PropTextWrap = 0x1,
         PropTextVerticalAutoResize = 0x2,
         PropTextHorizontalAutoResize = 0x4,
+        PropTextOnlyUpperCase = 0x8,
         PropEnabled = 0x10,
         PropVisible = 0x20,
         PropFocusable = 0x40,
@@ -389,7 +390,6 @@ public:
     void setRotation(float degrees);
     void setShader(const std::string& name);
     void setDrawOrder(DrawPart part, int order);
-    void setTextAlign(Fw::AlignmentFlag align);
     void setPlacement(const std::string& placement);
     // A sound id of 0 or less takes the event's sound away; event 0 or less is no event.
     void setClickSound(int soundId) { addSound(SoundClick, soundId); }
@@ -417,7 +417,6 @@ public:
     const std::string& getShaderName() const { return m_shaderName; }
     PainterShaderProgramPtr getShader() const { return m_shader; }
     uint8_t getDrawOrder(const DrawPart part) const { return m_drawOrders[part]; }
-    Fw::AlignmentFlag getTextAlign() const { return m_textAlign; }
     Fw::AlignmentFlag getPlacement() const { return m_placement; }
     // The client sound id of a sound event; 0 when none is set.
     int getSound(int soundEvent) const;
@@ -481,7 +480,78 @@ public:
     void drawBorder(const Rect& screenCoords) const;
     void drawImage(const Rect& screenCoords);
     void drawIcon(const Rect& screenCoords) const;
+    void drawText(const Rect& screenCoords);
     bool hasShader() const { return m_shader != nullptr; }
+
+    // The widget's one text: the text as set, and the drawn text made from it (upper-cased,
+    // shortened, wrapped, without its text-event tags), laid out in the widget's font. The setters
+    // lay the text out again; the glyph quads are rebuilt at the next draw.
+    void parseTextStyle(const QVMLNodePtr& styleNode);
+    void setText(std::string_view text, bool dontFireLuaCall = false);
+    void clearText() { setText(""); }
+    // A font name that is not loaded gives the default font, with the error logged.
+    void setFont(const std::string& fontName);
+    // A TrueType font at a pixel size, with an outline when strokeWidth is above 0, made on first
+    // use under its key (the file's base name, the size and the stroke).
+    void setTTFFont(const std::string& file, int size, int strokeWidth, const Color& strokeColor);
+    // The widget takes the size of its text, with the paddings and the text offset.
+    void resizeToText();
+    void setTextAlign(Fw::AlignmentFlag align);
+    void setTextOffset(const Point& offset);
+    void setTextWrap(bool wrap);
+    void setTextAutoResize(bool autoResize);
+    void setTextVerticalAutoResize(bool autoResize);
+    void setTextHorizontalAutoResize(bool autoResize);
+    void setTextOnlyUpperCase(bool upperCase);
+    // 0 draws the whole text; otherwise at most that many characters, the marker included.
+    void setTextOverflowLength(uint16_t length);
+    void setTextOverflowCharacter(const std::string& marker);
+    void setFontScale(float scale);
+    void setTextDrawOrder(const int order) { setDrawOrder(DrawText, order); }
+    void setTextWrapOptions(int wordBreak, int overflowWrap, int hyphens, const std::string& lang);
+
+    const std::string& getText() const { return m_text; }
+    const std::string& getDrawText() const { return m_drawText; }
+    Fw::AlignmentFlag getTextAlign() const { return m_textAlign; }
+    const Point& getTextOffset() const { return m_textOffset; }
+    const Size& getTextSize() const { return m_textSize; }
+    const BitmapFontPtr& getFont() const { return m_font; }
+    // The name of the font; empty without one.
+    std::string getFontName() const;
+    float getFontScale() const { return m_fontScale; }
+    uint16_t getTextOverflowLength() const { return m_textOverflowLength; }
+    const std::string& getTextOverflowCharacter() const { return m_textOverflowCharacter; }
+    const std::string& getTTFFile() const { return m_ttfFile; }
+    const std::string& getTTFName() const { return m_ttfName; }
+    int getTTFSize() const { return m_ttfSize; }
+    int getTTFStrokeWidth() const { return m_ttfStrokeWidth; }
+    const Color& getTTFStrokeColor() const { return m_ttfStrokeColor; }
+    int getWordBreak() const { return m_wordBreak; }
+    int getOverflowWrap() const { return m_overflowWrap; }
+    int getHyphens() const { return m_hyphens; }
+    const std::string& getTextLang() const { return m_textLang; }
+    bool isTextOnlyUpperCase() const { return hasProp(PropTextOnlyUpperCase); }
+    bool isTextVerticalAutoResize() const { return hasProp(PropTextVerticalAutoResize); }
+    bool isTextHorizontalAutoResize() const { return hasProp(PropTextHorizontalAutoResize); }
+    // Where each byte of the drawn text is laid out, against the text box's top-left.
+    const std::vector<Point>& getGlyphsPositions() const { return m_glyphsPositions; }
+    // The screen rect of each byte of the drawn text at the last draw (empty for a line feed).
+    const std::vector<Rect>& getGlyphRects() const { return m_glyphRects; }
+    // The quads of the drawn text at the last draw.
+    const CoordsBufferPtr& getTextCoords() const { return m_textCoords; }
+
+    // A piece of the text between the tags [text-event] and [/text-event]: its text and its byte
+    // range in the text without the tags. A piece whose first byte was 0x01 (not drawn) is marked
+    // and gets no underline.
+    struct TextEventPiece
+    {
+        std::string text;
+        int start { 0 };
+        int end { 0 };
+        bool marked { false };
+        bool operator==(const TextEventPiece&) const = default;
+    };
+    const std::vector<TextEventPiece>& getTextEventPieces() const { return m_textEventPieces; }
 
     // The spans of the widget's text that react to clicks and hovers, in screen coordinates, as
     // the text layout leaves them.
@@ -593,7 +663,10 @@ public:
     virtual bool onMouseWheel(const Point& mousePos, Fw::MouseWheelDirection direction);
     virtual bool onClick(const Point& mousePos);
     virtual bool onDoubleClick(const Point& mousePos);
-    virtual void updateText() { }
+    // Makes the drawn text, its layout and, with auto-resize, the widget's size from the text.
+    virtual void updateText();
+    virtual void onTextChange(const std::string& text, const std::string& oldText);
+    virtual void onFontChange(const std::string& font);
     virtual bool isTextEdit() const { return false; }
     // The base keys of a style: geometry, appearance, box edges, layout and anchors, flex values.
     void parseBaseStyle(const QVMLNodePtr& styleNode);
@@ -665,6 +738,11 @@ private:
     TexturePtr currentImageTexture();
     // Fills the image vertices for the texture's source rect (in texels of the drawn texture).
     void buildImageCoords(const Rect& screenCoords, const Rect& source);
+
+    // The pieces between text-event tags, and the text without the tags.
+    void parseTextEvents();
+    // Rebuilds the clickable rects and the underlines of the pieces from the glyph rects.
+    void updateTextLineCache();
 
     // Identity.
     std::string m_id;
@@ -740,6 +818,37 @@ private:
     absl::flat_hash_map<int, int> m_sounds;
     uint8_t m_eventListeners { 0 };
     std::vector<TextEvent> m_textEvents;
+
+    // Text.
+    std::string m_text;
+    std::string m_drawText;
+    // The text without its text-event tags, which the layout starts from while pieces exist.
+    std::string m_eventFreeText;
+    std::vector<TextEventPiece> m_textEventPieces;
+    Point m_textOffset;
+    Size m_textSize;
+    BitmapFontPtr m_font;
+    float m_fontScale { 1.0f };
+    uint16_t m_textOverflowLength { 0 };
+    std::string m_textOverflowCharacter { "..." };
+    std::string m_ttfFile;
+    std::string m_ttfName;
+    int m_ttfSize { 0 };
+    int m_ttfStrokeWidth { 0 };
+    Color m_ttfStrokeColor { Color::black };
+    int m_wordBreak { 0 };
+    int m_overflowWrap { 1 };
+    int m_hyphens { 1 };
+    std::string m_textLang;
+    std::vector<Point> m_glyphsPositions;
+    std::vector<Rect> m_glyphRects;
+    int m_lastWrapWidth { 0 };
+    // What the text quads were built for: the screen rect and the atlas place of the font texture.
+    Rect m_textCachedScreenCoords;
+    const AtlasRegion* m_textCachedRegion { nullptr };
+    CoordsBufferPtr m_textCoords;
+    // The dotted underlines of the unmarked pieces, made on first need.
+    CoordsBufferPtr m_textDecoration;
 
     // Image.
     std::string m_imageSource;

@@ -792,13 +792,6 @@ void UIWidget::setDrawOrder(const DrawPart part, const int order)
     m_drawOrders[part] = std::min<uint8_t>(static_cast<uint8_t>(order), 4);
 }
 
-void UIWidget::setTextAlign(const Fw::AlignmentFlag align)
-{
-    m_textAlign = align;
-    updateParentLayout();
-    repaint();
-}
-
 void UIWidget::setPlacement(const std::string& placement)
 {
     m_placement = Fw::translatePlacement(placement);

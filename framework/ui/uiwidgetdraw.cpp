@@ -135,6 +135,7 @@ void UIWidget::drawSelf(const DrawPoolType drawPane)
     drawBorder(m_rect);
     drawImage(m_rect);
     drawIcon(m_rect);
+    drawText(m_rect);
     if (shaded)
         g_drawPool.setShaderProgram(oldShader);
 }

@@ -7,9 +7,8 @@
 #include <framework/ui/uimanager.h>
 #include <framework/ui/uiwidget.h>
 
-#include "../graphics/drawpoolfixture.h"
-#include "../graphics/glfixture.h"
 #include "../graphics/imagefixtures.h"
+#include "uiscreenfixture.h"
 
 namespace {
 
@@ -40,41 +39,6 @@ std::string ninePatch()
     }
     return imagefixtures::encodePng(6, 6, pixels);
 }
-
-class WidgetScreenTest : public GraphicsTest
-{
-protected:
-    void SetUp() override
-    {
-        GraphicsTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(m_resources.addSearchPath((m_root / "data").string()));
-        g_dispatcher.init(2);
-        g_lua.init();
-        g_app.registerLuaFunctions();
-        g_ui.init();
-        g_ui.resize(Target);
-        m_pools.emplace();
-        g_graphics.resize(Target);
-        g_drawPool.resizeForeground(Target);
-        m_uiUp = true;
-    }
-
-    void TearDown() override
-    {
-        if (m_uiUp) {
-            g_ui.terminate();
-            m_pools.reset();
-            g_lua.terminate();
-            g_dispatcher.shutdown();
-        }
-        GraphicsTest::TearDown();
-    }
-
-    std::optional<ScopedDrawPools> m_pools;
-    bool m_uiUp { false };
-};
 
 TEST_F(WidgetScreenTest, BackgroundBorderNineSliceImageAndIconLandOnTheirPixels)
 {
