@@ -32,5 +32,7 @@ void Client::registerLuaFunctions()
     clientlua::registerPlayerClasses();
     //   Tile
     //   UIItem, UIEffect, UIMissile, UISprite, UICreature, UIMap, g_sounds.getDebugSnapshot,
-    //   UIMinimap, UIProgressRect, UIGraph, UIMapAnchorLayout
+    //   UIMinimap, UIProgressRect
+    clientlua::registerGraphWidget();
+    //   UIMapAnchorLayout
 }

@@ -21,5 +21,7 @@ void registerItem();
 void registerAttachedEffect();
 // Player, Npc and Monster, which add nothing of their own, and LocalPlayer.
 void registerPlayerClasses();
+// The graph widget.
+void registerGraphWidget();
 
 } // namespace clientlua

@@ -42,7 +42,7 @@ void registerShaders();
 void registerShaderPrograms();
 void registerParticles();
 
-// ui: g_ui, UIWidget, the layout classes and UIParticles.
+// ui: g_ui, UIWidget, the layout classes, UIQrCode and UIParticles.
 void registerUserInterface();
 
 // net: g_proxy, Server, Connection, Protocol, InputMessage and OutputMessage.
