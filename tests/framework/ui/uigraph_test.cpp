@@ -1,6 +1,7 @@
 // The graph widget's data: the window of newest samples, the thinning of small ones, the value
 // labels, the vertices in the padding rect, the warnings for a bad graph index, the style keys and
 // the hover boxes held apart.
+#include <framework/luaengine/luainterface.h>
 #include <framework/qvml/qvmlnode.h>
 #include <framework/ui/uigraph.h>
 
@@ -8,7 +9,16 @@
 
 namespace {
 
-using GraphTest = UITest;
+// The game layer binds the class for scripts; here the widget only needs its Lua class to exist.
+class GraphTest : public UITest
+{
+protected:
+    void SetUp() override
+    {
+        UITest::SetUp();
+        g_lua.registerClass<UIGraph, UIWidget>();
+    }
+};
 
 std::shared_ptr<UIGraph> makeGraph(const Rect& rect = Rect(10, 20, 100, 50))
 {
@@ -89,7 +99,11 @@ TEST_F(GraphTest, VerticesSpanThePaddingRectEachGraphOnItsOwnScale)
 {
     auto graph = makeGraph();
     graph->setPadding(5);
-    // Padding rect: x 15 .. 104 (W 90), y 25 .. 64 (H 40).
+    // Padding rect: x 15 .. 104 (W 90), y 25 .. 64 (H 40). The geometry change asks for the first
+    // update, which finds no graph.
+    EXPECT_FALSE(graph->needsUpdate());
+    poll();
+    ASSERT_TRUE(graph->needsUpdate());
     graph->updateGraph();
     EXPECT_EQ(graph->getMinLabel(), "0");
     EXPECT_EQ(graph->getMaxLabel(), "1");

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,7 @@ TEST_F(QrCodeTest, ThePictureDecodesBackToTheText)
         const int quiet = c.border * Image::QRModulePixels;
         EXPECT_EQ(image->getPixel(0, 0), 0xFFFFFFFFu) << c.name;
         EXPECT_EQ(image->getPixel(quiet, quiet), 0xFF000000u) << c.name;
-        image->savePNG(file.string());
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << image->encodePNG();
         EXPECT_EQ(decode(file.string()), c.code) << c.name;
         widget->destroy();
     }
