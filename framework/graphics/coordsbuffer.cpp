@@ -112,8 +112,8 @@ void CoordsBuffer::addLineStrip(const std::span<const PointF> points, const floa
             const float nx = -dy / length * half;
             const float ny = dx / length * half;
             m_vertices.insert(m_vertices.end(),
-                { a.x + nx, a.y + ny, b.x + nx, b.y + ny, a.x - nx, a.y - ny, b.x + nx, b.y + ny, b.x - nx,
-                    b.y - ny, a.x - nx, a.y - ny });
+                { a.x + nx, a.y + ny, b.x + nx, b.y + ny, a.x - nx, a.y - ny, b.x + nx, b.y + ny, b.x - nx, b.y - ny,
+                    a.x - nx, a.y - ny });
         }
         if (i > 0)
             addQuad(m_vertices, a.x - half, a.y - half, a.x + half, a.y + half);

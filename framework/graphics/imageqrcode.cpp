@@ -20,8 +20,8 @@ qrcodegen::QrCode encode(const std::string& code)
     using qrcodegen::QrSegment;
     // The library reads a text up to its first NUL; such a text goes whole as bytes.
     if (code.find('\0') != std::string::npos)
-        return QrCode::encodeSegments({ QrSegment::makeBytes(std::vector<uint8_t>(code.begin(), code.end())) },
-            QrCode::Ecc::MEDIUM);
+        return QrCode::encodeSegments(
+            { QrSegment::makeBytes(std::vector<uint8_t>(code.begin(), code.end())) }, QrCode::Ecc::MEDIUM);
     return QrCode::encodeSegments(QrSegment::makeSegments(code.c_str()), QrCode::Ecc::MEDIUM);
 }
 

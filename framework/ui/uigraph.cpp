@@ -83,7 +83,8 @@ void queueLine(std::vector<PointF> points, const int width, const Color& color)
     hash = stdext::hash_combine(hash, transform.hash());
     hash = stdext::hash_combine(hash, stdext::hash_float(opacity));
     for (const PointF& point : points)
-        hash = stdext::hash_combine(stdext::hash_combine(hash, stdext::hash_float(point.x)), stdext::hash_float(point.y));
+        hash = stdext::hash_combine(
+            stdext::hash_combine(hash, stdext::hash_float(point.x)), stdext::hash_float(point.y));
     g_drawPool.addAction(
         [points = std::move(points), width, color, clip, opacity, transform] {
             if (!g_painter)
@@ -152,8 +153,8 @@ void UIGraph::setCapacity(const int32_t capacity)
 {
     // A negative capacity would become an enormous unsigned one and keep every sample for ever.
     if (capacity < 0) {
-        g_logger.warning("[UIGraph::setCapacity ({})] A capacity of {} is refused; it stays {}.", getId(), capacity,
-            m_capacity);
+        g_logger.warning(
+            "[UIGraph::setCapacity ({})] A capacity of {} is refused; it stays {}.", getId(), capacity, m_capacity);
         return;
     }
     m_capacity = static_cast<uint64_t>(capacity);
@@ -400,8 +401,7 @@ void UIGraph::drawSelf(const DrawPoolType drawPane)
             g_drawPool.addFilledRect(graph.infoRect, graph.textBackground);
             g_drawPool.addFilledRect(graph.infoIndicator, graph.lineColor);
             if (font)
-                font->drawText(graph.infoValue, graph.infoTextRect, FixedColor,
-                    Fw::AlignLeftCenter);
+                font->drawText(graph.infoValue, graph.infoTextRect, FixedColor, Fw::AlignLeftCenter);
         }
     }
 

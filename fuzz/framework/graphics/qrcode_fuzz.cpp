@@ -8,7 +8,7 @@
 #include <framework/graphics/image.h>
 #include <framework/stdext/exception.h>
 
-#include "fuzzsupport.h"
+#include <fuzz/fuzzsupport.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, const size_t size)
 {
@@ -22,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, const size_t size)
         fuzz::check(image->getWidth() % Image::QRModulePixels == 0);
         const uint32_t corner = image->getPixel(0, 0);
         fuzz::check(corner == 0xFFFFFFFFu || (border <= 0 && corner == 0xFF000000u));
-    } catch (const stdext::exception&) {
-    }
+    } catch (const stdext::exception&) { }
     return 0;
 }

@@ -73,9 +73,8 @@ TEST_F(GraphicsTest, LinesCoverTheirWidthAlongEverySegmentAndKeepThePainterColou
     std::vector<Point> expected = pixelsIn(Rect(Point(4, 9), Point(30, 10)));
     for (const Point& point : pixelsIn(Rect(Point(29, 11), Point(30, 39))))
         expected.push_back(point);
-    std::sort(expected.begin(), expected.end(), [](const Point& a, const Point& b) {
-        return a.y != b.y ? a.y < b.y : a.x < b.x;
-    });
+    std::sort(expected.begin(), expected.end(),
+        [](const Point& a, const Point& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
     EXPECT_EQ(pixelsOf(drawn, Color::red, Target), expected);
     EXPECT_EQ(g_painter->getColor(), Color::blue);
 }
