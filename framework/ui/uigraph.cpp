@@ -263,9 +263,10 @@ bool UIGraph::updateGraphInfo(Graph& graph, const Rect& dest, const int mouseX, 
         return false;
     const size_t count = graph.values.size();
     const float step = sampleStep(dest.width(), count);
-    const float position = static_cast<float>(mouseX - dest.left()) / step + 0.5f;
-    const int64_t last = static_cast<int64_t>(count) - 1;
-    const int64_t index = std::clamp<int64_t>(static_cast<int64_t>(position), 0, last);
+    // Clamped as a float first: a mouse far outside must not overflow the integer.
+    const float last = static_cast<float>(count - 1);
+    const float position = std::clamp(static_cast<float>(mouseX - dest.left()) / step + 0.5f, 0.0f, last);
+    const int64_t index = std::min(static_cast<int64_t>(position), static_cast<int64_t>(count) - 1);
     if (index == graph.infoIndex && !force)
         return false;
     graph.infoIndex = static_cast<int32_t>(index);

@@ -102,7 +102,10 @@ protected:
     } while (false)
 
 // Ends the run once the frame loop works, from a scheduled event.
-const std::string ExitSoon = "g_dispatcher.scheduleEvent(function() g_app.exit() end, 300)\n";
+// Native code holds a script's function weakly: the script keeps it, or a garbage collection before
+// the event runs would leave nothing to call.
+const std::string ExitSoon = "EXIT_SOON = function() g_app.exit() end\n"
+                             "g_dispatcher.scheduleEvent(EXIT_SOON, 300)\n";
 
 TEST_F(ProgramTest, HelpPrintsTheUsageTextExactly)
 {
@@ -183,10 +186,12 @@ TEST_F(ProgramTest, RestartStartsTheProgramAgainWithTheSameOptions)
               "if g_resources.fileExists('/restarted') then\n"
               "  g_logger.info('MARK second run')\n"
               "  function g_app.onTerminate() g_logger.info('frame loop ended') end\n"
-              "  g_dispatcher.scheduleEvent(function() g_app.exit() end, 200)\n"
+              "  EXIT_LATER = function() g_app.exit() end\n"
+              "  g_dispatcher.scheduleEvent(EXIT_LATER, 200)\n"
               "else\n"
               "  g_resources.writeFileContents('/restarted', 'yes')\n"
-              "  g_dispatcher.scheduleEvent(function() g_app.restart() end, 200)\n"
+              "  RESTART_LATER = function() g_app.restart() end\n"
+              "  g_dispatcher.scheduleEvent(RESTART_LATER, 200)\n"
               "end\n");
     auto run = start({ "--keep-me" });
     // The new process writes to the same output and ends on its own; the output ends with it.
