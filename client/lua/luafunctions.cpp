@@ -35,5 +35,7 @@ void Client::registerLuaFunctions()
     clientlua::registerPlayerClasses();
     clientlua::registerTile();
     //   UIItem, UIEffect, UIMissile, UISprite, UICreature, UIMap, g_sounds.getDebugSnapshot,
-    //   UIMinimap, UIProgressRect, UIGraph, UIMapAnchorLayout
+    //   UIMinimap, UIProgressRect
+    clientlua::registerGraphWidget();
+    //   UIMapAnchorLayout
 }

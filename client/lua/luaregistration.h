@@ -29,5 +29,7 @@ void registerPlayerClasses();
 // Thing's way to its tile, which lives with the map above the things.
 void registerThingTile();
 void registerTile();
+// The graph widget.
+void registerGraphWidget();
 
 } // namespace clientlua

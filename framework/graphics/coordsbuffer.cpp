@@ -1,6 +1,7 @@
 #include "coordsbuffer.h"
 
 #include <algorithm>
+#include <cmath>
 
 CoordsBuffer::CoordsBuffer(const size_t reserve)
 {
@@ -92,6 +93,31 @@ void CoordsBuffer::addTriangle(const Point& a, const Point& b, const Point& c)
     m_vertices.insert(m_vertices.end(),
         { static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x), static_cast<float>(b.y),
             static_cast<float>(c.x), static_cast<float>(c.y) });
+}
+
+void CoordsBuffer::addLineStrip(const std::span<const PointF> points, const float width)
+{
+    if (points.size() < 2 || !(width >= 1.0f))
+        return;
+    const float half = width / 2.0f;
+    m_vertices.reserve(m_vertices.size() + points.size() * 24);
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const PointF& a = points[i];
+        const PointF& b = points[i + 1];
+        const float dx = b.x - a.x;
+        const float dy = b.y - a.y;
+        const float length = std::hypot(dx, dy);
+        if (length > 0.0f) {
+            // The normal of the segment, half the width long.
+            const float nx = -dy / length * half;
+            const float ny = dx / length * half;
+            m_vertices.insert(m_vertices.end(),
+                { a.x + nx, a.y + ny, b.x + nx, b.y + ny, a.x - nx, a.y - ny, b.x + nx, b.y + ny, b.x - nx, b.y - ny,
+                    a.x - nx, a.y - ny });
+        }
+        if (i > 0)
+            addQuad(m_vertices, a.x - half, a.y - half, a.x + half, a.y + half);
+    }
 }
 
 void CoordsBuffer::addQuad(const float left, const float top, const float right, const float bottom, const float u1,

@@ -33,6 +33,11 @@ public:
     // A frame of the given width inside the rectangle, as four quads that do not overlap.
     void addBoundingRect(const Rect& dest, int lineWidth);
     void addTriangle(const Point& a, const Point& b, const Point& c);
+    // A connected line through the points, width pixels thick: one quad per segment, centred on it,
+    // and a square of the width on every point where two segments meet, so that bends have no
+    // gaps. Fewer than two points, or a width below 1, add nothing; two equal neighbours add only
+    // their square.
+    void addLineStrip(std::span<const PointF> points, float width);
     // One quad from its edges, with the texture coordinates of its corners in the same order: u1, v1
     // at the top-left corner and u2, v2 at the bottom-right one (mirrored when u2 < u1 or v2 < v1).
     void addQuad(float left, float top, float right, float bottom, float u1, float v1, float u2, float v2);

@@ -35,6 +35,14 @@ public:
     static ImagePtr loadFromMemory(std::string_view bytes, const std::string& name);
     static ImagePtr loadFromStream(std::istream& stream, const std::string& name);
 
+    // Side in pixels of one QR module: large enough for a phone camera at the image's own size.
+    static constexpr int QRModulePixels = 4;
+    // The QR code of the text's bytes (UTF-8 stays UTF-8), at medium error correction or better, as
+    // opaque black modules on opaque white with a quiet zone of border modules on every side (a
+    // negative border counts as none). Throws stdext::exception when no QR code holds the text or
+    // the picture would pass the image limits.
+    static ImagePtr fromQRCode(const std::string& code, int border);
+
     // PNG bytes of the image; throws stdext::exception when it cannot be encoded.
     std::string encodePNG() const;
     // Writes the PNG to a file; throws "failed to open file '{}' for write" when it cannot.

@@ -211,6 +211,20 @@ void Painter::drawSolidColor(const CoordsBuffer& buffer, const DrawMode mode)
     draw(*m_drawSolidColorProgram, buffer, mode);
 }
 
+void Painter::drawLine(const std::span<const PointF> points, const int width, const Color& color)
+{
+    if (!m_lineCoords)
+        m_lineCoords = std::make_unique<CoordsBuffer>();
+    m_lineCoords->clear();
+    m_lineCoords->addLineStrip(points, static_cast<float>(width));
+    if (m_lineCoords->isEmpty())
+        return;
+    const Color previous = m_color;
+    m_color = color;
+    drawSolidColor(*m_lineCoords);
+    m_color = previous;
+}
+
 void Painter::draw(PainterShaderProgram& program, const CoordsBuffer& buffer, const DrawMode mode)
 {
     const bool textured = buffer.isTextured();

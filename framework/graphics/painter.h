@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 
 #include <framework/util/color.h>
+#include <framework/util/point.h>
 #include <framework/util/rect.h>
 #include <framework/util/size.h>
 
@@ -77,6 +80,9 @@ public:
     // The buffer's vertices in the colour, with the built-in solid-colour program whatever program
     // is set.
     void drawSolidColor(const CoordsBuffer& buffer, DrawMode mode = Triangles);
+    // A connected line through the points, width pixels thick, in the colour, with the built-in
+    // solid-colour program; the painter's colour is left as it was.
+    void drawLine(std::span<const PointF> points, int width, const Color& color);
 
     const Size& getResolution() const { return m_resolution; }
     const Matrix3& getProjectionMatrix() const { return m_projectionMatrix; }
@@ -121,6 +127,8 @@ private:
     PainterShaderProgramPtr m_drawSolidColorProgram;
     PainterShaderProgramPtr m_drawTextureShapedProgram;
     PainterShaderProgramPtr m_drawPlainColorProgram;
+    // The vertices of the last line, kept so that lines drawn every frame allocate nothing.
+    std::unique_ptr<CoordsBuffer> m_lineCoords;
 };
 
 // Between Graphics::init and Graphics::terminate; null otherwise.

@@ -69,6 +69,9 @@ public:
         m_atlasRegions[kind].store(region, std::memory_order_release);
     }
 
+    // The picture that create() will upload; null once it is uploaded. Read on the render thread, or
+    // on any thread while no render thread runs.
+    const ImagePtr& getPendingImage() const { return m_image; }
     uint32_t getUniqueId() const { return m_uniqueId; }
     // The GL name; 0 while no GL object exists.
     uint32_t getId() const { return m_id.load(); }

@@ -45,7 +45,7 @@ void registerParticles();
 // html: g_html.
 void registerHtml();
 
-// ui: g_ui, UIWidget, the layout classes and UIParticles.
+// ui: g_ui, UIWidget, the layout classes, UIQrCode and UIParticles.
 void registerUserInterface();
 
 // net: g_proxy, Server, Connection, Protocol, InputMessage and OutputMessage.

@@ -1,5 +1,6 @@
-// The interface as scripts see it: the manager g_ui, the widget class, the layout classes and the
-// particle widget, in the order of their registration. Main thread, during start-up.
+// The interface as scripts see it: the manager g_ui, the widget class, the layout classes, the QR
+// code widget and the particle widget, in the order of their registration. Main thread, during
+// start-up.
 #include "luaapi.h"
 
 #include <framework/luaengine/luainterface.h>
@@ -9,6 +10,7 @@
 #include <framework/ui/uihorizontallayout.h>
 #include <framework/ui/uimanager.h>
 #include <framework/ui/uiparticles.h>
+#include <framework/ui/uiqrcode.h>
 #include <framework/ui/uiverticallayout.h>
 #include <framework/ui/uiwidget.h>
 
@@ -464,6 +466,17 @@ void registerLayouts()
     g_lua.bindClassMemberFunction<G>("getCellSpacing", &G::getCellSpacing);
 }
 
+void registerQrCodeWidget()
+{
+    using Q = UIQrCode;
+    g_lua.registerClass<Q, UIWidget>();
+    g_lua.bindClassStaticFunction<Q>("create", [] { return std::make_shared<UIQrCode>(); });
+    g_lua.bindClassMemberFunction<Q>("getCode", &Q::getCode);
+    g_lua.bindClassMemberFunction<Q>("getCodeBorder", &Q::getCodeBorder);
+    g_lua.bindClassMemberFunction<Q>("setCode", &Q::setCode);
+    g_lua.bindClassMemberFunction<Q>("setCodeBorder", &Q::setCodeBorder);
+}
+
 void registerParticlesWidget()
 {
     using P = UIParticles;
@@ -485,5 +498,6 @@ void registerUserInterface()
     registerWidgetText();
     registerWidgetFlex();
     registerLayouts();
+    registerQrCodeWidget();
     registerParticlesWidget();
 }

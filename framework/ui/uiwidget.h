@@ -429,6 +429,9 @@ public:
     void parseImageStyle(const QVMLNodePtr& styleNode);
     // An empty source removes the image; with base64 the source is the picture's bytes in Base64.
     void setImageSource(const std::string& source, bool base64 = false);
+    // A texture made in memory as the image, the source left as it is; null removes the image. A
+    // widget without a width or height, or that auto-resizes, takes the texture's size.
+    void setImageTexture(const TexturePtr& texture);
     void setImageClip(const Rect& clip);
     void setImageOffsetX(int x);
     void setImageOffsetY(int y);

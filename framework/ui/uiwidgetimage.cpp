@@ -82,11 +82,9 @@ void UIWidget::parseImageStyle(const QVMLNodePtr& styleNode)
 
 void UIWidget::setImageSource(const std::string& source, const bool base64)
 {
-    invalidateImageCache();
-    repaint();
     if (source.empty()) {
-        m_imageTexture = nullptr;
         m_imageSource.clear();
+        setImageTexture(nullptr);
         return;
     }
 
@@ -103,6 +101,13 @@ void UIWidget::setImageSource(const std::string& source, const bool base64)
             g_logger.error("unable to load image '{}' of widget '{}': {}", source, m_id, e.what());
         }
     }
+    setImageTexture(texture);
+}
+
+void UIWidget::setImageTexture(const TexturePtr& texture)
+{
+    invalidateImageCache();
+    repaint();
     m_imageTexture = texture;
     if (!texture)
         return;

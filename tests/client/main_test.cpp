@@ -116,7 +116,10 @@ protected:
     } while (false)
 
 // Ends the run once the frame loop works, from a scheduled event.
-const std::string ExitSoon = "g_dispatcher.scheduleEvent(function() g_app.exit() end, 300)\n";
+// Native code holds a script's function weakly: the script keeps it, or a garbage collection before
+// the event runs would leave nothing to call.
+const std::string ExitSoon = "EXIT_SOON = function() g_app.exit() end\n"
+                             "g_dispatcher.scheduleEvent(EXIT_SOON, 300)\n";
 
 TEST_F(ProgramTest, HelpPrintsTheUsageTextExactly)
 {
@@ -166,8 +169,8 @@ TEST_F(ProgramTest, FatalMessageFromTheLogicTaskEndsTheProgram)
 {
     REQUIRE_DISPLAY();
     writeInit(
-        "function g_app.onRun() g_dispatcher.scheduleEvent(function() g_logger.fatal('fatal from the logic task') "
-        "end, 200) end\n");
+        "FATAL_LATER = function() g_logger.fatal('fatal from the logic task') end\n"
+        "function g_app.onRun() g_dispatcher.scheduleEvent(FATAL_LATER, 200) end\n");
     auto run = start();
     EXPECT_EQ(run->wait(), 255) << run->output();
     EXPECT_NE(run->output().find("fatal from the logic task"), std::string::npos) << run->output();
@@ -197,10 +200,12 @@ TEST_F(ProgramTest, RestartStartsTheProgramAgainWithTheSameOptions)
               "if g_resources.fileExists('/restarted') then\n"
               "  g_logger.info('MARK second run')\n"
               "  function g_app.onTerminate() g_logger.info('frame loop ended') end\n"
-              "  g_dispatcher.scheduleEvent(function() g_app.exit() end, 200)\n"
+              "  EXIT_LATER = function() g_app.exit() end\n"
+              "  g_dispatcher.scheduleEvent(EXIT_LATER, 200)\n"
               "else\n"
               "  g_resources.writeFileContents('/restarted', 'yes')\n"
-              "  g_dispatcher.scheduleEvent(function() g_app.restart() end, 200)\n"
+              "  RESTART_LATER = function() g_app.restart() end\n"
+              "  g_dispatcher.scheduleEvent(RESTART_LATER, 200)\n"
               "end\n");
     auto run = start({ "--keep-me" });
     // The new process writes to the same output and ends on its own; the output ends with it.
@@ -251,10 +256,12 @@ TEST_F(ProgramTest, OnCloseReturningTrueKeepsRunningAndLaterSignalsChangeNothing
     // then. The program ends itself once the test says its second signal has been sent.
     writeInit("function g_app.onRun() g_logger.info('MARK running') end\n"
               "function g_app.onClose()\n"
-              "  g_dispatcher.addEvent(function() g_logger.info('MARK kept') end)\n"
-              "  g_dispatcher.cycleEvent(function()\n"
+              "  KEPT = function() g_logger.info('MARK kept') end\n"
+              "  g_dispatcher.addEvent(KEPT)\n"
+              "  ALIVE = function()\n"
               "    if g_resources.fileExists('/second-sent') then g_logger.info('MARK alive') g_app.exit() end\n"
-              "  end, 20)\n"
+              "  end\n"
+              "  g_dispatcher.cycleEvent(ALIVE, 20)\n"
               "  return true\n"
               "end\n");
     auto run = start();
@@ -346,7 +353,8 @@ TEST_F(ProgramTest, ScreenshotHasTheWindowSize)
               "  g_app.exit()\n"
               "end\n"
               "function g_app.onRun()\n"
-              "  g_dispatcher.scheduleEvent(function() g_app.doScreenshot('shot.png') whenSaved() end, 500)\n"
+              "  SHOOT = function() g_app.doScreenshot('shot.png') whenSaved() end\n"
+              "  g_dispatcher.scheduleEvent(SHOOT, 500)\n"
               "end\n");
     auto run = start();
     EXPECT_EQ(run->wait(std::chrono::seconds(15)), 0) << run->output();
@@ -469,22 +477,19 @@ TEST_F(ProgramTest, ScriptsPlayOnAChannelThroughTheWaveWriter)
               "channel:setGain(0.5)\n"
               "channel:enqueue('/tone')\n"
               "local source\n"
-              "g_dispatcher.scheduleEvent(function()\n"
+              "STOP_CHANNEL = function()\n"
               "  channel:stop()\n"
               "  g_logger.info('CHANNEL ' .. tostring(channel:getId()) .. ' ' .. tostring(channel:getGain()))\n"
-              "end, "
-        + at(1600)
-        + ")\n"
-          "g_dispatcher.scheduleEvent(function()\n"
-          "  source = g_sounds.play('/tone')\n"
-          "  g_logger.info('CLASS ' .. source:getClassName())\n"
-          "end, "
-        + at(2400)
-        + ")\n"
-          "g_dispatcher.scheduleEvent(function() source:stop() end, "
-        + at(3800)
-        + ")\n"
-          "g_dispatcher.scheduleEvent(function() g_app.exit() end, "
+              "end\n"
+              "PLAY = function()\n"
+              "  source = g_sounds.play('/tone')\n"
+              "  g_logger.info('CLASS ' .. source:getClassName())\n"
+              "end\n"
+              "STOP_SOURCE = function() source:stop() end\n"
+              "EXIT_LATER = function() g_app.exit() end\n"
+              "g_dispatcher.scheduleEvent(STOP_CHANNEL, "
+        + at(1600) + ")\ng_dispatcher.scheduleEvent(PLAY, " + at(2400)
+        + ")\ng_dispatcher.scheduleEvent(STOP_SOURCE, " + at(3800) + ")\ng_dispatcher.scheduleEvent(EXIT_LATER, "
         + at(4300) + ")\n");
     auto run = start();
     EXPECT_EQ(run->wait(std::chrono::seconds(30 * Slowdown)), 0) << run->output();
@@ -540,7 +545,8 @@ TEST_F(ProgramTest, WithoutAnAudioDeviceScriptsRunSilent)
               "g_sounds.stopAll()\n"
               "say('DONE', tostring(onChannel == nil), channel:getId())\n"
               // The frame loop polls the closed manager until the exit.
-              "g_dispatcher.scheduleEvent(function() say('STILL RUNNING') g_app.exit() end, 500)\n");
+              "EXIT_LATER = function() say('STILL RUNNING') g_app.exit() end\n"
+              "g_dispatcher.scheduleEvent(EXIT_LATER, 500)\n");
     auto run = start();
     EXPECT_EQ(run->wait(std::chrono::seconds(20)), 0) << run->output();
     const std::string& out = run->output();

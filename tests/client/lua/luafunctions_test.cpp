@@ -53,14 +53,14 @@ TEST_F(ClientLuaFunctions, RegistrationHoldsEveryBuiltNameAndNothingElse)
     EXPECT_EQ(result.stale, "");
     EXPECT_EQ(result.unknown, "");
     // The framework's names with the interface, mouse, sound, particle and font services, g_atlas, g_html,
-    // the widgets' HTML methods and the widget text names, then g_game's features and versions,
-    // g_gameConfig, getOutfitColor and the two position functions, g_game's session functions,
+    // the widgets' HTML methods, the widget text names and the QR code widget, then g_game's features and
+    // versions, g_gameConfig, getOutfitColor and the two position functions, g_game's session functions,
     // ProtocolGame's two and g_game's plain requests; g_attachedEffects, AttachableObject, Thing,
     // Creature, Item and AttachedEffect; g_game's targets and local player; g_map's tile and position
-    // functions, Thing.getTile and Tile; g_things' two race lookups.
+    // functions, Thing.getTile and Tile; g_things' two race lookups; UIGraph.
     EXPECT_EQ(result.checked,
-        280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 4 + 5 + 9 + 21 + 11 + 12 + 1 + 2 + 29 + 2 + 110 + 5 + 11
-            + 55 + 49 + 31 + 34 + 10 + 22 + 1 + 38 + 2);
+        280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 4 + 5 + 9 + 21 + 5 + 11 + 12 + 1 + 2 + 29 + 2 + 110 + 5
+            + 11 + 55 + 49 + 31 + 34 + 10 + 22 + 1 + 38 + 2 + 15);
     std::cout << "checked " << result.checked << " names; " << result.notBuilt << " not built yet" << std::endl;
 }
 
@@ -178,6 +178,28 @@ g_gameConfig.loadFonts()
 )lua");
     EXPECT_EQ(g_gameConfig.getLastSupportedVersion(), 1098);
     EXPECT_TRUE(m_log.contains("The game's fonts cannot be loaded: there is no font manager"));
+}
+
+TEST_F(ClientLuaFunctions, GraphsAreFedFromScripts)
+{
+    run(R"lua(
+local graph = UIGraph.create()
+graph:setId('ping')
+assert(graph:getGraphsCount() == 0)
+graph:addValue(1, 5)
+assert(graph:createGraph() == 1 and graph:getGraphsCount() == 1)
+graph:setLineWidth(1, 2)
+graph:setLineColor(1, '#FF0000')
+graph:setCapacity(2)
+graph:addValue(1, 5)
+graph:addValue(1, 1, true)
+graph:setGraphVisible(3, false)
+graph:clear()
+assert(graph:getGraphsCount() == 0)
+)lua");
+    EXPECT_TRUE(m_log.contains("[UIGraph::addValue (ping)] Graph of index 1 out of bounds. Use:\n"
+                               "    if graph:getGraphsCount() == 0 then\n"));
+    EXPECT_TRUE(m_log.contains("[UIGraph::setGraphVisible (ping)] Graph of index 3 out of bounds."));
 }
 
 TEST_F(ClientLuaFunctions, PositionsAsTables)

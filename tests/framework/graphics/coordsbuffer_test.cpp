@@ -162,3 +162,27 @@ TEST(CoordsBufferTest, ManyRectanglesAtOnceEqualThemOneByOne)
     atOnce.addRects({});
     EXPECT_EQ(atOnce.getVertexCount(), 24u);
 }
+
+TEST(CoordsBufferTest, LineStripsAreQuadsAlongTheSegmentsWithSquaresAtTheBends)
+{
+    CoordsBuffer coords;
+    const std::vector<PointF> one { PointF(5, 5) };
+    coords.addLineStrip(one, 2);
+    const std::vector<PointF> bend { PointF(0, 10), PointF(20, 10), PointF(20, 30) };
+    coords.addLineStrip(bend, 0.5f);
+    EXPECT_TRUE(coords.isEmpty()) << "a single point or a width below 1 draws nothing";
+
+    coords.addLineStrip(bend, 2);
+    // Two segments of two triangles, one square at the bend.
+    ASSERT_EQ(coords.getVertexCount(), 18u);
+    const std::vector<float>& v = coords.vertices();
+    // The horizontal segment lies 1 pixel above and below y 10, from x 0 to 20.
+    const std::vector<float> first(v.begin(), v.begin() + 12);
+    EXPECT_EQ(first, (std::vector<float> { 0, 11, 20, 11, 0, 9, 20, 11, 20, 9, 0, 9 }));
+    // The vertical one 1 pixel left and right of x 20, from y 10 to 30.
+    const std::vector<float> second(v.begin() + 12, v.begin() + 24);
+    EXPECT_EQ(second, (std::vector<float> { 19, 10, 19, 30, 21, 10, 19, 30, 21, 30, 21, 10 }));
+    // The square at the bend covers 19 .. 21 both ways.
+    const std::vector<float> square(v.begin() + 24, v.end());
+    EXPECT_EQ(square, (std::vector<float> { 19, 9, 21, 9, 19, 11, 19, 11, 21, 9, 21, 11 }));
+}

@@ -1,6 +1,7 @@
 // The painter under Xvfb with Mesa, read back from the back buffer: the pixels a rectangle covers,
 // the six composition modes over a known background, scissor clipping, the row-vector transforms,
 // and the GL calls its record of the GL state saves.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -59,6 +60,23 @@ TEST_F(GraphicsTest, FilledRectangleCoversExactlyItsPixels)
         EXPECT_EQ(counter.total(), 0u);
     }
     EXPECT_TRUE(pixelsOf(pixels(), Color::red, Target).empty());
+}
+
+TEST_F(GraphicsTest, LinesCoverTheirWidthAlongEverySegmentAndKeepThePainterColour)
+{
+    g_painter->clear(Color::black);
+    g_painter->setColor(Color::blue);
+    // Pixel centres at .5: a line 2 wide along y 10 covers the rows 9 and 10.
+    const std::vector<PointF> points { PointF(4, 10), PointF(30, 10), PointF(30, 40) };
+    g_painter->drawLine(points, 2, Color::red);
+    const std::vector<uint32_t> drawn = pixels();
+    std::vector<Point> expected = pixelsIn(Rect(Point(4, 9), Point(30, 10)));
+    for (const Point& point : pixelsIn(Rect(Point(29, 11), Point(30, 39))))
+        expected.push_back(point);
+    std::sort(expected.begin(), expected.end(),
+        [](const Point& a, const Point& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    EXPECT_EQ(pixelsOf(drawn, Color::red, Target), expected);
+    EXPECT_EQ(g_painter->getColor(), Color::blue);
 }
 
 TEST_F(GraphicsTest, CompositionModesBlendAsTheirFunctionsSay)

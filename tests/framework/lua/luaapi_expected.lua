@@ -1,7 +1,7 @@
 -- Every name the framework's core Lua API binds: kind, owner and name, in registration order,
 -- and the Lua base of each class. Read by the registration completeness test.
 return {
- bases = {LoginHttp = "LuaObject", Config = "LuaObject", Module = "LuaObject", Event = "LuaObject", ScheduledEvent = "Event", Server = "LuaObject", Connection = "LuaObject", Protocol = "LuaObject", InputMessage = "LuaObject", OutputMessage = "LuaObject", SoundSource = "LuaObject", CombinedSoundSource = "SoundSource", StreamSoundSource = "SoundSource", SoundEffect = "LuaObject", SoundChannel = "LuaObject", UIWidget = "LuaObject", UILayout = "LuaObject", UIAnchorLayout = "UILayout", UIBoxLayout = "UILayout", UIVerticalLayout = "UIBoxLayout", UIHorizontalLayout = "UIBoxLayout", UIGridLayout = "UILayout", ShaderProgram = "LuaObject", PainterShaderProgram = "LuaObject", ParticleEffectType = "LuaObject", UIParticles = "UIWidget"},
+ bases = {LoginHttp = "LuaObject", Config = "LuaObject", Module = "LuaObject", Event = "LuaObject", ScheduledEvent = "Event", Server = "LuaObject", Connection = "LuaObject", Protocol = "LuaObject", InputMessage = "LuaObject", OutputMessage = "LuaObject", SoundSource = "LuaObject", CombinedSoundSource = "SoundSource", StreamSoundSource = "SoundSource", SoundEffect = "LuaObject", SoundChannel = "LuaObject", UIWidget = "LuaObject", UILayout = "LuaObject", UIAnchorLayout = "UILayout", UIBoxLayout = "UILayout", UIVerticalLayout = "UIBoxLayout", UIHorizontalLayout = "UIBoxLayout", UIGridLayout = "UILayout", ShaderProgram = "LuaObject", PainterShaderProgram = "LuaObject", ParticleEffectType = "LuaObject", UIQrCode = "UIWidget", UIParticles = "UIWidget"},
  {"global", "_G", "invalidateEventCache"},
  {"global", "_G", "torect"},
  {"global", "_G", "topoint"},
@@ -751,6 +751,11 @@ return {
  {"class", "UIGridLayout", "getNumLines"},
  {"class", "UIGridLayout", "getCellSize"},
  {"class", "UIGridLayout", "getCellSpacing"},
+ {"class", "UIQrCode", "create"},
+ {"class", "UIQrCode", "getCode"},
+ {"class", "UIQrCode", "getCodeBorder"},
+ {"class", "UIQrCode", "setCode"},
+ {"class", "UIQrCode", "setCodeBorder"},
  {"class", "UIParticles", "create"},
  {"class", "UIParticles", "addEffect"},
  {"class", "UIParticles", "setEffect"},

@@ -1,9 +1,14 @@
 // One widget with a background, a border, a nine-slice image and an icon, drawn by the interface's
-// own frame under the X server: each part lands on its hand-computed pixels.
+// own frame under the X server: each part lands on its hand-computed pixels; so do a graph's lines and
+// hover markers.
+#include <algorithm>
+
 #include <framework/app/graphicalapplication.h>
 #include <framework/graphics/drawpoolmanager.h>
 #include <framework/luaengine/luainterface.h>
+#include <framework/platform/inputevent.h>
 #include <framework/stdext/base64.h>
+#include <framework/ui/uigraph.h>
 #include <framework/ui/uimanager.h>
 #include <framework/ui/uiwidget.h>
 
@@ -99,6 +104,62 @@ TEST_F(WidgetScreenTest, BackgroundBorderNineSliceImageAndIconLandOnTheirPixels)
                 << e.what << " at " << e.at.x << "," << e.at.y << " in frame " << frame;
     }
     EXPECT_EQ(g_drawPool.get(FOREGROUND)->getPublishedFrames(), 2u);
+}
+
+TEST_F(WidgetScreenTest, GraphLinesAndHoverMarkersReachTheScreenThroughTheInterfacePool)
+{
+    // The game layer binds the class for scripts; here the widget only needs its Lua class to exist.
+    g_lua.registerClass<UIGraph, UIWidget>();
+    const auto graph = std::make_shared<UIGraph>();
+    g_ui.getRootWidget()->addChild(graph);
+    // Padding rect x 4 .. 43 (W 40), y 4 .. 33 (H 30); samples 0, 10, 10 step 20 pixels: the line
+    // rises from (4, 34) to (24, 4) and runs flat to (44, 4).
+    graph->setRect(Rect(4, 4, 40, 30));
+    graph->setShowLabels(false);
+    graph->createGraph();
+    graph->createGraph();
+    graph->setLineColor(1, Color::red);
+    graph->setLineWidth(1, 2);
+    graph->setLineColor(2, Color::green);
+    graph->setGraphVisible(2, false);
+    for (const int value : { 0, 10, 10 }) {
+        graph->addValue(1, value);
+        graph->addValue(2, value);
+    }
+
+    g_drawPool.repaint(FOREGROUND);
+    g_ui.render(FOREGROUND);
+    g_painter->clear(Color::black);
+    g_drawPool.draw();
+    // Two pixels thick about y 4: the rows 3 and 4.
+    for (const int x : { 26, 35, 43 }) {
+        EXPECT_EQ(rgb(pixelAt(x, 3)), rgb(Red)) << x;
+        EXPECT_EQ(rgb(pixelAt(x, 4)), rgb(Red)) << x;
+        EXPECT_EQ(rgb(pixelAt(x, 5)), 0u) << x;
+    }
+    EXPECT_EQ(rgb(pixelAt(45, 4)), 0u);
+    // The hidden graph draws nothing.
+    const std::vector<uint32_t> all = pixels();
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const uint32_t p) { return rgb(p) == rgb(Green); }), 0);
+
+    // Under the mouse at x 26 the nearest sample is the middle one, at (24, 4): a 5 x 5 marker in the
+    // line's colour from (21, 1), inside a white 7 x 7 one from (20, 0).
+    InputEvent move;
+    move.reset(Fw::MouseMoveInputEvent);
+    move.mousePos = Point(26, 20);
+    g_ui.inputEvent(move);
+    g_dispatcher.poll();
+    ASSERT_TRUE(graph->isHovered());
+    g_drawPool.repaint(FOREGROUND);
+    g_ui.render(FOREGROUND);
+    g_painter->clear(Color::black);
+    g_drawPool.draw();
+    EXPECT_EQ(graph->getGraph(1)->infoIndex, 1);
+    EXPECT_EQ(rgb(pixelAt(21, 1)), rgb(Red));
+    EXPECT_EQ(rgb(pixelAt(25, 5)), rgb(Red));
+    EXPECT_EQ(rgb(pixelAt(20, 0)), rgb(White));
+    EXPECT_EQ(rgb(pixelAt(26, 6)), rgb(White));
+    EXPECT_EQ(rgb(pixelAt(27, 7)), 0u);
 }
 
 } // namespace
