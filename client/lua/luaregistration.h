@@ -21,5 +21,6 @@ void registerItem();
 void registerAttachedEffect();
 // Player, Npc and Monster, which add nothing of their own, and LocalPlayer.
 void registerPlayerClasses();
+void registerLocalPlayer();
 
 } // namespace clientlua
