@@ -285,6 +285,8 @@ private:
     float m_jumpHeight { 0 };
     float m_jumpDuration { 0 };
     uint16_t m_staticWalkDuration { 0 };
+    // The ground speed of the step in progress's square, 0 until measured.
+    uint16_t m_stepGroundSpeed { 0 };
     uint8_t m_walkedPixels { 0 };
     uint8_t m_walkAnimationPhase { 0 };
     Qrv::Direction m_walkTurnDirection { Qrv::InvalidDirection };

@@ -36,14 +36,14 @@ bool isDiagonal(const Qrv::Direction direction)
 Qrv::Direction drawnDirection(const Qrv::Direction direction)
 {
     switch (direction) {
-    case Qrv::NorthEast:
-    case Qrv::SouthEast:
-        return Qrv::East;
-    case Qrv::NorthWest:
-    case Qrv::SouthWest:
-        return Qrv::West;
-    default:
-        return direction;
+        case Qrv::NorthEast:
+        case Qrv::SouthEast:
+            return Qrv::East;
+        case Qrv::NorthWest:
+        case Qrv::SouthWest:
+            return Qrv::West;
+        default:
+            return direction;
     }
 }
 
@@ -88,6 +88,7 @@ void Creature::walk(const Position& oldPos, const Position& newPos)
     }
 
     m_walking = true;
+    m_stepGroundSpeed = 0;
     m_walkTimer.restart();
     m_walkedPixels = 0;
     m_walkTurnDirection = Qrv::InvalidDirection;
@@ -147,11 +148,18 @@ uint16_t Creature::getStepDuration(const bool ignoreDiagonal, const Qrv::Directi
     if (!position.isValid())
         position = m_position;
 
-    uint16_t groundSpeed = 0;
-    if (CreatureMap* const map = CreatureMap::get())
-        groundSpeed = map->getGroundSpeed(position);
-    if (groundSpeed == 0)
-        groundSpeed = DefaultGroundSpeed;
+    // The square of the step in progress is measured once per step, as the server timed the step
+    // when it began; the walk updates ask for it every few milliseconds.
+    const bool ownStep = dir == Qrv::InvalidDirection && m_walking && position == m_lastStepToPosition;
+    uint16_t groundSpeed = ownStep ? m_stepGroundSpeed : 0;
+    if (groundSpeed == 0) {
+        if (CreatureMap* const map = CreatureMap::get())
+            groundSpeed = map->getGroundSpeed(position);
+        if (groundSpeed == 0)
+            groundSpeed = DefaultGroundSpeed;
+        if (ownStep)
+            m_stepGroundSpeed = groundSpeed;
+    }
 
     if (groundSpeed != m_stepCache.groundSpeed || m_speed != m_stepCache.speed) {
         const auto& [a, b, c] = g_gameFeatures.getSpeedFormula();
@@ -166,7 +174,8 @@ uint16_t Creature::getStepDuration(const bool ignoreDiagonal, const Qrv::Directi
         if ((version >= FirstBeatVersion || forced) && beat != 0)
             duration = (duration + beat - 1) - (duration + beat - 1) % beat;
 
-        double factor = isPlayer() ? g_gameConfig.getPlayerDiagonalWalkSpeed() : g_gameConfig.getCreatureDiagonalWalkSpeed();
+        double factor
+            = isPlayer() ? g_gameConfig.getPlayerDiagonalWalkSpeed() : g_gameConfig.getCreatureDiagonalWalkSpeed();
         if (version < FirstDiagonalFactorVersion && !forced)
             factor = 2.0;
 
@@ -179,8 +188,8 @@ uint16_t Creature::getStepDuration(const bool ignoreDiagonal, const Qrv::Directi
         m_stepCache.diagonalDuration = diagonal > 0 ? saturated(static_cast<uint64_t>(std::min(diagonal, 1e9))) : 0;
     }
 
-    uint32_t result = !ignoreDiagonal && isDiagonal(m_lastStepDirection) ? m_stepCache.diagonalDuration
-                                                                           : m_stepCache.duration;
+    uint32_t result
+        = !ignoreDiagonal && isDiagonal(m_lastStepDirection) ? m_stepCache.diagonalDuration : m_stepCache.duration;
     if (m_cameraFollowing && isLocalPlayer())
         result += 10 * std::max<size_t>(1, getUnconfirmedSteps());
     return saturated(result);
@@ -244,32 +253,32 @@ void Creature::updateWalkOffset(const uint8_t walkedPixels)
     const int back = size - walkedPixels;
     m_walkOffset = {};
     switch (m_direction) {
-    case Qrv::North:
-        m_walkOffset.y = back;
-        break;
-    case Qrv::South:
-        m_walkOffset.y = -back;
-        break;
-    case Qrv::East:
-        m_walkOffset.x = -back;
-        break;
-    case Qrv::West:
-        m_walkOffset.x = back;
-        break;
-    case Qrv::NorthEast:
-        m_walkOffset = { -back, back };
-        break;
-    case Qrv::SouthEast:
-        m_walkOffset = { -back, -back };
-        break;
-    case Qrv::SouthWest:
-        m_walkOffset = { back, -back };
-        break;
-    case Qrv::NorthWest:
-        m_walkOffset = { back, back };
-        break;
-    default:
-        break;
+        case Qrv::North:
+            m_walkOffset.y = back;
+            break;
+        case Qrv::South:
+            m_walkOffset.y = -back;
+            break;
+        case Qrv::East:
+            m_walkOffset.x = -back;
+            break;
+        case Qrv::West:
+            m_walkOffset.x = back;
+            break;
+        case Qrv::NorthEast:
+            m_walkOffset = { -back, back };
+            break;
+        case Qrv::SouthEast:
+            m_walkOffset = { -back, -back };
+            break;
+        case Qrv::SouthWest:
+            m_walkOffset = { back, -back };
+            break;
+        case Qrv::NorthWest:
+            m_walkOffset = { back, back };
+            break;
+        default:
+            break;
     }
 }
 
@@ -282,7 +291,8 @@ void Creature::updateWalkAnimation()
     int phases = own && !own->isNull() ? own->getAnimationPhases() : 0;
     if (m_outfit.hasMount()) {
         const ThingTypeList& mounts = g_things.getThingTypes(ThingCategoryCreature);
-        if (m_outfit.getMount() < mounts.size() && mounts[m_outfit.getMount()] && !mounts[m_outfit.getMount()]->isNull())
+        if (m_outfit.getMount() < mounts.size() && mounts[m_outfit.getMount()]
+            && !mounts[m_outfit.getMount()]->isNull())
             phases = mounts[m_outfit.getMount()]->getAnimationPhases();
     }
     const bool enhanced = g_gameFeatures.getFeature(Qrv::GameEnhancedAnimations);
@@ -323,8 +333,7 @@ void Creature::updateWalkingTile()
         return;
 
     const int size = spriteSize();
-    const Point displacement
-        = g_gameFeatures.getFeature(Qrv::GameNegativeOffset) ? Point() : getDrawnDisplacement();
+    const Point displacement = g_gameFeatures.getFeature(Qrv::GameNegativeOffset) ? Point() : getDrawnDisplacement();
     const Point reference(
         m_walkOffset.x + 2 * size - 1 - displacement.x, m_walkOffset.y + 2 * size - 1 - displacement.y);
 
@@ -472,6 +481,7 @@ void Creature::updateJump()
         const int side = sideOf(next, k);
         next = timeAt(side, rounded + 2 * side);
     }
-    const int64_t delay = std::clamp<int64_t>(next - m_jumpTimer.ticksElapsed(), 0, static_cast<int64_t>(m_jumpDuration));
+    const int64_t delay
+        = std::clamp<int64_t>(next - m_jumpTimer.ticksElapsed(), 0, static_cast<int64_t>(m_jumpDuration));
     g_dispatcher.scheduleEvent([creature = self()] { creature->updateJump(); }, static_cast<int>(delay));
 }

@@ -3,28 +3,25 @@
 // CPU of one update (step timing, pixels, frames, offset and walking tile), beside the same number
 // of plain timer callbacks that only work out the same offsets on the same cadence (the limit).
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include <framework/core/clock.h>
-#include <framework/core/resourcemanager.h>
+#include <framework/core/filestream.h>
 #include <framework/core/timer.h>
 #include <framework/events/eventdispatcher.h>
+#include <framework/luaengine/luainterface.h>
 
 #include <client/core/gameconfig.h>
-#include <client/game/client.h>
 #include <client/core/gamefeatures.h>
 #include <client/objects/creature.h>
 #include <client/things/thingtypemanager.h>
 
-#include <bench/framework/ui/interfacefixture.h>
 #include <tests/client/objects/walkingmap.h>
-#include <tools/fixturemaker/fixtureset.h>
+#include <tools/fixturemaker/datwriter.h>
 
 namespace {
 
@@ -91,17 +88,20 @@ uint16_t groundAt(const int x, const int y)
 
 void BM_WalkingCreatures(benchmark::State& state)
 {
-    // The Lua state and the dispatcher, shared with the other benchmarks of the binary, and the
-    // creature classes, which every creature event looks its handlers up in.
-    ensureInterfaceCore();
+    // The dispatcher, as the application starts it (a second start keeps its queues). Creature
+    // events go nowhere without a Lua state; with one, they look their handlers up in the class
+    // chain of the counting creature.
+    g_dispatcher.init(2);
     static const bool registered = [] {
-        g_client.registerLuaFunctions();
-        g_lua.registerClass<CountingCreature, Creature>();
+        if (g_lua.hasState()) {
+            g_lua.registerClass<AttachableObject>();
+            g_lua.registerClass<Thing, AttachableObject>();
+            g_lua.registerClass<Creature, Thing>();
+            g_lua.registerClass<CountingCreature, Creature>();
+        }
         return true;
     }();
     benchmark::DoNotOptimize(registered);
-    const std::filesystem::path folder
-        = std::filesystem::temp_directory_path() / ("quarvel_bench_walking_" + std::to_string(getpid()));
     g_gameConfig.setLastSupportedVersion(2000);
     g_gameConfig.setSpriteSize(32);
     g_gameFeatures.setClientVersion(1098);
@@ -120,15 +120,14 @@ void BM_WalkingCreatures(benchmark::State& state)
     ground.groups = { still };
     dat.categories[ThingCategoryItem] = { ground };
     dat.categories[ThingCategoryCreature] = { outfit };
-    fixtures::writeFixtureSet(folder, "walking", dat);
+    const std::vector<uint8_t> bytes = fixtures::writeDat(dat).bytes;
     g_gameFeatures.setFeature(Qrv::GameSpritesU32, dat.format.spritesU32);
     g_gameFeatures.setFeature(Qrv::GameEnhancedAnimations, dat.format.enhancedAnimations);
     g_gameFeatures.setFeature(Qrv::GameIdleAnimations, dat.format.idleAnimations);
     g_gameFeatures.setFeature(Qrv::GameNegativeOffset, dat.format.negativeOffset);
-    g_resources.init(nullptr);
-    g_resources.addSearchPath(folder.string());
     g_things.init();
-    if (!g_things.loadDat("/walking.dat")) {
+    FileStream stream("walking.dat", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!g_things.loadDat(stream)) {
         state.SkipWithError("the fixture's thing types did not load");
         return;
     }
@@ -221,12 +220,9 @@ void BM_WalkingCreatures(benchmark::State& state)
     state.counters["limit_ns_per_update"] = timerNs;
     state.counters["ratio"] = timerNs > 0 ? walkNs / timerNs : 0;
     g_things.terminate();
-    g_resources.terminate();
     g_gameFeatures.setClientVersion(0);
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
 }
 
 } // namespace
 
-BENCHMARK(BM_WalkingCreatures)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WalkingCreatures)->Unit(benchmark::kMillisecond)->Iterations(3);

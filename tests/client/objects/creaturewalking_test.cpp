@@ -91,18 +91,13 @@ TEST_F(CreatureWalkingTest, StepTimesFollowVersionFormulaGroundAndBeat)
         uint16_t diagonal;
     };
     const Case cases[] = {
-        { 860, false, 220, 150, 50, 700, 16, 2100 },
-        { 810, false, 220, 150, 50, 681, 16, 1362 },
-        { 810, true, 220, 150, 50, 700, 16, 2100 },
-        { 1098, false, 220, 0, 50, 700, 16, 2100 }, // ground 0 walks as 150
+        { 860, false, 220, 150, 50, 700, 16, 2100 }, { 810, false, 220, 150, 50, 681, 16, 1362 },
+        { 810, true, 220, 150, 50, 700, 16, 2100 }, { 1098, false, 220, 0, 50, 700, 16, 2100 }, // ground 0 walks as 150
         { 1098, false, 220, -1, 50, 700, 16, 2100 }, // no tile walks as 150
-        { 1098, false, 220, 150, 100, 700, 16, 2100 },
-        { 1098, false, 300, 150, 100, 500, 15, 1500 },
+        { 1098, false, 220, 150, 100, 700, 16, 2100 }, { 1098, false, 300, 150, 100, 500, 15, 1500 },
         { 1098, false, 1, 150, 50, 65535, 16, 65535 }, // held, not wrapped
-        { 1098, false, 5, 150, 50, 30000, 16, 65535 },
-        { 760, false, 1000, 100, 50, 100, 3, 200 },
-        { 860, false, 0, 150, 50, 0, 0, 0 },
-        { 1098, false, 220, 150, 0, 681, 16, 2043 }, // a beat of 0 rounds nothing
+        { 1098, false, 5, 150, 50, 30000, 16, 65535 }, { 760, false, 1000, 100, 50, 100, 3, 200 },
+        { 860, false, 0, 150, 50, 0, 0, 0 }, { 1098, false, 220, 150, 0, 681, 16, 2043 }, // a beat of 0 rounds nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "version " << c.version << " speed " << c.speed << " ground " << c.ground

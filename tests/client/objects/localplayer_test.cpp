@@ -182,7 +182,8 @@ TEST_F(LocalPlayerTest, BalancesRaiseOnTheGameAndAddUpToTheMoney)
     m_player->setResourceBalance(0, 1000);
     m_player->setResourceBalance(1, 250);
     EXPECT_EQ(events(), "onResourcesBalanceChange 1000 100 0,onResourcesBalanceChange 250 0 1");
-    run("assert(P:getTotalMoney() == 1250) assert(P:getResourceBalance(1) == 250) assert(P:getResourceBalance(9) == 0)");
+    run("assert(P:getTotalMoney() == 1250) assert(P:getResourceBalance(1) == 250) assert(P:getResourceBalance(9) == "
+        "0)");
 }
 
 TEST_F(LocalPlayerTest, TheLevelPercentComesInHundredthsWithItsFeature)
@@ -242,7 +243,8 @@ TEST_F(LocalPlayerTest, SightCoversTheAwareRangeOnTheOwnFloorOnly)
         { Position(100, 100, 6), false },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(m_player->hasSight(c.position), c.seen) << c.position.x << ":" << c.position.y << ":" << int(c.position.z);
+        EXPECT_EQ(m_player->hasSight(c.position), c.seen)
+            << c.position.x << ":" << c.position.y << ":" << int(c.position.z);
     run("assert(P:hasSight({ x = 101, y = 100, z = 7 })) assert(not P:hasSight({ x = 100, y = 100, z = 6 }))");
 }
 
