@@ -12,6 +12,7 @@
 #include <framework/graphics/particlemanager.h>
 #include <framework/graphics/shadermanager.h>
 #include <framework/graphics/texturemanager.h>
+#include <framework/html/htmlmanager.h>
 #include <framework/luaengine/luainterface.h>
 #include <framework/platform/x11window.h>
 #include <framework/sound/soundmanager.h>
@@ -136,6 +137,7 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
     });
 
     g_ui.init();
+    g_html.init();
     g_graphics.setAtlasSizes(
         g_configs.getMapAtlasSize(), g_configs.getForegroundAtlasSize(), g_configs.getMaxAtlasSize());
     g_graphics.init();
@@ -175,6 +177,8 @@ void GraphicalApplication::terminate()
 {
     g_particles.terminate();
     g_ui.terminate();
+    // After the widgets: their destruction hands their HTML nodes back.
+    g_html.terminate();
     Application::terminate();
     g_sounds.terminate();
     g_shaders.terminate();

@@ -42,6 +42,9 @@ void registerShaders();
 void registerShaderPrograms();
 void registerParticles();
 
+// html: g_html.
+void registerHtml();
+
 // ui: g_ui, UIWidget, the layout classes and UIParticles.
 void registerUserInterface();
 

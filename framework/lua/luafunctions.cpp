@@ -33,7 +33,7 @@ void Application::registerLuaFunctions()
     registerGraphics();
     registerTextures();
     registerFonts();
-    // The HTML service comes here when it exists.
+    registerHtml();
     registerUserInterface();
     registerShaders();
     registerShaderPrograms();

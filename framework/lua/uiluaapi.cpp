@@ -231,6 +231,15 @@ void registerWidget()
     g_lua.bindClassMemberFunction<W>("getNextWidget", &W::getNextWidget);
     g_lua.bindClassMemberFunction<W>("getPrevWidget", &W::getPrevWidget);
     g_lua.bindClassMemberFunction<W>("hasAnchoredLayout", &W::hasAnchoredLayout);
+    g_lua.bindClassMemberFunction<W>("isOnHtml", &W::isOnHtml);
+    g_lua.bindClassMemberFunction<W>("append", &W::append);
+    g_lua.bindClassMemberFunction<W>("prepend", &W::prepend);
+    g_lua.bindClassMemberFunction<W>("insert", &W::insert);
+    g_lua.bindClassMemberFunction<W>("html", &W::html);
+    g_lua.bindClassMemberFunction<W>("remove", &W::remove);
+    g_lua.bindClassMemberFunction<W>("getHtmlId", &W::getHtmlId);
+    g_lua.bindClassMemberFunction<W>("querySelectorAll", &W::querySelectorAll);
+    g_lua.bindClassMemberFunction<W>("querySelector", &W::querySelector);
 }
 
 // The setters the base style keys land on, and their getters. Sides: 0 top, 1 right, 2 bottom, 3 left.

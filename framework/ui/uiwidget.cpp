@@ -12,6 +12,7 @@
 #include <framework/qvml/qvmlnode.h>
 
 #include "uianchorlayout.h"
+#include "uihtmlhooks.h"
 #include "uimanager.h"
 
 namespace {
@@ -389,6 +390,12 @@ void UIWidget::internalDestroy()
 
     callLuaField("onDestroy");
     releaseLuaFieldsTable();
+    if (m_htmlNode) {
+        // The node and the widget hold each other; the node leaves its tree and the pair is freed.
+        if (s_htmlHooks)
+            s_htmlHooks->detachHtmlNode(m_htmlNode);
+        m_htmlNode = nullptr;
+    }
     g_ui.onWidgetDestroy(self);
 }
 

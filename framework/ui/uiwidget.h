@@ -600,6 +600,26 @@ public:
     // Subclasses read their own style keys here.
     virtual void parseCustomStyle(const QVMLNodePtr&) { }
 
+    // The HTML side of a widget built from HTML (its node, its document and the markup services).
+    // A widget without a node is not on HTML: the queries answer nothing and change nothing.
+    static void setHtmlHooks(UIHtmlHooks* hooks) { s_htmlHooks = hooks; }
+    static UIHtmlHooks* getHtmlHooks() { return s_htmlHooks; }
+    bool isOnHtml() const { return m_htmlNode != nullptr; }
+    const HtmlNodePtr& getHtmlNode() const { return m_htmlNode; }
+    void setHtmlNode(HtmlNodePtr node) { m_htmlNode = std::move(node); }
+    uint32_t getHtmlDocumentId() const { return m_htmlDocumentId; }
+    void setHtmlDocumentId(const uint32_t id) { m_htmlDocumentId = id; }
+    const std::string& getHtmlId() const { return m_htmlId; }
+    void setHtmlId(std::string id) { m_htmlId = std::move(id); }
+    UIWidgetVector querySelectorAll(const std::string& selector) const;
+    UIWidgetPtr querySelector(const std::string& selector) const;
+    UIWidgetPtr append(const std::string& html);
+    // index is 1-based among the children.
+    UIWidgetPtr insert(int index, const std::string& html);
+    UIWidgetPtr prepend(const std::string& html);
+    UIWidgetPtr html(const std::string& html);
+    uint64_t remove(const std::string& selector);
+
     UIWidgetPtr static_self_cast() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
     // The widget's own handle from a query; the widget itself is not changed through it.
     UIWidgetPtr constSelf() const
@@ -624,6 +644,8 @@ private:
     void registerChildId(const UIWidgetPtr& child);
     void unregisterChildId(const UIWidgetPtr& child);
     void renumberChildren(size_t from, size_t to);
+    // Keeps a moved child's HTML node at the same place among this widget's node's children.
+    void mirrorHtmlChildMove(const UIWidgetPtr& child, size_t index);
     // The children whose enabled bit changes for the lock holder (or none): every other is disabled.
     void applyChildrenLock(const UIWidgetPtr& holder);
     void attachChild(const UIWidgetPtr& child);
@@ -757,5 +779,11 @@ private:
     uint8_t m_alignSelf { 0 };
     bool m_flexLayoutRunning { false };
 
+    // HTML.
+    HtmlNodePtr m_htmlNode;
+    std::string m_htmlId;
+    uint32_t m_htmlDocumentId { 0 };
+
     inline static std::atomic<uint32_t> s_widgetCounter { 0 };
+    inline static UIHtmlHooks* s_htmlHooks { nullptr };
 };

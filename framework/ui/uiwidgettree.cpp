@@ -11,6 +11,7 @@
 #include <framework/events/eventdispatcher.h>
 #include <framework/qvml/qvmlnode.h>
 
+#include "uihtmlhooks.h"
 #include "uilayout.h"
 #include "uimanager.h"
 #include "uiwidget.h"
@@ -124,6 +125,8 @@ void UIWidget::removeChild(const UIWidgetPtr& child)
     updateChildrenIndexStates();
     if (wasFocused && m_autoFocusPolicy != Fw::AutoFocusNone && !m_focusedChild)
         focusPreviousChild(Fw::ActiveFocusReason, true);
+    if (m_htmlNode && removed->m_htmlNode && s_htmlHooks)
+        s_htmlHooks->removeHtmlChild(m_htmlNode, removed->m_htmlNode);
     g_ui.onWidgetDisappear(removed);
 }
 
@@ -166,6 +169,7 @@ void UIWidget::lowerChild(const UIWidgetPtr& child)
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(pos));
     m_children.push_front(moved);
     renumberChildren(0, m_children.size());
+    mirrorHtmlChildMove(moved, 0);
     updateChildrenIndexStates();
 }
 
@@ -182,6 +186,7 @@ void UIWidget::raiseChild(const UIWidgetPtr& child)
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(pos));
     m_children.push_back(moved);
     renumberChildren(pos, m_children.size());
+    mirrorHtmlChildMove(moved, SIZE_MAX);
     updateChildrenIndexStates();
 }
 
@@ -203,6 +208,7 @@ void UIWidget::moveChildToIndex(const UIWidgetPtr& child, const int index)
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(from));
     m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(to), moved);
     renumberChildren(std::min(from, to), std::max(from, to) + 1);
+    mirrorHtmlChildMove(moved, to);
     updateChildrenIndexStates();
     updateLayout();
 }
@@ -230,6 +236,13 @@ void UIWidget::reorderChildren(const UIWidgetVector& widgets)
     }
     m_children.assign(widgets.begin(), widgets.end());
     renumberChildren(0, m_children.size());
+    if (m_htmlNode && s_htmlHooks) {
+        s_htmlHooks->clearHtmlChildren(m_htmlNode);
+        for (const UIWidgetPtr& widget : widgets) {
+            if (widget->m_htmlNode)
+                s_htmlHooks->moveHtmlChild(m_htmlNode, widget->m_htmlNode, SIZE_MAX);
+        }
+    }
     updateChildrenIndexStates();
     updateLayout();
 }
@@ -617,4 +630,10 @@ UIWidgetVector UIWidget::recursiveGetChildrenByStyleName(const std::string& name
         result.insert(result.end(), deeper.begin(), deeper.end());
     }
     return result;
+}
+
+void UIWidget::mirrorHtmlChildMove(const UIWidgetPtr& child, const size_t index)
+{
+    if (m_htmlNode && child->m_htmlNode && s_htmlHooks)
+        s_htmlHooks->moveHtmlChild(m_htmlNode, child->m_htmlNode, index);
 }

@@ -52,14 +52,14 @@ TEST_F(ClientLuaFunctions, RegistrationHoldsEveryBuiltNameAndNothingElse)
     EXPECT_EQ(result.surplus, "");
     EXPECT_EQ(result.stale, "");
     EXPECT_EQ(result.unknown, "");
-    // The framework's names with the interface, mouse, sound, particle and font services and g_atlas, then
-    // g_game's features and versions, g_gameConfig, getOutfitColor and the two position functions,
-    // g_game's session functions, ProtocolGame's two and g_game's plain requests; g_attachedEffects,
-    // AttachableObject, Thing, Creature, Item and AttachedEffect; g_game's targets and local player;
-    // Creature's walking and LocalPlayer's own state.
+    // The framework's names with the interface, mouse, sound, particle and font services, g_atlas, g_html
+    // and the widgets' HTML methods, then g_game's features and versions, g_gameConfig, getOutfitColor
+    // and the two position functions, g_game's session functions, ProtocolGame's two and g_game's plain
+    // requests; g_attachedEffects, AttachableObject, Thing, Creature, Item and AttachedEffect; g_game's
+    // targets and local player; Creature's walking and LocalPlayer's own state.
     EXPECT_EQ(result.checked,
-        280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 4 + 11 + 12 + 1 + 2 + 29 + 2 + 110 + 5 + 11 + 55 + 49 + 31
-            + 34 + 10 + 7 + 52);
+        280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 4 + 5 + 9 + 11 + 12 + 1 + 2 + 29 + 2 + 110 + 5 + 11 + 55
+            + 49 + 31 + 34 + 10 + 7 + 52);
     std::cout << "checked " << result.checked << " names; " << result.notBuilt << " not built yet" << std::endl;
 }
 

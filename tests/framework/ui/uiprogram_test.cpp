@@ -3,14 +3,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
 
 #include "programrun.h"
+#include "xpeer.h"
 
 namespace fs = std::filesystem;
 
@@ -56,70 +54,6 @@ function g_app.onRun()
   g_logger.info('MARK focused ' .. tostring(edit:isFocused()) .. ' ' .. tostring(panel:isFocused()))
 end
 )";
-
-class Peer
-{
-public:
-    explicit Peer(const std::string& display)
-        : m_display(XOpenDisplay(display.c_str()))
-    { }
-    ~Peer()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    Display* get() const { return m_display; }
-
-    // The program's viewable top-level window of that title and size; 0 until it is there.
-    ::Window findWindow(const std::string& title, const int width, const int height) const
-    {
-        ::Window root = 0, parent = 0;
-        ::Window* children = nullptr;
-        unsigned int count = 0;
-        ::Window found = 0;
-        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-            return 0;
-        for (unsigned int i = 0; i < count && !found; ++i) {
-            char* name = nullptr;
-            if (!XFetchName(m_display, children[i], &name) || !name)
-                continue;
-            const bool match = title == name;
-            XFree(name);
-            XWindowAttributes attributes {};
-            if (match && XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable
-                && attributes.width == width && attributes.height == height)
-                found = children[i];
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
-
-    void moveTo(const ::Window window, const int x, const int y) const
-    {
-        int rootX = 0, rootY = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child);
-        XTestFakeMotionEvent(m_display, DefaultScreen(m_display), rootX, rootY, CurrentTime);
-        XFlush(m_display);
-    }
-    void click() const
-    {
-        XTestFakeButtonEvent(m_display, Button1, True, CurrentTime);
-        XTestFakeButtonEvent(m_display, Button1, False, CurrentTime);
-        XFlush(m_display);
-    }
-    void key(const KeySym keysym) const
-    {
-        const KeyCode code = XKeysymToKeycode(m_display, keysym);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-        XFlush(m_display);
-    }
-
-private:
-    Display* m_display;
-};
 
 TEST(InterfaceProgram, SyntheticInputReachesTheRightWidget)
 {

@@ -1,0 +1,40 @@
+-- The showcase: builds its window from showcase.qvui and brings it to life.
+Showcase = {}
+
+local window
+
+function Showcase.init()
+  g_ui.importStyle('showcase')
+  g_particles.importParticle('sparks')
+  -- The window's interface follows the window: the root lays out by anchors.
+  local root = g_ui.getRootWidget()
+  if not root:getLayout() then
+    root:setLayout(UIAnchorLayout.create(root))
+  end
+  window = g_ui.displayUI('showcase')
+  if not window then
+    g_logger.error('showcase: the window could not be built')
+    return
+  end
+
+  local button = window:getChildById('playButton')
+  function button:onClick()
+    g_logger.info('showcase: the button was clicked')
+    return true
+  end
+
+  local sparks = UIParticles.create()
+  sparks:setId('sparks')
+  window:getChildById('sparkBox'):addChild(sparks)
+  sparks:fill('parent')
+  sparks:addEffect('sparks')
+
+  g_logger.info('showcase: ready')
+end
+
+function Showcase.terminate()
+  if window then
+    window:destroy()
+    window = nil
+  end
+end
