@@ -19,6 +19,18 @@ enum Direction : uint8_t
     InvalidDirection = 8,
 };
 
+// Skill numbers as the server sends them: 0 to 16.
+enum Skill : uint8_t
+{
+    LastSkill = 17,
+};
+
+// The player's inventory slots: 0 to 15.
+enum InventorySlot : uint8_t
+{
+    LastInventorySlot = 16,
+};
+
 // The mode of a chat or text message inside the program; on the wire every protocol version has
 // bytes of its own for them. Modes are referred to by number; 0 to 56 exist.
 enum MessageMode : uint8_t

@@ -164,6 +164,9 @@ public:
     // them below the session.
     void setSpeedFormula(const double a, const double b, const double c) { m_speedFormula = { a, b, c }; }
     const std::array<double, 3>& getSpeedFormula() const { return m_speedFormula; }
+    // The server's step granularity in ms, as the login gives it; step times are rounded up to it.
+    void setServerBeat(const uint16_t beat) { m_serverBeat = beat; }
+    uint16_t getServerBeat() const { return m_serverBeat; }
 
 private:
     [[noreturn]] static void throwOutOfRange(const char* message);
@@ -172,6 +175,7 @@ private:
     uint16_t m_clientVersion { 0 };
     uint16_t m_protocolVersion { 0 };
     std::array<double, 3> m_speedFormula { 0, 0, 0 };
+    uint16_t m_serverBeat { 50 };
 };
 
 extern GameFeatures g_gameFeatures;

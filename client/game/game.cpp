@@ -75,7 +75,7 @@ void Game::resetGameStates()
 {
     m_online = false;
     m_dead = false;
-    m_serverBeat = 50;
+    g_gameFeatures.setServerBeat(50);
     m_seq = 0;
     m_ping = -1;
     m_canExivaOptions = false;

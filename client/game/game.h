@@ -285,8 +285,9 @@ public:
     const std::vector<uint8_t>& getGMActions() const { return m_gmActions; }
     bool isGM() const { return !m_gmActions.empty(); }
 
-    uint16_t getServerBeat() const override { return m_serverBeat; }
-    void setServerBeat(const uint16_t beat) { m_serverBeat = beat; }
+    // Kept below the session with the features, where walking creatures read it.
+    uint16_t getServerBeat() const override { return g_gameFeatures.getServerBeat(); }
+    void setServerBeat(const uint16_t beat) { g_gameFeatures.setServerBeat(beat); }
     bool canReportBugs() const { return m_canReportBugs; }
     void setCanReportBugs(const bool enable) { m_canReportBugs = enable; }
     bool canExivaOptions() const { return m_canExivaOptions; }
@@ -351,7 +352,6 @@ private:
     bool m_canExivaOptions { false };
     uint8_t m_walkMaxSteps { 1 };
     uint8_t m_openPvpSituations { 0 };
-    uint16_t m_serverBeat { 50 };
     uint16_t m_pingDelay { 1000 };
     uint32_t m_pingsSent { 0 };
     uint32_t m_pingsReceived { 0 };

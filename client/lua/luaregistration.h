@@ -31,5 +31,6 @@ void registerThingTile();
 void registerTile();
 // The graph widget.
 void registerGraphWidget();
+void registerLocalPlayer();
 
 } // namespace clientlua

@@ -134,6 +134,10 @@ void registerCreature()
     g_lua.bindClassMethod<C>("setOutfit", &C::setOutfit);
     g_lua.bindClassMethod<C>("getOutfit", &C::getOutfit);
     g_lua.bindClassMethod<C>("getDirection", &C::getDirection);
+    g_lua.bindClassMethod<C>("getStepDuration", &C::getStepDuration);
+    g_lua.bindClassMethod<C>("getStepProgress", &C::getStepProgress);
+    g_lua.bindClassMethod<C>("getWalkTicksElapsed", &C::getWalkTicksElapsed);
+    g_lua.bindClassMethod<C>("getStepTicksLeft", &C::getStepTicksLeft);
     g_lua.bindClassMethod<C>("setDirection", &C::setDirection);
     g_lua.bindClassMethod<C>("setSkullTexture", &C::setSkullTexture);
     g_lua.bindClassMethod<C>("setShieldTexture", &C::setShieldTexture);
@@ -141,13 +145,16 @@ void registerCreature()
     g_lua.bindClassMethod<C>("setTypeTexture", &C::setTypeTexture);
     g_lua.bindClassMethod<C>("setIconTexture", &C::setIconTexture);
     g_lua.bindClassMethod<C>("setIconsTexture", &C::setIconsTexture);
+    g_lua.bindClassMethod<C>("setStaticWalking", &C::setStaticWalking);
     g_lua.bindClassMethod<C>("setManaPercent", &C::setManaPercent);
     g_lua.bindClassMethod<C>("showStaticSquare", &C::showStaticSquare);
     g_lua.bindClassMethod<C>("hideStaticSquare", &C::hideStaticSquare);
+    g_lua.bindClassMethod<C>("isWalking", &C::isWalking);
     g_lua.bindClassMethod<C>("isInvisible", &C::isInvisible);
     g_lua.bindClassMethod<C>("isDead", &C::isDead);
     g_lua.bindClassMethod<C>("isRemoved", &C::isRemoved);
     g_lua.bindClassMethod<C>("canBeSeen", &C::canBeSeen);
+    g_lua.bindClassMethod<C>("jump", &C::jump);
     g_lua.bindClassMethod<C>("setMountShader", &C::setMountShader);
     // Called with the colon syntax like the methods; a nil creature does nothing.
     g_lua.bindClassStaticFunction<C>("setNameShader", [](const CreaturePtr& creature, const std::string& name) {
@@ -178,7 +185,66 @@ void registerPlayerClasses()
     g_lua.registerClass<Player, Creature>();
     g_lua.registerClass<Npc, Creature>();
     g_lua.registerClass<Monster, Creature>();
-    g_lua.registerClass<LocalPlayer, Player>();
+    registerLocalPlayer();
+}
+
+void registerLocalPlayer()
+{
+    using L = LocalPlayer;
+    g_lua.registerClass<L, Player>();
+    g_lua.bindClassMethod<L>("setStates", &L::setStates);
+    g_lua.bindClassMethod<L>("setSkill", &L::setSkill);
+    g_lua.bindClassMethod<L>("setHealth", &L::setHealth);
+    g_lua.bindClassMethod<L>("setTotalCapacity", &L::setTotalCapacity);
+    g_lua.bindClassMethod<L>("setFreeCapacity", &L::setFreeCapacity);
+    g_lua.bindClassMethod<L>("setExperience", &L::setExperience);
+    g_lua.bindClassMethod<L>("setLevel", &L::setLevel);
+    g_lua.bindClassMethod<L>("setMana", &L::setMana);
+    g_lua.bindClassMethod<L>("setManaShield", &L::setManaShield);
+    g_lua.bindClassMethod<L>("setMagicLevel", &L::setMagicLevel);
+    g_lua.bindClassMethod<L>("setSoul", &L::setSoul);
+    g_lua.bindClassMethod<L>("setStamina", &L::setStamina);
+    g_lua.bindClassMethod<L>("setKnown", &L::setKnown);
+    g_lua.bindClassMethod<L>("setInventoryItem", &L::setInventoryItem);
+    g_lua.bindClassMethod<L>("getStates", &L::getStates);
+    g_lua.bindClassMethod<L>("getSkillLevel", &L::getSkillLevel);
+    g_lua.bindClassMethod<L>("getSkillBaseLevel", &L::getSkillBaseLevel);
+    g_lua.bindClassMethod<L>("getSkillLevelPercent", &L::getSkillLevelPercent);
+    g_lua.bindClassMethod<L>("getHealth", &L::getHealth);
+    g_lua.bindClassMethod<L>("getMaxHealth", &L::getMaxHealth);
+    g_lua.bindClassMethod<L>("getFreeCapacity", &L::getFreeCapacity);
+    g_lua.bindClassMethod<L>("getExperience", &L::getExperience);
+    g_lua.bindClassMethod<L>("getLevel", &L::getLevel);
+    g_lua.bindClassMethod<L>("getLevelPercent", &L::getLevelPercent);
+    g_lua.bindClassMethod<L>("getMana", &L::getMana);
+    g_lua.bindClassMethod<L>("getMaxMana", &L::getMaxMana);
+    g_lua.bindClassMethod<L>("getManaShield", &L::getManaShield);
+    g_lua.bindClassMethod<L>("getMaxManaShield", &L::getMaxManaShield);
+    g_lua.bindClassMethod<L>("getMagicLevel", &L::getMagicLevel);
+    g_lua.bindClassMethod<L>("getMagicLevelPercent", &L::getMagicLevelPercent);
+    g_lua.bindClassMethod<L>("getSoul", &L::getSoul);
+    g_lua.bindClassMethod<L>("getStamina", &L::getStamina);
+    g_lua.bindClassMethod<L>("getOfflineTrainingTime", &L::getOfflineTrainingTime);
+    g_lua.bindClassMethod<L>("getStoreExpBoostTime", &L::getStoreExpBoostTime);
+    g_lua.bindClassMethod<L>("getRegenerationTime", &L::getRegenerationTime);
+    g_lua.bindClassMethod<L>("getBaseMagicLevel", &L::getBaseMagicLevel);
+    g_lua.bindClassMethod<L>("getTotalCapacity", &L::getTotalCapacity);
+    g_lua.bindClassMethod<L>("getBaseCapacity", &L::getBaseCapacity);
+    g_lua.bindClassMethod<L>("getInventoryItem", &L::getInventoryItem);
+    g_lua.bindClassMethod<L>("hasEquippedItemId", &L::hasEquippedItemId);
+    g_lua.bindClassMethod<L>("getInventoryCount", &L::getInventoryCount);
+    // The player's own vocation; other creatures answer the creature's through the base chain.
+    g_lua.bindClassMethod<L>("getVocation", &L::getVocation);
+    g_lua.bindClassMethod<L>("getBlessings", &L::getBlessings);
+    g_lua.bindClassMethod<L>("isPremium", &L::isPremium);
+    g_lua.bindClassMethod<L>("isKnown", &L::isKnown);
+    g_lua.bindClassMethod<L>("hasSight", &L::hasSight);
+    g_lua.bindClassMethod<L>("isSupplyStashAvailable", &L::isSupplyStashAvailable);
+    g_lua.bindClassMethod<L>("getResourceBalance", &L::getResourceBalance);
+    g_lua.bindClassMethod<L>("setResourceBalance", &L::setResourceBalance);
+    g_lua.bindClassMethod<L>("getTotalMoney", &L::getTotalMoney);
+    g_lua.bindClassMethod<L>("getHarmony", &L::getHarmony);
+    g_lua.bindClassMethod<L>("isSerene", &L::isSerene);
 }
 
 void registerItem()

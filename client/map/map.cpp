@@ -14,6 +14,7 @@
 #include <client/core/gameconfig.h>
 #include <client/core/gamefeatures.h>
 #include <client/objects/creature.h>
+#include <client/objects/creaturemap.h>
 #include <client/objects/item.h>
 #include <client/objects/localplayer.h>
 
@@ -34,16 +35,46 @@ constexpr double StepDistance = 1.5;
 
 Map g_map;
 
+namespace {
+
+// What walking creatures, which live below the map, ask of it.
+class MapForCreatures final : public CreatureMap
+{
+public:
+    uint16_t getGroundSpeed(const Position& position) override
+    {
+        const TilePtr& tile = g_map.getTile(position);
+        return tile ? tile->getGroundSpeed() : 0;
+    }
+    WalkingTilePtr getTile(const Position& position) override { return g_map.getTile(position); }
+    WalkingTilePtr getOrCreateTile(const Position& position) override { return g_map.getOrCreateTile(position); }
+    // The map repaints and updates its views whatever the offset was.
+    void notifyCameraMove(const Point&) override { g_map.notifyCameraMove(); }
+    // A creature entering or leaving a tile as it walks counts as a clean of that tile.
+    void notifyWalkingTileUpdate(const Position& position, const CreaturePtr& creature) override
+    {
+        g_map.notifyTileUpdate(position, creature, TileUpdate::Clean);
+    }
+    uint8_t getAwareRangeLeft() const override { return g_map.getAwareRange().left; }
+    uint8_t getAwareRangeTop() const override { return g_map.getAwareRange().top; }
+};
+
+MapForCreatures g_mapForCreatures;
+
+} // namespace
+
 void Map::init()
 {
     m_floors.clear();
     m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
     resetAwareRange();
+    CreatureMap::set(&g_mapForCreatures);
 }
 
 void Map::terminate()
 {
     clean();
+    CreatureMap::set(nullptr);
 }
 
 TilePtr* Map::findSlot(const Position& position)

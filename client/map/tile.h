@@ -14,6 +14,7 @@
 
 #include <client/core/position.h>
 #include <client/objects/attachableobject.h>
+#include <client/objects/creaturemap.h>
 #include <client/objects/declarations.h>
 
 #include "declarations.h"
@@ -52,7 +53,7 @@ enum TileSelectType : uint8_t
     SelectFull = 2,
 };
 
-class Tile : public AttachableObject
+class Tile : public AttachableObject, public WalkingTile
 {
 public:
     // A stack position that asks for the place the thing's priority gives it.
@@ -86,8 +87,8 @@ public:
     ThingPtr getEffect(uint16_t effectId) const;
     bool hasEffects() const { return m_effects && !m_effects->empty(); }
 
-    void addWalkingCreature(const CreaturePtr& creature);
-    void removeWalkingCreature(const CreaturePtr& creature);
+    void addWalkingCreature(const CreaturePtr& creature) override;
+    void removeWalkingCreature(const CreaturePtr& creature) override;
 
     ItemPtr getGround() const;
     // What walking over the tile costs: 100 without ground, 0 for a ground without a type.
@@ -103,7 +104,7 @@ public:
     ThingPtr getTopMoveThing() const;
     ThingPtr getTopMultiUseThing() const;
 
-    const Position& getPosition() const { return m_position; }
+    const Position& getPosition() const override { return m_position; }
     uint32_t getFlags() const { return m_flags; }
     bool hasFlag(const uint32_t flag) const { return (m_flags & flag) != 0; }
 

@@ -19,6 +19,7 @@
 #include <client/things/thingtypemanager.h>
 
 #include "attachedeffect.h"
+#include "creaturemap.h"
 #include "objectluavaluecasts.h"
 
 namespace {
@@ -109,32 +110,29 @@ Point Creature::getDisplacement() const
     return Thing::getDisplacement();
 }
 
-int Creature::getDisplacementX() const
+Point Creature::getDrawnDisplacement() const
 {
     if (m_outfit.getCategory() == ThingCategoryItem)
-        return 0;
+        return {};
     if (m_outfit.getCategory() == ThingCategoryEffect)
-        return 8;
+        return { 8, 8 };
     if (m_outfit.hasMount()) {
         const ThingTypeList& mounts = g_things.getThingTypes(ThingCategoryCreature);
         if (m_outfit.getMount() < mounts.size() && isFound(mounts[m_outfit.getMount()]))
-            return mounts[m_outfit.getMount()]->getDisplacementX();
+            return mounts[m_outfit.getMount()]->getDisplacement();
     }
-    return Thing::getDisplacementX();
+    const ThingTypePtr& type = getThingType();
+    return isFound(type) ? type->getDisplacement() : Point();
+}
+
+int Creature::getDisplacementX() const
+{
+    return getDrawnDisplacement().x;
 }
 
 int Creature::getDisplacementY() const
 {
-    if (m_outfit.getCategory() == ThingCategoryItem)
-        return 0;
-    if (m_outfit.getCategory() == ThingCategoryEffect)
-        return 8;
-    if (m_outfit.hasMount()) {
-        const ThingTypeList& mounts = g_things.getThingTypes(ThingCategoryCreature);
-        if (m_outfit.getMount() < mounts.size() && isFound(mounts[m_outfit.getMount()]))
-            return mounts[m_outfit.getMount()]->getDisplacementY();
-    }
-    return Thing::getDisplacementY();
+    return getDrawnDisplacement().y;
 }
 
 int Creature::getExactSize(int, int, const int yPattern, int, int)
@@ -176,7 +174,13 @@ void Creature::onAppear()
         m_disappearEvent = nullptr;
     }
 
+    if (m_cameraFollowing && m_position != m_oldPosition) {
+        if (CreatureMap* const map = CreatureMap::get())
+            map->notifyCameraMove(m_walkOffset);
+    }
+
     if (m_removed) {
+        stopWalk();
         m_removed = false;
         callLuaField("onAppear");
         return;
@@ -189,9 +193,11 @@ void Creature::onAppear()
         && std::abs(m_position.y - m_oldPosition.y) <= 1;
     if (adjacent && m_allowAppearWalk) {
         m_allowAppearWalk = false;
+        walk(m_oldPosition, m_position);
         callLuaField("onWalk", m_oldPosition, m_position);
         return;
     }
+    stopWalk();
     callLuaField("onDisappear");
     callLuaField("onAppear");
 }
@@ -208,6 +214,7 @@ void Creature::onDisappear()
 void Creature::finishDisappearance()
 {
     m_removed = true;
+    stopWalk();
     callLuaField("onDisappear");
     // The local player keeps its position across a floor change or a teleport.
     if (!isLocalPlayer())
@@ -265,6 +272,9 @@ void Creature::setSpeed(const uint16_t speed)
             formula = std::max(1, static_cast<int>(std::floor(a * std::log(x + b) + c + 0.5)));
         m_formulaSpeed = static_cast<uint16_t>(std::min(formula, 65535));
     }
+    // The step in progress is timed again at once with the new speed.
+    if (m_walking)
+        nextWalkUpdate();
     callLuaField("onSpeedChange", speed, old);
 }
 

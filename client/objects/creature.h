@@ -65,6 +65,8 @@ public:
     Point getDisplacement() const override;
     int getDisplacementX() const override;
     int getDisplacementY() const override;
+    // Both displacements the drawing uses: the mount's when the creature rides one, else its own.
+    Point getDrawnDisplacement() const;
     // The largest trimmed size over the outfit's layers, at least the sprite size, cached until the
     // outfit changes.
     int getExactSize(
@@ -130,6 +132,39 @@ public:
     // Raises onCreate on the creature.
     void onCreate();
 
+    // A step of one square, timed like the server's own step: the creature slides from the old
+    // square onto the new one while its outfit cycles through the walking frames.
+    virtual void walk(const Position& oldPos, const Position& newPos);
+    // Ends a step in progress at once.
+    virtual void stopWalk();
+    virtual void terminateWalk();
+    // Called after every walk update.
+    virtual void onWalking() { }
+    // The step time in ms over the ground of the last step's square, or of the square one step in
+    // dir; a diagonal last step takes the diagonal time unless it is ignored.
+    uint16_t getStepDuration(bool ignoreDiagonal = false, Qrv::Direction dir = Qrv::InvalidDirection);
+    // Turns now, or when the step in progress ends.
+    void turn(Qrv::Direction direction);
+    // Walking frames without moving for as long as the duration is not 0.
+    void setStaticWalking(uint16_t duration);
+    // A lift along a parabola that peaks at height pixels halfway through duration ms.
+    void jump(int height, int duration);
+
+    bool isWalking() const { return m_walking; }
+    float getStepProgress() const;
+    int64_t getWalkTicksElapsed() const { return m_walkTimer.ticksElapsed(); }
+    float getStepTicksLeft() const;
+    uint8_t getWalkedPixels() const { return m_walkedPixels; }
+    const Point& getWalkOffset() const { return m_walkOffset; }
+    uint8_t getWalkAnimationPhase() const { return m_walkAnimationPhase; }
+    Qrv::Direction getLastStepDirection() const { return m_lastStepDirection; }
+    const Position& getLastStepFromPosition() const { return m_lastStepFromPosition; }
+    const Position& getLastStepToPosition() const { return m_lastStepToPosition; }
+    const WalkingTilePtr& getWalkingTile() const { return m_walkingTile; }
+    uint16_t getStaticWalkDuration() const { return m_staticWalkDuration; }
+    const PointF& getJumpOffset() const { return m_jumpOffset; }
+    uint16_t getWalkUpdateInterval() const { return m_stepCache.walkUpdateInterval; }
+
     const std::string& getName() const { return m_name; }
     const std::string& getNameShader() const { return m_nameShader; }
     uint8_t getHealthPercent() const { return m_healthPercent; }
@@ -189,6 +224,15 @@ public:
 
 protected:
     void onPositionChange(const Position& newPos, const Position& oldPos) override;
+    // The internal steps of a walk.
+    void nextWalkUpdate();
+    void updateWalk();
+    void updateWalkOffset(uint8_t walkedPixels);
+    void updateWalkAnimation();
+    void updateWalkingTile();
+    // Steps the player took ahead of the server that it has not confirmed yet; the followed local
+    // player's step time grows with them.
+    virtual size_t getUnconfirmedSteps() const { return 0; }
     void onAttachEffect(const AttachedEffectPtr& effect) override;
     void onAttachEffectDispatched(const AttachedEffectPtr& effect) override;
     void onDetachEffect(const AttachedEffectPtr& effect) override;
@@ -198,6 +242,20 @@ private:
     CreaturePtr self();
     void setTexture(TexturePtr& texture, const std::string& path);
     void finishDisappearance();
+    void cancelWalkUpdate();
+    // nextWalkUpdate with the reference the next update holds, taken from the one running.
+    void scheduleWalkUpdate(CreaturePtr holder);
+    void updateJump();
+
+    // The last step time computed, kept until the speed or the ground changes.
+    struct StepCache
+    {
+        uint16_t speed { 0 };
+        uint16_t groundSpeed { 0 };
+        uint16_t duration { 0 };
+        uint16_t walkUpdateInterval { 0 };
+        uint16_t diagonalDuration { 0 };
+    };
 
     struct Icons
     {
@@ -213,6 +271,27 @@ private:
     TexturePtr m_iconTexture;
     TexturePtr m_typingTexture;
     EventPtr m_disappearEvent;
+    EventPtr m_walkUpdateEvent;
+    EventPtr m_walkFinishEvent;
+    WalkingTilePtr m_walkingTile;
+    Timer m_walkTimer;
+    Timer m_walkAnimationTimer;
+    Timer m_jumpTimer;
+    StepCache m_stepCache;
+    Position m_lastStepFromPosition;
+    Position m_lastStepToPosition;
+    Point m_walkOffset;
+    PointF m_jumpOffset;
+    float m_jumpHeight { 0 };
+    float m_jumpDuration { 0 };
+    uint16_t m_staticWalkDuration { 0 };
+    // The ground speed of the step in progress's square, 0 until measured.
+    uint16_t m_stepGroundSpeed { 0 };
+    uint8_t m_walkedPixels { 0 };
+    uint8_t m_walkAnimationPhase { 0 };
+    Qrv::Direction m_walkTurnDirection { Qrv::InvalidDirection };
+    Qrv::Direction m_lastStepDirection { Qrv::InvalidDirection };
+    bool m_walking { false };
     std::string m_name;
     std::string m_nameShader;
     Position m_oldPosition;

@@ -10,6 +10,7 @@ class Creature;
 class Item;
 class LocalPlayer;
 class Thing;
+class WalkingTile;
 
 using AttachableObjectPtr = std::shared_ptr<AttachableObject>;
 using AttachedEffectPtr = std::shared_ptr<AttachedEffect>;
@@ -17,3 +18,4 @@ using CreaturePtr = std::shared_ptr<Creature>;
 using ItemPtr = std::shared_ptr<Item>;
 using LocalPlayerPtr = std::shared_ptr<LocalPlayer>;
 using ThingPtr = std::shared_ptr<Thing>;
+using WalkingTilePtr = std::shared_ptr<WalkingTile>;

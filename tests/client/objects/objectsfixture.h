@@ -39,6 +39,8 @@ constexpr uint16_t FourPhaseEffect = 1;
 constexpr uint16_t PlainOutfit = 1;
 // An outfit with mounted frames: two z patterns.
 constexpr uint16_t MountableOutfit = 2;
+// An outfit with a standing frame and two walking frames.
+constexpr uint16_t WalkingOutfit = 3;
 
 inline fixtures::FrameGroupSpec group(uint8_t patternX, uint8_t patternY, uint8_t phases = 1)
 {
@@ -82,7 +84,7 @@ inline fixtures::DatSpec datSpec()
     fixtures::FrameGroupSpec mounted = group(1, 1);
     mounted.patternZ = 2;
     mounted.sprites.assign(2, 1);
-    spec.categories[1] = { thing({}), thing({}, mounted) };
+    spec.categories[1] = { thing({}), thing({}, mounted), thing({}, group(1, 1, 3)) };
     spec.categories[2] = { thing({}, group(1, 1, 4)) };
     spec.categories[3] = { thing({}) };
     return spec;
