@@ -31,6 +31,7 @@ void Client::registerLuaFunctions()
     //   Paperdoll, StaticText, AnimatedText
     clientlua::registerPlayerClasses();
     //   Tile
-    //   UIItem, UIEffect, UIMissile, UISprite, UICreature, UIMap, g_sounds.getDebugSnapshot,
+    //   UIItem, UIEffect, UIMissile, UISprite, UICreature, UIMap
+    clientlua::registerSoundDebugSnapshot();
     //   UIMinimap, UIProgressRect, UIGraph, UIMapAnchorLayout
 }

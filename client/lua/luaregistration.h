@@ -21,5 +21,7 @@ void registerItem();
 void registerAttachedEffect();
 // Player, Npc and Monster, which add nothing of their own, and LocalPlayer.
 void registerPlayerClasses();
+// g_sounds.getDebugSnapshot, added to the framework's table.
+void registerSoundDebugSnapshot();
 
 } // namespace clientlua
