@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <optional>
 #include <random>
-#include <future>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -210,8 +210,8 @@ private:
     // Advances every playing source and drops, in place, the ones that have ended.
     void updateSources();
     // Both protocol plays: on channel channelId, recorded as secondary or not.
-    void playProtocolEffect(uint8_t source, uint16_t effectId, const TilePosition& position, int channelId,
-        bool secondary);
+    void playProtocolEffect(
+        uint8_t source, uint16_t effectId, const TilePosition& position, int channelId, bool secondary);
     TilePosition playerPosition() const;
     // Forgets the recent effects and the playback history.
     void clearGameSoundState();

@@ -32,8 +32,8 @@ constexpr uint64_t HistoryAge = 2500;
 constexpr int LeastVolume = 2;
 constexpr int NumberedChannels = 12;
 
-constexpr std::array<const char*, NumberedChannels + 1> ChannelNames { "Direct", "Music", "Ambient", "Effect",
-    "Spells", "Item", "Event", "Own", "Others", "Creature", "UI", "Bot", "Secondary" };
+constexpr std::array<const char*, NumberedChannels + 1> ChannelNames { "Direct", "Music", "Ambient", "Effect", "Spells",
+    "Item", "Event", "Own", "Others", "Creature", "UI", "Bot", "Secondary" };
 
 // What the debug snapshot calls a source by the channel it plays on.
 const char* sourceKind(const int channelId)
@@ -94,8 +94,7 @@ void SoundManager::playEffectSound(const uint8_t source, const uint16_t effectId
     playProtocolEffect(source, effectId, position, EffectChannel, false);
 }
 
-void SoundManager::playSecondaryEffectSound(
-    const uint8_t source, const uint16_t effectId, const TilePosition& position)
+void SoundManager::playSecondaryEffectSound(const uint8_t source, const uint16_t effectId, const TilePosition& position)
 {
     playProtocolEffect(source, effectId, position, SecondaryChannel, true);
 }
@@ -120,8 +119,8 @@ void SoundManager::playProtocolEffect(const uint8_t source, const uint16_t effec
         return;
     const auto distance = static_cast<float>(tileDistance(player, position));
     const float gain = attenuatedGain(baseGain, distance);
-    recordPlayback(source, effectId, *audioFileId, position, static_cast<uint32_t>(channelId), gain, distance,
-        secondary);
+    recordPlayback(
+        source, effectId, *audioFileId, position, static_cast<uint32_t>(channelId), gain, distance, secondary);
     if (m_debugMode)
         logDebugPlayback(source, effectId, *audioFileId, position, static_cast<uint32_t>(channelId), gain);
 }
@@ -179,8 +178,8 @@ bool SoundManager::playPositionalSound(const uint16_t effectId, const uint32_t a
     if (!source)
         return false;
     // Full to a side at the edge of hearing, in proportion before it.
-    const float side = std::clamp((static_cast<float>(position.x) - static_cast<float>(player.x)) * GainPerTile,
-        -1.0f, 1.0f);
+    const float side
+        = std::clamp((static_cast<float>(position.x) - static_cast<float>(player.x)) * GainPerTile, -1.0f, 1.0f);
     source->setSide(side);
     m_recentEffects[effectId] = nowMillis();
     return true;

@@ -99,8 +99,8 @@ protected:
     void advance(const int64_t millis) { setClock(m_millis + millis); }
 
     // The source the last play added, or null when it added none.
-    SoundSourcePtr play(const bool secondary, const uint16_t effectId, const TilePosition& position,
-        const uint8_t source = 3)
+    SoundSourcePtr play(
+        const bool secondary, const uint16_t effectId, const TilePosition& position, const uint8_t source = 3)
     {
         const size_t before = m_sounds.getPlayingSources().size();
         if (secondary)
