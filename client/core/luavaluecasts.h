@@ -11,6 +11,13 @@
 // nil and anything that is not a number) and pops it.
 long luaIntegerField(int table, const char* key);
 
+// Pushes the value by its own conversion and stores it as table[key] of the table just below it.
+template <typename T> void setLuaField(const char* const key, const T& value)
+{
+    push_luavalue(value);
+    g_lua.setField(key);
+}
+
 // The invalid position (65535, 65535, 255) becomes nil, any other a new table.
 int push_luavalue(const Position& position);
 // A table gives x and y as 32-bit integers and z as its low 8 bits, a missing field reading as 0;

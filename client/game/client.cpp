@@ -14,6 +14,7 @@
 #include <framework/ui/uimanager.h>
 
 #include "game.h"
+#include "gamesounds.h"
 
 Client g_client;
 
@@ -29,6 +30,7 @@ void Client::init(std::vector<std::string>&)
     // are reported from the versions that come with a catalogue.
     g_sounds.setVersionSources(
         [] { return uint32_t { g_game.getProtocolVersion() }; }, [] { return uint32_t { g_game.getClientVersion() }; });
+    gamesounds::install();
     if (m_luaRegistration)
         m_luaRegistration();
     g_things.init();
@@ -55,6 +57,7 @@ void Client::terminate()
     g_sprites.setAsyncTextureCheck({});
     g_game.terminate();
     g_map.terminate();
+    gamesounds::uninstall();
     g_gameConfig.terminate();
     g_gameConfig.setFontSource(nullptr);
     g_spriteAppearances.terminate();

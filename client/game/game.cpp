@@ -14,6 +14,7 @@
 #include <framework/net/clientversion.h>
 #include <framework/net/packetplayer.h>
 #include <framework/net/packetrecorder.h>
+#include <framework/sound/soundmanager.h>
 #include <framework/stdext/exception.h>
 #include <framework/stdext/time.h>
 
@@ -186,6 +187,8 @@ void Game::processDisconnect()
 {
     if (g_app.getTargetFps() != DisconnectedFps)
         g_app.setTargetFps(DisconnectedFps);
+    // Music on channel 1 goes on over the game's end; every other sound of the session stops.
+    g_sounds.resetGameSounds(1);
     m_online = false;
     raise("onGameEnd");
     if (m_connectionFailing) {

@@ -34,7 +34,8 @@ void Client::registerLuaFunctions()
     //   Paperdoll, StaticText, AnimatedText
     clientlua::registerPlayerClasses();
     clientlua::registerTile();
-    //   UIItem, UIEffect, UIMissile, UISprite, UICreature, UIMap, g_sounds.getDebugSnapshot,
+    //   UIItem, UIEffect, UIMissile, UISprite, UICreature, UIMap
+    clientlua::registerSoundDebugSnapshot();
     //   UIMinimap, UIProgressRect
     clientlua::registerGraphWidget();
     //   UIMapAnchorLayout

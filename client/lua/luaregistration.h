@@ -32,5 +32,7 @@ void registerTile();
 // The graph widget.
 void registerGraphWidget();
 void registerLocalPlayer();
+// g_sounds.getDebugSnapshot, added to the framework's table.
+void registerSoundDebugSnapshot();
 
 } // namespace clientlua

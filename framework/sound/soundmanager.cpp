@@ -108,6 +108,7 @@ void SoundManager::terminate()
     m_buffers.clear();
     m_channels.clear();
     m_catalogue.clearObjectStreams();
+    clearGameSoundState();
     m_soundFolder.clear();
     m_folderProtocolVersion = UINT32_MAX;
     m_audioEnabled = false;
@@ -138,6 +139,7 @@ void SoundManager::setAudioEnabled(const bool enabled)
     for (const auto& source : m_sources)
         source->stop();
     stopAllSources();
+    clearGameSoundState();
 }
 
 bool SoundManager::isAudioEnabled() const
@@ -287,6 +289,7 @@ void SoundManager::stopAll()
         source->stop();
     for (const auto& [id, channel] : m_channels)
         channel->stop(0);
+    clearGameSoundState();
 }
 
 void SoundManager::stopAllSources()

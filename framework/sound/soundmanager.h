@@ -6,8 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <future>
+#include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +21,7 @@
 #include <framework/sound/declarations.h>
 #include <framework/sound/protocolsoundsettings.h>
 #include <framework/sound/soundcatalogue.h>
+#include <framework/sound/sounddebuginfo.h>
 #include <framework/util/point.h>
 
 class SoundManager
@@ -28,6 +32,8 @@ public:
     using SettingsSource = ProtocolSoundSettings::SettingsSource;
     using GarbageCollector = std::function<void()>;
     using VersionSource = std::function<uint32_t()>;
+    // The local player's position; an invalid one while there is no player.
+    using PlayerPositionSource = std::function<TilePosition()>;
 
     SoundManager() = default;
     SoundManager(const SoundManager&) = delete;
@@ -101,6 +107,34 @@ public:
     // Plays a sound of the interface on the "UI" channel at full gain: the id names an audio file of
     // the catalogue, or else a numeric effect whose first file is played. Unknown ids play nothing.
     void playClientSoundEffect(int32_t soundId);
+
+    // The server's positional sound effects: the main one on the "Effect" channel, the secondary
+    // one on the "Secondary" channel. Dropped silently when the player's settings switch them off
+    // or mute them, when the same effect started less than a second ago, when the catalogue has
+    // nothing to play or when the effect is more than eight tiles away.
+    void playEffectSound(uint8_t source, uint16_t effectId, const TilePosition& position);
+    void playSecondaryEffectSound(uint8_t source, uint16_t effectId, const TilePosition& position);
+    // At the end of a game: everything stops but the channel kept and what plays on it, and the
+    // memory of recent effects goes.
+    void resetGameSounds(int keptChannelId);
+    bool isProtocolSoundAllowed(uint8_t source, uint16_t effectId) const;
+    bool wasEffectPlayedRecently(uint16_t effectId);
+    // The audio file an effect plays: its one file, or one of its random files.
+    std::optional<uint32_t> pickEffectSoundId(uint16_t effectId);
+    // Starts the file at the effect's distance and side from the player; whether a source started.
+    bool playPositionalSound(
+        uint16_t effectId, uint32_t audioFileId, const TilePosition& position, int channelId, float gain);
+    void recordPlayback(uint8_t source, uint16_t effectId, uint32_t audioFileId, const TilePosition& position,
+        uint32_t channelId, float gain, float distance, bool secondary);
+    // Keeps at most 32 records, none older than 2500 ms.
+    void prunePlaybackRecords(uint64_t now);
+    void logDebugPlayback(uint8_t source, uint16_t effectId, uint32_t audioFileId, const TilePosition& position,
+        uint32_t channelId, float gain) const;
+    const std::deque<SoundEventDebugInfo>& getPlaybackHistory() const { return m_playbackHistory; }
+
+    // One picture of the live sound system for scripts; it prunes the playback history.
+    SoundDebugSnapshot getDebugSnapshot();
+    static std::string getChannelName(int channelId);
     // Rebuilds the folder of the catalogue's files when the game's protocol version changed.
     void updateSoundFolder();
 
@@ -151,6 +185,7 @@ public:
     bool isPreloaded(const std::string& path) const { return m_buffers.contains(path); }
 
     void setSettingsSource(SettingsSource source) { m_settingsSource = std::move(source); }
+    void setPlayerPositionSource(PlayerPositionSource source) { m_playerPositionSource = std::move(source); }
     void setGarbageCollector(GarbageCollector collector) { m_garbageCollector = std::move(collector); }
     void setVersionSources(VersionSource protocolVersion, VersionSource clientVersion)
     {
@@ -174,6 +209,12 @@ private:
     void takeStreamFiles();
     // Advances every playing source and drops, in place, the ones that have ended.
     void updateSources();
+    // Both protocol plays: on channel channelId, recorded as secondary or not.
+    void playProtocolEffect(
+        uint8_t source, uint16_t effectId, const TilePosition& position, int channelId, bool secondary);
+    TilePosition playerPosition() const;
+    // Forgets the recent effects and the playback history.
+    void clearGameSoundState();
 
     ALCdevice* m_device { nullptr };
     ALCcontext* m_context { nullptr };
@@ -196,7 +237,16 @@ private:
     // number of drops in one pass wraps it.
     uint32_t m_droppedSources { 0 };
 
+    // When each protocol effect last started a source, in milliseconds of the program clock, and
+    // when the old entries were last swept out.
+    absl::flat_hash_map<uint16_t, uint64_t> m_recentEffects;
+    uint64_t m_lastEffectPurge { 0 };
+    // The recent positional plays, oldest first.
+    std::deque<SoundEventDebugInfo> m_playbackHistory;
+    std::mt19937 m_random { std::random_device {}() };
+
     SettingsSource m_settingsSource;
+    PlayerPositionSource m_playerPositionSource;
     GarbageCollector m_garbageCollector;
     VersionSource m_protocolVersionSource;
     VersionSource m_clientVersionSource;

@@ -16,6 +16,7 @@
 #include <framework/net/clientversion.h>
 #include <framework/net/connection.h>
 #include <framework/net/packetrecorder.h>
+#include <framework/sound/soundmanager.h>
 #include <framework/util/crypt.h>
 #include <tools/gameserver/gameserver.h>
 
@@ -252,12 +253,16 @@ TEST_F(SessionTest, AReplayedRecordingPlaysAsPlayerInRecord)
     const std::filesystem::path path = folder / "session-replay.rec";
     // A login message (id 1, beat 50, three flag bytes), then the game start.
     std::ofstream(path) << "< 0 17010000003200000000\n< 0 0f\n";
+    // A sound effect of the session, which its end forgets.
+    g_sounds.recordPlayback(1, 7, 1, { .x = 10, .y = 10, .z = 7, .valid = true }, 3, 1.0f, 0, false);
+    ASSERT_EQ(g_sounds.getPlaybackHistory().size(), 1u);
     run("g_game.playRecord('session-replay.rec')");
     run("assert(g_game.getCharacterName() == 'Player' and g_game.getWorldName() == 'Record')");
     // The end of the recording ends the session like a server closing it.
     ASSERT_TRUE(pollUntil([] { return count("onGameEnd") > 0; })) << events();
     EXPECT_EQ(events(), "onLogin; onEnterGame; onGameStart; onGameEnd");
     EXPECT_EQ(g_game.getProtocolGame(), nullptr);
+    EXPECT_TRUE(g_sounds.getPlaybackHistory().empty());
     std::filesystem::remove(path);
 }
 

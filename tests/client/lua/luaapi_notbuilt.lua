@@ -408,7 +408,6 @@ return {
  "UIMap.setFloorFading",
  "UIMap.clearTiles",
  "UIMap.setDrawHarmony",
- "g_sounds.getDebugSnapshot",
  "UIMinimap.create",
  "UIMinimap.zoomIn",
  "UIMinimap.zoomOut",

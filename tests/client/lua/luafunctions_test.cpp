@@ -15,10 +15,14 @@
 #include <client/game/client.h>
 #include <client/game/game.h>
 #include <client/game/messagemodetable.h>
+#include <client/lua/soundluavaluecasts.h>
 #include <client/things/thingluavaluecasts.h>
 #include <framework/app/graphicalapplication.h>
+#include <framework/core/clock.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/luaengine/luainterface.h>
+#include <framework/sound/soundchannel.h>
+#include <framework/sound/soundmanager.h>
 
 #include "client/game/sessionstate.h"
 #include "framework/lua/luaapicheck.h"
@@ -58,10 +62,10 @@ TEST_F(ClientLuaFunctions, RegistrationHoldsEveryBuiltNameAndNothingElse)
     // ProtocolGame's two and g_game's plain requests; g_attachedEffects, AttachableObject, Thing,
     // Creature, Item and AttachedEffect; g_game's targets and local player; g_map's tile and position
     // functions, Thing.getTile and Tile; g_things' two race lookups; UIGraph; Creature's walking and
-    // LocalPlayer's own state.
+    // LocalPlayer's own state; g_sounds.getDebugSnapshot.
     EXPECT_EQ(result.checked,
         280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 4 + 5 + 9 + 21 + 5 + 11 + 12 + 1 + 2 + 29 + 2 + 110 + 5
-            + 11 + 55 + 49 + 31 + 34 + 10 + 22 + 1 + 38 + 2 + 15 + 7 + 52);
+            + 11 + 55 + 49 + 31 + 34 + 10 + 22 + 1 + 38 + 2 + 15 + 7 + 52 + 1);
     std::cout << "checked " << result.checked << " names; " << result.notBuilt << " not built yet" << std::endl;
 }
 
@@ -439,6 +443,86 @@ assert(n == 2 and L.color == 215 and L.intensity == 3)
     EXPECT_FALSE(luavalue_cast(-1, light));
     g_lua.pop();
     run("assert(getOutfitColor(9).r == 191 and getOutfitColor(9).g == 255 and getOutfitColor(133).b == 255)");
+}
+
+TEST_F(ClientLuaFunctions, SoundDebugSnapshotAsTables)
+{
+    // Without a device audio is off whatever the switch says; the records keep their exact values.
+    std::string master;
+    g_sounds.setSettingsSource([&master](const std::string& key) { return key == "soundMaster" ? master : ""; });
+    g_clock.set(int64_t { 5'000'000'000 } * 1000);
+    g_sounds.recordPlayback(3, 7, 0xF0000001u, { .x = 100, .y = 200, .z = 7, .valid = true }, 12, 0.5f, 2.0f, true);
+    g_sounds.getChannel(2)->setGain(0.25f);
+    run(R"lua(
+local function keys(t)
+  local list = {}
+  for k in pairs(t) do list[#list + 1] = k end
+  table.sort(list)
+  return table.concat(list, ',')
+end
+local s = g_sounds.getDebugSnapshot()
+assert(keys(s) == 'audioEnabled,channels,debugMode,events,items,masterActivity,masterVolume,sources,totalSources', keys(s))
+assert(s.audioEnabled == false and s.debugMode == false and s.masterVolume == 100)
+assert(s.masterActivity == 0 and s.totalSources == 0 and #s.sources == 0 and #s.items == 0)
+assert(#s.channels == 12)
+for id, c in ipairs(s.channels) do
+  assert(keys(c) == 'activeSources,activity,enabled,gain,id,name', keys(c))
+  assert(c.id == id and c.enabled == true and c.activeSources == 0 and c.activity == 0)
+  assert(c.gain == (id == 2 and 0.25 or 1), id .. ' ' .. c.gain)
+end
+assert(s.channels[1].name == 'Music' and s.channels[10].name == 'UI' and s.channels[12].name == 'Secondary')
+assert(#s.events == 1)
+local e = s.events[1]
+assert(keys(e) == 'ageMs,audioFileId,channelId,distance,fileName,gain,position,secondary,soundEffectId,soundSource,timestamp', keys(e))
+assert(e.timestamp == 5000000000, string.format('%.0f', e.timestamp))
+assert(e.audioFileId == 4026531841 and e.soundEffectId == 7 and e.soundSource == 3 and e.channelId == 12)
+assert(e.ageMs == 0 and e.secondary == true and e.gain == 0.5 and e.distance == 2 and e.fileName == '')
+assert(keys(e.position) == 'x,y,z' and e.position.x == 100 and e.position.y == 200 and e.position.z == 7)
+)lua");
+    for (const auto& [value, volume] : { std::pair { "-5", 0 }, std::pair { "250", 100 }, std::pair { "", 100 } }) {
+        master = value;
+        run(std::string("assert(g_sounds.getDebugSnapshot().masterVolume == ") + std::to_string(volume) + ")");
+    }
+
+    // The element records and the catalogue's effects as the binder pushes them.
+    SoundItemDebugInfo item;
+    item.itemId = 5;
+    item.effectId = 9;
+    item.itemCount = 2;
+    item.distance = 1.5f;
+    push_luavalue(item);
+    g_lua.setGlobal("ITEM");
+    SoundSourceDebugInfo source;
+    source.name = "/x.ogg";
+    source.channelName = "UI";
+    source.kind = "ui";
+    source.channelId = 10;
+    source.position = Point(-1, 0);
+    source.relative = true;
+    push_luavalue(source);
+    g_lua.setGlobal("SOURCE");
+    NumericSoundEffectInfo effect;
+    effect.clientId = 12;
+    effect.type = NUMERIC_SOUND_TYPE_EVENT;
+    effect.randomPitch = { 0.5f, 1.5f };
+    effect.soundId = 4;
+    push_luavalue(effect);
+    g_lua.setGlobal("EFFECT");
+    run(R"lua(
+assert(ITEM.position == nil and ITEM.itemId == 5 and ITEM.effectId == 9 and ITEM.audioFileId == 0)
+assert(ITEM.itemCount == 2 and ITEM.distance == 1.5 and ITEM.fileName == '')
+local n = 0
+for k in pairs(SOURCE.position) do n = n + 1 end
+assert(n == 2 and SOURCE.position.x == -1 and SOURCE.position.y == 0)
+assert(SOURCE.kind == 'ui' and SOURCE.channelId == 10 and SOURCE.relative and not SOURCE.looping)
+assert(EFFECT.clientId == 12 and EFFECT.type == 11 and EFFECT.soundId == 4)
+assert(EFFECT.randomPitch.min == 0.5 and EFFECT.randomPitch.max == 1.5 and EFFECT.randomVolume.max == 0)
+assert(type(EFFECT.randomSoundId) == 'table' and next(EFFECT.randomSoundId) == nil)
+)lua");
+    g_sounds.resetGameSounds(1);
+    g_sounds.getChannel(2)->setGain(1.0f);
+    g_sounds.setSettingsSource({});
+    g_clock.update();
 }
 
 } // namespace

@@ -134,8 +134,9 @@ protected:
     }
 
     // Runs the scene in a child process whose OpenAL writes to the wave file, with the folder
-    // mounted for the sound files the scene writes, and reads what the writer wrote.
-    std::optional<WaveAudio> render(const std::function<void()>& scene)
+    // mounted for the sound files the scene writes, and reads what the writer wrote. A scene that
+    // opens the device itself (the sound manager does) must close it before it returns.
+    std::optional<WaveAudio> render(const std::function<void()>& scene, const bool openDevice = true)
     {
         const EnvironmentOverride drivers("ALSOFT_DRIVERS", "wave");
         const EnvironmentOverride conf("ALSOFT_CONF", (m_dir / "alsoft.conf").string());
@@ -143,15 +144,19 @@ protected:
             {
                 g_resources.init(nullptr);
                 g_resources.addSearchPath(m_dir.string());
-                AudioDevice audio;
-                // The writer creates its file when the device opens.
-                if (!audio.isOpen() || !std::filesystem::exists(m_dir / "out.wav")) {
-                    std::fprintf(stderr, "no wave writer\n");
-                    std::_Exit(3);
+                std::optional<AudioDevice> audio;
+                if (openDevice) {
+                    audio.emplace();
+                    // The writer creates its file when the device opens.
+                    if (!audio->isOpen() || !std::filesystem::exists(m_dir / "out.wav")) {
+                        std::fprintf(stderr, "no wave writer\n");
+                        std::_Exit(3);
+                    }
                 }
                 scene();
                 // Only closing the device completes the file's header.
-                audio.close();
+                if (audio)
+                    audio->close();
                 g_resources.terminate();
                 std::_Exit(0);
             },

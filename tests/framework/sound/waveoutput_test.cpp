@@ -4,10 +4,14 @@
 #include <chrono>
 #include <thread>
 
+#include <framework/core/clock.h>
 #include <framework/sound/soundfile.h>
+#include <framework/sound/soundmanager.h>
+#include <framework/sound/soundsource.h>
 #include <framework/sound/streamsoundsource.h>
 #include <tools/fixturemaker/oggwriter.h>
 
+#include "sounds.pb.h"
 #include "waveoutput.h"
 
 namespace {
@@ -171,4 +175,64 @@ TEST_F(WaveOutputTest, DownMixKeepsTheChosenChannel)
     const float ratio = sum(left, stretches[1]) / sum(right, stretches[1]);
     EXPECT_GT(ratio, 0.8f);
     EXPECT_LT(ratio, 1.25f);
+}
+
+TEST_F(WaveOutputTest, AnEffectSoundsFromItsSide)
+{
+    const auto audio = render(
+        [this] {
+            writeFile("tone.ogg", fixtures::encodeOggVorbis(fixtures::sineTone(440, 22050, 1, 44100), 1, 44100));
+            quarvel::protobuf::sounds::Sounds bank;
+            auto* sound = bank.add_sound();
+            sound->set_id(1);
+            sound->set_filename("/tone.ogg");
+            for (const uint32_t id : { 1u, 2u }) {
+                auto* effect = bank.add_numeric_sound_effect();
+                effect->set_id(id);
+                effect->mutable_simple_sound_effect()->set_sound_id(1);
+            }
+            writeFile("bank.dat", bank.SerializeAsString());
+            writeFile("catalog-sound.json", R"([{"type": "sounds", "file": "bank.dat"}])");
+
+            SoundManager sounds;
+            sounds.setPlayerPositionSource([] { return TilePosition { .x = 500, .y = 500, .z = 7, .valid = true }; });
+            sounds.init();
+            if (!sounds.isAudioEnabled() || !sounds.loadClientFiles("/"))
+                std::_Exit(3);
+            sounds.preload("/tone.ogg");
+            // Two tiles to the left, then two to the right, each played to its end.
+            for (const auto& [id, x] : { std::pair { 1, 498 }, std::pair { 2, 502 } }) {
+                sounds.playEffectSound(3, static_cast<uint16_t>(id), { .x = x, .y = 501, .z = 7, .valid = true });
+                if (sounds.getPlayingSources().empty())
+                    std::_Exit(4);
+                const SoundSourcePtr source = sounds.getPlayingSources().back();
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (source->isPlaying() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                waitFor(std::chrono::milliseconds(100));
+            }
+            sounds.terminate();
+        },
+        false);
+    ASSERT_TRUE(audio);
+    ASSERT_EQ(audio->channels.size(), 2u);
+
+    const size_t window = static_cast<size_t>(audio->rate) / 20;
+    const std::vector<float> left = audio->windowRms(window, 0);
+    const std::vector<float> right = audio->windowRms(window, 1);
+    // The first half of the audible windows is the effect on the left, the rest the one on the right.
+    std::vector<size_t> audible;
+    for (size_t i = 0; i < left.size(); ++i) {
+        if (std::max(left[i], right[i]) > 0.01f)
+            audible.push_back(i);
+    }
+    ASSERT_GE(audible.size(), 12u);
+    float leftFirst = 0, rightFirst = 0, leftSecond = 0, rightSecond = 0;
+    for (size_t n = 0; n < audible.size(); ++n) {
+        const bool first = n < audible.size() / 2;
+        (first ? leftFirst : leftSecond) += left[audible[n]];
+        (first ? rightFirst : rightSecond) += right[audible[n]];
+    }
+    EXPECT_GT(leftFirst, 1.2f * rightFirst);
+    EXPECT_GT(rightSecond, 1.2f * leftSecond);
 }
