@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -90,6 +91,32 @@ public:
         const unsigned long value = XGetPixel(image, 0, 0);
         XDestroyImage(image);
         return static_cast<long>(value & 0xFFFFFF);
+    }
+
+    // A rectangle of the window as RGBA pixels, top row first, read from the screen; empty when it
+    // cannot be read.
+    std::vector<uint8_t> capture(const ::Window window, const int x, const int y, const int width, const int height) const
+    {
+        int rootX = 0, rootY = 0;
+        ::Window child = 0;
+        const ::Window root = DefaultRootWindow(m_display);
+        if (!XTranslateCoordinates(m_display, window, root, x, y, &rootX, &rootY, &child))
+            return {};
+        XImage* image = XGetImage(m_display, root, rootX, rootY, static_cast<unsigned>(width),
+            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        if (!image)
+            return {};
+        std::vector<uint8_t> rgba;
+        rgba.reserve(static_cast<size_t>(width) * height * 4);
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
+                const unsigned long value = XGetPixel(image, column, row);
+                rgba.insert(rgba.end(), { static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+                                            static_cast<uint8_t>(value), 0xFF });
+            }
+        }
+        XDestroyImage(image);
+        return rgba;
     }
 
     void moveTo(const ::Window window, const int x, const int y) const

@@ -11,7 +11,8 @@
 // nil and anything that is not a number) and pops it.
 long luaIntegerField(int table, const char* key);
 
-// Pushes the value by its own conversion and stores it as table[key] of the table just below it.
+// Pushes the value by its own conversion and stores it as table[key] of the table just below it:
+// how the game's records build their tables, each field through its own conversion.
 template <typename T> void setLuaField(const char* const key, const T& value)
 {
     push_luavalue(value);
@@ -24,10 +25,3 @@ int push_luavalue(const Position& position);
 // anything else, nil included, is refused and leaves the position as it was.
 bool luavalue_cast(int index, Position& position);
 
-// Sets table[key] of the table on top of the stack to the Lua form of a value: how the game's
-// records build their tables, each field through its own conversion.
-template <typename T> void setLuaField(const char* const key, const T& value)
-{
-    push_luavalue(value);
-    g_lua.setField(key);
-}

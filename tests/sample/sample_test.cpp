@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tools/fixturemaker/imagewriter.h>
 #include <tools/fixturemaker/sampleassets.h>
 
 #include "framework/sound/waveoutput.h"
@@ -79,6 +80,43 @@ float loudestIn(const fs::path& wave)
     return loudest;
 }
 
+// Whether some pixel of the rectangle is much brighter than the window's dark background: the ink
+// of a light text.
+bool hasInk(const Peer& peer, const ::Window window, const int x, const int y, const int width, const int height)
+{
+    const std::vector<uint8_t> pixels = peer.capture(window, x, y, width, height);
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        if (pixels[i] > 0x90 && pixels[i + 1] > 0x90 && pixels[i + 2] > 0x90)
+            return true;
+    }
+    return false;
+}
+
+// What zbarimg reads in a PNG of that rectangle; empty when it finds no code.
+std::string decodeQr(const Peer& peer, const ::Window window, const fs::path& folder, const int x, const int y,
+    const int width, const int height)
+{
+    const std::vector<uint8_t> pixels = peer.capture(window, x, y, width, height);
+    if (pixels.empty())
+        return {};
+    const fs::path picture = folder / "qr.png";
+    const std::vector<uint8_t> png = fixtures::encodePng(width, height, pixels);
+    std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+        static_cast<std::streamsize>(png.size()));
+    const std::string command = "zbarimg --quiet --raw '" + picture.string() + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return {};
+    std::string text;
+    char buffer[256];
+    while (fgets(buffer, sizeof(buffer), pipe))
+        text += buffer;
+    pclose(pipe);
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
 // The emblem's four quarters at the window's top-right corner, 16 pixels in from both edges.
 bool emblemAt(const Peer& peer, const ::Window window, const int windowWidth)
 {
@@ -114,7 +152,20 @@ TEST_F(SampleProgramTest, ShowsPlaysAndFollowsTheWindow)
     // The picture, the footer along the bottom edge and the button at the bottom-left corner.
     ASSERT_TRUE(Peer::waitUntil([&] { return emblemAt(peer, window, 800); }, Settle)) << run.output();
     EXPECT_EQ(peer.pixel(window, 400, 597), 0x3a5a80);
-    EXPECT_EQ(peer.pixel(window, 86, 568), 0x3a5a80);
+    EXPECT_EQ(peer.pixel(window, 24, 556), 0x3a5a80);
+
+    // The title in the TrueType font at the top-left corner, the line in the bitmap font under it
+    // and the button's caption; the space between the title and the sparks holds no text.
+    EXPECT_TRUE(Peer::waitUntil([&] { return hasInk(peer, window, 16, 16, 240, 28); }, Settle)) << "no title";
+    EXPECT_TRUE(hasInk(peer, window, 16, 44, 400, 24)) << "no bitmap-font line";
+    EXPECT_TRUE(hasInk(peer, window, 30, 558, 112, 20)) << "no caption on the button";
+    EXPECT_FALSE(hasInk(peer, window, 16, 120, 260, 80));
+
+    // The QR code under the emblem reads back as its text.
+    if (system("command -v zbarimg > /dev/null 2>&1") == 0)
+        EXPECT_EQ(decodeQr(peer, window, m_root, 800 - 16 - 140, 16 + 64 + 8, 140, 140), "quarvel showcase");
+    else
+        ADD_FAILURE() << "zbarimg (zbar-tools) is not installed";
 
     // The sparks light up their box, whose background is dark.
     const int boxLeft = (800 - 200) / 2;
@@ -133,7 +184,7 @@ TEST_F(SampleProgramTest, ShowsPlaysAndFollowsTheWindow)
 
     // Hovering lightens the button; a click plays its sound.
     peer.moveTo(window, 86, 568);
-    EXPECT_TRUE(Peer::waitUntil([&] { return peer.pixel(window, 86, 568) == 0x4a70a0; }, Settle));
+    EXPECT_TRUE(Peer::waitUntil([&] { return peer.pixel(window, 24, 556) == 0x4a70a0; }, Settle));
     peer.click();
     ASSERT_TRUE(run.waitFor("showcase: the button was clicked")) << run.output();
     // The wave writer renders as the sound plays: the click is in the file a moment later.

@@ -29,10 +29,19 @@ function Showcase.init()
   sparks:fill('parent')
   sparks:addEffect('sparks')
 
+  -- The graph follows the frame rate, one sample a second.
+  local graph = window:getChildById('fpsGraph')
+  local line = graph:createGraph()
+  graph:setLineColor(line, '#ffd070')
+  function g_app.onFps(fps)
+    graph:addValue(line, fps)
+  end
+
   g_logger.info('showcase: ready')
 end
 
 function Showcase.terminate()
+  g_app.onFps = nil
   if window then
     window:destroy()
     window = nil
