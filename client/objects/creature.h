@@ -271,8 +271,10 @@ private:
     TexturePtr m_iconTexture;
     TexturePtr m_typingTexture;
     EventPtr m_disappearEvent;
-    EventPtr m_walkUpdateEvent;
-    EventPtr m_walkFinishEvent;
+    // The dispatcher owns these events, whose callbacks hold the creature; the creature only watches
+    // them, or each would keep the other alive once the dispatcher let go.
+    std::weak_ptr<Event> m_walkUpdateEvent;
+    std::weak_ptr<Event> m_walkFinishEvent;
     WalkingTilePtr m_walkingTile;
     Timer m_walkTimer;
     Timer m_walkAnimationTimer;

@@ -92,10 +92,9 @@ void Creature::walk(const Position& oldPos, const Position& newPos)
     m_walkTimer.restart();
     m_walkedPixels = 0;
     m_walkTurnDirection = Qrv::InvalidDirection;
-    if (m_walkFinishEvent) {
-        m_walkFinishEvent->cancel();
-        m_walkFinishEvent = nullptr;
-    }
+    if (const EventPtr event = m_walkFinishEvent.lock())
+        event->cancel();
+    m_walkFinishEvent.reset();
     nextWalkUpdate();
 }
 
@@ -107,10 +106,9 @@ void Creature::stopWalk()
 
 void Creature::cancelWalkUpdate()
 {
-    if (m_walkUpdateEvent) {
-        m_walkUpdateEvent->cancel();
-        m_walkUpdateEvent = nullptr;
-    }
+    if (const EventPtr event = m_walkUpdateEvent.lock())
+        event->cancel();
+    m_walkUpdateEvent.reset();
 }
 
 void Creature::terminateWalk()
@@ -129,12 +127,12 @@ void Creature::terminateWalk()
     m_walking = false;
 
     // The stride stays for one beat, so a creature that walks on at once never stands in between.
-    if (m_walkFinishEvent)
-        m_walkFinishEvent->cancel();
+    if (const EventPtr event = m_walkFinishEvent.lock())
+        event->cancel();
     m_walkFinishEvent = g_dispatcher.scheduleEvent(
         [creature = self()] {
             creature->m_walkAnimationPhase = 0;
-            creature->m_walkFinishEvent = nullptr;
+            creature->m_walkFinishEvent.reset();
         },
         g_gameFeatures.getServerBeat());
 }
@@ -210,7 +208,7 @@ void Creature::scheduleWalkUpdate(CreaturePtr holder)
 
     // The running update hands its reference on to the next one.
     auto update = [creature = holder ? std::move(holder) : self()]() mutable {
-        creature->m_walkUpdateEvent = nullptr;
+        creature->m_walkUpdateEvent.reset();
         Creature& walker = *creature;
         walker.scheduleWalkUpdate(std::move(creature));
     };
