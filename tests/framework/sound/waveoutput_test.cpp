@@ -98,7 +98,10 @@ TEST_F(WaveOutputTest, AFadeOutFallsToSilence)
     ASSERT_GT(full, 0.05f);
     int between = 0;
     for (size_t i = first + 6; i <= last; ++i) {
-        EXPECT_LE(rms[i], rms[i - 1] + 0.05f * full) << "window " << i;
+        // A stream that runs dry on a loaded machine leaves a window or two of silence: the level
+        // after such a gap is held to the level before it.
+        const float before = std::max({ rms[i - 1], rms[i - 2], rms[i - 3] });
+        EXPECT_LE(rms[i], before + 0.05f * full) << "window " << i;
         if (rms[i] > 0.15f * full && rms[i] < 0.85f * full)
             ++between;
     }

@@ -505,7 +505,8 @@ TEST_F(GameServerTest, TheProgramServesOneClientAndReportsItsPort)
     std::string line;
     pollfd entry { out[0], POLLIN, 0 };
     char c = 0;
-    while (line.find('\n') == std::string::npos && ::poll(&entry, 1, 20000) > 0 && read(out[0], &c, 1) == 1)
+    // A sanitizer build on a loaded machine may take long to start; the wait ends with the line.
+    while (line.find('\n') == std::string::npos && ::poll(&entry, 1, 90000) > 0 && read(out[0], &c, 1) == 1)
         line += c;
     close(out[0]);
     ASSERT_FALSE(line.empty());
