@@ -148,6 +148,46 @@ public:
         const std::filesystem::path& home, const std::string& display, const bool dialogs = false,
         const Environment& environment = {})
     {
+        // The child's arguments and environment are made before the fork: a child of a process with
+        // threads may only make calls that take no lock, and an allocation or setenv could wait for
+        // ever on a lock another thread held at the fork.
+        std::vector<std::pair<std::string, std::string>> settings;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string text = *entry;
+            const size_t equals = text.find('=');
+            if (equals != std::string::npos)
+                settings.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+        }
+        const auto set = [&settings](const std::string& name, const std::string* value) {
+            std::erase_if(settings, [&name](const auto& setting) { return setting.first == name; });
+            if (value)
+                settings.emplace_back(name, *value);
+        };
+        const std::string one = "1";
+        const std::string nullDriver = "null";
+        const std::string homeText = home.string();
+        const std::string dataHome = (home / "data").string();
+        set("QUARVEL_NO_DIALOG", dialogs ? nullptr : &one);
+        set("ALSOFT_DRIVERS", &nullDriver);
+        set("HOME", &homeText);
+        set("XDG_DATA_HOME", &dataHome);
+        set("DISPLAY", display.empty() ? nullptr : &display);
+        for (const auto& [name, value] : environment)
+            set(name, &value);
+        std::vector<std::string> envText;
+        for (const auto& [name, value] : settings)
+            envText.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& text : envText)
+            envp.push_back(text.data());
+        envp.push_back(nullptr);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(ProgramPath.c_str()));
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        const std::string workDirText = workDir.string();
+
         int pipeFds[2];
         if (pipe2(pipeFds, O_CLOEXEC) != 0)
             return;
@@ -155,27 +195,9 @@ public:
         if (m_pid == 0) {
             dup2(pipeFds[1], STDOUT_FILENO);
             dup2(pipeFds[1], STDERR_FILENO);
-            if (chdir(workDir.c_str()) != 0)
+            if (chdir(workDirText.c_str()) != 0)
                 _exit(127);
-            if (dialogs)
-                unsetenv("QUARVEL_NO_DIALOG");
-            else
-                setenv("QUARVEL_NO_DIALOG", "1", 1);
-            setenv("ALSOFT_DRIVERS", "null", 1);
-            setenv("HOME", home.c_str(), 1);
-            setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-            if (display.empty())
-                unsetenv("DISPLAY");
-            else
-                setenv("DISPLAY", display.c_str(), 1);
-            for (const auto& [name, value] : environment)
-                setenv(name.c_str(), value.c_str(), 1);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(ProgramPath.c_str()));
-            for (const auto& arg : args)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(ProgramPath.c_str(), argv.data());
+            execve(ProgramPath.c_str(), argv.data(), envp.data());
             _exit(127);
         }
         close(pipeFds[1]);

@@ -491,14 +491,17 @@ TEST_F(GameServerTest, TheProgramServesOneClientAndReportsItsPort)
     std::ofstream(folder / "scenario.json") << R"({ "steps": [ { "send": ["0xAA/plain", "0x82"] } ], "limit": 20000 })";
     const std::string log = (folder / "log.jsonl").string();
 
+    // Everything the child needs is made before the fork: a child of a process with threads may only
+    // make the calls that take no lock (an allocation could wait for ever on a lock another thread held).
+    const std::string scenario = (folder / "scenario.json").string();
+    const std::string things = (folder / "things").string();
     int out[2];
     ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
-        const std::string scenario = (folder / "scenario.json").string();
         execl(program.c_str(), program.c_str(), "--profile", "860", "--scenario", scenario.c_str(), "--log",
-            log.c_str(), "--things", (folder / "things").c_str(), nullptr);
+            log.c_str(), "--things", things.c_str(), nullptr);
         _exit(127);
     }
     close(out[1]);
