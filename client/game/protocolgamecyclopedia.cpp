@@ -15,20 +15,15 @@
 #include "bosstiaryrecords.h"
 #include "game.h"
 #include "protocolgame.h"
+#include "recordfields.h"
 
 namespace {
+
+using recordfields::reserveFor;
 
 uint16_t clientVersion()
 {
     return g_gameFeatures.getClientVersion();
-}
-
-// Room for a list whose count came from the server, never more than the unread bytes could hold.
-template <typename T>
-void reserveFor(std::vector<T>& list, const size_t count, const InputMessage& message, const size_t leastBytesPerEntry)
-{
-    const size_t unread = static_cast<size_t>(std::max(message.getUnreadSize(), 0));
-    list.reserve(std::min(count, unread / leastBytesPerEntry));
 }
 
 Position readPosition(InputMessage& message)

@@ -13,11 +13,13 @@
 
 namespace recordfields {
 
-// Never more room than the unread bytes could hold, so a forged count costs nothing before the message
-// runs out.
-template <typename T> void reserveFor(std::vector<T>& list, const size_t count, const InputMessage& message)
+// Never more room than the unread bytes could hold (at leastBytesPerEntry each), so a forged count
+// costs nothing before the message runs out.
+template <typename T>
+void reserveFor(std::vector<T>& list, const size_t count, const InputMessage& message, const size_t leastBytesPerEntry = 1)
 {
-    list.reserve(std::min(count, static_cast<size_t>(std::max(message.getUnreadSize(), 0))));
+    const size_t unread = static_cast<size_t>(std::max(message.getUnreadSize(), 0));
+    list.reserve(std::min(count, unread / leastBytesPerEntry));
 }
 
 // A field of at most 32 unsigned bits: the Lua integer push carries it exactly.
