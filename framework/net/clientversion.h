@@ -4,6 +4,7 @@
 // code reads them on the logic thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -15,8 +16,14 @@ inline constexpr uint16_t BlockFrameVersion = 1405;
 // frame after it carries a sequence number.
 inline constexpr uint16_t SequencedPacketsVersion = 1200;
 
-uint16_t getClientVersion();
-void setClientVersion(uint16_t version);
+namespace detail {
+// Atomic so that a recorder or a test thread reading it never races the session's write; inline
+// because every outgoing message reads it.
+inline std::atomic<uint16_t> clientVersion { 0 };
+} // namespace detail
+
+inline uint16_t getClientVersion() { return detail::clientVersion.load(std::memory_order_relaxed); }
+inline void setClientVersion(const uint16_t version) { detail::clientVersion.store(version, std::memory_order_relaxed); }
 
 std::string getWorldName();
 void setWorldName(std::string name);

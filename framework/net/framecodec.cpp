@@ -73,7 +73,7 @@ FrameCodec::~FrameCodec()
     inflateEnd(m_zstream.get());
 }
 
-void FrameCodec::encode(OutputMessage& message)
+void FrameCodec::encodeFramed(OutputMessage& message)
 {
     const bool blocks = blockFrames();
     const bool wordField = m_sequenced || m_checksum;

@@ -13,7 +13,9 @@
 #include <span>
 #include <string_view>
 
+#include "clientversion.h"
 #include "declarations.h"
+#include "outputmessage.h"
 #include "xtea.h"
 
 struct z_stream_s;
@@ -62,7 +64,15 @@ public:
 
     // Sending: frames the message in place. Throws stdext::exception ("OutputMessage max buffer size
     // reached") when the padding does not fit; the packet counter then stays as it was.
-    void encode(OutputMessage& message);
+    void encode(OutputMessage& message)
+    {
+        // A plain frame is only its size field, and most sessions send plain frames: that case stays
+        // inline, the other layouts are framed out of line.
+        if (!(m_xtea || m_sequenced || m_checksum) && net::getClientVersion() < net::BlockFrameVersion)
+            message.writeMessageSize();
+        else
+            encodeFramed(message);
+    }
     void xteaEncrypt(OutputMessage& message) const;
 
     // Receiving, in the two steps in which the bytes arrive.
@@ -78,6 +88,7 @@ public:
     bool xteaDecrypt(InputMessage& message) const;
 
 private:
+    void encodeFramed(OutputMessage& message);
     bool stripBlockPadding(InputMessage& message, uint32_t available) const;
     FrameStatus inflate(InputMessage& message);
     FrameStatus inflateOneStream(InputMessage& message, uint8_t* output);

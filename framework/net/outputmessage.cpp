@@ -29,13 +29,6 @@ OutputMessagePtr OutputMessage::create()
     return std::make_shared<OutputMessage>();
 }
 
-void OutputMessage::reset()
-{
-    m_headerReserve = net::getClientVersion() >= net::BlockFrameVersion ? 7 : 8;
-    m_headerPos = m_writePos = m_headerReserve;
-    m_messageSize = 0;
-}
-
 void OutputMessage::setBuffer(const std::string_view bytes)
 {
     reset();
@@ -86,11 +79,6 @@ void OutputMessage::writeChecksum()
 void OutputMessage::writeSequence(const uint32_t sequence)
 {
     prependLittleEndian(sequence);
-}
-
-void OutputMessage::writeMessageSize()
-{
-    prependLittleEndian(static_cast<uint16_t>(m_messageSize));
 }
 
 void OutputMessage::writeBlockCount()

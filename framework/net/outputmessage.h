@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include <framework/luaengine/luaobject.h>
+#include <framework/net/clientversion.h>
 
 #include "declarations.h"
 
@@ -24,7 +25,13 @@ public:
 
     static OutputMessagePtr create();
 
-    void reset();
+    // Empties the message; the header reserve follows the client version's frame layout.
+    void reset()
+    {
+        m_headerReserve = net::getClientVersion() >= net::BlockFrameVersion ? 7 : 8;
+        m_headerPos = m_writePos = m_headerReserve;
+        m_messageSize = 0;
+    }
     void setBuffer(std::string_view bytes);
     std::string getBuffer() const;
 
@@ -48,7 +55,7 @@ public:
     // Header fields, each prepended in front of the header position; used by the frame codec.
     void writeChecksum();
     void writeSequence(uint32_t sequence);
-    void writeMessageSize();
+    void writeMessageSize() { prependLittleEndian(static_cast<uint16_t>(m_messageSize)); }
     void writeBlockCount();
     void writePaddingAmount();
     void writeHeaderU8(uint8_t value);
