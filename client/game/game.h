@@ -189,6 +189,8 @@ public:
     void requestQuickLootBlackWhiteList(uint8_t filter, uint16_t size, const std::vector<uint16_t>& itemIds);
     // Trade with a merchant and item information; a nil item sends nothing.
     void inspectNpcTrade(const ItemPtr& item);
+    void requestTrade(const ItemPtr& item, const CreaturePtr& creature);
+    void sendQuickLoot(uint8_t variant, const ItemPtr& item);
     void buyItem(const ItemPtr& item, uint16_t amount, bool ignoreCapacity, bool inBackpacks);
     void sellItem(const ItemPtr& item, uint16_t amount, bool ignoreEquipped);
     void requestItemInfo(const ItemPtr& item, uint8_t value);

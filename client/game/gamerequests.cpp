@@ -6,6 +6,7 @@
 #include <framework/core/logger.h>
 #include <framework/luaengine/luainterface.h>
 
+#include <client/objects/creature.h>
 #include <client/objects/item.h>
 
 #include "game.h"
@@ -349,6 +350,30 @@ void Game::inspectNpcTrade(const ItemPtr& item)
         return;
     if (ProtocolGame* const protocol = actionProtocol())
         protocol->sendInspectNpcTrade(static_cast<uint16_t>(item->getId()), static_cast<uint16_t>(item->getCount()));
+}
+
+void Game::requestTrade(const ItemPtr& item, const CreaturePtr& creature)
+{
+    if (!item || !creature)
+        return;
+    if (ProtocolGame* const protocol = actionProtocol())
+        protocol->sendRequestTrade(item->getPosition(), static_cast<uint16_t>(item->getId()),
+            static_cast<uint8_t>(item->getStackPos()), creature->getId());
+}
+
+void Game::sendQuickLoot(const uint8_t variant, const ItemPtr& item)
+{
+    ProtocolGame* const protocol = actionProtocol();
+    if (!protocol)
+        return;
+    if (!item) {
+        protocol->sendQuickLoot(variant, Position(0, 0, 0), 0, 0);
+        return;
+    }
+    // A position the item does not have goes out as the zero position.
+    const Position position = item->getPosition().isValid() ? item->getPosition() : Position(0, 0, 0);
+    protocol->sendQuickLoot(
+        variant, position, static_cast<uint16_t>(item->getId()), static_cast<uint8_t>(item->getStackPos()));
 }
 
 void Game::buyItem(const ItemPtr& item, const uint16_t amount, const bool ignoreCapacity, const bool inBackpacks)

@@ -114,6 +114,8 @@ void registerGameSession()
     g_lua.bindSingletonMethod("g_game", "buyItem", &Game::buyItem, &g_game);
     g_lua.bindSingletonMethod("g_game", "sellItem", &Game::sellItem, &g_game);
     g_lua.bindSingletonMethod("g_game", "requestItemInfo", &Game::requestItemInfo, &g_game);
+    g_lua.bindSingletonMethod("g_game", "requestTrade", &Game::requestTrade, &g_game);
+    g_lua.bindSingletonMethod("g_game", "sendQuickLoot", &Game::sendQuickLoot, &g_game);
     g_lua.bindSingletonMethod(
         "g_game", "requestQuickLootBlackWhiteList", &Game::requestQuickLootBlackWhiteList, &g_game);
     g_lua.bindSingletonMethod("g_game", "openContainerQuickLoot", &Game::openContainerQuickLoot, &g_game);

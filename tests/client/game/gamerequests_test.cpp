@@ -6,6 +6,7 @@
 #include <client/game/client.h>
 #include <client/game/game.h>
 #include <client/game/protocolgame.h>
+#include <client/map/map.h>
 #include <client/objects/creature.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/net/clientversion.h>
@@ -31,6 +32,7 @@ protected:
         LuaApiTest::SetUp();
         g_client.registerLuaFunctions();
         g_game.init();
+        g_map.init();
         sessiontest::recordGameEvents();
         run("g_game.onMarketLeave = function() events[#events + 1] = 'onMarketLeave' end");
         m_log.restart();
@@ -39,6 +41,7 @@ protected:
     void TearDown() override
     {
         g_game.terminate();
+        g_map.terminate();
         g_things.terminate();
         for (int i = 0; i < 10; ++i)
             Connection::poll();
@@ -168,6 +171,16 @@ TEST_F(GameRequestsTest, ScriptRequestsSendTheirMappedArgumentsOrNothing)
                 ["requestItemInfo",{"value":2,"itemId":108,"subType":5}],
                 ["sellItem",{"itemId":106,"subType":0,"amount":1,"ignoreEquipped":0}]])",
             nullptr },
+        // Trade and quick loot name the item by its place: on a tile its position and stack position (a
+        // newer item goes over it); quick loot without an item sends the zero place.
+        { "local coins = Item.create(103) g_map.addThing(coins, {x = 100, y = 200, z = 7}, -1) "
+          "g_map.addThing(Item.create(106), {x = 100, y = 200, z = 7}, -1) local bob = Creature.create() bob:setId(77) "
+          "g_game.requestTrade(coins, bob) g_game.requestTrade(nil, bob) g_game.requestTrade(coins, nil) "
+          "g_game.sendQuickLoot(1, coins) g_game.sendQuickLoot(2, nil)",
+            R"([["requestTrade",{"position":[100,200,7],"itemId":103,"stackPosition":1,"creatureId":77}],
+                ["quickLoot",{"position":[100,200,7],"itemId":103,"stackPosition":1}],
+                ["quickLoot",{"position":[0,0,0],"itemId":0,"stackPosition":0}]])",
+            nullptr },
         { "g_game.debugReport('a', 'b', 'c', 'd')",
             R"([["debugReport",{"first":"a","second":"b","third":"c","fourth":"d"}]])", nullptr },
         // The task board: bounty tasks, difficulties, weekly tasks, the shop, the talisman and preferences.
@@ -237,6 +250,7 @@ TEST_F(GameRequestsTest, ASessionThatMayNotActSendsNothing)
         g_game.browseField(here) g_game.changeMapAwareRange(1, 1) g_game.sendGmTeleport(here)
         g_game.sendStartOfflineTraining(1) g_game.sendTutorialChangeVocation(1) g_game.requestBless()
         g_game.requestQuickLootBlackWhiteList(1, 1, {1}) g_game.openContainerQuickLoot(1, 1, here, 1, 1, true)
+        g_game.requestTrade(Item.create(103), Creature.create()) g_game.sendQuickLoot(1, nil)
         g_game.inspectionNormalObject(here) g_game.inspectionObject(1, 1, 1) g_game.inspectCharacter(1, 1)
         g_game.openStore(1, 'a') g_game.requestStoreOffers('a', 'b', 1, 1) g_game.sendRequestStoreHome()
         g_game.sendRequestStorePremiumBoost() g_game.sendRequestUsefulThings(1)
