@@ -143,6 +143,8 @@ void Game::playRecord(const std::string& file)
     m_localPlayer = std::make_shared<LocalPlayer>();
     m_localPlayer->setName("Player");
     m_protocolGame = ProtocolGame::create();
+    // A record never connects, so the protocol is handed the player its messages describe.
+    m_protocolGame->setLocalPlayer(m_localPlayer);
     m_protocolGame->playRecord(player);
     m_characterName = "Player";
     m_worldName = "Record";
@@ -330,6 +332,19 @@ void Game::processDeath(const uint8_t deathType, const uint8_t penalty)
 {
     m_dead = true;
     g_lua.callGlobalField("g_game", "onDeath", static_cast<int>(deathType), static_cast<int>(penalty));
+}
+
+void Game::processPlayerModes(
+    const Qrv::FightModes fightMode, const Qrv::ChaseModes chaseMode, const bool safeFight, const Qrv::PVPModes pvpMode)
+{
+    m_fightMode = fightMode;
+    m_chaseMode = chaseMode;
+    m_safeFight = safeFight;
+    m_pvpMode = pvpMode;
+    g_lua.callGlobalField("g_game", "onFightModeChange", static_cast<int>(fightMode));
+    g_lua.callGlobalField("g_game", "onChaseModeChange", static_cast<int>(chaseMode));
+    g_lua.callGlobalField("g_game", "onSafeFightChange", safeFight);
+    g_lua.callGlobalField("g_game", "onPVPModeChange", static_cast<int>(pvpMode));
 }
 
 void Game::processGMActions(const std::vector<uint8_t>& actions)

@@ -97,6 +97,10 @@ public:
     void processEnterGame();
     void processGameStart();
     void processDeath(uint8_t deathType, uint8_t penalty);
+    // The server ended the attack: of the current target when the sequence is 0 or the last one sent.
+    void processAttackCancel(uint32_t sequence);
+    // The server's fight, chase, safe-fight and PvP modes, stored without comparing.
+    void processPlayerModes(Qrv::FightModes fightMode, Qrv::ChaseModes chaseMode, bool safeFight, Qrv::PVPModes pvpMode);
     void processPing();
     void processPingBack();
     void processGMActions(const std::vector<uint8_t>& actions);

@@ -31,6 +31,12 @@ void Game::attack(CreaturePtr creature)
     chooseTarget(TargetKind::Attack, std::move(creature));
 }
 
+void Game::processAttackCancel(const uint32_t sequence)
+{
+    if (m_attackingCreature && !m_attackingCreature->isRemoved() && (sequence == 0 || sequence == m_seq))
+        attack(nullptr);
+}
+
 void Game::follow(CreaturePtr creature)
 {
     chooseTarget(TargetKind::Follow, std::move(creature));

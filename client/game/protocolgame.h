@@ -223,6 +223,8 @@ public:
     bool isGameStartProcessed() const { return m_gameStartProcessed; }
     bool isMapKnown() const { return m_mapKnown; }
     const LocalPlayerPtr& getLocalPlayer() const { return m_localPlayer; }
+    // The player the server's messages describe; a connection takes the session's when it opens.
+    void setLocalPlayer(LocalPlayerPtr player) { m_localPlayer = std::move(player); }
 
     // Whether the login's password, token or session key are still held (they go once sent).
     bool holdsLoginSecrets() const;
@@ -277,6 +279,28 @@ public:
     void parseForgeResult(const InputMessagePtr& message);
     void parseOpenWheelWindow(const InputMessagePtr& message);
 
+    // The player's own numbers and state.
+    void parsePlayerBasicData(const InputMessagePtr& message);
+    void parsePlayerStats(const InputMessagePtr& message);
+    void parsePlayerSkills(const InputMessagePtr& message);
+    void parseBlessings(const InputMessagePtr& message);
+    void parseDeath(const InputMessagePtr& message);
+    void parseLocalPlayerFlag2A(const InputMessagePtr& message);
+    void parseResourceBalance(const InputMessagePtr& message);
+    void parseMultiOfflineTrainingDialog(const InputMessagePtr& message);
+    void parsePlayerCancelAttack(const InputMessagePtr& message);
+    void parseSpellCooldown(const InputMessagePtr& message);
+    void parseSpellGroupCooldown(const InputMessagePtr& message);
+    void parseMultiUseCooldown(const InputMessagePtr& message);
+    void parsePlayerState(const InputMessagePtr& message);
+    void parsePlayerModes(const InputMessagePtr& message);
+    void parseRestingAreaState(const InputMessagePtr& message);
+    void parseVirtueData(const InputMessagePtr& message);
+    void parseWeaponProficiency(const InputMessagePtr& message);
+    void parseItemsPrices(const InputMessagePtr& message);
+    void parseItemInfo(const InputMessagePtr& message);
+    void parsePlayerInventory(const InputMessagePtr& message);
+
 protected:
     void onConnect() override;
     void onRecv(const InputMessagePtr& message) override;
@@ -305,6 +329,10 @@ private:
     // A builder with nothing but its opcode.
     void sendOpcode(uint8_t opcode);
 
+    // The player the player messages set: the session's, or for a protocol without one (a replay being
+    // checked, a test) a player nobody shows, so that every field is still read the same way.
+    LocalPlayer& player();
+
     OutputMessagePtr m_outputMessage;
     bool m_extendedOpcodesEnabled { false };
     bool m_gameStartProcessed { false };
@@ -317,6 +345,7 @@ private:
     std::string m_sessionKey;
     std::string m_characterName;
     LocalPlayerPtr m_localPlayer;
+    LocalPlayerPtr m_detachedPlayer;
 
     uint32_t m_hookFieldsVersion { UINT32_MAX };
     uint32_t m_hookCacheGeneration { UINT32_MAX };
