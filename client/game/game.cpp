@@ -4,6 +4,7 @@
 
 #include <client/core/gameconfig.h>
 #include <client/map/map.h>
+#include <client/objects/item.h>
 #include <client/objects/localplayer.h>
 #include <client/things/spritemanager.h>
 
@@ -84,6 +85,7 @@ void Game::resetGameStates()
     m_chaseMode = Qrv::DontChase;
     m_pvpMode = Qrv::PvpPeaceful;
     m_safeFight = true;
+    m_unjustifiedPoints = {};
     m_canReportBugs = false;
     m_followingCreature = nullptr;
     m_attackingCreature = nullptr;
@@ -345,6 +347,44 @@ void Game::processPlayerModes(
     g_lua.callGlobalField("g_game", "onChaseModeChange", static_cast<int>(chaseMode));
     g_lua.callGlobalField("g_game", "onSafeFightChange", safeFight);
     g_lua.callGlobalField("g_game", "onPVPModeChange", static_cast<int>(pvpMode));
+}
+
+void Game::processUnjustifiedPoints(const UnjustifiedPoints& points)
+{
+    if (!canPerformGameAction() || !getFeature(Qrv::GameUnjustifiedPoints) || points == m_unjustifiedPoints)
+        return;
+    m_unjustifiedPoints = points;
+    g_lua.callGlobalField("g_game", "onUnjustifiedPointsChange", points);
+}
+
+void Game::processOpenNpcTrade(const std::vector<NpcTradeEntry>& entries)
+{
+    g_lua.callGlobalField("g_game", "onOpenNpcTrade", entries);
+}
+
+void Game::processPlayerGoods(const uint64_t money, const std::vector<std::tuple<ItemPtr, uint16_t>>& goods)
+{
+    g_lua.callGlobalField("g_game", "onPlayerGoods", money, goods);
+}
+
+void Game::processCloseNpcTrade()
+{
+    g_lua.callGlobalField("g_game", "onCloseNpcTrade");
+}
+
+void Game::processOwnTrade(const std::string& name, const std::vector<ItemPtr>& items)
+{
+    g_lua.callGlobalField("g_game", "onOwnTrade", name, items);
+}
+
+void Game::processCounterTrade(const std::string& name, const std::vector<ItemPtr>& items)
+{
+    g_lua.callGlobalField("g_game", "onCounterTrade", name, items);
+}
+
+void Game::processCloseTrade()
+{
+    g_lua.callGlobalField("g_game", "onCloseTrade");
 }
 
 void Game::processGMActions(const std::vector<uint8_t>& actions)

@@ -26,6 +26,7 @@
 #include <framework/events/declarations.h>
 
 #include "bestiaryrecords.h"
+#include "traderecords.h"
 #include "declarations.h"
 
 class Game : public CreatureTargets, public MapSession
@@ -101,6 +102,18 @@ public:
     void processAttackCancel(uint32_t sequence);
     // The server's fight, chase, safe-fight and PvP modes, stored without comparing.
     void processPlayerModes(Qrv::FightModes fightMode, Qrv::ChaseModes chaseMode, bool safeFight, Qrv::PVPModes pvpMode);
+    // Only while the player may act and the server has the counters: a change is stored and announced.
+    void processUnjustifiedPoints(const UnjustifiedPoints& points);
+    const UnjustifiedPoints& getUnjustifiedPoints() const { return m_unjustifiedPoints; }
+
+    // The NPC trade window and the trade between players.
+    using NpcTradeEntry = std::tuple<ItemPtr, std::string, uint32_t, uint32_t, uint32_t>;
+    void processOpenNpcTrade(const std::vector<NpcTradeEntry>& entries);
+    void processPlayerGoods(uint64_t money, const std::vector<std::tuple<ItemPtr, uint16_t>>& goods);
+    void processCloseNpcTrade();
+    void processOwnTrade(const std::string& name, const std::vector<ItemPtr>& items);
+    void processCounterTrade(const std::string& name, const std::vector<ItemPtr>& items);
+    void processCloseTrade();
     void processPing();
     void processPingBack();
     void processGMActions(const std::vector<uint8_t>& actions);
@@ -344,6 +357,7 @@ private:
     CreaturePtr m_attackingCreature;
     CreaturePtr m_followingCreature;
     Qrv::FightModes m_fightMode { Qrv::FightBalanced };
+    UnjustifiedPoints m_unjustifiedPoints;
     Qrv::ChaseModes m_chaseMode { Qrv::DontChase };
     Qrv::PVPModes m_pvpMode { Qrv::PvpPeaceful };
     Qrv::OperatingSystem_t m_customOs { Qrv::OsNone };

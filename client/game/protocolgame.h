@@ -301,6 +301,17 @@ public:
     void parseItemInfo(const InputMessagePtr& message);
     void parsePlayerInventory(const InputMessagePtr& message);
 
+    // Trading and the market.
+    void parseOpenNpcTrade(const InputMessagePtr& message);
+    void parsePlayerGoods(const InputMessagePtr& message);
+    void parseCloseNpcTrade(const InputMessagePtr& message);
+    void parseCloseTrade(const InputMessagePtr& message);
+    void parseUnjustifiedStats(const InputMessagePtr& message);
+    void parseMarketEnter(const InputMessagePtr& message);
+    void parseMarketEnterOld(const InputMessagePtr& message);
+    void parseMarketDetail(const InputMessagePtr& message);
+    void parseMarketBrowse(const InputMessagePtr& message);
+
 protected:
     void onConnect() override;
     void onRecv(const InputMessagePtr& message) override;

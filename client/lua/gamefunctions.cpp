@@ -29,6 +29,7 @@ void registerGameSession()
     g_lua.bindSingletonMethod("g_game", "getChaseMode", &Game::getChaseMode, &g_game);
     g_lua.bindSingletonMethod("g_game", "getFightMode", &Game::getFightMode, &g_game);
     g_lua.bindSingletonMethod("g_game", "getPVPMode", &Game::getPVPMode, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getUnjustifiedPoints", &Game::getUnjustifiedPoints, &g_game);
     g_lua.bindSingletonMethod("g_game", "getOpenPvpSituations", &Game::getOpenPvpSituations, &g_game);
     g_lua.bindSingletonMethod("g_game", "isSafeFight", &Game::isSafeFight, &g_game);
     g_lua.bindSingletonMethod("g_game", "ping", &Game::ping, &g_game);

@@ -122,6 +122,20 @@ int push_luavalue(const MarketData& data)
     return 1;
 }
 
+bool luavalue_cast(const int index, MarketData& data)
+{
+    if (!g_lua.isTable(index))
+        return false;
+    const int table = g_lua.absIndex(index);
+    data.category = u8Field(table, "category");
+    data.name = stringField(table, "name");
+    data.requiredLevel = u16Field(table, "requiredLevel");
+    data.restrictVocation = u16Field(table, "restrictVocation");
+    data.showAs = u16Field(table, "showAs");
+    data.tradeAs = u16Field(table, "tradeAs");
+    return true;
+}
+
 int push_luavalue(const NPCData& data)
 {
     g_lua.createTable(0, 6);
@@ -149,4 +163,27 @@ int push_luavalue(const RaceType& race)
     g_lua.pushBoolean(race.boss);
     g_lua.setField("boss");
     return 1;
+}
+
+bool luavalue_cast(const int index, std::vector<NPCData>& list)
+{
+    if (!g_lua.isTable(index))
+        return false;
+    const int table = g_lua.absIndex(index);
+    g_lua.pushNil();
+    while (g_lua.next(table)) {
+        if (g_lua.isTable(-1)) {
+            const int entry = g_lua.absIndex(-1);
+            NPCData data;
+            data.name = stringField(entry, "name");
+            data.location = stringField(entry, "location");
+            data.salePrice = static_cast<uint32_t>(luaIntegerField(entry, "salePrice"));
+            data.buyPrice = static_cast<uint32_t>(luaIntegerField(entry, "buyPrice"));
+            data.currencyObjectTypeId = static_cast<uint32_t>(luaIntegerField(entry, "currencyObjectTypeId"));
+            data.currencyQuestFlagDisplayName = stringField(entry, "currencyQuestFlagDisplayName");
+            list.push_back(std::move(data));
+        }
+        g_lua.pop();
+    }
+    return true;
 }

@@ -26,6 +26,12 @@ int push_luavalue(const Light& light);
 // refused and leaves the light as it was.
 bool luavalue_cast(int index, Light& light);
 int push_luavalue(const MarketData& data);
+// The category in its low 8 bits and the four numbers in their low 16, a missing or unreadable one
+// reading as 0 and a name that is no text as the empty one; anything but a table is refused.
+bool luavalue_cast(int index, MarketData& data);
 int push_luavalue(const NPCData& data);
+// The entries of a table's values that are tables, in traversal order, appended to the list; other
+// values are skipped. Anything but a table is refused.
+bool luavalue_cast(int index, std::vector<NPCData>& list);
 // A race of the static data; the empty race record gives its zeros and empty name like any other.
 int push_luavalue(const RaceType& race);

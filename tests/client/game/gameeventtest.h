@@ -15,10 +15,12 @@
 #include <client/game/client.h>
 #include <client/game/game.h>
 #include <client/game/protocolgame.h>
+#include <client/things/thingtypemanager.h>
 #include <framework/net/connection.h>
 #include <framework/net/inputmessage.h>
 #include <tools/gameserver/bytes.h>
 #include <tools/gameserver/catalogue.h>
+#include <tools/gameserver/world.h>
 
 #include "client/game/sessionstate.h"
 #include "framework/lua/luaapifixture.h"
@@ -132,6 +134,17 @@ protected:
     SavedSessionState m_saved;
     LogCapture m_log;
 };
+
+// The stand-in world's thing types as the client loads them at the profile, written below the folder of
+// the resource tree's root (the item ids of catalogue bodies name them, and tiers follow their types).
+inline void loadWorldThings(const std::filesystem::path& root, const gameserver::Profile& profile)
+{
+    const std::string folder = "things" + profile.name;
+    gameserver::World::standard().writeThingFiles(root / folder, profile);
+    g_things.init();
+    ASSERT_TRUE(profile.usesAssets() ? g_things.loadAppearances("/" + folder + "/")
+                                     : g_things.loadDat("/" + folder + "/Vorlen"));
+}
 
 inline std::string sortedKeys(std::vector<std::string> keys)
 {

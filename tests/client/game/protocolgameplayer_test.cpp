@@ -6,7 +6,6 @@
 
 #include <client/objects/localplayer.h>
 #include <client/things/thingtypemanager.h>
-#include <tools/gameserver/world.h>
 
 #include "client/things/thingsfixture.h"
 #include "gameeventtest.h"
@@ -96,7 +95,6 @@ protected:
 
 TEST_F(PlayerMessages, CatalogueBodiesAreConsumedExactlyAtEveryProfile)
 {
-    const gameserver::World world = gameserver::World::standard();
     const std::vector<std::string> parsers { "parsePlayerBasicData", "parsePlayerStats", "parsePlayerSkills",
         "parseBlessings", "parseDeath", "parseLocalPlayerFlag2A", "parseResourceBalance",
         "parseMultiOfflineTrainingDialog", "parsePlayerCancelAttack", "parseSpellCooldown", "parseSpellGroupCooldown",
@@ -106,11 +104,7 @@ TEST_F(PlayerMessages, CatalogueBodiesAreConsumedExactlyAtEveryProfile)
     for (const Profile& profile : Profile::named()) {
         SCOPED_TRACE(profile.name);
         setVersion(profile.clientVersion, profile.featureList());
-        const std::string folder = "things" + profile.name;
-        world.writeThingFiles(m_vfs.root() / folder, profile);
-        g_things.init();
-        ASSERT_TRUE(profile.usesAssets() ? g_things.loadAppearances("/" + folder + "/")
-                                         : g_things.loadDat("/" + folder + "/Vorlen"));
+        ASSERT_NO_FATAL_FAILURE(loadWorldThings(m_vfs.root(), profile));
         expectCatalogueBodiesConsumed({ profile }, parsers, parsers.size());
     }
 }

@@ -92,7 +92,6 @@ return {
  "g_game.setFightMode",
  "g_game.setPVPMode",
  "g_game.setSafeFight",
- "g_game.getUnjustifiedPoints",
  "g_game.equipItem",
  "g_game.equipItemId",
  "g_game.getRecivedPacketsCount",
