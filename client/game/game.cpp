@@ -387,6 +387,17 @@ void Game::processCloseTrade()
     g_lua.callGlobalField("g_game", "onCloseTrade");
 }
 
+void Game::processQuestLog(const std::vector<std::tuple<uint16_t, std::string, bool>>& quests)
+{
+    g_lua.callGlobalField("g_game", "onQuestLog", quests);
+}
+
+void Game::processQuestLine(
+    const uint16_t questId, const std::vector<std::tuple<std::string, std::string, uint16_t>>& missions)
+{
+    g_lua.callGlobalField("g_game", "onQuestLine", questId, missions);
+}
+
 void Game::processGMActions(const std::vector<uint8_t>& actions)
 {
     m_gmActions = actions;

@@ -114,6 +114,10 @@ public:
     void processOwnTrade(const std::string& name, const std::vector<ItemPtr>& items);
     void processCounterTrade(const std::string& name, const std::vector<ItemPtr>& items);
     void processCloseTrade();
+
+    // The quest log: {id, name, completed} per quest; a quest line's missions {name, description, missionId}.
+    void processQuestLog(const std::vector<std::tuple<uint16_t, std::string, bool>>& quests);
+    void processQuestLine(uint16_t questId, const std::vector<std::tuple<std::string, std::string, uint16_t>>& missions);
     void processPing();
     void processPingBack();
     void processGMActions(const std::vector<uint8_t>& actions);

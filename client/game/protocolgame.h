@@ -312,6 +312,19 @@ public:
     void parseMarketDetail(const InputMessagePtr& message);
     void parseMarketBrowse(const InputMessagePtr& message);
 
+    // Trackers, payloads read only to keep in step, rewards and the quest log.
+    void parseQuickLootContainers(const InputMessagePtr& message);
+    void parseImpactTracker(const InputMessagePtr& message);
+    void parseQuestTracker(const InputMessagePtr& message);
+    void skipOpcodeBB(const InputMessagePtr& message);
+    void skipOpcodeC6(const InputMessagePtr& message);
+    void skipOpcodeC7(const InputMessagePtr& message);
+    void parseOpenRewardWall(const InputMessagePtr& message);
+    void parseDailyReward(const InputMessagePtr& message);
+    void parseRewardHistory(const InputMessagePtr& message);
+    void parseQuestLog(const InputMessagePtr& message);
+    void parseQuestLine(const InputMessagePtr& message);
+
 protected:
     void onConnect() override;
     void onRecv(const InputMessagePtr& message) override;

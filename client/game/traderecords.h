@@ -8,7 +8,7 @@
 
 struct NpcChatButton
 {
-    uint8_t id { 0 };
+    uint16_t id { 0 };
     std::string text;
 };
 
