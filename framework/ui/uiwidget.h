@@ -581,6 +581,20 @@ public:
     uint8_t getFloat() const { return m_float; }
     uint8_t getClear() const { return m_clear; }
     uint8_t getJustifyItems() const { return m_justifyItems; }
+    // In flow: laid out with its siblings in the HTML flow (a widget taken out of it keeps its place).
+    void setInFlow(const bool inFlow) { m_inFlow = inFlow; }
+    bool isInFlow() const { return m_inFlow; }
+    // The CSS offsets top, right, bottom and left in pixels; a side is set when its unit is not auto.
+    void setCssOffset(const Side side, const bool set, const int pixels)
+    {
+        m_cssOffsetSet[side] = set;
+        m_cssOffset[side] = set ? pixels : 0;
+    }
+    bool isCssOffsetSet(const Side side) const { return m_cssOffsetSet[side]; }
+    int getCssOffset(const Side side) const { return m_cssOffset[side]; }
+    // The resolved CSS line height in pixels.
+    void setHtmlLineHeight(const int pixels) { m_htmlLineHeight = pixels; }
+    int getHtmlLineHeight() const { return m_htmlLineHeight; }
 
     // Flex container settings (direction, wrap and the alignments as their word parsers give them).
     void setFlexDirection(uint8_t direction);
@@ -875,6 +889,10 @@ private:
     uint8_t m_float { 0 };
     uint8_t m_clear { 0 };
     uint8_t m_justifyItems { 0 };
+    bool m_inFlow { true };
+    std::array<bool, 4> m_cssOffsetSet {};
+    std::array<int, 4> m_cssOffset {};
+    int m_htmlLineHeight { 0 };
 
     // Flex container and item settings.
     uint8_t m_flexDirection { 0 };
