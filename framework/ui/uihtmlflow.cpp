@@ -262,7 +262,8 @@ public:
 
     void apply(const UIWidgetPtr& widget, const std::shared_ptr<UIAnchorLayout>& layout) const
     {
-        if (const UIAnchorGroupPtr group = layout->getAnchorGroup(widget); group && sameAs(*group))
+        const UIAnchorGroupPtr group = layout->getAnchorGroup(widget);
+        if (group ? sameAs(*group) : m_anchors.empty())
             return;
         layout->disableUpdates();
         layout->removeAnchors(widget);
