@@ -102,6 +102,16 @@ TEST_F(HtmlFlowTest, InlineBoxesShareALineAndWrapUnderItsTallest)
     EXPECT_EQ(anchorsOf(parent->getChildById("c")), (std::vector<std::string> { "3>parent.3", "1>b.2" }));
 }
 
+TEST_F(HtmlFlowTest, ACentredParentCentresEachLine)
+{
+    auto parent = page(Rect(0, 0, 100, 50));
+    parent->setTextAlign(Fw::AlignCenter);
+    for (const char* id : { "a", "b", "c" })
+        box(parent, id, Rect(0, 0, 40, 10), UIWidget::DisplayInline);
+    // a and b fill 80 of the 100 px and are centred together; c wraps and is centred alone under b.
+    EXPECT_EQ(layOut(parent), (std::vector<Rect> { Rect(10, 0, 40, 10), Rect(50, 0, 40, 10), Rect(30, 10, 40, 10) }));
+}
+
 TEST_F(HtmlFlowTest, ARightAlignedLineHooksTheFollowingSibling)
 {
     auto parent = page(Rect(0, 0, 100, 50));
