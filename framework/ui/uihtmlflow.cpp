@@ -60,8 +60,8 @@ struct FlowScan
         }
         context.previous = &child;
         if (isInlineLevel(child.getDisplay())) {
-            const int width = child.getWidth() + child.getMarginLeft() + child.getMarginRight()
-                + child.getPaddingLeft() + child.getPaddingRight();
+            const int width = child.getWidth() + child.getMarginLeft() + child.getMarginRight() + child.getPaddingLeft()
+                + child.getPaddingRight();
             if (!lineOpen || child.getY() > lineTop) {
                 lineOpen = true;
                 lineTop = child.getY();
@@ -435,7 +435,8 @@ bool planBlockParent(AnchorPlan& plan, const UIWidget& widget, const UIWidget& p
         plan.toParent(Fw::AnchorRight);
     }
 
-    const bool middle = (parent.getDisplay() == UIWidget::DisplayInlineBlock && nodeStyle(parent, "vertical-align") == "middle")
+    const bool middle
+        = (parent.getDisplay() == UIWidget::DisplayInlineBlock && nodeStyle(parent, "vertical-align") == "middle")
         || (parent.getDisplay() == UIWidget::DisplayBlock && nodeStyle(parent, "align-items") == "center");
     if (middle) {
         plan.toParent(Fw::AnchorVerticalCenter);
@@ -455,8 +456,8 @@ bool planBlockParent(AnchorPlan& plan, const UIWidget& widget, const UIWidget& p
 }
 
 // Floats, clear and the flow of each kind of parent, for a widget no alignment placed.
-void planFlow(AnchorPlan& plan, const UIWidget& widget, const UIWidget& parent, const FlowContext& flow,
-    const uint8_t floatKind)
+void planFlow(
+    AnchorPlan& plan, const UIWidget& widget, const UIWidget& parent, const FlowContext& flow, const uint8_t floatKind)
 {
     const UIWidget* cleared = nullptr;
     switch (widget.getClear()) {
@@ -470,7 +471,8 @@ void planFlow(AnchorPlan& plan, const UIWidget& widget, const UIWidget& parent, 
             break;
         case 3:
             cleared = flow.lastLeftFloat;
-            if (flow.lastRightFloat && (!cleared || flow.lastRightFloat->getRect().bottom() > cleared->getRect().bottom()))
+            if (flow.lastRightFloat
+                && (!cleared || flow.lastRightFloat->getRect().bottom() > cleared->getRect().bottom()))
                 cleared = flow.lastRightFloat;
             break;
         default:
@@ -501,8 +503,8 @@ void planFlow(AnchorPlan& plan, const UIWidget& widget, const UIWidget& parent, 
         plan.add(Fw::AnchorLeft, flow.lastLeftFloat, Fw::AnchorRight);
         top(flow.lastLeftFloat, Fw::AnchorTop);
     } else if (floatKind == 2) {
-        const bool besideBlock = flow.lastLeftFloat && !flow.lastRightFloat && flow.previous
-            && !inlineLevel && !isInlineLevel(flow.previous->getDisplay())
+        const bool besideBlock = flow.lastLeftFloat && !flow.lastRightFloat && flow.previous && !inlineLevel
+            && !isInlineLevel(flow.previous->getDisplay())
             && flow.previous->getChildIndex() > flow.lastLeftFloat->getChildIndex();
         if (besideBlock) {
             plan.toParent(Fw::AnchorRight);
@@ -675,8 +677,7 @@ HtmlAnchorRules::HtmlAnchorRules(
     const UIWidget* previous = next >= 2 && next <= siblings.size() ? siblings[next - 2].get() : nullptr;
     const bool startsLine = m_inline && (!previous || previous->getDisplay() == UIWidget::DisplayBlock);
     m_lineMarginTop = startsLine && widget.getDisplay() == UIWidget::DisplayInlineBlock ? widget.getMarginTop() : 0;
-    const bool centerLine = m_inline
-        && (parent->getTextAlign() == Fw::AlignCenter || parent->getJustifyItems() == 1)
+    const bool centerLine = m_inline && (parent->getTextAlign() == Fw::AlignCenter || parent->getJustifyItems() == 1)
         && (!previous || !isInlineOrInlineBlock(*previous));
     if (centerLine)
         m_lineShift = (widget.getPaddingRight() + widget.getPaddingLeft()) / 2;
@@ -689,8 +690,8 @@ HtmlAnchorRules::HtmlAnchorRules(
             if (!sibling.isInFlow() || sibling.getPositionType() == UIWidget::PositionAbsolute
                 || !isInlineOrInlineBlock(sibling))
                 break;
-            const int width = sibling.getWidth() + sibling.getMarginLeft() + sibling.getPaddingLeft()
-                + sibling.getPaddingRight();
+            const int width
+                = sibling.getWidth() + sibling.getMarginLeft() + sibling.getPaddingLeft() + sibling.getPaddingRight();
             lineWidth += width;
             if (available > 0 && lineWidth > available)
                 break;
@@ -753,8 +754,8 @@ UIWidgetPtr HtmlAnchorRules::anchorParent(const Fw::AnchorEdge anchoredEdge) con
     return set ? m_positionedParent : m_widget.getParent();
 }
 
-int HtmlAnchorRules::margin(const Fw::AnchorEdge anchoredEdge, const Fw::AnchorEdge hookedEdge,
-    const UIWidget& hooked, const UIWidget& anchorParent) const
+int HtmlAnchorRules::margin(const Fw::AnchorEdge anchoredEdge, const Fw::AnchorEdge hookedEdge, const UIWidget& hooked,
+    const UIWidget& anchorParent) const
 {
     const UIWidget& w = m_widget;
     const bool isParent = &hooked == &anchorParent;
@@ -858,7 +859,7 @@ int HtmlAnchorRules::autoMarginLeft(const Rect& rect, const UIWidget& anchorPare
     int shift = 0;
     if (w.getPositionType() == UIWidget::PositionRelative)
         shift = w.isCssOffsetSet(UIWidget::SideLeft) ? w.getCssOffset(UIWidget::SideLeft)
-                                                      : -w.getCssOffset(UIWidget::SideRight);
+                                                     : -w.getCssOffset(UIWidget::SideRight);
     return area.left() + usedLeft + shift + free - anchorParent.getVirtualOffset().x;
 }
 

@@ -53,8 +53,8 @@ namespace htmlflow {
 class HtmlAnchorRules
 {
 public:
-    HtmlAnchorRules(const UIWidget& widget, const UIAnchorGroup& group, const UIWidgetPtr& parent,
-        const UIAnchorLayout& layout);
+    HtmlAnchorRules(
+        const UIWidget& widget, const UIAnchorGroup& group, const UIWidgetPtr& parent, const UIAnchorLayout& layout);
 
     // The widget whose edges an anchor of this edge hooks to as "parent".
     UIWidgetPtr anchorParent(Fw::AnchorEdge anchoredEdge) const;

@@ -60,7 +60,8 @@ Columns columnWidths(const Grid& grid, const std::vector<std::vector<CellInput>>
     for (const GridCell& cell : grid.cells) {
         const CellInput& input = rows[cell.row][cell.input];
         const size_t span = std::min<size_t>(cell.colspan, grid.columns - cell.column);
-        const int share = span > 1 ? (input.minWidth + static_cast<int>(span) - 1) / static_cast<int>(span) : input.minWidth;
+        const int share
+            = span > 1 ? (input.minWidth + static_cast<int>(span) - 1) / static_cast<int>(span) : input.minWidth;
         for (size_t c = cell.column; c < cell.column + span; ++c) {
             columns.widths[c] = std::max(columns.widths[c], share);
             if (input.fixed)

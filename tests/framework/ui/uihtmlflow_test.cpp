@@ -17,10 +17,10 @@ public:
     UIWidgetPtr buildHtmlFragment(const std::string&, const UIWidgetPtr&, uint32_t) override { return nullptr; }
     UIWidgetVector queryHtmlWidgets(const HtmlNodePtr&, const std::string&) override { return {}; }
     UIWidgetPtr queryHtmlWidget(const HtmlNodePtr&, const std::string&) override { return nullptr; }
-    void detachHtmlNode(const HtmlNodePtr&) override {}
-    void removeHtmlChild(const HtmlNodePtr&, const HtmlNodePtr&) override {}
-    void moveHtmlChild(const HtmlNodePtr&, const HtmlNodePtr&, size_t) override {}
-    void clearHtmlChildren(const HtmlNodePtr&) override {}
+    void detachHtmlNode(const HtmlNodePtr&) override { }
+    void removeHtmlChild(const HtmlNodePtr&, const HtmlNodePtr&) override { }
+    void moveHtmlChild(const HtmlNodePtr&, const HtmlNodePtr&, size_t) override { }
+    void clearHtmlChildren(const HtmlNodePtr&) override { }
     std::string getHtmlStyle(const HtmlNodePtr& node, const std::string& property) override
     {
         return node->getStyle(property);
@@ -43,8 +43,8 @@ protected:
     }
 
     // An HTML box with an anchor layout for its children.
-    static UIWidgetPtr box(const UIWidgetPtr& parent, const std::string& id, const Rect& rect,
-        const UIWidget::DisplayType display)
+    static UIWidgetPtr box(
+        const UIWidgetPtr& parent, const std::string& id, const Rect& rect, const UIWidget::DisplayType display)
     {
         UIWidgetPtr widget = make(parent, rect);
         widget->setId(id);
@@ -169,8 +169,7 @@ TEST_F(HtmlFlowTest, AbsoluteBoxesSitAtThePaddingOrTheirOffsets)
     corner->setPositionType(UIWidget::PositionAbsolute);
     corner->setCssOffset(UIWidget::SideRight, true, 0);
     corner->setCssOffset(UIWidget::SideBottom, true, 0);
-    EXPECT_EQ(layOut(parent),
-        (std::vector<Rect> { Rect(10, 10, 20, 20), Rect(5, 7, 20, 20), Rect(180, 80, 20, 20) }));
+    EXPECT_EQ(layOut(parent), (std::vector<Rect> { Rect(10, 10, 20, 20), Rect(5, 7, 20, 20), Rect(180, 80, 20, 20) }));
 }
 
 TEST_F(HtmlFlowTest, CellsAlignByTheirTextAndVerticalAlignment)

@@ -33,7 +33,8 @@ CellInput span(const uint32_t colspan, const uint32_t rowspan = 1)
 
 TEST(HtmlTableTest, SpansAreHeldToOneToAThousand)
 {
-    const std::pair<int, uint32_t> cases[] = { { 0, 1 }, { -3, 1 }, { 1, 1 }, { 7, 7 }, { 1000, 1000 }, { 5000, 1000 } };
+    const std::pair<int, uint32_t> cases[]
+        = { { 0, 1 }, { -3, 1 }, { 1, 1 }, { 7, 7 }, { 1000, 1000 }, { 5000, 1000 } };
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(htmltable::clampSpan(value), expected) << value;
 }
