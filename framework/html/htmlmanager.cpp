@@ -384,6 +384,11 @@ UIWidgetPtr HtmlManager::queryHtmlWidget(const HtmlNodePtr& scope, const std::st
     return node ? node->widget() : nullptr;
 }
 
+std::string HtmlManager::getHtmlStyle(const HtmlNodePtr& node, const std::string& property)
+{
+    return node->getStyle(property);
+}
+
 void HtmlManager::detachHtmlNode(const HtmlNodePtr& node)
 {
     node->remove();

@@ -59,6 +59,7 @@ public:
     void removeHtmlChild(const HtmlNodePtr& parent, const HtmlNodePtr& child) override;
     void moveHtmlChild(const HtmlNodePtr& parent, const HtmlNodePtr& child, size_t index) override;
     void clearHtmlChildren(const HtmlNodePtr& parent) override;
+    std::string getHtmlStyle(const HtmlNodePtr& node, const std::string& property) override;
 
 private:
     struct Build;

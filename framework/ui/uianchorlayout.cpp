@@ -1,7 +1,10 @@
 #include "uianchorlayout.h"
 
+#include <optional>
+
 #include <framework/core/logger.h>
 
+#include "uihtmlflow.h"
 #include "uiwidget.h"
 
 UIWidgetPtr UIAnchor::getHookedWidget(const UIWidgetPtr& widget, const UIWidgetPtr& parentWidget) const
@@ -146,13 +149,19 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
     Rect rect = widget->getRect();
     bool verticalMoved = false;
     bool horizontalMoved = false;
+    std::optional<htmlflow::HtmlAnchorRules> html;
+    if (widget->isOnHtml())
+        html.emplace(*widget, *anchorGroup, parentWidget, *this);
     for (const UIAnchorPtr& anchor : anchorGroup->getAnchors()) {
         if (anchor->getHookedEdge() == Fw::AnchorNone)
             continue;
-        const UIWidgetPtr hookedWidget = anchor->getHookedWidget(widget, parentWidget);
+        const Fw::AnchorEdge edge = anchor->getAnchoredEdge();
+        // An absolutely positioned HTML box measures its set offsets from its positioned parent.
+        const UIWidgetPtr anchorParent = html ? html->anchorParent(edge) : parentWidget;
+        const UIWidgetPtr hookedWidget = anchor->getHookedWidget(widget, anchorParent);
         if (!hookedWidget)
             continue;
-        if (hookedWidget != parentWidget) {
+        if (hookedWidget != anchorParent) {
             if (const UIAnchorGroupPtr hookedGroup = getAnchorGroup(hookedWidget);
                 hookedGroup && !hookedGroup->isUpdated()) {
                 // Each widget a chain of anchors hangs on is one level deeper on the stack.
@@ -168,10 +177,18 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
             }
         }
 
-        const int point = anchor->getHookedPoint(hookedWidget, parentWidget);
-        switch (anchor->getAnchoredEdge()) {
+        const int point = anchor->getHookedPoint(hookedWidget, anchorParent);
+        if (html && html->centresByAutoMargins(edge, *hookedWidget, *anchorParent)) {
+            rect.moveTo(html->autoMarginLeft(rect, *anchorParent), rect.y());
+            horizontalMoved = true;
+            continue;
+        }
+        const auto marginOf = [&](const int plain) {
+            return html ? html->margin(edge, anchor->getHookedEdge(), *hookedWidget, *anchorParent) : plain;
+        };
+        switch (edge) {
             case Fw::AnchorTop: {
-                const int y = point + widget->getMarginTop();
+                const int y = point + marginOf(widget->getMarginTop());
                 if (verticalMoved)
                     rect.setTop(y);
                 else
@@ -180,7 +197,7 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
                 break;
             }
             case Fw::AnchorBottom: {
-                const int y = point - widget->getMarginBottom();
+                const int y = point - marginOf(widget->getMarginBottom());
                 if (verticalMoved)
                     rect.setBottom(y);
                 else
@@ -189,7 +206,7 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
                 break;
             }
             case Fw::AnchorLeft: {
-                const int x = point + widget->getMarginLeft();
+                const int x = point + marginOf(widget->getMarginLeft());
                 if (horizontalMoved)
                     rect.setLeft(x);
                 else
@@ -198,7 +215,7 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
                 break;
             }
             case Fw::AnchorRight: {
-                const int x = point - widget->getMarginRight();
+                const int x = point - marginOf(widget->getMarginRight());
                 if (horizontalMoved)
                     rect.setRight(x);
                 else
@@ -208,7 +225,7 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
             }
             case Fw::AnchorVerticalCenter: {
                 const int h = rect.bottom() - rect.top();
-                const int y1 = point + widget->getMarginTop() - widget->getMarginBottom() - h / 2;
+                const int y1 = point + marginOf(widget->getMarginTop() - widget->getMarginBottom()) - h / 2;
                 rect.setTop(y1);
                 rect.setBottom(y1 + h);
                 verticalMoved = true;
@@ -216,7 +233,7 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
             }
             case Fw::AnchorHorizontalCenter: {
                 const int w = rect.right() - rect.left();
-                const int x1 = point + widget->getMarginLeft() - widget->getMarginRight() - w / 2;
+                const int x1 = point + marginOf(widget->getMarginLeft() - widget->getMarginRight()) - w / 2;
                 rect.setLeft(x1);
                 rect.setRight(x1 + w);
                 horizontalMoved = true;

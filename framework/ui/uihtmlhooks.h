@@ -26,4 +26,6 @@ public:
     // appends.
     virtual void moveHtmlChild(const HtmlNodePtr& parent, const HtmlNodePtr& child, size_t index) = 0;
     virtual void clearHtmlChildren(const HtmlNodePtr& parent) = 0;
+    // The node's value of a CSS property as the cascade stored it; empty when it has none.
+    virtual std::string getHtmlStyle(const HtmlNodePtr& node, const std::string& property) = 0;
 };

@@ -573,14 +573,52 @@ public:
     // CSS box values. The HTML layout reads them; a style and scripts only store them here.
     void setDisplay(DisplayType display);
     void setPositionType(PositionType position);
-    void setFloat(uint8_t value) { m_float = value; }
-    void setClear(uint8_t value) { m_clear = value; }
+    void setFloat(uint8_t value)
+    {
+        m_float = value;
+        ++s_htmlFlowStamp;
+    }
+    void setClear(uint8_t value)
+    {
+        m_clear = value;
+        ++s_htmlFlowStamp;
+    }
     void setJustifyItems(uint8_t value) { m_justifyItems = value; }
     DisplayType getDisplay() const { return m_display; }
     PositionType getPositionType() const { return m_positionType; }
     uint8_t getFloat() const { return m_float; }
     uint8_t getClear() const { return m_clear; }
     uint8_t getJustifyItems() const { return m_justifyItems; }
+    // In flow: laid out with its siblings in the HTML flow (a widget taken out of it keeps its place).
+    void setInFlow(const bool inFlow)
+    {
+        m_inFlow = inFlow;
+        ++s_htmlFlowStamp;
+    }
+    bool isInFlow() const { return m_inFlow; }
+    // The CSS offsets top, right, bottom and left in pixels; a side is set when its unit is not auto.
+    void setCssOffset(const Side side, const bool set, const int pixels)
+    {
+        m_cssOffsetSet[side] = set;
+        m_cssOffset[side] = set ? pixels : 0;
+        ++s_htmlFlowStamp;
+    }
+    bool isCssOffsetSet(const Side side) const { return m_cssOffsetSet[side]; }
+    int getCssOffset(const Side side) const { return m_cssOffset[side]; }
+    // The resolved CSS line height in pixels.
+    void setHtmlLineHeight(const int pixels) { m_htmlLineHeight = pixels; }
+    int getHtmlLineHeight() const { return m_htmlLineHeight; }
+    // Counts every change that can move an HTML line (a rect, a box value, the tree), so that a walk
+    // over the siblings can be kept while nothing moved.
+    static uint64_t getHtmlFlowStamp() { return s_htmlFlowStamp; }
+
+    // The HTML flow: anchors the widget after its in-flow siblings, by its placement, float,
+    // clear, the parent's alignment and the table cell it sits in.
+    void anchorHtmlWidget();
+    // text-align (right 2, center 48, else left 1) and vertical-align (middle 1, bottom 2, else 0)
+    // of the widget's node, looked up through the table family above it.
+    Fw::AlignmentFlag getHtmlTextAlign() const;
+    int getHtmlVerticalAlign() const;
 
     // Flex container settings (direction, wrap and the alignments as their word parsers give them).
     void setFlexDirection(uint8_t direction);
@@ -875,6 +913,10 @@ private:
     uint8_t m_float { 0 };
     uint8_t m_clear { 0 };
     uint8_t m_justifyItems { 0 };
+    bool m_inFlow { true };
+    std::array<bool, 4> m_cssOffsetSet {};
+    std::array<int, 4> m_cssOffset {};
+    int m_htmlLineHeight { 0 };
 
     // Flex container and item settings.
     uint8_t m_flexDirection { 0 };
@@ -898,4 +940,5 @@ private:
 
     inline static std::atomic<uint32_t> s_widgetCounter { 0 };
     inline static UIHtmlHooks* s_htmlHooks { nullptr };
+    inline static uint64_t s_htmlFlowStamp { 1 };
 };

@@ -274,6 +274,7 @@ void UIWidget::setPaddingVertical(const int padding)
 
 void UIWidget::updateLayout()
 {
+    ++s_htmlFlowStamp;
     if (isDestroyed())
         return;
     if (m_layout)

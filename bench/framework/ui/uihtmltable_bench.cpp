@@ -1,0 +1,98 @@
+// The grid and column passes of table layout on a 200 x 20 table with spans and on a hostile table
+// of 100 cells with colspan 1000, each beside its limit in the same run: the same number of cells
+// given a row and column by a plain loop over a grid.
+#include <chrono>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <framework/ui/uihtmltable.h>
+
+namespace {
+
+using Rows = std::vector<std::vector<htmltable::CellInput>>;
+
+double seconds(const std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+Rows spannedTable()
+{
+    Rows rows(200);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < 20; ++c) {
+            const uint32_t colspan = (r + c) % 7 == 0 ? 2 : 1;
+            const uint32_t rowspan = (r * 3 + c) % 11 == 0 ? 3 : 1;
+            rows[r].push_back({ colspan, rowspan, 20 + (c * 13) % 50, c % 5 == 0, 16 });
+        }
+    }
+    return rows;
+}
+
+Rows hostileTable()
+{
+    // One row, so the column count reaches 100,000: the most the span limit lets 100 cells ask for.
+    Rows rows(1);
+    for (int c = 0; c < 100; ++c)
+        rows[0].push_back({ htmltable::clampSpan(1000), 1, 30, false, 16 });
+    return rows;
+}
+
+double timeTable(const Rows& rows)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const htmltable::Grid grid = htmltable::placeCells(rows);
+    htmltable::Columns columns = htmltable::columnWidths(grid, rows, 1200);
+    htmltable::shrinkColumns(columns, 800);
+    const double elapsed = seconds(start);
+    benchmark::DoNotOptimize(columns.widths.data());
+    return elapsed;
+}
+
+// The limit: each cell gets the next grid position and its width is kept per column.
+double timePlainGrid(const Rows& rows)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<int> widths;
+    std::vector<htmltable::GridCell> cells;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            if (widths.size() <= c)
+                widths.resize(c + 1, 0);
+            widths[c] = std::max(widths[c], rows[r][c].minWidth);
+            cells.push_back({ r, c, c, 1, 1 });
+        }
+    }
+    const double elapsed = seconds(start);
+    benchmark::DoNotOptimize(widths.data());
+    benchmark::DoNotOptimize(cells.data());
+    return elapsed;
+}
+
+void runTable(benchmark::State& state, const Rows& rows)
+{
+    double measured = 0;
+    double limit = 0;
+    for (auto _ : state) {
+        measured += timeTable(rows);
+        limit += timePlainGrid(rows);
+    }
+    state.counters["us_per_run"] = measured * 1e6 / static_cast<double>(state.iterations());
+    state.counters["limit_us"] = limit * 1e6 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = limit > 0 ? measured / limit : 0;
+}
+
+void BM_TableWithSpans(benchmark::State& state)
+{
+    runTable(state, spannedTable());
+}
+BENCHMARK(BM_TableWithSpans)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_HostileTableOfWideSpans(benchmark::State& state)
+{
+    runTable(state, hostileTable());
+}
+BENCHMARK(BM_HostileTableOfWideSpans)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace
