@@ -86,6 +86,7 @@ void Game::resetGameStates()
     m_pvpMode = Qrv::PvpPeaceful;
     m_safeFight = true;
     m_unjustifiedPoints = {};
+    m_openPvpSituations = 0;
     m_canReportBugs = false;
     m_followingCreature = nullptr;
     m_attackingCreature = nullptr;
@@ -385,6 +386,44 @@ void Game::processCounterTrade(const std::string& name, const std::vector<ItemPt
 void Game::processCloseTrade()
 {
     g_lua.callGlobalField("g_game", "onCloseTrade");
+}
+
+void Game::processRuleViolationChannel(const uint16_t channelId)
+{
+    g_lua.callGlobalField("g_game", "onRuleViolationChannel", channelId);
+}
+
+void Game::processRuleViolationRemove(const std::string& name)
+{
+    g_lua.callGlobalField("g_game", "onRuleViolationRemove", name);
+}
+
+void Game::processRuleViolationCancel(const std::string& name)
+{
+    g_lua.callGlobalField("g_game", "onRuleViolationCancel", name);
+}
+
+void Game::processRuleViolationLock()
+{
+    g_lua.callGlobalField("g_game", "onRuleViolationLock");
+}
+
+void Game::processCloseChannel(const uint16_t channelId)
+{
+    g_lua.callGlobalField("g_game", "onCloseChannel", channelId);
+}
+
+void Game::processTutorialHint(const uint8_t hintId)
+{
+    g_lua.callGlobalField("g_game", "onTutorialHint", hintId);
+}
+
+void Game::processOpenPvpSituations(const uint8_t count)
+{
+    if (!canPerformGameAction() || count == m_openPvpSituations)
+        return;
+    m_openPvpSituations = count;
+    g_lua.callGlobalField("g_game", "onOpenPvpSituationsChange", count);
 }
 
 void Game::processQuestLog(const std::vector<std::tuple<uint16_t, std::string, bool>>& quests)

@@ -115,6 +115,16 @@ public:
     void processCounterTrade(const std::string& name, const std::vector<ItemPtr>& items);
     void processCloseTrade();
 
+    // Rule-violation channel notices, channel closing and tutorial hints, forwarded to Lua.
+    void processRuleViolationChannel(uint16_t channelId);
+    void processRuleViolationRemove(const std::string& name);
+    void processRuleViolationCancel(const std::string& name);
+    void processRuleViolationLock();
+    void processCloseChannel(uint16_t channelId);
+    void processTutorialHint(uint8_t hintId);
+    // Only while the player may act: a new count is stored and announced.
+    void processOpenPvpSituations(uint8_t count);
+
     // The quest log: {id, name, completed} per quest; a quest line's missions {name, description, missionId}.
     void processQuestLog(const std::vector<std::tuple<uint16_t, std::string, bool>>& quests);
     void processQuestLine(uint16_t questId, const std::vector<std::tuple<std::string, std::string, uint16_t>>& missions);

@@ -325,6 +325,23 @@ public:
     void parseQuestLog(const InputMessagePtr& message);
     void parseQuestLine(const InputMessagePtr& message);
 
+    // Short session notices and payloads read only to keep in step.
+    void parseRuleViolationChannel(const InputMessagePtr& message);
+    void parseRuleViolationRemove(const InputMessagePtr& message);
+    void parseRuleViolationCancel(const InputMessagePtr& message);
+    void parseRuleViolationLock(const InputMessagePtr& message);
+    void parseCloseChannel(const InputMessagePtr& message);
+    void parsePvpSituations(const InputMessagePtr& message);
+    void parseTutorialHint(const InputMessagePtr& message);
+    void skipOpcode63(const InputMessagePtr& message);
+    void skipOpcode98(const InputMessagePtr& message);
+    void ignoreOpcode9A(const InputMessagePtr& message);
+    void skipOpcode9D(const InputMessagePtr& message);
+    void skipOpcodeA8(const InputMessagePtr& message);
+    void skipOpcodeC3(const InputMessagePtr& message);
+    void skipOpcodeD9(const InputMessagePtr& message);
+    void skipOpcodeE1(const InputMessagePtr& message);
+
 protected:
     void onConnect() override;
     void onRecv(const InputMessagePtr& message) override;

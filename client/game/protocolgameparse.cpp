@@ -96,7 +96,7 @@ constexpr OpcodeRoute OpcodeRows[] = {
     { 0x5F, OpcodeRoute::Always, 0, &ProtocolGame::parseOpenWheelWindow, "parseOpenWheelWindow" },
     { 0x61, OpcodeRoute::Always, 0, nullptr, "skipOpcode61" },
     { 0x62, OpcodeRoute::Always, 0, nullptr, "parseBosstiarySlots" },
-    { 0x63, OpcodeRoute::Always, 0, nullptr, "skipOpcode63" },
+    { 0x63, OpcodeRoute::Always, 0, &ProtocolGame::skipOpcode63, "skipOpcode63" },
     { 0x64, OpcodeRoute::Always, 0, nullptr, "parseMapDescription" },
     { 0x65, OpcodeRoute::Always, 0, nullptr, "parseMapMoveNorth" },
     { 0x66, OpcodeRoute::Always, 0, nullptr, "parseMapMoveEast" },
@@ -150,11 +150,11 @@ constexpr OpcodeRoute OpcodeRows[] = {
     { 0x95, OpcodeRoute::Always, 0, nullptr, "parseCreatureType" },
     { 0x96, OpcodeRoute::Always, 0, nullptr, "parseEditText" },
     { 0x97, OpcodeRoute::Always, 0, nullptr, "parseEditList" },
-    { 0x98, OpcodeRoute::Always, 0, nullptr, "skipOpcode98" },
-    { 0x9A, OpcodeRoute::Always, 0, nullptr, "ignoreOpcode9A" },
+    { 0x98, OpcodeRoute::Always, 0, &ProtocolGame::skipOpcode98, "skipOpcode98" },
+    { 0x9A, OpcodeRoute::Always, 0, &ProtocolGame::ignoreOpcode9A, "ignoreOpcode9A" },
     { 0x9B, OpcodeRoute::Always, 0, nullptr, "parseBlessDialog" },
     { 0x9C, OpcodeRoute::Always, 0, &ProtocolGame::parseBlessings, "parseBlessings" },
-    { 0x9D, OpcodeRoute::Always, 0, nullptr, "skipOpcode9D" },
+    { 0x9D, OpcodeRoute::Always, 0, &ProtocolGame::skipOpcode9D, "skipOpcode9D" },
     { 0x9E, OpcodeRoute::Always, 0, nullptr, "skipOpcode9E" },
     { 0x9F, OpcodeRoute::Always, 0, &ProtocolGame::parsePlayerBasicData, "parsePlayerBasicData" },
     { 0xA0, OpcodeRoute::Always, 0, &ProtocolGame::parsePlayerStats, "parsePlayerStats" },
@@ -165,23 +165,24 @@ constexpr OpcodeRoute OpcodeRows[] = {
     { 0xA5, OpcodeRoute::Always, 0, &ProtocolGame::parseSpellGroupCooldown, "parseSpellGroupCooldown" },
     { 0xA6, OpcodeRoute::Always, 0, &ProtocolGame::parseMultiUseCooldown, "parseMultiUseCooldown" },
     { 0xA7, OpcodeRoute::Always, 0, &ProtocolGame::parsePlayerModes, "parsePlayerModes" },
-    { 0xA8, OpcodeRoute::Always, 0, nullptr, "skipOpcodeA8" },
+    { 0xA8, OpcodeRoute::Always, 0, &ProtocolGame::skipOpcodeA8, "skipOpcodeA8" },
     { 0xA9, OpcodeRoute::Always, 0, &ProtocolGame::parseRestingAreaState, "parseRestingAreaState" },
     { 0xAA, OpcodeRoute::Always, 0, nullptr, "parseTalk" },
     { 0xAB, OpcodeRoute::Always, 0, nullptr, "parseChannelList" },
     { 0xAC, OpcodeRoute::Always, 0, nullptr, "parseOpenChannel" },
     { 0xAD, OpcodeRoute::Always, 0, nullptr, "parseOpenPrivateChannel" },
-    { 0xAE, OpcodeRoute::Always, 0, nullptr, "parseRuleViolationChannel" },
-    { 0xAF, OpcodeRoute::Always, 0, nullptr, "parseRuleViolationRemove" },
-    { 0xB0, OpcodeRoute::Always, 0, nullptr, "parseRuleViolationCancel" },
-    { 0xB1, OpcodeRoute::ClientVersion, 1310, &ProtocolGame::parseHighscores, "parseHighscores", nullptr, "parseRuleViolationLock" },
+    { 0xAE, OpcodeRoute::Always, 0, &ProtocolGame::parseRuleViolationChannel, "parseRuleViolationChannel" },
+    { 0xAF, OpcodeRoute::Always, 0, &ProtocolGame::parseRuleViolationRemove, "parseRuleViolationRemove" },
+    { 0xB0, OpcodeRoute::Always, 0, &ProtocolGame::parseRuleViolationCancel, "parseRuleViolationCancel" },
+    { 0xB1, OpcodeRoute::ClientVersion, 1310, &ProtocolGame::parseHighscores, "parseHighscores",
+        &ProtocolGame::parseRuleViolationLock, "parseRuleViolationLock" },
     { 0xB2, OpcodeRoute::Always, 0, nullptr, "parseOpenOwnPrivateChannel" },
-    { 0xB3, OpcodeRoute::Always, 0, nullptr, "parseCloseChannel" },
+    { 0xB3, OpcodeRoute::Always, 0, &ProtocolGame::parseCloseChannel, "parseCloseChannel" },
     { 0xB4, OpcodeRoute::Always, 0, nullptr, "parseTextMessage" },
     { 0xB5, OpcodeRoute::Always, 0, nullptr, "parseCancelWalk" },
     { 0xB6, OpcodeRoute::Always, 0, nullptr, "parseWalkWait" },
     { 0xB7, OpcodeRoute::Always, 0, &ProtocolGame::parseUnjustifiedStats, "parseUnjustifiedStats" },
-    { 0xB8, OpcodeRoute::Always, 0, nullptr, "parsePvpSituations" },
+    { 0xB8, OpcodeRoute::Always, 0, &ProtocolGame::parsePvpSituations, "parsePvpSituations" },
     { 0xB9, OpcodeRoute::Always, 0, &ProtocolGame::parseCyclopediaTracker, "parseCyclopediaTracker" },
     { 0xBA, OpcodeRoute::Always, 0, &ProtocolGame::parseSoulseals, "parseSoulseals" },
     { 0xBB, OpcodeRoute::Always, 0, &ProtocolGame::skipOpcodeBB, "skipOpcodeBB" },
@@ -190,7 +191,7 @@ constexpr OpcodeRoute OpcodeRows[] = {
     { 0xBF, OpcodeRoute::Always, 0, nullptr, "parseFloorChangeDown" },
     { 0xC0, OpcodeRoute::Always, 0, &ProtocolGame::parseQuickLootContainers, "parseQuickLootContainers" },
     { 0xC1, OpcodeRoute::Always, 0, &ProtocolGame::parseVirtueData, "parseVirtueData" },
-    { 0xC3, OpcodeRoute::Always, 0, nullptr, "skipOpcodeC3" },
+    { 0xC3, OpcodeRoute::Always, 0, &ProtocolGame::skipOpcodeC3, "skipOpcodeC3" },
     { 0xC4, OpcodeRoute::Always, 0, &ProtocolGame::parseWeaponProficiency, "parseWeaponProficiency" },
     { 0xC6, OpcodeRoute::Always, 0, &ProtocolGame::skipOpcodeC6, "skipOpcodeC6" },
     { 0xC7, OpcodeRoute::Always, 0, &ProtocolGame::skipOpcodeC7, "skipOpcodeC7" },
@@ -209,14 +210,14 @@ constexpr OpcodeRoute OpcodeRows[] = {
     { 0xD6, OpcodeRoute::Always, 0, &ProtocolGame::parseBestiaryOverview, "parseBestiaryOverview" },
     { 0xD7, OpcodeRoute::Always, 0, &ProtocolGame::parseBestiaryMonsterData, "parseBestiaryMonsterData" },
     { 0xD8, OpcodeRoute::Always, 0, &ProtocolGame::parseBestiaryCharmsData, "parseBestiaryCharmsData" },
-    { 0xD9, OpcodeRoute::Always, 0, nullptr, "skipOpcodeD9" },
+    { 0xD9, OpcodeRoute::Always, 0, &ProtocolGame::skipOpcodeD9, "skipOpcodeD9" },
     { 0xDA, OpcodeRoute::Always, 0, nullptr, "parseCyclopediaCharacterInfo" },
-    { 0xDC, OpcodeRoute::Always, 0, nullptr, "parseTutorialHint" },
+    { 0xDC, OpcodeRoute::Always, 0, &ProtocolGame::parseTutorialHint, "parseTutorialHint" },
     { 0xDD, OpcodeRoute::Always, 0, &ProtocolGame::parseAutomapFlag, "parseAutomapFlag" },
     { 0xDE, OpcodeRoute::Always, 0, nullptr, "parseDailyRewardCollectionState" },
     { 0xDF, OpcodeRoute::Always, 0, &ProtocolGame::parseStoreCoinBalance, "parseStoreCoinBalance" },
     { 0xE0, OpcodeRoute::Always, 0, &ProtocolGame::parseStoreError, "parseStoreError" },
-    { 0xE1, OpcodeRoute::Always, 0, nullptr, "skipOpcodeE1" },
+    { 0xE1, OpcodeRoute::Always, 0, &ProtocolGame::skipOpcodeE1, "skipOpcodeE1" },
     { 0xE2, OpcodeRoute::Always, 0, &ProtocolGame::parseOpenRewardWall, "parseOpenRewardWall" },
     { 0xE4, OpcodeRoute::Always, 0, &ProtocolGame::parseDailyReward, "parseDailyReward" },
     { 0xE5, OpcodeRoute::Always, 0, &ProtocolGame::parseRewardHistory, "parseRewardHistory" },
@@ -570,3 +571,89 @@ void ProtocolGame::parseFeatures(const InputMessagePtr& message)
 }
 
 void ProtocolGame::parseNothing(const InputMessagePtr&) { }
+
+void ProtocolGame::parseRuleViolationChannel(const InputMessagePtr& message)
+{
+    g_game.processRuleViolationChannel(message->getU16());
+}
+
+void ProtocolGame::parseRuleViolationRemove(const InputMessagePtr& message)
+{
+    if (g_gameFeatures.getClientVersion() >= 1200) {
+        message->getU64();
+        message->getU64();
+        return;
+    }
+    g_game.processRuleViolationRemove(message->getString());
+}
+
+void ProtocolGame::parseRuleViolationCancel(const InputMessagePtr& message)
+{
+    g_game.processRuleViolationCancel(message->getString());
+}
+
+void ProtocolGame::parseRuleViolationLock(const InputMessagePtr&)
+{
+    g_game.processRuleViolationLock();
+}
+
+void ProtocolGame::parseCloseChannel(const InputMessagePtr& message)
+{
+    g_game.processCloseChannel(message->getU16());
+}
+
+void ProtocolGame::parsePvpSituations(const InputMessagePtr& message)
+{
+    g_game.processOpenPvpSituations(message->getU8());
+}
+
+void ProtocolGame::parseTutorialHint(const InputMessagePtr& message)
+{
+    g_game.processTutorialHint(message->getU8());
+}
+
+void ProtocolGame::skipOpcode63(const InputMessagePtr& message)
+{
+    // A 32-bit count of single bytes: more than the message holds is the end-of-message error a read
+    // would raise, and nothing is sized by it.
+    const uint32_t count = message->getU32();
+    message->checkRead(count);
+    message->setReadPos(message->getReadPos() + count);
+}
+
+void ProtocolGame::skipOpcode98(const InputMessagePtr& message)
+{
+    message->getU32();
+    message->getU8();
+}
+
+void ProtocolGame::ignoreOpcode9A(const InputMessagePtr&) { }
+
+void ProtocolGame::skipOpcode9D(const InputMessagePtr& message)
+{
+    message->getU32();
+}
+
+void ProtocolGame::skipOpcodeA8(const InputMessagePtr& message)
+{
+    message->getU8();
+}
+
+void ProtocolGame::skipOpcodeC3(const InputMessagePtr& message)
+{
+    message->getU32();
+    if (message->getU8() == 1)
+        message->getU8();
+    message->getU8();
+}
+
+void ProtocolGame::skipOpcodeD9(const InputMessagePtr& message)
+{
+    message->getU16();
+}
+
+void ProtocolGame::skipOpcodeE1(const InputMessagePtr& message)
+{
+    message->getU32();
+    message->getU8();
+}

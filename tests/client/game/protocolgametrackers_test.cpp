@@ -15,7 +15,8 @@ class TrackerMessages : public GameEventTest
 protected:
     TrackerMessages()
         : GameEventTest({ "onQuickLootContainers", "onImpactTracker", "onUpdateQuestTracker", "onQuestTracker",
-              "onOpenRewardWall", "onDailyReward", "onRewardHistory", "onQuestLog", "onQuestLine" })
+              "onOpenRewardWall", "onDailyReward", "onRewardHistory", "onQuestLog", "onQuestLine", "onRuleViolationRemove",
+              "onRuleViolationLock", "onCloseChannel", "onTutorialHint" })
     { }
 
     void TearDown() override
@@ -38,7 +39,10 @@ TEST_F(TrackerMessages, CatalogueBodiesAreConsumedExactlyAtEveryProfile)
 {
     const std::vector<std::string> parsers { "parseQuickLootContainers", "parseImpactTracker", "parseQuestTracker",
         "skipOpcodeBB", "skipOpcodeC6", "skipOpcodeC7", "parseOpenRewardWall", "parseDailyReward",
-        "parseRewardHistory", "parseQuestLog", "parseQuestLine" };
+        "parseRewardHistory", "parseQuestLog", "parseQuestLine", "parseRuleViolationChannel", "parseRuleViolationRemove",
+        "parseRuleViolationCancel", "parseRuleViolationLock", "parseCloseChannel", "parsePvpSituations",
+        "parseTutorialHint", "skipOpcode63", "skipOpcode98", "ignoreOpcode9A", "skipOpcode9D", "skipOpcodeA8",
+        "skipOpcodeC3", "skipOpcodeD9", "skipOpcodeE1" };
     for (const Profile& profile : Profile::named()) {
         SCOPED_TRACE(profile.name);
         setVersion(profile.clientVersion, profile.featureList());
@@ -71,6 +75,16 @@ TEST_F(TrackerMessages, LayoutsByVersionAndFlag)
             "onOpenRewardWall 1 2 3 1 S 0 0 9 0" },
         { "the reward wall with D = 0", 1340, wire("E2 01 02000000 03 00 04 05000000 0600 0900"),
             "onOpenRewardWall 1 2 3 0  6 5 9 4" },
+        { "a rule-violation removal from 1200: two u64 and nothing raised", 1200,
+            wire("AF 0100000000000000 0200000000000000"), "" },
+        { "before 1200 a name", 1199, wire("AF 0200 4869"), "onRuleViolationRemove Hi" },
+        { "before 1310 0xB1 is the rule-violation lock", 1300, wire("B1"), "onRuleViolationLock" },
+        { "0xC3 with flag 1: seven bytes", 1340, wire("C3 01000000 01 05 06"), "" },
+        { "with flag 0: six", 1340, wire("C3 01000000 00 06"), "" },
+        { "0x63 with count 0: the count only", 1340, wire("63 00000000"), "" },
+        { "0x63 with three bytes", 1340, wire("63 03000000 010203"), "" },
+        { "a channel closes", 1340, wire("B3 0A00"), "onCloseChannel 10" },
+        { "a tutorial hint", 1340, wire("DC 07"), "onTutorialHint 7" },
         { "a quest line before 1200 has no mission ids", 1199, wire("F1 0500 01 0100 41 0100 42"), "onQuestLine 5" },
     };
     for (const Case& test : cases) {
@@ -81,6 +95,12 @@ TEST_F(TrackerMessages, LayoutsByVersionAndFlag)
     EXPECT_EQ(lua("args.onQuestTracker[2][1][1] .. ',' .. args.onQuestTracker[2][1][2]"), "0,7")
         << "X comes first, 0 before 1410";
     EXPECT_EQ(lua("table.concat(args.onQuestLine[2][1], ',')"), "A,B,0");
+}
+
+TEST_F(TrackerMessages, AForgedSkipCountEndsAtTheMessageEnd)
+{
+    EXPECT_FALSE(consumed(1340, wire("63 00286BEE 0102")));
+    EXPECT_TRUE(m_log.contains("eof", Fw::LogError));
 }
 
 TEST_F(TrackerMessages, DailyRewardRecordKeepsEmptyLists)
