@@ -202,8 +202,16 @@ template <typename T> [[gnu::always_inline]] inline void read_arg(const int inde
         // Text is made straight from the Lua string into the empty storage, as any other text
         // conversion gives it: strings and numbers as their text, every other value as empty.
         size_t length = 0;
-        if (const char* text = lua_tolstring(g_lua.getState(), index, &length))
-            stored = std::string(text, length);
+        const char* const text = lua_tolstring(g_lua.getState(), index, &length);
+        if (!text)
+            return;
+        if (length <= stored.capacity()) {
+            // Fits the empty string's own buffer: made in place, which cannot fail.
+            std::destroy_at(&stored);
+            std::construct_at(&stored, text, length);
+        } else {
+            stored.assign(text, length);
+        }
         return;
     }
     if (!luavalue_cast(index, stored)) [[unlikely]]
