@@ -140,6 +140,11 @@ template <typename T> struct reads_absent_as_nil : std::bool_constant<std::is_ar
 template <> struct reads_absent_as_nil<std::string> : std::true_type
 {
 };
+// An object argument reads nil and nothing alike, as a null object.
+template <class T>
+struct reads_absent_as_nil<std::shared_ptr<T>> : std::bool_constant<std::is_base_of_v<LuaObject, T>>
+{
+};
 template <typename... Args>
 constexpr bool needs_fixed_stack = !(reads_absent_as_nil<arg_storage_t<Args>>::value && ...);
 
@@ -192,6 +197,22 @@ template <typename T> [[gnu::always_inline]] inline void read_arg(const int inde
                 stored = static_cast<T>(value);
             return;
         }
+    }
+    if constexpr (std::is_same_v<T, std::string>) {
+        // Text is made straight from the Lua string into the empty storage, as any other text
+        // conversion gives it: strings and numbers as their text, every other value as empty.
+        size_t length = 0;
+        const char* const text = lua_tolstring(g_lua.getState(), index, &length);
+        if (!text)
+            return;
+        if (length <= stored.capacity()) {
+            // Fits the empty string's own buffer: made in place, which cannot fail.
+            std::destroy_at(&stored);
+            std::construct_at(&stored, text, length);
+        } else {
+            stored.assign(text, length);
+        }
+        return;
     }
     if (!luavalue_cast(index, stored)) [[unlikely]]
         throwBadArgument(index, lua_demangle_type<T>());

@@ -261,8 +261,10 @@ void LuaClassRegistry::pushGetter(lua_State* L, const LuaClass& klass, const int
 int LuaClassRegistry::pushObjectKey(lua_State* L, const LuaObject& object, const LuaClass& klass, const int objectIndex,
     const std::string_view key, LuaName* name)
 {
-    const int objectSlot = objectIndex < 0 ? lua_gettop(L) + objectIndex + 1 : objectIndex;
+    // Only the slower paths need the object's slot counted from the bottom.
+    const auto objectSlotOf = [L, objectIndex] { return objectIndex < 0 ? lua_gettop(L) + objectIndex + 1 : objectIndex; };
     if (!klass.registered) {
+        const int objectSlot = objectSlotOf();
         // A metatable the registry did not make: its own __index decides.
         LuaNameTable::push(L, name, key, m_lua.getStateSerial());
         lua_gettable(L, objectSlot);
@@ -289,6 +291,7 @@ int LuaClassRegistry::pushObjectKey(lua_State* L, const LuaObject& object, const
         return lua_type(L, -1);
     }
 
+    const int objectSlot = objectSlotOf();
     LuaNameTable::push(L, name, key, m_lua.getStateSerial());
     const int keySlot = lua_gettop(L);
     pushGetter(L, klass, keySlot);

@@ -40,8 +40,14 @@ int LuaEventCall::invoke(const int numArgs, const bool function, const bool want
 {
     try {
         // A plain function, the common handler, goes straight to the protected call.
-        if (function || lua_type(g_lua.L, -numArgs - 1) == LUA_TFUNCTION)
-            return g_lua.pcallAbove(m_handlerSlot, numArgs, wantResults ? -1 : 0);
+        if (function || lua_type(g_lua.L, -numArgs - 1) == LUA_TFUNCTION) {
+            if (wantResults)
+                return g_lua.pcallAbove(m_handlerSlot, numArgs, -1);
+            // No results wanted, the common event: the protected call itself, straight.
+            if (lua_pcall(g_lua.L, numArgs, 0, m_handlerSlot) != 0) [[unlikely]]
+                g_lua.throwProtectedCallError();
+            return 0;
+        }
         return g_lua.safeCall(numArgs, -1, m_handlerSlot);
     } catch (const LuaException& e) {
         return failed(e);

@@ -365,11 +365,6 @@ int LuaInterface::pcall(const int numArgs, const int numRets)
     return protectedCallResults(status, funcIndex, numRets);
 }
 
-void LuaInterface::pushErrorHandler()
-{
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_errorHandlerRef);
-}
-
 int LuaInterface::pcallAbove(const int handlerSlot, const int numArgs, const int numRets)
 {
     // Only a call that keeps all results needs to know where they begin.
@@ -519,13 +514,6 @@ void LuaInterface::releaseRef(const int ref, const uint32_t stateSerial)
         release();
     else
         LogicThread::post(release);
-}
-
-void LuaInterface::getWeakRef(const int weakRef)
-{
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_weakTableRef);
-    lua_rawgeti(L, -1, weakRef);
-    lua_replace(L, -2);
 }
 
 void LuaInterface::clearTable(const int index)

@@ -116,7 +116,7 @@ public:
     // are cut or padded with nil to numRets. Returns the number of results left.
     int pcall(int numArgs = 0, int numRets = 0);
     // Pushes the traceback handler that pcall uses; made once per state.
-    void pushErrorHandler();
+    void pushErrorHandler() { lua_rawgeti(L, luastack::Registry, m_errorHandlerRef); }
     // pcall with that handler already pushed at handlerSlot, below the function.
     int pcallAbove(int handlerSlot, int numArgs, int numRets);
 
@@ -156,7 +156,12 @@ public:
     bool next(int index = -2);
 
     void getRef(int ref) const;
-    void getWeakRef(int weakRef);
+    void getWeakRef(const int weakRef)
+    {
+        lua_rawgeti(L, luastack::Registry, m_weakTableRef);
+        lua_rawgeti(L, -1, weakRef);
+        lua_replace(L, -2);
+    }
 
     void setFenv(int index);
     void getFenv(int index);

@@ -89,9 +89,17 @@ private:
 
     LuaName* findSlow(std::string_view text, Recent& recent);
     static void pushSlow(lua_State* L, LuaName* name, std::string_view text, uint32_t stateSerial);
-    // Compares short texts with two overlapping words, as most names are 8 to 16 bytes long.
+    // Compares short texts with two overlapping words, as most names are 4 to 16 bytes long.
     static bool sameText(const char* a, const char* b, const std::size_t size)
     {
+        if (size >= 4 && size < 8) {
+            uint32_t a0, a1, b0, b1;
+            std::memcpy(&a0, a, 4);
+            std::memcpy(&b0, b, 4);
+            std::memcpy(&a1, a + size - 4, 4);
+            std::memcpy(&b1, b + size - 4, 4);
+            return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+        }
         if (size < 8 || size > 16)
             return std::memcmp(a, b, size) == 0;
         uint64_t a0, a1, b0, b1;

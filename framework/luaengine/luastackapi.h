@@ -15,10 +15,12 @@ void lua_settop(lua_State* L, int index);
 void* lua_touserdata(lua_State* L, int index);
 size_t lua_objlen(lua_State* L, int index);
 ptrdiff_t lua_tointeger(lua_State* L, int index);
+const char* lua_tolstring(lua_State* L, int index, size_t* length);
 void lua_pushinteger(lua_State* L, ptrdiff_t n);
 void lua_pushnumber(lua_State* L, double n);
 void lua_pushboolean(lua_State* L, int b);
 void lua_rawgeti(lua_State* L, int index, int n);
+void lua_replace(lua_State* L, int index);
 }
 
 namespace luastack {

@@ -87,6 +87,42 @@ TEST_F(LuaBinderTest, MissingArgumentsReadAsNilAndExtraOnesAreDropped)
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
+// Object and text arguments read a slot the script left out as nil, and every other value as
+// the conversion gives it, whether the call was given fewer, exactly as many or more arguments.
+TEST_F(LuaBinderTest, ObjectAndTextArgumentsFromEveryKindOfSlot)
+{
+    g_lua.bindGlobalFunction("mix", [](const int n, const std::string& text, const LuaTestWidgetPtr& widget) {
+        return fmt::format("{}|{}|{}", n, text, widget ? widget->getText() : "null");
+    });
+    m_widget->setText("wid");
+    const struct
+    {
+        const char* call;
+        const char* expected;
+    } cases[] = {
+        { "mix()", "0||null" },
+        { "mix(5)", "5||null" },
+        { "mix(5, 'abc')", "5|abc|null" },
+        { "mix(5, 'abc', w)", "5|abc|wid" },
+        { "mix(5, 7, w)", "5|7|wid" },
+        { "mix(5, {}, nil)", "5||null" },
+        { "mix(5, nil, w, 'extra', {})", "5||wid" },
+        { "mix(5, 'a text longer than the short-string buffer', w)",
+            "5|a text longer than the short-string buffer|wid" },
+        { "(function(...) return mix(...) end)(1, 'x')", "1|x|null" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(eval(c.call), c.expected) << c.call;
+        EXPECT_EQ(g_lua.stackSize(), 0) << c.call;
+    }
+    EXPECT_EQ(eval("select('#', mix(1, 'x', w, 4, 5))"), "1");
+    EXPECT_NE(errorOf("mix(1, 'x', 5)").find("'number' lua value to 'std::shared_ptr<LuaTestWidget>'"),
+        std::string::npos)
+        << errorOf("mix(1, 'x', 5)");
+    // An object of another class is no widget.
+    EXPECT_EQ(eval("mix(1, 'x', item)"), "1|x|null");
+}
+
 TEST_F(LuaBinderTest, CastFailuresBecomeLuaErrorsBeforeTheCall)
 {
     EXPECT_TRUE(errorOf("w:add('abc', 1)")

@@ -149,7 +149,7 @@ TEST_F(LuaEventTest, NamesInAReusedBufferAreReadByTheirText)
 {
     // One buffer holds one name after another at the same address: each event reaches the handler
     // of its own name, and a miss remembered for one name says nothing of the next.
-    run("for _, name in ipairs({ 'onFirst1', 'onFirst2', 'onX', 'onY', 'onSixteenBytes01', 'onSixteenBytes02' }) do "
+    run("for _, name in ipairs({ 'onFirst1', 'onFirst2', 'onX', 'onY', 'onSixteenBytes01', 'onSixteenBytes02', 'onAbcd', 'onAxcd' }) do "
         "w[name] = function(self) seen = name end end "
         "g_one = { onEvent = function() seen = 'one' end } g_two = { onEvent = function() seen = 'two' end }");
     std::string buffer;
@@ -158,7 +158,8 @@ TEST_F(LuaEventTest, NamesInAReusedBufferAreReadByTheirText)
     const std::pair<const char*, const char*> events[]
         = { { "onAbsent", "nil" }, { "onFirst1", "onFirst1" }, { "onFirst2", "onFirst2" }, { "onAbsent", "nil" },
               { "onX", "onX" }, { "onY", "onY" }, { "onSixteenBytes01", "onSixteenBytes01" },
-              { "onSixteenBytes02", "onSixteenBytes02" }, { "onFirst1", "onFirst1" } };
+              { "onSixteenBytes02", "onSixteenBytes02" }, { "onAbcd", "onAbcd" }, { "onAxcd", "onAxcd" },
+              { "onAbsen", "nil" }, { "onFirst1", "onFirst1" } };
     for (const auto& [name, expected] : events) {
         buffer.assign(name);
         ASSERT_EQ(buffer.data(), address);
