@@ -26,6 +26,7 @@ Panel
   size: 100 60
   anchors.bottom: parent.bottom
   anchors.right: parent.right
+  layout: anchor
   UIWidget
     id: inner
     size: 40 20
@@ -38,11 +39,13 @@ const char* const InitScript = R"(
 g_window.setTitle('widget script test')
 g_window.resize({ width = 640, height = 480 })
 local root = g_ui.getRootWidget()
+root:setLayout(UIAnchorLayout.create(root))
 local panel = UIWidget.create()
 panel:setId('scriptPanel')
 root:addChild(panel)
 panel:fill('parent')
 panel:setBackgroundColor('#203040ff')
+panel:setLayout(UIAnchorLayout.create(panel))
 
 local column = UIWidget.create()
 panel:addChild(column)
