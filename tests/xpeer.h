@@ -19,13 +19,16 @@ public:
     explicit Peer(const std::string& display)
         : m_display(XOpenDisplay(display.c_str()))
     {
-        // A request on a window that has just gone is no reason to end the test's process.
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        // A request on a window that has just gone is no reason to end the test's process. The
+        // handler is the process's, so the one before is back once the peer is gone: the windows
+        // of later tests in the same process log their X errors again.
+        m_previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     ~Peer()
     {
         if (m_display)
             XCloseDisplay(m_display);
+        XSetErrorHandler(m_previousHandler);
     }
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
@@ -148,4 +151,5 @@ public:
 
 private:
     Display* m_display;
+    XErrorHandler m_previousHandler { nullptr };
 };
