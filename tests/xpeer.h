@@ -98,7 +98,8 @@ public:
 
     // A rectangle of the window as RGBA pixels, top row first, read from the screen; empty when it
     // cannot be read.
-    std::vector<uint8_t> capture(const ::Window window, const int x, const int y, const int width, const int height) const
+    std::vector<uint8_t> capture(
+        const ::Window window, const int x, const int y, const int width, const int height) const
     {
         int rootX = 0, rootY = 0;
         ::Window child = 0;
@@ -114,8 +115,9 @@ public:
         for (int row = 0; row < height; ++row) {
             for (int column = 0; column < width; ++column) {
                 const unsigned long value = XGetPixel(image, column, row);
-                rgba.insert(rgba.end(), { static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
-                                            static_cast<uint8_t>(value), 0xFF });
+                rgba.insert(rgba.end(),
+                    { static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value),
+                        0xFF });
             }
         }
         XDestroyImage(image);

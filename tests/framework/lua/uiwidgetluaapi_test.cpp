@@ -18,19 +18,22 @@ struct AccessorCase
 };
 
 const AccessorCase AccessorCases[] = {
-    { "opacity is clamped", "w:setOpacity(-1) assert(w:getOpacity() == 0) w:setOpacity(2) assert(w:getOpacity() == 1)" },
+    { "opacity is clamped",
+        "w:setOpacity(-1) assert(w:getOpacity() == 0) w:setOpacity(2) assert(w:getOpacity() == 1)" },
     { "a condition restores the display it hid",
         "w:setDisplay(3) w:setConditionIf(false) assert(w:getDisplay() == 0)\n"
         "w:setConditionIf(false) w:setConditionIf(true) assert(w:getDisplay() == 3)\n"
         "w:setDisplay(1) w:setConditionIf(true) assert(w:getDisplay() == 1)" },
-    { "child indexes", "assert(a:getChildIndex(nil) == 1 and c:getChildIndex() == 3 and w:getChildIndex(b) == 2)\n"
-                       "assert(w:getChildIndex(w) == -1 and a:getChildIndex(b) == -1)" },
+    { "child indexes",
+        "assert(a:getChildIndex(nil) == 1 and c:getChildIndex() == 3 and w:getChildIndex(b) == 2)\n"
+        "assert(w:getChildIndex(w) == -1 and a:getChildIndex(b) == -1)" },
     { "neighbours end at the ends",
         "assert(a:getPrevWidget() == nil and c:getNextWidget() == nil and w:getNextWidget() == nil)\n"
         "assert(a:getNextWidget() == b and c:getPrevWidget() == b)" },
-    { "children lists", "local l = w:getChildren() assert(#l == 3 and l[1] == a and l[3] == c)\n"
-                        "local r = w:getReverseChildren() assert(r[1] == c and r[3] == a)\n"
-                        "assert(#a:getChildren() == 0 and w:getFirstChild() == a and w:getLastChild() == c)" },
+    { "children lists",
+        "local l = w:getChildren() assert(#l == 3 and l[1] == a and l[3] == c)\n"
+        "local r = w:getReverseChildren() assert(r[1] == c and r[3] == a)\n"
+        "assert(#a:getChildren() == 0 and w:getFirstChild() == a and w:getLastChild() == c)" },
     { "the widget id setters are one", "w:setWidgetId('named') assert(w:getId() == 'named')" },
     { "background rectangle",
         "w:setBackgroundRect({ x = 5, y = 6, width = 20, height = 30 }) w:setBackgroundWidth(10)\n"
@@ -52,21 +55,25 @@ const AccessorCase AccessorCases[] = {
         "assert(colortostring(w:getBorderLeftColor()) == '#00ff00ff')\n"
         "assert(colortostring(w:getBorderRightColor()) == '#0000ffff')\n"
         "assert(colortostring(w:getBorderBottomColor()) == '#ffffffff')" },
-    { "rotate is the rotation", "w:rotate(45) assert(w:getRotation() == 45) w:setRotation(10) assert(w:getRotation() == 10)" },
-    { "auto-repeat delay", "assert(w:getAutoRepeatDelay() == 500) w:setAutoRepeatDelay(120)\n"
-                           "assert(w:getAutoRepeatDelay() == 120)" },
+    { "rotate is the rotation",
+        "w:rotate(45) assert(w:getRotation() == 45) w:setRotation(10) assert(w:getRotation() == 10)" },
+    { "auto-repeat delay",
+        "assert(w:getAutoRepeatDelay() == 500) w:setAutoRepeatDelay(120)\n"
+        "assert(w:getAutoRepeatDelay() == 120)" },
     { "a hidden widget is effectively visible while it keeps a display",
         "assert(w:isEffectivelyVisible()) w:hide() assert(not w:isVisible() and w:isEffectivelyVisible())\n"
         "w:setDisplay(0) assert(not w:isEffectivelyVisible()) w:show() assert(w:isEffectivelyVisible())" },
-    { "enable and disable", "w:disable() assert(w:isDisabled() and not w:isEnabled()) w:setDisabled(false)\n"
-                            "assert(w:isEnabled()) w:setClipping(true) assert(w:isClipping())" },
+    { "enable and disable",
+        "w:disable() assert(w:isDisabled() and not w:isEnabled()) w:setDisabled(false)\n"
+        "assert(w:isEnabled()) w:setClipping(true) assert(w:isClipping())" },
 };
 
 TEST_F(WidgetLuaApiTest, AccessorsStoreClampAndAnswer)
 {
     run("function fresh()\n"
         "  w = g_ui.createWidget('UIWidget', g_ui.getRootWidget())\n"
-        "  a = g_ui.createWidget('UIWidget', w) b = g_ui.createWidget('UIWidget', w) c = g_ui.createWidget('UIWidget', w)\n"
+        "  a = g_ui.createWidget('UIWidget', w) b = g_ui.createWidget('UIWidget', w)\n"
+        "  c = g_ui.createWidget('UIWidget', w)\n"
         "end");
     for (const AccessorCase& entry : AccessorCases) {
         SCOPED_TRACE(entry.name);

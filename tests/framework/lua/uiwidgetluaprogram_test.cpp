@@ -129,8 +129,8 @@ TEST(WidgetScriptProgram, ScriptsBuildAWindowFromLuaAndFromMarkup)
             { "markup child", 590, 450, 0xff00ff },
         };
         for (const Probe& probe : probes)
-            EXPECT_TRUE(Peer::waitUntil([&] { return peer.pixel(window, probe.x, probe.y) == probe.colour; },
-                LeastProgramWait))
+            EXPECT_TRUE(
+                Peer::waitUntil([&] { return peer.pixel(window, probe.x, probe.y) == probe.colour; }, LeastProgramWait))
                 << probe.what << ": " << std::hex << peer.pixel(window, probe.x, probe.y);
 
         peer.moveTo(window, 130, 135);
