@@ -19,13 +19,16 @@ public:
     explicit Peer(const std::string& display)
         : m_display(XOpenDisplay(display.c_str()))
     {
-        // A request on a window that has just gone is no reason to end the test's process.
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        // A request on a window that has just gone is no reason to end the test's process. The
+        // handler is the process's, so the one before is back once the peer is gone: the windows
+        // of later tests in the same process log their X errors again.
+        m_previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     ~Peer()
     {
         if (m_display)
             XCloseDisplay(m_display);
+        XSetErrorHandler(m_previousHandler);
     }
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
@@ -95,7 +98,8 @@ public:
 
     // A rectangle of the window as RGBA pixels, top row first, read from the screen; empty when it
     // cannot be read.
-    std::vector<uint8_t> capture(const ::Window window, const int x, const int y, const int width, const int height) const
+    std::vector<uint8_t> capture(
+        const ::Window window, const int x, const int y, const int width, const int height) const
     {
         int rootX = 0, rootY = 0;
         ::Window child = 0;
@@ -111,8 +115,9 @@ public:
         for (int row = 0; row < height; ++row) {
             for (int column = 0; column < width; ++column) {
                 const unsigned long value = XGetPixel(image, column, row);
-                rgba.insert(rgba.end(), { static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
-                                            static_cast<uint8_t>(value), 0xFF });
+                rgba.insert(rgba.end(),
+                    { static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value),
+                        0xFF });
             }
         }
         XDestroyImage(image);
@@ -148,4 +153,5 @@ public:
 
 private:
     Display* m_display;
+    XErrorHandler m_previousHandler { nullptr };
 };

@@ -47,6 +47,7 @@ void registerHtml();
 
 // ui: g_ui, UIWidget, the layout classes, UIQrCode and UIParticles.
 void registerUserInterface();
+void registerWidgetClass();
 
 // net: g_proxy, Server, Connection, Protocol, InputMessage and OutputMessage.
 void registerProxies();

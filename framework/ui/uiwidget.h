@@ -181,6 +181,9 @@ public:
     void setOn(bool on);
     void setAutoFocusPolicy(const Fw::AutoFocusPolicy policy) { m_autoFocusPolicy = policy; }
     void setLastFocusReason(const Fw::FocusReason reason) { m_lastFocusReason = reason; }
+    // Stored for scripts that repeat an action while the widget is held; the widget itself reads it nowhere.
+    void setAutoRepeatDelay(const uint16_t delay) { m_autoRepeatDelay = delay; }
+    uint16_t getAutoRepeatDelay() const { return m_autoRepeatDelay; }
     void focus();
     void grabMouse();
     void ungrabMouse();
@@ -203,6 +206,8 @@ public:
     bool isDragging() const { return hasState(Fw::DraggingState); }
     bool isHidden() const { return hasState(Fw::HiddenState); }
     bool isVisible() const { return !hasState(Fw::HiddenState); }
+    // A hidden widget still shows when a display other than none keeps it in its layout.
+    bool isEffectivelyVisible() const { return !hasState(Fw::HiddenState) || m_display != DisplayNone; }
     bool isExplicitlyEnabled() const { return hasProp(PropEnabled); }
     bool isExplicitlyVisible() const { return hasProp(PropVisible); }
     bool isFocusable() const { return hasProp(PropFocusable); }
@@ -384,12 +389,25 @@ public:
     void setIconAlign(Fw::AlignmentFlag align);
     void setBorderWidth(int width);
     void setBorderWidthSide(Side side, int width);
+    void setBorderWidthTop(const int width) { setBorderWidthSide(SideTop, width); }
+    void setBorderWidthRight(const int width) { setBorderWidthSide(SideRight, width); }
+    void setBorderWidthBottom(const int width) { setBorderWidthSide(SideBottom, width); }
+    void setBorderWidthLeft(const int width) { setBorderWidthSide(SideLeft, width); }
     void setBorderColor(const Color& color);
     void setBorderColorSide(Side side, const Color& color);
+    void setBorderColorTop(const Color& color) { setBorderColorSide(SideTop, color); }
+    void setBorderColorRight(const Color& color) { setBorderColorSide(SideRight, color); }
+    void setBorderColorBottom(const Color& color) { setBorderColorSide(SideBottom, color); }
+    void setBorderColorLeft(const Color& color) { setBorderColorSide(SideLeft, color); }
     void setOpacity(float opacity);
     void setRotation(float degrees);
+    void rotate(const float degrees) { setRotation(degrees); }
     void setShader(const std::string& name);
     void setDrawOrder(DrawPart part, int order);
+    void setBackgroundDrawOrder(const uint8_t order) { setDrawOrder(DrawBackground, order); }
+    void setImageDrawOrder(const uint8_t order) { setDrawOrder(DrawImage, order); }
+    void setIconDrawOrder(const uint8_t order) { setDrawOrder(DrawIcon, order); }
+    void setBorderDrawOrder(const uint8_t order) { setDrawOrder(DrawBorder, order); }
     void setPlacement(const std::string& placement);
     // A sound id of 0 or less takes the event's sound away; event 0 or less is no event.
     void setClickSound(int soundId) { addSound(SoundClick, soundId); }
@@ -402,16 +420,35 @@ public:
     const Color& getColor() const { return m_color; }
     const Color& getBackgroundColor() const { return m_backgroundColor; }
     const Rect& getBackgroundRect() const { return m_backgroundRect; }
+    int getBackgroundOffsetX() const { return m_backgroundRect.left(); }
+    int getBackgroundOffsetY() const { return m_backgroundRect.top(); }
+    Point getBackgroundOffset() const { return m_backgroundRect.topLeft(); }
+    int getBackgroundWidth() const { return m_backgroundRect.width(); }
+    int getBackgroundHeight() const { return m_backgroundRect.height(); }
+    Size getBackgroundSize() const { return m_backgroundRect.size(); }
     const std::string& getIconPath() const { return m_iconPath; }
     TexturePtr getIcon() const { return m_icon; }
     const Color& getIconColor() const { return m_iconColor; }
     const Point& getIconOffset() const { return m_iconOffset; }
     const Rect& getIconRect() const { return m_iconRect; }
+    int getIconOffsetX() const { return m_iconOffset.x; }
+    int getIconOffsetY() const { return m_iconOffset.y; }
+    int getIconWidth() const { return m_iconRect.width(); }
+    int getIconHeight() const { return m_iconRect.height(); }
+    Size getIconSize() const { return m_iconRect.size(); }
     const Rect& getIconClip() const { return m_iconClip; }
     Fw::AlignmentFlag getIconAlign() const { return m_iconAlign; }
     // Scripts pass the side as a number: one past the four sides reads nothing.
     int getBorderWidth(const Side side) const { return side < 4 ? m_borderWidth[side] : 0; }
     Color getBorderColor(const Side side) const { return side < 4 ? m_borderColor[side] : Color::alpha; }
+    int getBorderTopWidth() const { return m_borderWidth[SideTop]; }
+    int getBorderRightWidth() const { return m_borderWidth[SideRight]; }
+    int getBorderBottomWidth() const { return m_borderWidth[SideBottom]; }
+    int getBorderLeftWidth() const { return m_borderWidth[SideLeft]; }
+    const Color& getBorderTopColor() const { return m_borderColor[SideTop]; }
+    const Color& getBorderRightColor() const { return m_borderColor[SideRight]; }
+    const Color& getBorderBottomColor() const { return m_borderColor[SideBottom]; }
+    const Color& getBorderLeftColor() const { return m_borderColor[SideLeft]; }
     float getOpacity() const { return m_opacity; }
     float getRotation() const { return m_rotation; }
     const std::string& getShaderName() const { return m_shaderName; }
@@ -572,6 +609,9 @@ public:
 
     // CSS box values. The HTML layout reads them; a style and scripts only store them here.
     void setDisplay(DisplayType display);
+    // False hides the widget by display none and keeps its display; true brings that display back
+    // when nothing else changed it since.
+    void setConditionIf(bool condition);
     void setPositionType(PositionType position);
     void setFloat(uint8_t value)
     {
@@ -816,6 +856,7 @@ private:
     Point m_lastClickPosition;
     Fw::FocusReason m_lastFocusReason { Fw::ActiveFocusReason };
     Fw::AutoFocusPolicy m_autoFocusPolicy { Fw::AutoFocusLast };
+    uint16_t m_autoRepeatDelay { 500 };
 
     // Properties and states.
     uint64_t m_props { PropEnabled | PropVisible | PropFocusable | PropFirstOnStyle };
@@ -909,6 +950,7 @@ private:
 
     // CSS box values.
     DisplayType m_display { DisplayInline };
+    DisplayType m_savedDisplay { DisplayInline };
     PositionType m_positionType { PositionStatic };
     uint8_t m_float { 0 };
     uint8_t m_clear { 0 };

@@ -839,6 +839,19 @@ void UIWidget::setDisplay(const DisplayType display)
     updateParentLayout();
 }
 
+void UIWidget::setConditionIf(const bool condition)
+{
+    if (condition) {
+        if (m_display == DisplayNone)
+            setDisplay(m_savedDisplay);
+        return;
+    }
+    // A second false must not save none over the display the first one kept.
+    if (m_display != DisplayNone)
+        m_savedDisplay = m_display;
+    setDisplay(DisplayNone);
+}
+
 void UIWidget::setPositionType(const PositionType position)
 {
     if (position == m_positionType)

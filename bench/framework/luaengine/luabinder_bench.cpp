@@ -16,7 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
-#include <bench/allocationcounter.h>
+#include <bench/framework/luaengine/luacompare.h>
 #include <framework/luaengine/luaobject.h>
 
 // Lua names a class by its native name, so the benchmark's class lives in the global namespace.
@@ -33,6 +33,8 @@ private:
 };
 
 namespace {
+
+using bench::compareCalls;
 
 long g_work = 0;
 
@@ -282,71 +284,13 @@ void runLoop(const char* loop, const std::string& subject, const int n)
     g_lua.call(2, 0);
 }
 
-using Clock = std::chrono::steady_clock;
-
-double secondsOf(const std::function<void()>& work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Heap allocations and Lua heap bytes per call of work(n), with the collector held still so
-// every byte the calls take stays counted.
-struct Allocations
-{
-    double heap = 0;
-    double luaBytes = 0;
-};
-Allocations allocationsOf(const std::function<void(int)>& work)
-{
-    constexpr int Calls = 10000;
-    work(Calls); // warm: lazily made caches are not counted
-    lua_State* L = g_lua.getState();
-    lua_gc(L, LUA_GCCOLLECT, 0);
-    lua_gc(L, LUA_GCSTOP, 0);
-    const auto luaBytes = [L] { return lua_gc(L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(L, LUA_GCCOUNTB, 0); };
-    const double luaBefore = luaBytes();
-    const uint64_t heapBefore = bench::allocationCount();
-    work(Calls);
-    Allocations result;
-    result.heap = static_cast<double>(bench::allocationCount() - heapBefore) / Calls;
-    result.luaBytes = (luaBytes() - luaBefore) / Calls;
-    lua_gc(L, LUA_GCRESTART, 0);
-    return result;
-}
-
 // Both sides in turns, so a loaded machine slows them alike; the figures are per call. A third
 // form, where given, is the hand-written one through strong references.
 void compare(benchmark::State& state, const std::function<void(int)>& bound, const std::function<void(int)>& hand,
     const std::function<void(int)>& strongHand = {})
 {
     ensureLua();
-    constexpr int Calls = 2000;
-    double boundTime = 0, handTime = 0, strongTime = 0, calls = 0;
-    for (auto _ : state) {
-        boundTime += secondsOf([&] { bound(Calls); });
-        handTime += secondsOf([&] { hand(Calls); });
-        if (strongHand)
-            strongTime += secondsOf([&] { strongHand(Calls); });
-        calls += Calls;
-    }
-    state.counters["ns_per_call"] = boundTime * 1e9 / calls;
-    state.counters["hand_ns"] = handTime * 1e9 / calls;
-    state.counters["ratio"] = handTime > 0 ? boundTime / handTime : 0;
-    if (strongHand) {
-        state.counters["strong_hand_ns"] = strongTime * 1e9 / calls;
-        state.counters["strong_ratio"] = strongTime > 0 ? boundTime / strongTime : 0;
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(calls));
-
-    const Allocations boundAllocations = allocationsOf(bound);
-    const Allocations handAllocations = allocationsOf(hand);
-    state.counters["heap_allocs"] = boundAllocations.heap;
-    state.counters["lua_bytes"] = boundAllocations.luaBytes;
-    state.counters["hand_heap_allocs"] = handAllocations.heap;
-    state.counters["hand_lua_bytes"] = handAllocations.luaBytes;
-    state.counters["lua_stack"] = g_lua.stackSize();
+    compareCalls(state, bound, hand, strongHand);
 }
 
 std::function<void(int)> luaLoop(const char* loop, const std::string& subject)

@@ -48,8 +48,10 @@ protected:
 TEST_F(ClientLuaFunctions, RegistrationHoldsEveryBuiltNameAndNothingElse)
 {
     const LuaApiCheck check { { QUARVEL_SOURCE_DIR "/tests/framework/lua/luaapi_expected.lua",
+                                  QUARVEL_SOURCE_DIR "/tests/framework/lua/luaapi_flexlayout.lua",
                                   QUARVEL_SOURCE_DIR "/tests/client/lua/luaapi_expected.lua" },
-        QUARVEL_SOURCE_DIR "/tests/client/lua/luaapi_notbuilt.lua" };
+        { QUARVEL_SOURCE_DIR "/tests/framework/lua/luaapi_notbuilt.lua",
+            QUARVEL_SOURCE_DIR "/tests/client/lua/luaapi_notbuilt.lua" } };
     const LuaApiCheck::Result result = check.run();
 
     EXPECT_EQ(result.missing, "");
@@ -62,10 +64,11 @@ TEST_F(ClientLuaFunctions, RegistrationHoldsEveryBuiltNameAndNothingElse)
     // ProtocolGame's two and g_game's plain requests; g_attachedEffects, AttachableObject, Thing,
     // Creature, Item and AttachedEffect; g_game's targets and local player; g_map's tile and position
     // functions, Thing.getTile and Tile; g_things' two race lookups; UIGraph; Creature's walking and
-    // LocalPlayer's own state; g_sounds.getDebugSnapshot; g_game.getUnjustifiedPoints.
+    // LocalPlayer's own state; g_sounds.getDebugSnapshot; g_game.getUnjustifiedPoints; the widget
+    // accessors and the grid's own isUIGridLayout.
     EXPECT_EQ(result.checked,
         280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 4 + 5 + 9 + 21 + 5 + 11 + 12 + 1 + 2 + 29 + 2 + 112 + 5
-            + 11 + 55 + 49 + 31 + 34 + 10 + 22 + 1 + 38 + 2 + 15 + 7 + 52 + 1 + 1);
+            + 11 + 55 + 49 + 31 + 34 + 10 + 22 + 1 + 38 + 2 + 15 + 7 + 52 + 1 + 1 + 33);
     std::cout << "checked " << result.checked << " names; " << result.notBuilt << " not built yet" << std::endl;
 }
 
@@ -82,7 +85,7 @@ TEST_F(ClientLuaFunctions, CompletenessCheckReportsEveryKindOfMismatch)
     std::ofstream(notBuilt) << "return { 'g_game.setFeature', 'Probe', 'Probe.run', 'g_game.noSuchName' }\n";
     run("g_game.extraName = function() end");
 
-    const LuaApiCheck::Result result = LuaApiCheck { { list }, notBuilt }.run();
+    const LuaApiCheck::Result result = LuaApiCheck { { list }, { notBuilt } }.run();
     EXPECT_EQ(result.checked, 2);
     EXPECT_EQ(result.missing, "g_game.walk");
     EXPECT_NE(result.surplus.find("g_game.extraName"), std::string::npos);

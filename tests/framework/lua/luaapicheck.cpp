@@ -9,12 +9,14 @@
 namespace {
 
 const char* const CheckChunk = R"lua(
-local lists, notBuiltEntries = ...
+local lists, notBuiltLists = ...
 local notBuilt, known = {}, {}
 local notBuiltCount = 0
-for _, entry in ipairs(notBuiltEntries) do
-  notBuilt[entry] = true
-  notBuiltCount = notBuiltCount + 1
+for _, entries in ipairs(notBuiltLists) do
+  for _, entry in ipairs(entries) do
+    if not notBuilt[entry] then notBuiltCount = notBuiltCount + 1 end
+    notBuilt[entry] = true
+  end
 end
 local missing, surplus, stale, unknown, missingOwner = {}, {}, {}, {}, {}
 local checked = 0
@@ -116,10 +118,12 @@ LuaApiCheck::Result LuaApiCheck::run() const
         pushFileValue(file);
         g_lua.rawSeti(index++);
     }
-    if (notBuiltFile.empty())
-        g_lua.newTable();
-    else
-        pushFileValue(notBuiltFile);
+    g_lua.newTable();
+    index = 1;
+    for (const std::string& file : notBuiltFiles) {
+        pushFileValue(file);
+        g_lua.rawSeti(index++);
+    }
     if (g_lua.safeCall(2, 6) != 6)
         throw std::runtime_error("the completeness check failed");
 

@@ -12,8 +12,8 @@ struct LuaApiCheck
 {
     // Lua files that each return a list: rows {kind, owner, name} and a table bases of class = base.
     std::vector<std::string> listFiles;
-    // A Lua file that returns an array of not-built entries; none when empty.
-    std::string notBuiltFile;
+    // Lua files that each return an array of not-built entries.
+    std::vector<std::string> notBuiltFiles;
 
     struct Result
     {

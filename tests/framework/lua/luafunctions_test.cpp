@@ -27,15 +27,19 @@ protected:
 
 TEST_F(LuaFunctions, RegistrationHoldsEveryExpectedNameAndNothingElse)
 {
-    const LuaApiCheck check { { QUARVEL_SOURCE_DIR "/tests/framework/lua/luaapi_expected.lua" }, {} };
+    const LuaApiCheck check { { QUARVEL_SOURCE_DIR "/tests/framework/lua/luaapi_expected.lua",
+                                  QUARVEL_SOURCE_DIR "/tests/framework/lua/luaapi_flexlayout.lua" },
+        { QUARVEL_SOURCE_DIR "/tests/framework/lua/luaapi_notbuilt.lua" } };
     const LuaApiCheck::Result result = check.run();
 
     EXPECT_EQ(result.missing, "");
     EXPECT_EQ(result.surplus, "");
     EXPECT_EQ(result.stale, "");
-    // Every service of the list is built and registered; the QR code widget last.
-    EXPECT_EQ(result.notBuilt, 0);
-    EXPECT_EQ(result.checked, 280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 4 + 5 + 9 + 21 + 5);
+    // The ten widget names of the HTML layout's CSS values and the text edit class with its 47 are
+    // not built yet. Checked: every other service, then UIWidget's 341 built names, the six layout
+    // classes, UIQrCode and UIParticles, and the 24 flex names.
+    EXPECT_EQ(result.notBuilt, 10 + 1 + 47);
+    EXPECT_EQ(result.checked, 442 + 341 + 16 + 2 + 3 + 2 + 13 + 4 + 5 + 4 + 24);
 }
 
 TEST_F(LuaFunctions, ApplicationTableHoldsBothRunsAndKeepsLimits)

@@ -240,11 +240,11 @@ TEST_F(LayoutTest, ScriptsMakeAndSetTheLayouts)
     run("local l = UIGridLayout.create(p) p:setLayout(l) l:setCellSize({width = 20, height = 10}) l:setNumColumns(2) "
         "l:setCellSpacing(5)\n"
         "assert(l:isUIGridLayout() and not l:isUIBoxLayout() and l:getNumColumns() == 2)\n"
-        "RESULT = tostring(p:getLastChild():getX()) .. ' ' .. tostring(p:getBorderWidth(9))\n"
+        "RESULT = tostring(p:getLastChild():getX()) .. ' ' .. tostring(p:getBorderTopWidth())\n"
         "local v = UIVerticalLayout.create(p) v:setSpacing(4) v:setAlignBottom(true) p:setLayout(v)\n"
         "assert(v:isUIBoxLayout() and v:isAlignBottom())\n"
         "RESULT = RESULT .. ' ' .. tostring(p:getLastChild():getY())");
-    EXPECT_EQ(eval("RESULT"), "25 0 90") << "a side past the four reads nothing";
+    EXPECT_EQ(eval("RESULT"), "25 0 90") << "the grid places the second child one cell and a spacing on";
 }
 
 // A flex container of 300 x 100 (or as given) with items of the given sizes.

@@ -1,0 +1,28 @@
+-- Names the flex layout of HTML pages binds on the widget class beside the framework's listed API:
+-- kind, owner and name, in registration order. Read by the registration completeness test.
+return {
+ {"class", "UIWidget", "setFlexDirection"},
+ {"class", "UIWidget", "getFlexDirection"},
+ {"class", "UIWidget", "setFlexWrap"},
+ {"class", "UIWidget", "getFlexWrap"},
+ {"class", "UIWidget", "setJustifyContent"},
+ {"class", "UIWidget", "getJustifyContent"},
+ {"class", "UIWidget", "setAlignItems"},
+ {"class", "UIWidget", "getAlignItems"},
+ {"class", "UIWidget", "setAlignContent"},
+ {"class", "UIWidget", "getAlignContent"},
+ {"class", "UIWidget", "setRowGap"},
+ {"class", "UIWidget", "getRowGap"},
+ {"class", "UIWidget", "setColumnGap"},
+ {"class", "UIWidget", "getColumnGap"},
+ {"class", "UIWidget", "setGap"},
+ {"class", "UIWidget", "setOrder"},
+ {"class", "UIWidget", "getOrder"},
+ {"class", "UIWidget", "setFlexGrow"},
+ {"class", "UIWidget", "getFlexGrow"},
+ {"class", "UIWidget", "setFlexShrink"},
+ {"class", "UIWidget", "getFlexShrink"},
+ {"class", "UIWidget", "setAlignSelf"},
+ {"class", "UIWidget", "getAlignSelf"},
+ {"class", "UIWidget", "layoutFlex"},
+}
