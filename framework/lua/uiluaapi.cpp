@@ -498,6 +498,7 @@ void registerUserInterface()
     registerWidgetText();
     registerWidgetFlex();
     registerLayouts();
+    registerTextEdit();
     registerQrCodeWidget();
     registerParticlesWidget();
 }
