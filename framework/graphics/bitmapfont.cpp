@@ -270,8 +270,7 @@ void BitmapFont::forEachGlyphQuad(const std::string_view text, const Size& textB
     }
 }
 
-bool BitmapFont::clipGlyphQuad(
-    const uint8_t glyph, const Point& pen, const Rect& clip, Rect& dest, Rect& src) const
+bool BitmapFont::clipGlyphQuad(const uint8_t glyph, const Point& pen, const Rect& clip, Rect& dest, Rect& src) const
 {
     const Size& size = m_glyphsSize[glyph];
     if (size.width() <= 0 || size.height() <= 0 || !clip.isValid())

@@ -120,8 +120,8 @@ std::string UITextEdit::getSelection() const
 {
     if (!hasSelection())
         return {};
-    return getText().substr(static_cast<size_t>(m_selectionStart),
-        static_cast<size_t>(m_selectionEnd - m_selectionStart));
+    return getText().substr(
+        static_cast<size_t>(m_selectionStart), static_cast<size_t>(m_selectionEnd - m_selectionStart));
 }
 
 void UITextEdit::commitText(std::string text)
@@ -377,7 +377,7 @@ void UITextEdit::updateTextArea(const bool scrollToCursor, const bool silent)
     Point cursorAt(0, lineIndex * lineHeight);
     if (m_font) {
         const auto glyphAt = [this, displayed](const int at) {
-            return at >= 0 && at < displayed && static_cast<uint8_t>(m_displayedText[at]) > 0x1F;
+            return at >= 0 && at<displayed&& static_cast<uint8_t>(m_displayedText[at])> 0x1F;
         };
         if (glyphAt(cursor)) {
             const auto glyph = static_cast<uint8_t>(m_displayedText[cursor]);
@@ -616,7 +616,8 @@ void UITextEdit::onStyleApply(const std::string& styleName, const QVMLNodePtr& s
             if (in >> start >> end)
                 setSelection(start, end);
             else
-                g_logger.error("{}: 'selection' takes two numbers, not '{}'", node->source(), node->value<std::string>());
+                g_logger.error(
+                    "{}: 'selection' takes two numbers, not '{}'", node->source(), node->value<std::string>());
         } else if (tag == "cursor-visible") {
             setCursorVisible(node->value<bool>());
         } else if (tag == "change-cursor-image") {

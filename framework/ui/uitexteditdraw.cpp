@@ -44,8 +44,8 @@ void UITextEdit::rebuildSelectionCache()
         } else if (glyph > 0x1F) {
             const int x = m_textOrigin.x + m_glyphsPositions[at].x;
             const bool nextOnLine = at + 1 < glyphs && static_cast<uint8_t>(m_displayedText[at + 1]) > 0x1F;
-            int width = nextOnLine ? m_glyphsPositions[at + 1].x - m_glyphsPositions[at].x
-                                   : m_font->getGlyphAdvance(glyph);
+            int width
+                = nextOnLine ? m_glyphsPositions[at + 1].x - m_glyphsPositions[at].x : m_font->getGlyphAdvance(glyph);
             if (glyph == ' ')
                 width = std::max(width, quarter);
             background = Rect(x, top, width, fontHeight);

@@ -101,108 +101,108 @@ bool UITextEdit::onKeyPress(const uint8_t keyCode, const int keyboardModifiers, 
 
     if (keyboardModifiers == CtrlModifier) {
         switch (keyCode) {
-        case Fw::KeyBackspace:
-            if (hasSelection()) {
-                // The selection goes, and the key stays free for the handlers above.
-                deleteSelection();
+            case Fw::KeyBackspace:
+                if (hasSelection()) {
+                    // The selection goes, and the key stays free for the handlers above.
+                    deleteSelection();
+                    return false;
+                }
+                return removeWordBeforeCursor();
+            case Fw::KeyA:
+                if (!isSelectable() || textEmpty)
+                    return false;
+                selectAll();
+                return true;
+            case Fw::KeyC:
+                if (!isSelectable() || !hasSelection() || isTextHidden())
+                    return false;
+                copy();
+                return true;
+            case Fw::KeyV:
+                if (!isEditable())
+                    return false;
+                paste(g_window.getClipboardText());
+                return true;
+            case Fw::KeyX:
+                if (!isEditable() || !isSelectable() || !hasSelection() || isTextHidden())
+                    return false;
+                cut();
+                return true;
+            default:
                 return false;
-            }
-            return removeWordBeforeCursor();
-        case Fw::KeyA:
-            if (!isSelectable() || textEmpty)
-                return false;
-            selectAll();
-            return true;
-        case Fw::KeyC:
-            if (!isSelectable() || !hasSelection() || isTextHidden())
-                return false;
-            copy();
-            return true;
-        case Fw::KeyV:
-            if (!isEditable())
-                return false;
-            paste(g_window.getClipboardText());
-            return true;
-        case Fw::KeyX:
-            if (!isEditable() || !isSelectable() || !hasSelection() || isTextHidden())
-                return false;
-            cut();
-            return true;
-        default:
-            return false;
         }
     }
 
     if (keyboardModifiers == ShiftModifier) {
         const int oldCursor = m_cursorPos;
         switch (keyCode) {
-        case Fw::KeyTab:
-            if (isShiftNavigation() || !getParent())
+            case Fw::KeyTab:
+                if (isShiftNavigation() || !getParent())
+                    return false;
+                getParent()->focusPreviousChild(Fw::KeyboardFocusReason, true);
+                return true;
+            case Fw::KeyHome:
+            case Fw::KeyEnd:
+                applyShiftMove(oldCursor, lineEdge(keyCode == Fw::KeyEnd));
+                return true;
+            case Fw::KeyUp:
+            case Fw::KeyDown:
+                if (!isMultiline())
+                    return false;
+                moveCursorVertically(keyCode == Fw::KeyUp);
+                applyShiftMove(oldCursor, m_cursorPos);
+                return true;
+            case Fw::KeyLeft:
+            case Fw::KeyRight:
+                moveCursorHorizontally(keyCode == Fw::KeyRight);
+                applyShiftMove(oldCursor, m_cursorPos);
+                return true;
+            default:
                 return false;
-            getParent()->focusPreviousChild(Fw::KeyboardFocusReason, true);
-            return true;
-        case Fw::KeyHome:
-        case Fw::KeyEnd:
-            applyShiftMove(oldCursor, lineEdge(keyCode == Fw::KeyEnd));
-            return true;
-        case Fw::KeyUp:
-        case Fw::KeyDown:
-            if (!isMultiline())
-                return false;
-            moveCursorVertically(keyCode == Fw::KeyUp);
-            applyShiftMove(oldCursor, m_cursorPos);
-            return true;
-        case Fw::KeyLeft:
-        case Fw::KeyRight:
-            moveCursorHorizontally(keyCode == Fw::KeyRight);
-            applyShiftMove(oldCursor, m_cursorPos);
-            return true;
-        default:
-            return false;
         }
     }
 
     if (keyboardModifiers != NoModifier)
         return false;
     switch (keyCode) {
-    case Fw::KeyTab:
-        if (isShiftNavigation() || !getParent())
+        case Fw::KeyTab:
+            if (isShiftNavigation() || !getParent())
+                return false;
+            clearSelection();
+            getParent()->focusNextChild(Fw::KeyboardFocusReason, true);
+            return true;
+        case Fw::KeyBackspace:
+        case Fw::KeyDelete:
+            if (!isEditable() || (!hasSelection() && textEmpty))
+                return false;
+            del(keyCode == Fw::KeyDelete);
+            return true;
+        case Fw::KeyEnter:
+            if (!isEditable() || !isMultiline())
+                return false;
+            insertCharacter('\n');
+            return true;
+        case Fw::KeyHome:
+        case Fw::KeyEnd:
+            clearSelection();
+            moveCursorTo(lineEdge(keyCode == Fw::KeyEnd), true);
+            return true;
+        case Fw::KeyUp:
+        case Fw::KeyDown:
+            if (!isMultiline() || isShiftNavigation())
+                return false;
+            clearSelection();
+            moveCursorVertically(keyCode == Fw::KeyUp);
+            return true;
+        case Fw::KeyLeft:
+        case Fw::KeyRight:
+            if (isShiftNavigation())
+                return false;
+            clearSelection();
+            moveCursorHorizontally(keyCode == Fw::KeyRight);
+            return true;
+        default:
             return false;
-        clearSelection();
-        getParent()->focusNextChild(Fw::KeyboardFocusReason, true);
-        return true;
-    case Fw::KeyBackspace:
-    case Fw::KeyDelete:
-        if (!isEditable() || (!hasSelection() && textEmpty))
-            return false;
-        del(keyCode == Fw::KeyDelete);
-        return true;
-    case Fw::KeyEnter:
-        if (!isEditable() || !isMultiline())
-            return false;
-        insertCharacter('\n');
-        return true;
-    case Fw::KeyHome:
-    case Fw::KeyEnd:
-        clearSelection();
-        moveCursorTo(lineEdge(keyCode == Fw::KeyEnd), true);
-        return true;
-    case Fw::KeyUp:
-    case Fw::KeyDown:
-        if (!isMultiline() || isShiftNavigation())
-            return false;
-        clearSelection();
-        moveCursorVertically(keyCode == Fw::KeyUp);
-        return true;
-    case Fw::KeyLeft:
-    case Fw::KeyRight:
-        if (isShiftNavigation())
-            return false;
-        clearSelection();
-        moveCursorHorizontally(keyCode == Fw::KeyRight);
-        return true;
-    default:
-        return false;
     }
 }
 

@@ -212,13 +212,12 @@ TEST_F(TextEditTest, KeyTableByModifier)
     const int ctrl = Fw::KeyboardCtrlModifier;
     const int shift = Fw::KeyboardShiftModifier;
     const Case cases[] = {
-        { "ctrl+backspace removes the word", "foo bar  ", 9, false, false, { { Fw::KeyBackspace, ctrl } }, true,
-            "foo ", 4, 0, 0 },
+        { "ctrl+backspace removes the word", "foo bar  ", 9, false, false, { { Fw::KeyBackspace, ctrl } }, true, "foo ",
+            4, 0, 0 },
         { "shift+right twice selects", "abcdef", 2, false, false, { { Fw::KeyRight, shift }, { Fw::KeyRight, shift } },
             true, "abcdef", 4, 2, 4 },
-        { "shift+left back over the anchor", "abcdef", 2,
-            false, false, { { Fw::KeyRight, shift }, { Fw::KeyLeft, shift }, { Fw::KeyLeft, shift } }, true, "abcdef",
-            1, 1, 2 },
+        { "shift+left back over the anchor", "abcdef", 2, false, false,
+            { { Fw::KeyRight, shift }, { Fw::KeyLeft, shift }, { Fw::KeyLeft, shift } }, true, "abcdef", 1, 1, 2 },
         { "shift navigation leaves left free", "abc", 1, false, true, { { Fw::KeyLeft, 0 } }, false, "abc", 1, 0, 0 },
         { "shift navigation moves with shift", "abc", 1, false, true, { { Fw::KeyLeft, shift } }, true, "abc", 0, 0,
             0 },
@@ -228,8 +227,8 @@ TEST_F(TextEditTest, KeyTableByModifier)
         { "ctrl+shift matches no row", "abc", 1, false, false, { { Fw::KeyA, ctrl | shift } }, false, "abc", 1, 0, 0 },
         { "ctrl+a selects all", "abc", 1, false, false, { { Fw::KeyA, ctrl } }, true, "abc", 1, 0, 3 },
         { "home and end of the line", "ab\ncd", 4, true, false, { { Fw::KeyHome, 0 } }, true, "ab\ncd", 3, 0, 0 },
-        { "shift+end selects to the line end", "ab\ncd", 0, true, false, { { Fw::KeyEnd, shift } }, true, "ab\ncd",
-            2, 0, 2 },
+        { "shift+end selects to the line end", "ab\ncd", 0, true, false, { { Fw::KeyEnd, shift } }, true, "ab\ncd", 2,
+            0, 2 },
         { "down keeps the column", "abc\ndef", 2, true, false, { { Fw::KeyDown, 0 } }, true, "abc\ndef", 6, 0, 0 },
         { "delete of the selection", "abcdef", 1, false, false,
             { { Fw::KeyRight, shift }, { Fw::KeyRight, shift }, { Fw::KeyDelete, 0 } }, true, "adef", 1, 0, 0 },

@@ -35,11 +35,11 @@ Form
 // clipboard and the secret's text.
 const char* const InitScript = R"(
 g_window.setTitle('text edit input test')
-g_window.resize({ width = 320, height = 240 })
+g_window.resize({ width = 640, height = 480 })
 local form = g_ui.displayUI('/form')
 local field = form:getChildById('field')
 local secret = form:getChildById('secret')
-form:setRect({ x = 0, y = 0, width = 320, height = 240 })
+form:setRect({ x = 0, y = 0, width = 640, height = 480 })
 field:setRect({ x = 10, y = 10, width = 300, height = 100 })
 secret:setRect({ x = 10, y = 120, width = 300, height = 20 })
 local changes = 0
@@ -79,7 +79,7 @@ TEST(TextEditProgram, TypedKeysEditARealFieldAndTheHiddenOneKeepsItsSecret)
 
         Peer peer(display.name());
         ASSERT_NE(peer.get(), nullptr);
-        const ::Window window = peer.waitForWindow(Title, 320, 240);
+        const ::Window window = peer.waitForWindow(Title, 640, 480, std::chrono::seconds(30));
         ASSERT_NE(window, 0u) << run.output();
         peer.moveTo(window, 100, 200);
         XSetInputFocus(peer.get(), window, RevertToParent, CurrentTime);
