@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <numeric>
 #include <sstream>
 
 #include <framework/core/clock.h>
@@ -264,15 +265,9 @@ void UITextEdit::setTextHidden(const bool hidden)
     if (hidden == isTextHidden())
         return;
     setFlag(FlagTextHidden, hidden);
-    m_cursorPos = std::clamp(m_cursorPos, 0, static_cast<int>(getText().size()));
-    if (isSelectable()) {
-        m_selectionStart = m_selectionEnd = 0;
-        setFlag(FlagSelectionStale, true);
-    }
-    restartBlink();
-    repaint();
-    updateDisplayedText();
-    updateTextArea(true);
+    // What a text change does: the mask has the text's length, and a selectable edit loses its
+    // selection.
+    refreshAfterTextChange(false);
 }
 
 void UITextEdit::setTextVirtualOffset(const Point& offset)
@@ -302,7 +297,8 @@ void UITextEdit::refreshAfterTextChange(const bool keepSelection)
 void UITextEdit::updateDisplayedText()
 {
     const std::string& text = getText();
-    const std::string source = isTextHidden() ? std::string(text.size(), '*') : text;
+    const std::string masked = isTextHidden() ? std::string(text.size(), '*') : std::string();
+    const std::string& source = isTextHidden() ? masked : text;
     if (hasProp(PropTextWrap) && getRect().isValid() && m_font) {
         m_displayedText = m_font->wrapText(source, wrapWidth(), textWrapOptions());
     } else {
@@ -314,6 +310,13 @@ void UITextEdit::updateDisplayedText()
     const std::string& shown = m_displayedText;
     const size_t n = source.size();
     const size_t m = shown.size();
+    if (n == m && source == shown) {
+        // Unwrapped: every byte shows at its own index.
+        m_textToDisplay.resize(n + 1);
+        std::iota(m_textToDisplay.begin(), m_textToDisplay.end(), 0);
+        m_displayToText = m_textToDisplay;
+        return;
+    }
     m_textToDisplay.assign(n + 1, static_cast<int>(m));
     m_displayToText.assign(m + 1, static_cast<int>(n));
     size_t i = 0;
