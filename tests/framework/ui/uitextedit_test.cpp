@@ -386,6 +386,37 @@ TEST_F(TextEditTest, ScrollKeepsTheCursorInView)
     EXPECT_EQ(edit->getTextVirtualOffset().x, 0);
     EXPECT_EQ(edit->getTextTotalSize().width(), 20 * GlyphWidth);
     EXPECT_EQ(edit->getTextVirtualSize(), Size(30, 12));
+
+    // Scripts hear of each scroll, and set the offset themselves.
+    expose("edit", edit);
+    run("AREAS = {} function edit:onTextAreaUpdate(offset, size, total)"
+        " table.insert(AREAS, offset.x .. ' ' .. size.width .. ' ' .. total.width) end");
+    edit->setCursorPos(-1);
+    run("edit:setTextVirtualOffset({ x = 7, y = 0 })");
+    EXPECT_EQ(eval("table.concat(AREAS, ',')"), "91 30 120,7 30 120");
+    EXPECT_EQ(eval("edit:getTextVirtualOffset().x"), "7");
+}
+
+TEST_F(TextEditTest, ScriptsReachTheEditorAndItsWidgetMethods)
+{
+    run(R"lua(
+local edit = UITextEdit.create()
+g_ui.getRootWidget():addChild(edit)
+edit:setRect({ x = 0, y = 0, width = 200, height = 20 })
+edit:setId('field')
+edit:setText('abc')
+edit:setCursorPos(-1, true)
+edit:appendText('d')
+edit:setSelection(1, 3)
+assert(edit:getId() == 'field' and edit:getText() == 'abcd', edit:getText())
+assert(edit:getCursorPos() == 4 and edit:getSelection() == 'bc' and edit:hasSelection())
+edit:setTextHidden(true)
+assert(edit:getDisplayedText() == '****' and edit:isTextHidden() and edit:copy() == '')
+edit:setMaxLength(5)
+edit:paste('xyz')
+assert(edit:getText() == 'abcd' and edit:getMaxLength() == 5)
+assert(edit:isEditable() and edit:isSelectable() and edit:isCursorVisible() and not edit:isMultiline())
+)lua");
 }
 
 } // namespace
