@@ -301,10 +301,33 @@ TEST_F(TextEditTest, DoubleClickSelectsTheRunUnderThePoint)
 
 TEST_F(TextEditTest, MousePressPlacesTheCursorAndDragSelects)
 {
-    const auto edit = makeEdit("abcdef");
-    EXPECT_TRUE(edit->onMousePress(glyphPoint(2), Fw::MouseLeftButton));
-    EXPECT_EQ(edit->getCursorPos(), 2);
+    const auto edit = makeEdit("abcdef gh");
+    InputEvent event;
+    int64_t now = 5'000'000;
+    const auto send = [&](const Fw::InputEventType type, const int column, const int64_t afterMs = 300) {
+        g_clock.set((now += afterMs) * 1000);
+        event.reset(type);
+        event.mousePos = glyphPoint(column);
+        event.mouseButton = Fw::MouseLeftButton;
+        g_ui.inputEvent(event);
+    };
+    send(Fw::MousePressInputEvent, 1);
+    EXPECT_EQ(edit->getCursorPos(), 1);
     EXPECT_FALSE(edit->hasSelection());
+    send(Fw::MouseMoveInputEvent, 4);
+    EXPECT_EQ(edit->getSelectionStart(), 1);
+    EXPECT_EQ(edit->getSelectionEnd(), 4);
+    EXPECT_EQ(edit->getCursorPos(), 4);
+    send(Fw::MouseReleaseInputEvent, 4);
+    // Moving without the button held selects nothing more.
+    send(Fw::MouseMoveInputEvent, 6);
+    EXPECT_EQ(edit->getSelectionEnd(), 4);
+    // Two presses close together are a double click: the word under them.
+    send(Fw::MousePressInputEvent, 8);
+    send(Fw::MouseReleaseInputEvent, 8, 40);
+    send(Fw::MousePressInputEvent, 8, 60);
+    EXPECT_EQ(edit->getSelectionStart(), 7);
+    EXPECT_EQ(edit->getSelectionEnd(), 9);
     EXPECT_FALSE(edit->onMousePress(glyphPoint(2), Fw::MouseRightButton));
 }
 
