@@ -1,5 +1,6 @@
 // The text editor inside the running program: keys typed through XTEST into the program's window
-// edit a real text field, and a hidden field never hands its text to the clipboard.
+// edit a real text field, copy and paste go through the X11 clipboard, and a hidden field never
+// hands its text to it.
 #include <filesystem>
 #include <fstream>
 
@@ -132,6 +133,9 @@ TEST(TextEditProgram, TypedKeysEditARealFieldAndTheHiddenOneKeepsItsSecret)
         const std::string output = run.output();
         EXPECT_NE(output.find(last + "ab|ec] hunter2"), std::string::npos) << output;
         EXPECT_EQ(output.find("MARK secret changed"), std::string::npos) << output;
+        // Ctrl+V pastes what the clipboard holds, line break included in a multiline field.
+        peer.chord(XK_Control_L, XK_v);
+        EXPECT_TRUE(run.waitFor("MARK field 11 [ab|ec]")) << run.output();
 
         run.signal(SIGTERM);
         EXPECT_EQ(run.wait(), 0) << run.output();
