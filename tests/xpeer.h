@@ -145,6 +145,15 @@ public:
         XTestFakeKeyEvent(m_display, code, False, CurrentTime);
         XFlush(m_display);
     }
+    // The key pressed and released while the modifier is held, as Ctrl+C is typed.
+    void chord(const KeySym modifier, const KeySym keysym) const
+    {
+        const KeyCode held = XKeysymToKeycode(m_display, modifier);
+        XTestFakeKeyEvent(m_display, held, True, CurrentTime);
+        key(keysym);
+        XTestFakeKeyEvent(m_display, held, False, CurrentTime);
+        XFlush(m_display);
+    }
     void moveResize(const ::Window window, const int x, const int y, const int width, const int height) const
     {
         XMoveResizeWindow(m_display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));

@@ -263,34 +263,42 @@ void BitmapFont::forEachGlyphQuad(const std::string_view text, const Size& textB
         const auto glyph = static_cast<uint8_t>(text[i]);
         if (glyph < 32)
             continue;
-        const Size& size = m_glyphsSize[glyph];
-        if (size.width() <= 0 || size.height() <= 0)
-            continue;
-        // Relative to the rectangle's top-left.
-        const int x = positions[i].x + m_glyphsOffset[glyph].x + alignOffset.x;
-        const int y = positions[i].y + m_glyphsOffset[glyph].y + alignOffset.y;
-        if (x + size.width() - 1 < 0 || y + size.height() - 1 < 0)
-            continue;
-
-        Rect src = m_glyphsTextureCoords[glyph];
-        if (y < 0)
-            src.setTop(src.top() - y);
-        if (x < 0)
-            src.setLeft(src.left() - x);
-        Rect dest(Point(std::max(x, 0) + screenRect.left(), std::max(y, 0) + screenRect.top()),
-            Point(x + size.width() - 1 + screenRect.left(), y + size.height() - 1 + screenRect.top()));
-        if (dest.left() > screenRect.right() || dest.top() > screenRect.bottom())
-            continue;
-        if (const int excess = dest.bottom() - screenRect.bottom(); excess > 0) {
-            src.setBottom(src.bottom() - excess);
-            dest.setBottom(screenRect.bottom());
-        }
-        if (const int excess = dest.right() - screenRect.right(); excess > 0) {
-            src.setRight(src.right() - excess);
-            dest.setRight(screenRect.right());
-        }
-        quad(i, dest, src);
+        Rect dest;
+        Rect src;
+        if (clipGlyphQuad(glyph, positions[i] + alignOffset, screenRect, dest, src))
+            quad(i, dest, src);
     }
+}
+
+bool BitmapFont::clipGlyphQuad(const uint8_t glyph, const Point& pen, const Rect& clip, Rect& dest, Rect& src) const
+{
+    const Size& size = m_glyphsSize[glyph];
+    if (size.width() <= 0 || size.height() <= 0 || !clip.isValid())
+        return false;
+    // Relative to the rectangle's top-left.
+    const int x = pen.x + m_glyphsOffset[glyph].x;
+    const int y = pen.y + m_glyphsOffset[glyph].y;
+    if (x + size.width() - 1 < 0 || y + size.height() - 1 < 0)
+        return false;
+
+    src = m_glyphsTextureCoords[glyph];
+    if (y < 0)
+        src.setTop(src.top() - y);
+    if (x < 0)
+        src.setLeft(src.left() - x);
+    dest = Rect(Point(std::max(x, 0) + clip.left(), std::max(y, 0) + clip.top()),
+        Point(x + size.width() - 1 + clip.left(), y + size.height() - 1 + clip.top()));
+    if (dest.left() > clip.right() || dest.top() > clip.bottom())
+        return false;
+    if (const int excess = dest.bottom() - clip.bottom(); excess > 0) {
+        src.setBottom(src.bottom() - excess);
+        dest.setBottom(clip.bottom());
+    }
+    if (const int excess = dest.right() - clip.right(); excess > 0) {
+        src.setRight(src.right() - excess);
+        dest.setRight(clip.right());
+    }
+    return true;
 }
 
 void BitmapFont::drawText(

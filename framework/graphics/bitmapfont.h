@@ -108,6 +108,10 @@ public:
     std::string wrapText(std::string_view text, int maxWidth, const TextWrapOptions& options = {},
         ColorRanges* textColors = nullptr) const;
 
+    // The screen and texture rects of one glyph drawn with its pen at pen (against clip's top-left),
+    // both cut alike to clip so that one texel stays one pixel; false when nothing of it shows.
+    bool clipGlyphQuad(uint8_t glyph, const Point& pen, const Rect& clip, Rect& dest, Rect& src) const;
+
     // The font texture's region in the current draw pool's atlas, when it is usable there.
     const AtlasRegion* getAtlasRegion() const;
 

@@ -45,9 +45,11 @@ void registerParticles();
 // html: g_html.
 void registerHtml();
 
-// ui: g_ui, UIWidget, the layout classes, UIQrCode and UIParticles.
+// ui: g_ui, UIWidget, the layout classes, UITextEdit, UIQrCode and UIParticles.
 void registerUserInterface();
 void registerWidgetClass();
+// ui: UITextEdit, called by registerUserInterface after the layouts.
+void registerTextEdit();
 
 // net: g_proxy, Server, Connection, Protocol, InputMessage and OutputMessage.
 void registerProxies();

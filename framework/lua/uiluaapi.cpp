@@ -164,6 +164,7 @@ void registerUserInterface()
     registerWidgetClass();
     registerWidgetFlex();
     registerLayouts();
+    registerTextEdit();
     registerQrCodeWidget();
     registerParticlesWidget();
 }

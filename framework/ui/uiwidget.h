@@ -49,6 +49,8 @@ struct FlexLayoutSnapshot
     std::array<bool, 4> marginAuto {};
 };
 
+struct TextWrapOptions;
+
 class UIWidget : public LuaObject, public StatsWidget
 {
 public:
@@ -820,8 +822,15 @@ private:
     // Fills the image vertices for the texture's source rect (in texels of the drawn texture).
     void buildImageCoords(const Rect& screenCoords, const Rect& source);
 
+    // The editor lays out its own displayed text with the widget's text fields.
+    friend class UITextEdit;
+
     // The pieces between text-event tags, and the text without the tags.
     void parseTextEvents();
+    // A widget without a width or height, or one that auto-resizes, takes the size of its text.
+    void applyTextAutoResize();
+    // How the text wraps, as the style keys word-break, overflow-wrap and hyphens set it.
+    TextWrapOptions textWrapOptions() const;
     // Rebuilds the clickable rects and the underlines of the pieces from the glyph rects.
     void updateTextLineCache();
 

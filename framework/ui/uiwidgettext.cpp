@@ -152,11 +152,7 @@ void UIWidget::updateText()
     }
 
     if (hasProp(PropTextWrap) && m_rect.isValid() && m_font) {
-        TextWrapOptions options;
-        options.wordBreak = m_wordBreak;
-        options.overflowWrap = m_overflowWrap;
-        options.hyphens = m_hyphens;
-        m_drawText = m_font->wrapText(working, m_rect.width() - m_textOffset.x, options);
+        m_drawText = m_font->wrapText(working, m_rect.width() - m_textOffset.x, textWrapOptions());
     } else {
         m_drawText = std::move(working);
     }
@@ -164,6 +160,23 @@ void UIWidget::updateText()
     if (m_font)
         m_font->calculateGlyphsPositions(m_drawText, m_textAlign, m_glyphsPositions, &m_textSize);
 
+    applyTextAutoResize();
+
+    m_textCachedScreenCoords = Rect();
+    repaint();
+}
+
+TextWrapOptions UIWidget::textWrapOptions() const
+{
+    TextWrapOptions options;
+    options.wordBreak = m_wordBreak;
+    options.overflowWrap = m_overflowWrap;
+    options.hyphens = m_hyphens;
+    return options;
+}
+
+void UIWidget::applyTextAutoResize()
+{
     const bool widthInvalid = m_rect.width() < 1;
     const bool heightInvalid = m_rect.height() < 1;
     const bool vertical = hasProp(PropTextVerticalAutoResize);
@@ -178,9 +191,6 @@ void UIWidget::updateText()
             size.setHeight(scaledSide(m_textSize.height(), m_paddingTop + m_paddingBottom, m_textOffset.y, scale));
         setRect(Rect(m_rect.topLeft(), size));
     }
-
-    m_textCachedScreenCoords = Rect();
-    repaint();
 }
 
 void UIWidget::onTextChange(const std::string& text, const std::string& oldText)

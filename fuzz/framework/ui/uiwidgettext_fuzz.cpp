@@ -20,48 +20,11 @@
 
 #include <fuzz/fuzzsupport.h>
 
-namespace {
-
-constexpr const char* FontFile = R"(Font
-  name: fuzzlabel
-  texture: sheet.png
-  height: 10
-  glyph-size: 8 10
-)";
-
-void setUp()
-{
-    fuzz::quietLogs();
-    Image sheet(Size(128, 140));
-    for (int y = 0; y < 140; ++y)
-        for (int x = 0; x < 128; ++x)
-            if (x % 8 < 1 + (x / 8 + y / 10) % 7)
-                sheet.setPixel(x, y, 0xFFFFFFFFu);
-    fuzz::ScratchFolder::get().write("sheet.png", sheet.encodePNG());
-    fuzz::ScratchFolder::get().write("fuzzlabel.qvfont", FontFile);
-    g_textures.init();
-    g_lua.init();
-    registerUserInterface();
-    g_dispatcher.init(1);
-    g_ui.init();
-    g_ui.resize(Size(800, 600));
-    g_drawPool.init(0);
-    if (!g_fonts.importFont("/fuzzlabel"))
-        std::abort();
-    g_fonts.setDefaultWidgetFont(g_fonts.getFont("fuzzlabel"));
-    std::atexit([] {
-        g_ui.terminate();
-        g_dispatcher.shutdown();
-        g_drawPool.terminate();
-        g_lua.terminate();
-    });
-}
-
-} // namespace
+#include "fontfuzzsetup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, const size_t size)
 {
-    static const bool ready = (setUp(), true);
+    static const bool ready = (fuzz::setUpInterfaceWithFont("fuzzlabel"), true);
     (void)ready;
     if (size < 3)
         return 0;

@@ -59,16 +59,17 @@ TEST_F(ClientLuaFunctions, RegistrationHoldsEveryBuiltNameAndNothingElse)
     EXPECT_EQ(result.stale, "");
     EXPECT_EQ(result.unknown, "");
     // The framework's names with the interface, mouse, sound, particle and font services, g_atlas, g_html,
-    // the widgets' HTML methods, the widget text names and the QR code widget, then g_game's features and
-    // versions, g_gameConfig, getOutfitColor and the two position functions, g_game's session functions,
+    // the widgets' HTML methods, the widget text names, the text editor and the QR code widget, then
+    // g_game's features and versions, g_gameConfig, getOutfitColor and the two position functions,
+    // g_game's session functions,
     // ProtocolGame's two and g_game's plain requests; g_attachedEffects, AttachableObject, Thing,
     // Creature, Item and AttachedEffect; g_game's targets and local player; g_map's tile and position
     // functions, Thing.getTile and Tile; g_things' two race lookups; UIGraph; Creature's walking and
     // LocalPlayer's own state; g_sounds.getDebugSnapshot; g_game.getUnjustifiedPoints; the widget
     // accessors and the grid's own isUIGridLayout.
     EXPECT_EQ(result.checked,
-        280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 4 + 5 + 9 + 21 + 5 + 11 + 12 + 1 + 2 + 29 + 2 + 112 + 5
-            + 11 + 55 + 49 + 31 + 34 + 10 + 22 + 1 + 38 + 2 + 15 + 7 + 52 + 1 + 1 + 33);
+        280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 4 + 5 + 9 + 21 + 47 + 5 + 11 + 12 + 1 + 2 + 29 + 2 + 112
+            + 5 + 11 + 55 + 49 + 31 + 34 + 10 + 22 + 1 + 38 + 2 + 15 + 7 + 52 + 1 + 1 + 33);
     std::cout << "checked " << result.checked << " names; " << result.notBuilt << " not built yet" << std::endl;
 }
 
