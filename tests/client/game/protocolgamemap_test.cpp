@@ -22,7 +22,8 @@
 
 namespace {
 
-// Item ids of the world.
+// Item ids of the world; the plain ones have no field after their id.
+constexpr uint16_t Plain[] = { 100, 101, 102, 107, 108, 109, 110, 117, 118 };
 constexpr uint16_t Grass = 100;
 constexpr uint16_t Sword = 108;
 constexpr uint16_t Podium = 115;
@@ -116,14 +117,14 @@ TEST_F(ProtocolGameMapTest, FloorsAreReadFromTheCentreFloorWithAShiftPerFloor)
         // One tile a floor, each holding the item whose id tells the order it was read in.
         std::string body;
         for (size_t i = 0; i < c.floors.size(); ++i)
-            body += u16(Grass + static_cast<int>(i)) + "00ff";
+            body += u16(Plain[i]) + "00ff";
         const auto input = message(wire(body));
         protocol->setMapDescription(input, 100, 100, c.z, 1, 1);
         EXPECT_EQ(input->getUnreadSize(), 0);
         for (size_t i = 0; i < c.floors.size(); ++i) {
             const int offset = c.z - c.floors[i];
             EXPECT_EQ(itemIds({ 100 + offset, 100 + offset, static_cast<uint8_t>(c.floors[i]) }),
-                std::vector<uint16_t> { static_cast<uint16_t>(Grass + i) })
+                std::vector<uint16_t> { Plain[i] })
                 << "floor " << c.floors[i];
         }
     }
@@ -353,7 +354,7 @@ TEST_F(ProtocolGameMapTest, FloorChangesReadTheFloorsComingIntoView)
         g_map.setCentralPosition(c.base);
         std::string body = c.opcode;
         for (size_t i = 0; i < c.floors.size(); ++i)
-            body += u16(Grass + static_cast<int>(i)) + "00ff";
+            body += u16(Plain[i]) + "00ff";
         run("events = {}");
         EXPECT_TRUE(consumedExactly(ProtocolGame::create(), wire(body)));
         const bool up = c.opcode[1] == 'e';
@@ -361,7 +362,7 @@ TEST_F(ProtocolGameMapTest, FloorChangesReadTheFloorsComingIntoView)
             const int f = c.floors[i];
             const int shift = c.floors.size() == 1 ? (up ? 3 : -3) : (up ? 8 - f : -1 - (f - 8));
             EXPECT_EQ(itemIds({ c.base.x + shift, c.base.y + shift, static_cast<uint8_t>(f) }),
-                std::vector<uint16_t> { static_cast<uint16_t>(Grass + i) })
+                std::vector<uint16_t> { Plain[i] })
                 << "floor " << f;
         }
         EXPECT_EQ(g_map.getCentralPosition(), c.centre);
@@ -400,7 +401,8 @@ TEST_F(ProtocolGameMapTest, ThingsAddedTransformedRemovedAndMoved)
     g_map.addThing(creature, at);
     EXPECT_TRUE(consumedExactly(protocol, wire("6d ffff 01000040" + pos(101, 100, 7))));
     EXPECT_EQ(creature->getPosition(), Position(101, 100, 7));
-    EXPECT_TRUE(creature->isAllowingAppearWalk());
+    // The removal and placement one square away became a step.
+    EXPECT_TRUE(creature->isWalking());
 
     struct Case
     {
@@ -478,7 +480,7 @@ TEST_F(ProtocolGameMapTest, MagicEffectsByProtocolVersion)
     }
 
     // Extra bytes stay with their effect.
-    setVersion(1510, {});
+    setVersion(1510, { 105, 132 });
     g_map.clean();
     put(Grass, at);
     EXPECT_TRUE(consumedExactly(ProtocolGame::create(), wire("83" + pos(100, 100, 7) + "03 0200 09 00")));

@@ -30,7 +30,8 @@ inline fixtures::DatSpec spec()
     fixtures::DatSpec spec;
     spec.format = fixtures::DatFormat::forVersion(1098);
     spec.format.enhancedAnimations = false;
-    for (const gameserver::ItemType& type : gameserver::World::standard().itemTypes()) {
+    const gameserver::World world = gameserver::World::standard();
+    for (const gameserver::ItemType& type : world.itemTypes()) {
         fixtures::ThingSpec thing;
         auto add = [&](const int code, std::vector<int> values = {}) {
             thing.attrs.push_back({ code, std::move(values), {} });
@@ -63,6 +64,9 @@ inline bool load()
     const fixtures::DatSpec described = spec();
     g_gameConfig.setLastSupportedVersion(1600);
     g_game.setClientVersion(described.format.clientVersion);
+    // The file's layout follows these four switches alone; whatever else a session left on goes.
+    for (int f = 0; f < Qrv::LastGameFeature; ++f)
+        g_game.setFeature(static_cast<Qrv::GameFeature>(f), false);
     g_game.setFeature(Qrv::GameSpritesU32, described.format.spritesU32);
     g_game.setFeature(Qrv::GameEnhancedAnimations, described.format.enhancedAnimations);
     g_game.setFeature(Qrv::GameIdleAnimations, described.format.idleAnimations);
