@@ -211,18 +211,19 @@ ItemPtr ProtocolGame::getItem(const InputMessagePtr& message, int id)
     if (!item || item->getId() == 0)
         throw stdext::exception("ProtocolGame::getItem: unable to create item with invalid id {}", id);
 
+    // The type is asked once: the record's fields hang on its flags, and a message holds thousands.
+    const ThingType& type = *item->getThingType();
     const uint16_t clientVersion = g_gameFeatures.getClientVersion();
     if (clientVersion <= 1280 && feature(Qrv::GameThingMarks))
         message->getU8(); // mark
-    if (item->isStackable() || item->isFluidContainer() || item->isSplash() || item->isChargeable()) {
+    if (type.isStackable() || type.isFluidContainer() || type.isSplash() || type.isChargeable()) {
         item->setCount(feature(Qrv::GameCountU16) ? message->getU16() : message->getU8());
         item->updatePatterns();
     }
-    const ThingTypePtr& type = item->getThingType();
-    if (feature(Qrv::GameItemAnimationPhase) && type->getAnimationPhases() >= 2)
+    if (feature(Qrv::GameItemAnimationPhase) && type.getAnimationPhases() >= 2)
         message->getU8(); // animation phase
 
-    if (item->isContainer()) {
+    if (type.isContainer()) {
         if (feature(Qrv::GameItemExtraKinds)) {
             const uint8_t kind = message->getU8();
             switch (kind) {
@@ -268,7 +269,7 @@ ItemPtr ProtocolGame::getItem(const InputMessagePtr& message, int id)
         }
     }
 
-    if (feature(Qrv::GameItemPodium) && item->isPodium()) {
+    if (feature(Qrv::GameItemPodium) && type.isPodium()) {
         const uint16_t lookType = message->getU16();
         if (lookType != 0) {
             for (int i = 0; i < 5; ++i)
@@ -283,17 +284,17 @@ ItemPtr ProtocolGame::getItem(const InputMessagePtr& message, int id)
         message->getU8(); // direction
         message->getU8(); // visibility
     }
-    if (feature(Qrv::GameItemTier) && type->getClassification() != 0)
+    if (feature(Qrv::GameItemTier) && type.getClassification() != 0)
         item->setTier(message->getU8());
-    if (feature(Qrv::GameItemDuration) && (type->hasClockExpire() || type->hasExpire() || type->hasExpireStop())) {
+    if (feature(Qrv::GameItemDuration) && (type.hasClockExpire() || type.hasExpire() || type.hasExpireStop())) {
         item->setDurationTime(message->getU32());
         message->getU8();
     }
-    if (feature(Qrv::GameItemWearOut) && type->hasWearOut()) {
+    if (feature(Qrv::GameItemWearOut) && type.hasWearOut()) {
         item->setCharges(message->getU32());
         message->getU8();
     }
-    if (feature(Qrv::GameItemExtraTypeFlag) && type->hasExtraItemField())
+    if (feature(Qrv::GameItemExtraTypeFlag) && type.hasExtraItemField())
         message->getU16();
     if (feature(Qrv::GameEditTextItem))
         item->setShader(message->getString());
