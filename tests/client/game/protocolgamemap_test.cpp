@@ -14,6 +14,7 @@
 #include <client/objects/missile.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/stdext/exception.h>
+#include <tools/gameserver/profile.h>
 #include <tools/gameserver/records.h>
 #include <tools/gameserver/world.h>
 
@@ -187,6 +188,50 @@ TEST_F(ProtocolGameMapTest, TileRecordsByFeature)
         EXPECT_EQ(m_log.count("ProtocolGame::setTileDescription: too many things, pos=(100, 100, 7), stackpos=11"),
             c.tooMany);
     }
+}
+
+TEST_F(ProtocolGameMapTest, ItemRecordsOfTheStandInsWriterByProfile)
+{
+    // Enough effects for the one a container of kind 4 carries.
+    fixtures::DatSpec described = worldthings::spec();
+    described.categories[2].resize(252);
+    ASSERT_TRUE(worldthings::load(described));
+    const gameserver::World world = gameserver::World::standard();
+    struct Case
+    {
+        uint16_t item;
+        uint8_t containerKind;
+    };
+    const std::vector<Case> cases { { 103, 0 }, { 104, 0 }, { 104, 1 }, { 104, 3 }, { 104, 4 }, { 104, 8 },
+        { 104, 9 }, { 104, 11 }, { 105, 0 }, { 106, 0 }, { 112, 0 }, { 113, 0 }, { 114, 0 }, { 115, 0 } };
+    for (const uint16_t version : { 1098, 1281, 1331, 1332, 1340, 1510 }) {
+        gameserver::Profile profile = gameserver::Profile::byName(version >= 1340 ? "1510" : version >= 1281 ? "1340" : "1098");
+        profile.clientVersion = profile.protocolVersion = version;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(fmt::format("item {} kind {} at {}", c.item, c.containerKind, version));
+            setVersion(version, profile.featureList());
+            g_map.clean();
+            gameserver::ByteWriter record;
+            gameserver::ItemDetails details;
+            details.containerKind = c.containerKind;
+            details.text = "note";
+            gameserver::writeItem(record, profile, *world.itemType(c.item), true, details);
+            const std::string environment = profile.feature(13) ? "0000" : "";
+            EXPECT_TRUE(consumedExactly(
+                ProtocolGame::create(), wire("69" + pos(100, 100, 7) + environment + hexOf(record.bytes()) + "00ff")));
+            const auto item = std::dynamic_pointer_cast<Item>(g_map.getThing({ 100, 100, 7 }, 0));
+            ASSERT_TRUE(item);
+            EXPECT_EQ(item->getId(), c.item);
+            const bool kind4 = c.item == 104 && c.containerKind == 4 && profile.feature(106);
+            EXPECT_EQ(item->hasAttachedEffects(), kind4);
+            if (c.item == 113)
+                EXPECT_EQ(item->getDurationTime(), profile.feature(88) ? 3600u : 0u);
+            if (c.item == 114)
+                EXPECT_EQ(item->getCharges(), profile.feature(87) ? 50u : 0u);
+            EXPECT_EQ(item->getText(), profile.feature(117) ? "note" : "");
+        }
+    }
+    EXPECT_TRUE(m_log.messages().empty());
 }
 
 TEST_F(ProtocolGameMapTest, CreatureMarkersAreNeverItems)

@@ -59,9 +59,8 @@ inline fixtures::DatSpec spec()
 }
 
 // Loads the types with the client version of their file format; true when the file was read.
-inline bool load()
+inline bool load(const fixtures::DatSpec& described = spec())
 {
-    const fixtures::DatSpec described = spec();
     g_gameConfig.setLastSupportedVersion(1600);
     g_game.setClientVersion(described.format.clientVersion);
     // The file's layout follows these four switches alone; whatever else a session left on goes.
