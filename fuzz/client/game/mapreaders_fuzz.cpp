@@ -7,6 +7,7 @@
 #include <client/game/game.h>
 #include <client/game/protocolgame.h>
 #include <client/map/map.h>
+#include <framework/app/graphicalapplication.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/luaengine/luainterface.h>
 #include <framework/net/inputmessage.h>
@@ -23,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, const size_t size)
         fuzz::quietLogs();
         g_dispatcher.init(1);
         g_lua.init();
+        // The scripts' view of the program, as at start-up: the game layer's names sit on the framework's.
+        g_app.registerLuaFunctions();
         g_client.registerLuaFunctions();
         g_things.init();
         fuzz::check(worldthings::load());
@@ -34,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, const size_t size)
 
     const auto& profiles = gameserver::Profile::named();
     const gameserver::Profile& profile = profiles[data[0] % profiles.size()];
+    // The first in-game opcode of a message starts the game; versions change only offline.
+    g_game.terminate();
     g_game.setClientVersion(profile.clientVersion);
     g_game.setProtocolVersion(profile.protocolVersion);
     for (int f = 0; f < Qrv::LastGameFeature; ++f)
