@@ -36,11 +36,6 @@ bool feature(const Qrv::GameFeature f)
     return g_gameFeatures.getFeature(f);
 }
 
-bool feature(const int f)
-{
-    return g_gameFeatures.getFeature(static_cast<Qrv::GameFeature>(f));
-}
-
 // A tile record ends with a word at or above this; its low byte counts the empty tiles after it.
 constexpr uint16_t TileEndMarker = 0xFF00;
 // No tile record holds more entries than this.
