@@ -18,9 +18,19 @@
 #include <client/objects/declarations.h>
 #include <client/things/outfit.h>
 
+#include <framework/core/timer.h>
 #include <framework/net/protocol.h>
 
 #include "declarations.h"
+
+// Where the map readers put what they read: the map itself unless one is set (a benchmark's counter).
+class ThingSink
+{
+public:
+    virtual ~ThingSink() = default;
+    virtual void cleanTile(const Position& position) = 0;
+    virtual void addThing(const ThingPtr& thing, const Position& position, int16_t stackPos) = 0;
+};
 
 class ProtocolGame : public Protocol
 {
@@ -341,6 +351,52 @@ public:
     void skipOpcodeC3(const InputMessagePtr& message);
     void skipOpcodeD9(const InputMessagePtr& message);
     void skipOpcodeE1(const InputMessagePtr& message);
+    // The map, its tiles and what is shown on them.
+    void parseMapDescription(const InputMessagePtr& message);
+    void parseFloorDescription(const InputMessagePtr& message);
+    void parseMapMoveNorth(const InputMessagePtr& message);
+    void parseMapMoveEast(const InputMessagePtr& message);
+    void parseMapMoveSouth(const InputMessagePtr& message);
+    void parseMapMoveWest(const InputMessagePtr& message);
+    void parseFloorChangeUp(const InputMessagePtr& message);
+    void parseFloorChangeDown(const InputMessagePtr& message);
+    void parseUpdateTile(const InputMessagePtr& message);
+    void parseTileAddThing(const InputMessagePtr& message);
+    void parseTileTransformThing(const InputMessagePtr& message);
+    void parseTileRemoveThing(const InputMessagePtr& message);
+    void parseCreatureMove(const InputMessagePtr& message);
+    void parseChangeMapAwareRange(const InputMessagePtr& message);
+    void parseMapShader(const InputMessagePtr& message);
+    void parseWorldLight(const InputMessagePtr& message);
+    void parseMagicEffect(const InputMessagePtr& message);
+    void parseAnimatedText(const InputMessagePtr& message);
+    void parseRemoveMagicEffect(const InputMessagePtr& message);
+    void parseDistanceMissile(const InputMessagePtr& message);
+    void skipShortMissileRecord(const InputMessagePtr& message);
+
+    // The readers of map areas and things. A floor outside the map throws, as do a thing id of 0 and
+    // an item id without a type; the dispatcher drops the rest of the message then.
+    void setMapDescription(const InputMessagePtr& message, int x, int y, int z, int width, int height);
+    // Returns the skip count left over for the tiles after the floor.
+    int setFloorDescription(
+        const InputMessagePtr& message, int x, int y, int z, int width, int height, int offset, int skip);
+    // Returns the count of empty tiles that follow (0 when the tile ended after 256 entries).
+    int setTileDescription(const InputMessagePtr& message, const Position& position);
+    ThingPtr getThing(const InputMessagePtr& message);
+    // A thing already on the map, by creature id or by position and stack position; null, with an
+    // error logged, when there is none.
+    ThingPtr getMappedThing(const InputMessagePtr& message);
+    // The item record after its id; the id is read first when 0.
+    ItemPtr getItem(const InputMessagePtr& message, int id = 0);
+    Position getPosition(const InputMessagePtr& message);
+    CreaturePtr getCreature(const InputMessagePtr& message, uint16_t marker);
+    Outfit getOutfit(const InputMessagePtr& message, bool withMount);
+
+    // Null puts what the readers read on g_map.
+    void setThingSink(ThingSink* sink) { m_thingSink = sink; }
+
+    // Milliseconds from the protocol's start to its first map description; -1 before one.
+    int64_t getMapUpdateStamp() const { return m_mapUpdateStampTaken ? m_mapUpdateStamp : -1; }
 
 protected:
     void onConnect() override;
@@ -369,6 +425,16 @@ private:
     void sendMessage();
     // A builder with nothing but its opcode.
     void sendOpcode(uint8_t opcode);
+    // The centre of a description or view move; a floor past the highest one throws. With place, the
+    // first description also puts the local player there.
+    void applyCentre(const Position& position, bool place);
+    void finishDescription(const Position& centre, const Position& oldPosition);
+    Position localPlayerPosition() const;
+    // Where a view move or floor change starts: from the message with base positions, else the centre.
+    Position moveBase(const InputMessagePtr& message);
+    void parseMapMove(const InputMessagePtr& message, int dx, int dy);
+    void addEffect(const Position& position, uint16_t id, uint8_t extra);
+    void cleanTile(const Position& position);
 
     // The player the player messages set: the session's, or for a protocol without one (a replay being
     // checked, a test) a player nobody shows, so that every field is still read the same way.
@@ -379,6 +445,10 @@ private:
     bool m_gameStartProcessed { false };
     bool m_mapKnown { false };
     bool m_firstMessagePending { true };
+    bool m_mapUpdateStampTaken { false };
+    int64_t m_mapUpdateStamp { 0 };
+    Timer m_mapUpdateTimer;
+    ThingSink* m_thingSink { nullptr };
     uint64_t m_lastPartyAnalyzerTime { 0 };
     std::string m_accountName;
     std::string m_accountPassword;

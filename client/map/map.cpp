@@ -13,6 +13,7 @@
 
 #include <client/core/gameconfig.h>
 #include <client/core/gamefeatures.h>
+#include <client/objects/animatedtext.h>
 #include <client/objects/creature.h>
 #include <client/objects/creaturemap.h>
 #include <client/objects/item.h>
@@ -181,6 +182,18 @@ ThingPtr Map::getThing(const Position& position, const int16_t stackPos) const
 {
     const TilePtr& tile = getTile(position);
     return tile ? tile->getThing(stackPos) : nullptr;
+}
+
+void Map::addAnimatedText(const AnimatedTextPtr& text, const Position& position)
+{
+    if (!text)
+        return;
+    if (!position.isValid() || position.z >= m_floors.size()) {
+        g_logger.error("Map::addAnimatedText: invalid position ({}, {}, {}) refused", position.x, position.y, position.z);
+        return;
+    }
+    text->setPosition(position);
+    m_animatedTexts.push_back(text);
 }
 
 bool Map::removeThing(const ThingPtr& thing)
@@ -361,6 +374,7 @@ void Map::cleanDynamicThings()
         floor.missiles.clear();
         floor.blocks.clear();
     }
+    m_animatedTexts.clear();
     g_lua.collectGarbage();
 }
 

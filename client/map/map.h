@@ -87,6 +87,9 @@ public:
     void colorizeThing(const ThingPtr& thing, const Color& color);
     void removeThingColor(const ThingPtr& thing);
     const std::vector<ThingPtr>& getFloorMissiles(uint8_t floor) const;
+    // A rising text over a position; refused, with an error, off the configured floors.
+    void addAnimatedText(const AnimatedTextPtr& text, const Position& position);
+    const std::vector<AnimatedTextPtr>& getAnimatedTexts() const { return m_animatedTexts; }
 
     void cleanTile(const Position& position);
     // What a session leaves behind: creatures, missiles, tiles, pinned widgets.
@@ -97,6 +100,7 @@ public:
     void notifyCameraMove();
     void addMapView(const MapListenerPtr& view);
     void removeMapView(const MapListenerPtr& view);
+    const std::vector<MapListenerPtr>& getMapViews() const { return m_mapViews; }
 
     void setCentralPosition(const Position& position);
     const Position& getCentralPosition() const { return m_centralPosition; }
@@ -169,6 +173,7 @@ private:
 
     std::vector<Floor> m_floors;
     std::vector<MapListenerPtr> m_mapViews;
+    std::vector<AnimatedTextPtr> m_animatedTexts;
     absl::flat_hash_map<uint32_t, CreaturePtr> m_knownCreatures;
     absl::flat_hash_map<UIWidgetPtr, AttachableObjectPtr> m_attachedWidgets;
     MinimapHook m_minimapHook;

@@ -3,6 +3,8 @@
 // Map::addMapView; the map calls them on the logic thread and never draws itself.
 #pragma once
 
+#include <string>
+
 #include <client/core/position.h>
 
 class MapListener
@@ -17,4 +19,6 @@ public:
     virtual void requestUpdateVisibleTiles() = 0;
     virtual void onCameraMove() = 0;
     virtual void onLightChange() = 0;
+    // The server's shader for the whole map, faded in and out over the given milliseconds.
+    virtual void setShader(const std::string& /*name*/, float /*fadeIn*/, float /*fadeOut*/) { }
 };

@@ -268,8 +268,12 @@ void Creature::setSpeed(const uint16_t speed)
         // The speed is doubled in 16 bits first, as servers have always computed it.
         const int x = (2 * speed % 65536) / 2;
         int formula = 1;
-        if (x > -b)
-            formula = std::max(1, static_cast<int>(std::floor(a * std::log(x + b) + c + 0.5)));
+        if (x > -b) {
+            // The parameters come from the server: a result past the 16 bits (or not a number) is
+            // bounded before it becomes an integer.
+            const double value = std::floor(a * std::log(x + b) + c + 0.5);
+            formula = value >= 65535.0 ? 65535 : value >= 1.0 ? static_cast<int>(value) : 1;
+        }
         m_formulaSpeed = static_cast<uint16_t>(std::min(formula, 65535));
     }
     // The step in progress is timed again at once with the new speed.

@@ -3,19 +3,25 @@
 
 #include <memory>
 
+class AnimatedText;
 class AttachableObject;
 class AttachedEffect;
 class AttachedEffectManager;
 class Creature;
+class Effect;
 class Item;
 class LocalPlayer;
+class Missile;
 class Thing;
 class WalkingTile;
 
+using AnimatedTextPtr = std::shared_ptr<AnimatedText>;
 using AttachableObjectPtr = std::shared_ptr<AttachableObject>;
 using AttachedEffectPtr = std::shared_ptr<AttachedEffect>;
 using CreaturePtr = std::shared_ptr<Creature>;
+using EffectPtr = std::shared_ptr<Effect>;
 using ItemPtr = std::shared_ptr<Item>;
 using LocalPlayerPtr = std::shared_ptr<LocalPlayer>;
+using MissilePtr = std::shared_ptr<Missile>;
 using ThingPtr = std::shared_ptr<Thing>;
 using WalkingTilePtr = std::shared_ptr<WalkingTile>;

@@ -178,6 +178,14 @@ TEST_F(CreatureTest, TheSpeedFormulaNeedsItsFeatureAndAllThreeParameters)
         EXPECT_EQ(creature->getFormulaSpeed(), c.formula) << c.speed << " " << c.feature << " " << c.c;
         EXPECT_EQ(creature->getSpeed(), c.speed);
     }
+    // A server's parameters far out of range give the bounds.
+    g_gameFeatures.setFeature(Qrv::GameNewSpeedLaw, true);
+    for (const auto& [a, formula] : { std::pair { -1e10, 1 }, std::pair { 1e10, 65535 } }) {
+        const CreaturePtr creature = std::make_shared<Creature>();
+        g_gameFeatures.setSpeedFormula(a, 261.29, -4795.01);
+        creature->setSpeed(220);
+        EXPECT_EQ(creature->getFormulaSpeed(), formula) << a;
+    }
 }
 
 TEST_F(CreatureTest, AMoveWithinOnePassIsAStepAndAJumpADisappearanceAndAnAppearance)

@@ -1,0 +1,162 @@
+// The map readers over a full map description: 18 x 14 tiles on the 8 floors seen from the ground,
+// 60 % of the tiles holding a ground and two common items, read by ProtocolGame::setMapDescription into
+// a sink that counts, beside a plain loop that reads the same fields in the same order and makes the
+// same items (the limit: 1.5x). The ratio counter is the readers' time over the loop's.
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+
+#include <benchmark/benchmark.h>
+
+#include <client/core/gameconfig.h>
+#include <client/core/gamefeatures.h>
+#include <client/game/game.h>
+#include <client/game/protocolgame.h>
+#include <client/objects/item.h>
+#include <client/things/thingtypemanager.h>
+#include <framework/core/filestream.h>
+#include <framework/net/inputmessage.h>
+
+#include <tools/fixturemaker/datwriter.h>
+
+namespace {
+
+constexpr int Width = 18;
+constexpr int Height = 14;
+constexpr int Floors = 8;
+constexpr uint16_t GroundId = 100;
+constexpr uint16_t CommonId = 101;
+
+// The same two types as the map's benchmark loads, so that either may run first.
+void loadTypes()
+{
+    g_gameConfig.setLastSupportedVersion(2000);
+    g_game.setClientVersion(1098);
+    g_game.setProtocolVersion(1098);
+    fixtures::DatSpec spec;
+    spec.format = fixtures::DatFormat::forVersion(1098);
+    spec.format.enhancedAnimations = false;
+    g_game.setFeature(Qrv::GameSpritesU32, spec.format.spritesU32);
+    g_game.setFeature(Qrv::GameIdleAnimations, spec.format.idleAnimations);
+    fixtures::FrameGroupSpec frames;
+    frames.sprites = { 1 };
+    fixtures::ThingSpec ground;
+    ground.attrs = { { 0, { 150 }, {} } };
+    ground.groups = { frames };
+    fixtures::ThingSpec common;
+    common.groups = { frames };
+    spec.categories[0] = { ground, common };
+    const auto bytes = fixtures::writeDat(spec).bytes;
+    FileStream stream("bench.dat", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    g_things.init();
+    g_things.loadDat(stream);
+}
+
+bool filled(const int index)
+{
+    return (index * 7) % 10 < 6;
+}
+
+// The description's body: each filled tile's things and end marker, the empty tiles after it counted
+// in the marker's low byte.
+std::vector<uint8_t> description()
+{
+    std::vector<uint8_t> out;
+    auto u16 = [&](const uint16_t v) {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    int skip = -1; // no tile open yet
+    for (int i = 0; i < Width * Height * Floors; ++i) {
+        if (!filled(i) && skip >= 0 && skip < 255) {
+            ++skip;
+            continue;
+        }
+        if (skip >= 0)
+            u16(static_cast<uint16_t>(0xFF00 | skip));
+        if (filled(i)) {
+            u16(GroundId);
+            u16(CommonId);
+            u16(CommonId);
+        }
+        skip = 0;
+    }
+    u16(static_cast<uint16_t>(0xFF00 | skip));
+    return out;
+}
+
+class CountingSink : public ThingSink
+{
+public:
+    void cleanTile(const Position&) override { ++cleaned; }
+    void addThing(const ThingPtr& thing, const Position&, int16_t) override { things += thing ? 1 : 0; }
+    int64_t cleaned { 0 };
+    int64_t things { 0 };
+};
+
+// The same walk by hand: columns outer, rows inner, floors from 7 down with one skip counter.
+[[gnu::noinline]] void plainRead(InputMessage& message, CountingSink& sink)
+{
+    int skip = 0;
+    for (int z = 7; z >= 0; --z) {
+        const int offset = 7 - z;
+        for (int x = 0; x < Width; ++x) {
+            for (int y = 0; y < Height; ++y) {
+                const Position position(100 + x + offset, 100 + y + offset, static_cast<uint8_t>(z));
+                if (skip > 0) {
+                    sink.cleanTile(position);
+                    --skip;
+                    continue;
+                }
+                sink.cleanTile(position);
+                for (int16_t stack = 0;; ++stack) {
+                    const uint16_t word = message.getU16();
+                    if (word >= 0xFF00) {
+                        skip = word & 0xFF;
+                        break;
+                    }
+                    sink.addThing(Item::create(word), position, stack);
+                }
+            }
+        }
+    }
+}
+
+void BM_ReadMapDescription(benchmark::State& state)
+{
+    loadTypes();
+    const std::vector<uint8_t> body = description();
+    const auto protocol = ProtocolGame::create();
+    const auto message = InputMessage::create();
+    auto refill = [&] {
+        message->reset();
+        message->setHeaderSize(0);
+        message->fillBuffer(body.data(), static_cast<uint32_t>(body.size()));
+    };
+
+    CountingSink readerSink, plainSink;
+    protocol->setThingSink(&readerSink);
+    double readerTime = 0, plainTime = 0, runs = 0;
+    for (auto _ : state) {
+        refill();
+        auto start = std::chrono::steady_clock::now();
+        protocol->setMapDescription(message, 100, 100, 7, Width, Height);
+        readerTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        refill();
+        start = std::chrono::steady_clock::now();
+        plainRead(*message, plainSink);
+        plainTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
+    }
+    if (readerSink.things != plainSink.things || readerSink.cleaned != plainSink.cleaned)
+        state.SkipWithError("the reader and the plain loop read different things");
+    state.counters["us_per_description"] = readerTime * 1e6 / runs;
+    state.counters["limit_us"] = plainTime * 1e6 / runs;
+    state.counters["ratio"] = plainTime > 0 ? readerTime / plainTime : 0;
+    state.counters["things"] = static_cast<double>(readerSink.things) / runs;
+    protocol->setThingSink(nullptr);
+}
+BENCHMARK(BM_ReadMapDescription)->Unit(benchmark::kMillisecond);
+
+} // namespace
