@@ -216,6 +216,9 @@ void Minimap::updateTile(const Position& position, const TilePtr& tile)
 
 void Minimap::updateTile(const Position& position, const MinimapTile& tile)
 {
+    // The default record is what a missing block answers anyway: it makes none.
+    if (tile == MinimapTile {})
+        return;
     lock();
     if (const MinimapBlockPtr block = getBlockLocked(position))
         block->updateTile(MinimapBlock::indexOf(position), tile);
@@ -361,8 +364,7 @@ bool Minimap::loadQvmm(const std::string& fileName)
         file->cache();
 
         char signature[4];
-        file->read(signature, 1, 4);
-        if (std::memcmp(signature, Signature, 4) != 0)
+        if (file->read(signature, 1, 4) != 4 || std::memcmp(signature, Signature, 4) != 0)
             throw stdext::exception("invalid QVMM file");
         const uint16_t start = file->getU16();
         if (file->getU16() != Version)
@@ -384,8 +386,9 @@ bool Minimap::loadQvmm(const std::string& fileName)
             const MinimapBlockPtr block = getBlock(origin);
             const uint16_t size = file->getU16();
             compressed.resize(size);
-            if (size > 0)
-                file->read(compressed.data(), size);
+            // A short read leaves the buffer as the last record had it: the record is cut short.
+            if (size > 0 && file->read(compressed.data(), size) != 1)
+                throw stdext::exception("the block at ({}, {}, {}) is cut short", x, y, z);
             uLongf inflated = tiles.size();
             const int result = uncompress(tiles.data(), &inflated, compressed.data(), size);
             if (result != Z_OK || inflated != MinimapBlock::ByteCount) {
