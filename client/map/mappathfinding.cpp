@@ -2,13 +2,14 @@
 // minimap; findPathAsync takes a snapshot of the floor there and searches it on the thread pool,
 // where it reads nothing of the map and the minimap only through its lock.
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <memory>
 #include <cmath>
 #include <deque>
 #include <string_view>
 
 #include <absl/container/flat_hash_map.h>
-#include <absl/hash/hash.h>
 
 #include <framework/core/threadpool.h>
 #include <framework/events/eventdispatcher.h>
@@ -25,50 +26,71 @@ namespace {
 // A total no route has reached yet.
 constexpr float Unreached = 10000000.0f;
 
-struct PositionHash
-{
-    size_t operator()(const Position& p) const
-    {
-        return absl::Hash<uint64_t>()((static_cast<uint64_t>(static_cast<uint32_t>(p.x)) << 32)
-            | (static_cast<uint64_t>(static_cast<uint32_t>(p.y)) << 8) | p.z);
-    }
-};
-
 struct Node
 {
     float cost { 0 };
     float totalCost { 0 };
     Position position;
     Node* previous { nullptr };
+    // findPath: the ground speed of the position, kept for the next time it is reached.
+    float speed { 0 };
     int steps { 0 };
     int unseenRun { 0 };
     Qrv::Direction direction { Qrv::InvalidDirection };
 };
 
-// A search's nodes, which stay in place while it runs, and the map from positions to them; a null
-// entry is a position the search closed without a node.
+// A search's nodes, which stay in place while it runs, and what it knows of each position it met:
+// a node, closed without a node, or nothing yet. Positions are indexed in squares of 32 x 32 held
+// in an open-addressing table; neighbours mostly share the square of the last lookup, which is
+// kept at hand.
 class NodeStore
 {
 public:
-    Node* find(const Position& position, bool& known) const
+    // One pointer a position: its node, none yet, or the mark of a closed position.
+    struct Slot
     {
-        const auto it = m_index.find(position);
-        known = it != m_index.end();
-        return known ? it->second : nullptr;
-    }
-    Node* add(const Node& node)
+        Node* node { nullptr };
+        bool closed() const { return node == &ClosedMark; }
+        void close() { node = &ClosedMark; }
+    };
+
+    Slot& slot(const Position& position)
     {
-        Node* made = &m_nodes.emplace_back(node);
-        m_index[node.position] = made;
-        return made;
+        const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(position.x) >> Shift) << 32)
+            | (static_cast<uint64_t>(static_cast<uint32_t>(position.y) >> Shift) << 8) | position.z;
+        if (key != m_lastKey || !m_lastSquare) [[unlikely]]
+            switchSquare(key);
+        return (*m_lastSquare)[(position.y & Mask) * SquareSide + (position.x & Mask)];
     }
-    void close(const Position& position) { m_index.emplace(position, nullptr); }
+    Node* add(Slot& slot, const Node& node)
+    {
+        slot.node = &m_nodes.emplace_back(node);
+        return slot.node;
+    }
+    Node* add(const Node& node) { return add(slot(node.position), node); }
     size_t size() const { return m_nodes.size(); }
-    void reserve(const size_t count) { m_index.reserve(count); }
 
 private:
+    static constexpr int Shift = 5;
+    static constexpr int SquareSide = 1 << Shift;
+    static constexpr int Mask = SquareSide - 1;
+    using Square = std::array<Slot, SquareSide * SquareSide>;
+
+    [[gnu::noinline]] void switchSquare(const uint64_t key)
+    {
+        std::unique_ptr<Square>& square = m_squares[key];
+        if (!square)
+            square = std::make_unique<Square>();
+        m_lastKey = key;
+        m_lastSquare = square.get();
+    }
+
+    static inline Node ClosedMark;
+
     std::deque<Node> m_nodes;
-    absl::flat_hash_map<Position, Node*, PositionHash> m_index;
+    absl::flat_hash_map<uint64_t, std::unique_ptr<Square>> m_squares;
+    uint64_t m_lastKey { 0 };
+    Square* m_lastSquare { nullptr };
 };
 
 // The open list: entries keep the total they were pushed with, so a node improved later sits in the
@@ -79,11 +101,11 @@ public:
     void push(Node* node, const float total)
     {
         m_heap.emplace_back(total, node);
-        std::push_heap(m_heap.begin(), m_heap.end(), greater);
+        std::push_heap(m_heap.begin(), m_heap.end(), Greater {});
     }
     Node* pop()
     {
-        std::pop_heap(m_heap.begin(), m_heap.end(), greater);
+        std::pop_heap(m_heap.begin(), m_heap.end(), Greater {});
         Node* node = m_heap.back().second;
         m_heap.pop_back();
         return node;
@@ -91,7 +113,13 @@ public:
     bool empty() const { return m_heap.empty(); }
 
 private:
-    static bool greater(const std::pair<float, Node*>& a, const std::pair<float, Node*>& b) { return a.first > b.first; }
+    struct Greater
+    {
+        bool operator()(const std::pair<float, Node*>& a, const std::pair<float, Node*>& b) const
+        {
+            return a.first > b.first;
+        }
+    };
     std::vector<std::pair<float, Node*>> m_heap;
 };
 
@@ -229,7 +257,6 @@ PathFindResultPtr searchSnapshot(const Position& start, const Position& goal, co
         return result;
 
     NodeStore nodes;
-    nodes.reserve(snapshot.size() + 1024);
     for (const SnapshotTile& tile : snapshot) {
         Node node;
         node.position = tile.position;
@@ -260,13 +287,15 @@ PathFindResultPtr searchSnapshot(const Position& start, const Position& goal, co
             Position next;
             if (!stepsInto(current->position, step, next))
                 continue;
-            bool seen = false;
-            Node* neighbour = nodes.find(next, seen);
-            if (!seen) {
+            NodeStore::Slot& slot = nodes.slot(next);
+            if (slot.closed())
+                continue;
+            Node* neighbour = slot.node;
+            if (!neighbour) {
                 MinimapTile tile;
                 g_minimap.readTile(next, tile);
                 if ((tile.flags & 0x0e) != 0 && next != goal) {
-                    nodes.close(next);
+                    slot.close();
                     continue;
                 }
                 const bool known = (tile.flags & 1) != 0;
@@ -276,9 +305,9 @@ PathFindResultPtr searchSnapshot(const Position& start, const Position& goal, co
                 made.totalCost = Unreached;
                 made.steps = current->steps + 1;
                 made.unseenRun = known ? 0 : 1;
-                neighbour = nodes.add(made);
+                neighbour = nodes.add(slot, made);
             }
-            if (!neighbour || neighbour->unseenRun > 50)
+            if (neighbour->unseenRun > 50)
                 continue;
             const float factor = step.diagonal ? diagonalFactor : 1.0f;
             const float candidate = current->totalCost + factor * neighbour->cost
@@ -316,12 +345,29 @@ std::pair<std::vector<Qrv::Direction>, Qrv::PathFindResult> Map::findPath(
     if (!acceptsGoal(*this, goal, ignoreCreatures))
         return result;
 
-    const auto know = [this, ignoreCreatures](const Position& p) {
+    // Neighbours mostly share the map block of the last lookup: it is kept at hand.
+    const std::vector<Floor>::size_type floor = start.z;
+    uint32_t lastKey = 0;
+    const TileBlock* lastBlock = nullptr;
+    bool haveBlock = false;
+    const auto tileAt = [&](const Position& p) -> const Tile* {
+        if (floor >= m_floors.size())
+            return nullptr;
+        const uint32_t key = blockKey(p);
+        if (!haveBlock || key != lastKey) {
+            const auto it = m_floors[floor].blocks.find(key);
+            lastBlock = it == m_floors[floor].blocks.end() ? nullptr : it->second.get();
+            lastKey = key;
+            haveBlock = true;
+        }
+        return lastBlock ? (*lastBlock)[slotOf(p)].get() : nullptr;
+    };
+    const auto know = [&](const Position& p) {
         if (!isAwareOfPosition(p))
             return fromMinimap(g_minimap.getTile(p));
         Knowledge k;
         k.known = true;
-        if (const TilePtr& tile = getTile(p)) {
+        if (const Tile* tile = tileAt(p)) {
             k.walkable = tile->isWalkable(ignoreCreatures);
             k.pathable = tile->isPathable();
             k.hasCreature = tile->hasCreatures();
@@ -352,26 +398,35 @@ std::pair<std::vector<Qrv::Direction>, Qrv::PathFindResult> Map::findPath(
                 Position next;
                 if (!stepsInto(current->position, step, next))
                     continue;
-                const Knowledge k = know(next);
-                if (next != goal) {
-                    if (!k.known ? (flags & Qrv::PathFindAllowNotSeenTiles) == 0
-                                 : (k.hasCreature && creatureBlocks)
-                                || (!k.pathable && (flags & Qrv::PathFindAllowNonPathable) == 0)
-                                || (!k.walkable && (flags & Qrv::PathFindAllowNonWalkable) == 0))
-                        continue;
-                } else if (k.known ? !k.walkable && (flags & Qrv::PathFindAllowNonWalkable) == 0
-                                   : (flags & Qrv::PathFindAllowNotSeenTiles) == 0) {
+                // The tiles do not change while the search runs: a position is judged once.
+                NodeStore::Slot& slot = nodes.slot(next);
+                if (slot.closed())
                     continue;
+                Node* neighbour = slot.node;
+                float speed = neighbour ? neighbour->speed : 0.0f;
+                if (!neighbour) {
+                    const Knowledge k = know(next);
+                    const bool refused = next != goal
+                        ? (!k.known ? (flags & Qrv::PathFindAllowNotSeenTiles) == 0
+                                    : (k.hasCreature && creatureBlocks)
+                                   || (!k.pathable && (flags & Qrv::PathFindAllowNonPathable) == 0)
+                                   || (!k.walkable && (flags & Qrv::PathFindAllowNonWalkable) == 0))
+                        : (k.known ? !k.walkable && (flags & Qrv::PathFindAllowNonWalkable) == 0
+                                   : (flags & Qrv::PathFindAllowNotSeenTiles) == 0);
+                    if (refused) {
+                        slot.close();
+                        continue;
+                    }
+                    speed = k.cost;
                 }
-                const float cost = k.cost * (step.diagonal ? 3.0f : 1.0f) / 100.0f + current->cost;
-                bool seen = false;
-                Node* neighbour = nodes.find(next, seen);
+                const float cost = speed * (step.diagonal ? 3.0f : 1.0f) / 100.0f + current->cost;
                 if (neighbour && cost >= neighbour->cost)
                     continue;
                 if (!neighbour) {
                     Node made;
                     made.position = next;
-                    neighbour = nodes.add(made);
+                    made.speed = speed;
+                    neighbour = nodes.add(slot, made);
                 }
                 neighbour->previous = current;
                 neighbour->cost = cost;
@@ -475,9 +530,11 @@ Map::EveryPathResult Map::findEveryPath(
             Position next;
             if (!stepsInto(current->position, step, next))
                 continue;
-            bool seen = false;
-            Node* neighbour = nodes.find(next, seen);
-            if (!seen) {
+            NodeStore::Slot& slot = nodes.slot(next);
+            if (slot.closed())
+                continue;
+            Node* neighbour = slot.node;
+            if (!neighbour) {
                 const Knowledge k = know(next);
                 const bool isDestination = hasDestination && next == destination;
                 const bool stairs = k.color >= 210 && k.color <= 213;
@@ -499,7 +556,7 @@ Map::EveryPathResult Map::findEveryPath(
                     }
                 }
                 if (closed) {
-                    nodes.close(next);
+                    slot.close();
                     continue;
                 }
                 Node made;
@@ -510,10 +567,8 @@ Map::EveryPathResult Map::findEveryPath(
                 made.direction = step.direction;
                 made.steps = current->steps + 1;
                 made.unseenRun = k.known ? 0 : 1;
-                neighbour = nodes.add(made);
+                neighbour = nodes.add(slot, made);
             }
-            if (!neighbour)
-                continue;
             const float stepCost = ignoreCost ? 1.0f : neighbour->cost * (step.diagonal ? diagonalFactor : 1.0f);
             if (neighbour->totalCost > current->totalCost + stepCost) {
                 neighbour->totalCost = current->totalCost + stepCost;

@@ -416,6 +416,8 @@ void Minimap::saveQvmm(const std::string& fileName)
         const FileStreamPtr file = g_resources.createFile(fileName);
         if (!file)
             throw stdext::exception("unable to create file");
+        // Built in memory and written at once by the flush: a record is six small writes.
+        file->cache();
         file->write(Signature, 4);
         file->addU16(0);
         file->addU16(Version);
