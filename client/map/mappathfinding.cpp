@@ -244,7 +244,7 @@ std::vector<Qrv::Direction> collectPath(const Node* goal, const bool dropUnseen)
 }
 
 PathFindResultPtr searchSnapshot(const Position& start, const Position& goal, const bool goalAccepted,
-    const std::vector<SnapshotTile>& snapshot)
+    const std::vector<SnapshotTile>& snapshot, const float diagonalFactor)
 {
     auto result = std::make_shared<PathFindResult>();
     result->start = start;
@@ -271,7 +271,6 @@ PathFindResultPtr searchSnapshot(const Position& start, const Position& goal, co
     open.push(nodes.add(startNode), 0.0f);
 
     const float reach = distance(start, goal) + 10000.0f;
-    const float diagonalFactor = static_cast<float>(g_gameConfig.getPlayerDiagonalWalkSpeed());
     int budget = 50000;
     while (!open.empty() && budget > 1) {
         Node* current = open.pop();
@@ -586,8 +585,9 @@ Map::EveryPathResult Map::findEveryPath(
 
 void Map::findPathAsync(const Position& start, const Position& goal, PathFindCallback callback) const
 {
-    // Everything of the map the search needs is read here, on the logic thread: the task sees only
-    // this snapshot and the minimap, whose lock guards it.
+    // Everything of the map and the configuration the search needs is read here, on the logic
+    // thread (the goal test included, as it reads the aware range and a tile's stack): the task
+    // sees only this snapshot and the minimap, whose lock guards it.
     auto snapshot = std::make_shared<std::vector<SnapshotTile>>();
     bool goalAccepted = false;
     if (start != goal && start.z == goal.z && start.z <= g_gameConfig.getMapMaxZ()) {
@@ -602,9 +602,10 @@ void Map::findPathAsync(const Position& start, const Position& goal, PathFindCal
             }
         }
     }
-    g_threadPool.detach_task(
-        "findPathAsync", [start, goal, goalAccepted, snapshot, callback = std::move(callback)]() mutable {
-            PathFindResultPtr result = searchSnapshot(start, goal, goalAccepted, *snapshot);
+    const auto diagonalFactor = static_cast<float>(g_gameConfig.getPlayerDiagonalWalkSpeed());
+    g_threadPool.detach_task("findPathAsync",
+        [start, goal, goalAccepted, snapshot, diagonalFactor, callback = std::move(callback)]() mutable {
+            PathFindResultPtr result = searchSnapshot(start, goal, goalAccepted, *snapshot, diagonalFactor);
             // The callback may hold script state: it is run and let go of on the logic thread.
             g_dispatcher.addEvent([callback = std::move(callback), result = std::move(result)] {
                 if (callback)

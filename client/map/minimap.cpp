@@ -146,8 +146,9 @@ void Minimap::clean()
 
 bool Minimap::holds(const Position& position) const
 {
+    // The tables were made for the configured floors: searches on the pool read no configuration.
     return position.x >= 0 && position.x <= 65535 && position.y >= 0 && position.y <= 65535
-        && position.z < m_floors.size() && position.z <= g_gameConfig.getMapMaxZ();
+        && position.z < m_floors.size();
 }
 
 MinimapBlockPtr Minimap::findBlock(const Position& position) const

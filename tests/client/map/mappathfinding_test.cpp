@@ -69,8 +69,9 @@ TEST_F(PathTest, FindPathAnswersEachStatus)
         const auto [path, status] = g_map.findPath(Centre, c.goal, c.maxComplexity, c.flags);
         EXPECT_EQ(status, c.status) << c.name;
         EXPECT_EQ(path.size(), c.steps) << c.name;
-        if (status == Qrv::PathFindResultOk)
+        if (status == Qrv::PathFindResultOk) {
             EXPECT_EQ(walk(Centre, path), c.goal) << c.name;
+        }
     }
 }
 
@@ -218,10 +219,11 @@ TEST_F(PathTest, FindPathAsyncAnswersThroughTheDispatcher)
         EXPECT_EQ(answer->status, c.status) << c.name;
         EXPECT_EQ(answer->start, Centre) << c.name;
         EXPECT_EQ(answer->destination, c.goal) << c.name;
-        if (c.status == Qrv::PathFindResultOk)
+        if (c.status == Qrv::PathFindResultOk) {
             EXPECT_EQ(walk(Centre, answer->path), c.goal.x == 200 ? Position(105, 100, 7) : c.goal) << c.name;
-        else
+        } else {
             EXPECT_TRUE(answer->path.empty()) << c.name;
+        }
     }
     EXPECT_EQ(minimapBlocks(), blocks) << "searches make no block";
 }

@@ -231,8 +231,9 @@ TEST_F(MinimapTest, DamagedFilesKeepWhatCameBeforeTheFault)
         std::ofstream(m_vfs.root() / "damaged.qvmm", std::ios::binary) << k.bytes;
         m_log.restart();
         EXPECT_EQ(g_minimap.loadQvmm("/damaged.qvmm"), k.result) << k.name;
-        if (!k.logged.empty())
+        if (!k.logged.empty()) {
             EXPECT_EQ(m_log.count(k.logged), 1u) << k.name;
+        }
         EXPECT_EQ(minimapBlocks(), k.loaded.size() + k.defaults.size()) << k.name;
         for (const Position& p : k.loaded)
             EXPECT_EQ(g_minimap.getTile(p), (MinimapTile { 1, 9, 12 })) << k.name;
