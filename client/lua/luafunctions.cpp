@@ -14,7 +14,8 @@ void Client::registerLuaFunctions()
     //   g_sprites, g_spriteAppearances
     //   setDrawViewportEdge, isDrawingViewportEdge
     clientlua::registerMap();
-    //   g_minimap, g_satelliteMap
+    clientlua::registerMinimap();
+    //   g_satelliteMap
     clientlua::registerGameSession();
     clientlua::registerGameConfig();
     //   g_client

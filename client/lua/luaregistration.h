@@ -6,6 +6,8 @@ namespace clientlua {
 
 // g_map, with the tile and position functions built so far.
 void registerMap();
+// g_minimap.
+void registerMinimap();
 // g_things.
 void registerThingTypeManager();
 

@@ -10,6 +10,24 @@
 
 #include "luaregistration.h"
 
+namespace {
+
+// findPath's two results, the steps and the answer, as two Lua values.
+struct PathAndResult
+{
+    std::vector<Qrv::Direction> path;
+    Qrv::PathFindResult result;
+};
+
+int push_luavalue(const PathAndResult& value)
+{
+    ::push_luavalue(value.path);
+    ::push_luavalue(value.result);
+    return 2;
+}
+
+} // namespace
+
 namespace clientlua {
 
 void registerMap()
@@ -30,6 +48,11 @@ void registerMap()
     g_lua.bindSingletonMethod("g_map", "getCentralPosition", &Map::getCentralPosition, &g_map);
     g_lua.bindSingletonMethod("g_map", "getCreatureById", &Map::getCreatureById, &g_map);
     g_lua.bindSingletonMethod("g_map", "removeCreatureById", &Map::removeCreatureById, &g_map);
+    g_lua.bindSingletonFunction("g_map", "findPath",
+        [](const Position& start, const Position& goal, const int maxComplexity, const int flags) {
+            auto [path, result] = g_map.findPath(start, goal, maxComplexity, flags);
+            return PathAndResult { std::move(path), result };
+        });
     g_lua.bindSingletonFunction(
         "g_map", "createTile", [](const Position& position) { return g_map.createTile(position); });
     g_lua.bindSingletonMethod("g_map", "setWidth", &Map::setWidth, &g_map);
@@ -38,6 +61,7 @@ void registerMap()
     g_lua.bindSingletonMethod("g_map", "setFloatingEffect", &Map::setFloatingEffect, &g_map);
     g_lua.bindSingletonMethod("g_map", "isDrawingFloatingEffects", &Map::isDrawingFloatingEffects, &g_map);
     g_lua.bindSingletonMethod("g_map", "isSightClear", &Map::isSightClear, &g_map);
+    g_lua.bindSingletonMethod("g_map", "findEveryPath", &Map::findEveryPath, &g_map);
 }
 
 void registerThingTile()

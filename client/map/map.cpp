@@ -20,6 +20,7 @@
 #include <client/objects/localplayer.h>
 
 #include "maplistener.h"
+#include "minimap.h"
 #include "mapsession.h"
 #include "tile.h"
 
@@ -70,11 +71,14 @@ void Map::init()
     m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
     resetAwareRange();
     CreatureMap::set(&g_mapForCreatures);
+    // The minimap keeps the same floors and hears of every tile change from here on.
+    g_minimap.init();
 }
 
 void Map::terminate()
 {
     clean();
+    g_minimap.terminate();
     CreatureMap::set(nullptr);
 }
 

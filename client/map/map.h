@@ -8,7 +8,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
@@ -49,6 +53,41 @@ struct MinimapTile
     uint8_t speed { 10 };
     bool operator==(const MinimapTile&) const = default;
 };
+
+namespace Qrv {
+
+// The answer of a path search.
+enum PathFindResult : uint8_t
+{
+    PathFindResultOk = 0,
+    PathFindResultSamePosition = 1,
+    PathFindResultImpossible = 2,
+    PathFindResultTooFar = 3,
+    PathFindResultNoWay = 4,
+};
+
+// What findPath may cross or enter besides walkable, pathable, free positions it knows.
+enum PathFindFlags : uint32_t
+{
+    PathFindAllowNotSeenTiles = 1,
+    PathFindAllowCreatures = 2,
+    PathFindAllowNonPathable = 4,
+    PathFindAllowNonWalkable = 8,
+    PathFindIgnoreCreatures = 16,
+};
+
+} // namespace Qrv
+
+// What an asynchronous path search hands back to its callback on the logic thread.
+struct PathFindResult
+{
+    Qrv::PathFindResult status { Qrv::PathFindResultNoWay };
+    std::vector<Qrv::Direction> path;
+    int complexity { 0 };
+    Position start;
+    Position destination;
+};
+using PathFindResultPtr = std::shared_ptr<PathFindResult>;
 
 class Map
 {
@@ -134,6 +173,19 @@ public:
     bool isSightClear(const Position& from, const Position& to) const;
     bool isCovered(const Position& position, bool& uncertain, uint8_t firstFloor) const;
     bool isCompletelyCovered(const Position& position, bool& uncertain, uint8_t firstFloor) const;
+
+    // Path searches on the start's floor, over the map's tiles where the map is aware and the
+    // minimap's elsewhere. findPath is an A* bounded by the nodes it creates; findEveryPath floods
+    // up to maxDistance steps and answers, by "x,y,z", (cost, steps, last direction or -1, the
+    // previous key); findPathAsync reads a snapshot of the floor on the thread pool and answers
+    // through the dispatcher.
+    using EveryPathResult = std::map<std::string, std::tuple<int, int, int, std::string>>;
+    using PathFindCallback = std::function<void(const PathFindResultPtr&)>;
+    std::pair<std::vector<Qrv::Direction>, Qrv::PathFindResult> findPath(
+        const Position& start, const Position& goal, int maxComplexity, int flags) const;
+    EveryPathResult findEveryPath(
+        const Position& start, int maxDistance, const std::map<std::string, std::string>& options) const;
+    void findPathAsync(const Position& start, const Position& goal, PathFindCallback callback) const;
 
     // The minimap's record of a position from its tile (null for none).
     static MinimapTile minimapRecord(const TilePtr& tile);

@@ -420,16 +420,21 @@ void Tile::removeWalkingCreature(const CreaturePtr& creature)
     rebuildThingFlags();
 }
 
-ItemPtr Tile::getGround() const
+const Item* Tile::groundItem() const
 {
     if (m_things.empty() || !m_things.front()->isGround() || !m_things.front()->isItem())
         return nullptr;
-    return std::static_pointer_cast<Item>(m_things.front());
+    return static_cast<const Item*>(m_things.front().get());
+}
+
+ItemPtr Tile::getGround() const
+{
+    return groundItem() ? std::static_pointer_cast<Item>(m_things.front()) : nullptr;
 }
 
 uint16_t Tile::getGroundSpeed() const
 {
-    if (const ItemPtr ground = getGround())
+    if (const Item* ground = groundItem())
         return static_cast<uint16_t>(ground->getGroundSpeed());
     return 100;
 }
@@ -557,7 +562,7 @@ ThingPtr Tile::getTopMultiUseThing() const
 
 bool Tile::isWalkable(const bool ignoreCreatures) const
 {
-    if (hasFlag(NotWalkable) || !getGround())
+    if (hasFlag(NotWalkable) || !groundItem())
         return false;
     if (ignoreCreatures || !hasFlag(HasCreature))
         return true;

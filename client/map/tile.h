@@ -163,6 +163,8 @@ private:
         Color color { Color::white };
     };
 
+    // The ground without a reference taken: walking and path searches ask for it per position.
+    const Item* groundItem() const;
     void addEffect(const ThingPtr& effect);
     // Adds the bits one thing contributes; effects add only light and displacement.
     void setThingFlag(const ThingPtr& thing);

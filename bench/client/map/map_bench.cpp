@@ -20,45 +20,19 @@
 #include <client/things/thingtypemanager.h>
 #include <framework/core/filestream.h>
 
-#include <tools/fixturemaker/datwriter.h>
+#include "mapbenchtypes.h"
 
 namespace {
 
 constexpr int Side = 128;
 constexpr int Origin = 1000;
-constexpr uint16_t GroundId = 100;
-constexpr uint16_t CommonId = 101;
+using mapbench::CommonId;
+using mapbench::GroundId;
+using mapbench::loadTypes;
 
 uint64_t packed(const Position& position)
 {
     return (static_cast<uint64_t>(position.x) << 24) ^ (static_cast<uint64_t>(position.y) << 8) ^ position.z;
-}
-
-// A ground and a common item type, loaded once for the whole run.
-void loadTypes()
-{
-    static const bool loaded = [] {
-        g_gameConfig.setLastSupportedVersion(2000);
-        g_game.setClientVersion(1098);
-        fixtures::DatSpec spec;
-        spec.format = fixtures::DatFormat::forVersion(1098);
-        spec.format.enhancedAnimations = false;
-        g_game.setFeature(Qrv::GameSpritesU32, spec.format.spritesU32);
-        g_game.setFeature(Qrv::GameIdleAnimations, spec.format.idleAnimations);
-        fixtures::FrameGroupSpec frames;
-        frames.sprites = { 1 };
-        fixtures::ThingSpec ground;
-        ground.attrs = { { 0, { 150 }, {} } };
-        ground.groups = { frames };
-        fixtures::ThingSpec common;
-        common.groups = { frames };
-        spec.categories[0] = { ground, common };
-        const auto bytes = fixtures::writeDat(spec).bytes;
-        FileStream stream("bench.dat", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        g_things.init();
-        return g_things.loadDat(stream);
-    }();
-    benchmark::DoNotOptimize(loaded);
 }
 
 // The area around the centre, a tile with a ground on every position; returns the same positions.
