@@ -17,6 +17,7 @@
 #include <client/objects/creaturemap.h>
 #include <client/objects/item.h>
 #include <client/objects/localplayer.h>
+#include <client/objects/thingworld.h>
 
 #include "maplistener.h"
 #include "mapsession.h"
@@ -61,6 +62,14 @@ public:
 
 MapForCreatures g_mapForCreatures;
 
+static_assert(ThingWorld::TileHookEast == HookEast && ThingWorld::TileHookSouth == HookSouth);
+
+uint32_t tileFlagsAt(const Position& position)
+{
+    const TilePtr& tile = g_map.getTile(position);
+    return tile ? tile->getFlags() : 0;
+}
+
 } // namespace
 
 void Map::init()
@@ -69,12 +78,14 @@ void Map::init()
     m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
     resetAwareRange();
     CreatureMap::set(&g_mapForCreatures);
+    ThingWorld::setTileFlags(&tileFlagsAt);
 }
 
 void Map::terminate()
 {
     clean();
     CreatureMap::set(nullptr);
+    ThingWorld::setTileFlags(nullptr);
 }
 
 TilePtr* Map::findSlot(const Position& position)

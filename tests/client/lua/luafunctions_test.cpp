@@ -62,10 +62,11 @@ TEST_F(ClientLuaFunctions, RegistrationHoldsEveryBuiltNameAndNothingElse)
     // ProtocolGame's two and g_game's plain requests; g_attachedEffects, AttachableObject, Thing,
     // Creature, Item and AttachedEffect; g_game's targets and local player; g_map's tile and position
     // functions, Thing.getTile and Tile; g_things' two race lookups; UIGraph; Creature's walking and
-    // LocalPlayer's own state; g_sounds.getDebugSnapshot.
+    // LocalPlayer's own state; g_sounds.getDebugSnapshot; AttachableObject's particle effects and
+    // Thing.getParentContainer.
     EXPECT_EQ(result.checked,
         280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 4 + 5 + 9 + 21 + 5 + 11 + 12 + 1 + 2 + 29 + 2 + 110 + 5
-            + 11 + 55 + 49 + 31 + 34 + 10 + 22 + 1 + 38 + 2 + 15 + 7 + 52 + 1);
+            + 11 + 55 + 49 + 31 + 34 + 10 + 22 + 1 + 38 + 2 + 15 + 7 + 52 + 1 + 4);
     std::cout << "checked " << result.checked << " names; " << result.notBuilt << " not built yet" << std::endl;
 }
 
