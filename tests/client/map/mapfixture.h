@@ -30,8 +30,9 @@ inline fixtures::DatSpec mapSpec()
     items[Elevated - 100] = objectstest::thing({ { 25, { 30 }, {} } });
     items[Blocking - 100] = objectstest::thing({ { 12, {}, {} } });
     items[FullGroundId - 100] = objectstest::thing({ { 0, { 100 }, {} }, { 30, {}, {} } });
-    items[SouthHookWall - 100] = objectstest::thing({ { 18, {}, {} } });
-    items[EastHookWall - 100] = objectstest::thing({ { 19, {}, {} } });
+    // Walls stand on the bottom of a stack.
+    items[SouthHookWall - 100] = objectstest::thing({ { 2, {}, {} }, { 18, {}, {} } });
+    items[EastHookWall - 100] = objectstest::thing({ { 2, {}, {} }, { 19, {}, {} } });
     auto& effects = spec.categories[2];
     while (effects.size() < InvisibleLook)
         effects.push_back(objectstest::thing({}));

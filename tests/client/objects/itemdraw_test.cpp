@@ -183,3 +183,25 @@ TEST_F(ItemDraw, ImageEffectsShowTheirPictureAtTheirSize)
     EXPECT_EQ(drawn[2].texture, textureOf(ThingCategoryItem, Plain));
     EXPECT_EQ(drawOnce([&] { item->draw(dest); }, 2.0f, FOREGROUND)[1].dest, Rect(dest, Size(40, 24)));
 }
+
+// At scale 0.125 a bounce of height 1 has a period that truncates to nothing: the effect still
+// draws, raised by its minimum alone, whatever the clock says.
+TEST_F(ItemDraw, ABouncingEffectDrawsAtTheSmallestViewScale)
+{
+    const ItemPtr item = Item::create(Plain);
+    const AttachedEffectPtr bouncing = spell();
+    bouncing->setOnTop(true);
+    bouncing->setBounce(8, 1, 100);
+    item->attachEffect(bouncing);
+    const Point dest(64, 64);
+    // Within the first 75 ms phase of the spell, so that its frame stays the first.
+    for (const int64_t ms : { 0, 1, 7, 50 }) {
+        setMillis(1000 + ms);
+        const auto drawn = drawOnce([&] { item->draw(dest); }, 0.125f);
+        ASSERT_EQ(drawn.size(), 2u) << ms;
+        EXPECT_EQ(drawn[0].texture, textureOf(ThingCategoryItem, Plain));
+        EXPECT_EQ(drawn[0].dest, Rect(dest, Size(4, 4)));
+        EXPECT_EQ(drawn[1].texture, textureOf(ThingCategoryEffect, Spell)) << ms;
+        EXPECT_EQ(drawn[1].dest, Rect(dest - Point(1, 1), Size(4, 4))) << ms;
+    }
+}

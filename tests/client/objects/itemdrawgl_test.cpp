@@ -1,6 +1,6 @@
 // Items drawn through the map's draw pool under the tests' X server: a sprite's pixels land on the
-// screen where the item stands and its pattern puts them, an item an attached effect hides leaves
-// the screen empty, and a bouncing effect still draws at the smallest view scale.
+// screen where the item stands and its pattern puts them, and an item an attached effect hides
+// leaves the screen empty.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,36 +123,4 @@ TEST_F(ItemDrawGl, AnItemAHidingEffectCarriesDrawsNothingNotEvenItsMark)
         std::count_if(shown.begin(), shown.end(), [](const uint32_t p) { return rgb(p) != 0; }));
     EXPECT_EQ(lit, 256u) << "the item and its mark over it";
     EXPECT_EQ(countOf(shown, Paint), 0u) << "the mark covers the sprite";
-}
-
-// At scale 0.125 a bounce of height 1 has a period that truncates to nothing: the effect still
-// draws, at the place an effect without a bounce takes.
-TEST_F(ItemDrawGl, ABouncingAttachedEffectDrawsAtTheSmallestScale)
-{
-    fixtures::FrameGroupSpec one;
-    one.sprites = { 1 };
-    fixtures::FrameGroupSpec effectFrame;
-    effectFrame.sprites = { 2 };
-    constexpr uint32_t ItemPaint = 0xFF3080F0u;
-    constexpr uint32_t EffectPaint = 0xFF10E040u;
-    loadFiles(m_root, { thing(one) }, { solid(ItemPaint), solid(EffectPaint) }, {}, { thing(effectFrame) });
-
-    const auto drawnWith = [&](const bool bounce) {
-        const ItemPtr item = Item::create(100);
-        const AttachedEffectPtr effect = AttachedEffect::create(1, ThingCategoryEffect);
-        effect->setOnTop(true);
-        effect->setOffset(-40, -8);
-        if (bounce)
-            effect->setBounce(0, 1, 100);
-        item->attachEffect(effect);
-        return frame([&] {
-            g_drawPool.get(MAP)->setScaleFactor(0.125f);
-            item->draw(Point(8, 8));
-            g_drawPool.get(MAP)->setScaleFactor(1.0f);
-        });
-    };
-    const std::vector<uint32_t> bouncing = drawnWith(true);
-    EXPECT_GT(countOf(bouncing, EffectPaint), 0u);
-    EXPECT_GT(countOf(bouncing, ItemPaint), 0u);
-    EXPECT_EQ(bouncing, drawnWith(false));
 }
