@@ -92,6 +92,13 @@ TEST_F(ThingTest, TheParentContainerIsTheOpenContainerOfTheWindowSlot)
         EXPECT_EQ(item->getParentContainer() == open, c.found) << c.position.x << "," << c.position.y;
     }
     EXPECT_EQ(asked, (std::vector<int> { 1, 2 }));
+    run(R"lua(
+local item = Item.create(106)
+item:setPosition({ x = 65535, y = 0x41, z = 3 })
+assert(item:getParentContainer() ~= nil)
+item:setPosition({ x = 65535, y = 3, z = 0 })
+assert(item:getParentContainer() == nil)
+)lua");
     ThingWorld::setOpenContainer(nullptr);
     const ItemPtr item = Item::create(Sword);
     item->setPosition({ 65535, 0x41, 3 });
