@@ -106,7 +106,9 @@ void Item::draw(const Point& dest, const bool drawThings, LightSink* lightView)
     if (shader)
         g_drawPool.resetShaderProgram();
     drawAttachedEffect(dest, dest, lightView, true);
-    drawAttachedParticlesEffect(dest);
+    // Particles have no light: a pass for lights alone leaves them out.
+    if (drawThings)
+        drawAttachedParticlesEffect(dest);
 
     if (!drawThings || (!isMarked() && !isHighlighted()))
         return;
