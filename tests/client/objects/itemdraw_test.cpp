@@ -7,6 +7,11 @@
 #include <client/objects/attachedeffect.h>
 #include <client/objects/item.h>
 #include <framework/graphics/image.h>
+#include <framework/graphics/particlemanager.h>
+#include <framework/qvml/qvmldocument.h>
+
+#include <sstream>
+#include <string>
 
 #include "../things/thingtexturesupport.h"
 #include "objectsfixture.h"
@@ -204,4 +209,39 @@ TEST_F(ItemDraw, ABouncingEffectDrawsAtTheSmallestViewScale)
         EXPECT_EQ(drawn[1].texture, textureOf(ThingCategoryEffect, Spell)) << ms;
         EXPECT_EQ(drawn[1].dest, Rect(dest - Point(1, 1), Size(4, 4))) << ms;
     }
+}
+
+// A particle effect the item carries is drawn after the item and its effects, as one action of the
+// frame's quads; the pass for lights alone leaves it out.
+TEST_F(ItemDraw, CarriedParticlesDrawAfterTheItemInTheBodyPassOnly)
+{
+    std::istringstream in("Particle\n  name: dot\n  velocity: 0\n  acceleration: 0\n  duration: 100\n"
+                          "  random-size-multiplier: 1\n  size: 4 4\n  colors: #00ff00ff\n"
+                          "Effect\n  name: fx\n  description: fx\n  System\n    Emitter\n"
+                          "      particle-type: dot\n      burst-count: 2\n      burst-rate: 0\n");
+    g_particles.importParticles(QVMLDocument::parse(in, "item.qvps", {}));
+    const ItemPtr item = Item::create(Plain);
+    item->attachParticleEffect("fx");
+    setMillis(1050);
+    g_particles.poll();
+
+    const auto actionsOf = [](const std::function<void()>& draw) {
+        const DrawPoolSelection selection(FOREGROUND_MAP);
+        DrawPool& pool = *g_drawPool.get(FOREGROUND_MAP);
+        pool.resetState();
+        draw();
+        std::vector<std::string> kinds;
+        for (uint8_t order = 0; order < DrawPool::DrawOrders; ++order) {
+            for (const auto& record : pool.getRecords(order))
+                kinds.push_back(record.action ? "action" : "quads");
+        }
+        pool.publishFrame();
+        pool.takeFrame();
+        return kinds;
+    };
+    EXPECT_EQ(actionsOf([&] { item->draw(Point(32, 32)); }), (std::vector<std::string> { "quads", "action" }));
+    EXPECT_EQ(actionsOf([&] { item->draw(Point(32, 32), false); }), std::vector<std::string> {});
+    item->clearAttachedParticlesEffect();
+    EXPECT_EQ(actionsOf([&] { item->draw(Point(32, 32)); }), (std::vector<std::string> { "quads" }));
+    g_particles.terminate();
 }
