@@ -4,6 +4,7 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include <framework/core/clock.h>
 #include <framework/core/logger.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/graphics/drawpoolmanager.h>
@@ -12,7 +13,6 @@
 #include <framework/graphics/particleeffecttype.h>
 #include <framework/graphics/particlemanager.h>
 #include <framework/stdext/hash.h>
-#include <framework/core/clock.h>
 #include <framework/ui/uiwidget.h>
 
 #include "attachedeffect.h"
