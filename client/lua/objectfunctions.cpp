@@ -45,6 +45,11 @@ void registerAttachableObject()
     g_lua.bindClassMethod<AttachableObject>("detachEffectById", &AttachableObject::detachEffectById);
     g_lua.bindClassMethod<AttachableObject>("getAttachedEffectById", &AttachableObject::getAttachedEffectById);
     g_lua.bindClassMethod<AttachableObject>("clearAttachedEffects", &AttachableObject::clearAttachedEffects);
+    g_lua.bindClassMethod<AttachableObject>("attachParticleEffect", &AttachableObject::attachParticleEffect);
+    g_lua.bindClassMethod<AttachableObject>(
+        "detachParticleEffectByName", &AttachableObject::detachParticleEffectByName);
+    g_lua.bindClassMethod<AttachableObject>(
+        "clearAttachedParticlesEffect", &AttachableObject::clearAttachedParticlesEffect);
     g_lua.bindClassMethod<AttachableObject>("getAttachedWidgets", &AttachableObject::getAttachedWidgets);
     g_lua.bindClassMethod<AttachableObject>("attachWidget", &AttachableObject::attachWidget);
     g_lua.bindClassMethod<AttachableObject>("detachWidget", &AttachableObject::detachWidget);
@@ -68,6 +73,7 @@ void registerThing()
     g_lua.bindClassMethod<Thing>("getNpcSaleData", &Thing::getNpcSaleData);
     g_lua.bindClassMethod<Thing>("getMeanPrice", &Thing::getMeanPrice);
     g_lua.bindClassMethod<Thing>("getStackPriority", &Thing::getStackPriority);
+    g_lua.bindClassMethod<Thing>("getParentContainer", &Thing::getParentContainer);
     g_lua.bindClassMethod<Thing>("isItem", &Thing::isItem);
     g_lua.bindClassMethod<Thing>("isMonster", &Thing::isMonster);
     g_lua.bindClassMethod<Thing>("isNpc", &Thing::isNpc);

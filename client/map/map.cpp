@@ -18,6 +18,7 @@
 #include <client/objects/creaturemap.h>
 #include <client/objects/item.h>
 #include <client/objects/localplayer.h>
+#include <client/objects/thingworld.h>
 
 #include "maplistener.h"
 #include "minimap.h"
@@ -63,6 +64,14 @@ public:
 
 MapForCreatures g_mapForCreatures;
 
+static_assert(ThingWorld::TileHookEast == HookEast && ThingWorld::TileHookSouth == HookSouth);
+
+uint32_t tileFlagsAt(const Position& position)
+{
+    const TilePtr& tile = g_map.getTile(position);
+    return tile ? tile->getFlags() : 0;
+}
+
 } // namespace
 
 void Map::init()
@@ -73,6 +82,7 @@ void Map::init()
     CreatureMap::set(&g_mapForCreatures);
     // The minimap keeps the same floors and hears of every tile change from here on.
     g_minimap.init();
+    ThingWorld::setTileFlags(&tileFlagsAt);
 }
 
 void Map::terminate()
@@ -80,6 +90,7 @@ void Map::terminate()
     clean();
     g_minimap.terminate();
     CreatureMap::set(nullptr);
+    ThingWorld::setTileFlags(nullptr);
 }
 
 TilePtr* Map::findSlot(const Position& position)

@@ -4,8 +4,15 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include <framework/core/clock.h>
 #include <framework/core/logger.h>
 #include <framework/events/eventdispatcher.h>
+#include <framework/graphics/drawpoolmanager.h>
+#include <framework/graphics/particlebatch.h>
+#include <framework/graphics/particleeffect.h>
+#include <framework/graphics/particleeffecttype.h>
+#include <framework/graphics/particlemanager.h>
+#include <framework/stdext/hash.h>
 #include <framework/ui/uiwidget.h>
 
 #include "attachedeffect.h"
@@ -30,6 +37,12 @@ UIWidgetPtr& widgetParent()
 
 const std::vector<AttachedEffectPtr> NoEffects;
 const std::vector<UIWidgetPtr> NoWidgets;
+const std::vector<ParticleEffectPtr> NoParticles;
+
+bool hasName(const ParticleEffectPtr& effect, const std::string& name)
+{
+    return effect->getEffectType() && effect->getEffectType()->getName() == name;
+}
 
 } // namespace
 
@@ -41,6 +54,7 @@ AttachableObject::~AttachableObject()
     for (const AttachedEffectPtr& effect : m_data->effects)
         onDetachEffect(effect);
     m_data->effects.clear();
+    clearAttachedParticlesEffect();
     clearAttachedWidgets(false);
 }
 
@@ -167,6 +181,90 @@ void AttachableObject::setAttachedEffectDirection(const uint8_t direction) const
         if (type && (type->getCategory() == ThingCategoryCreature || type->getCategory() == ThingCategoryMissile))
             effect->setDirection(direction);
     }
+}
+
+const std::vector<ParticleEffectPtr>& AttachableObject::getAttachedParticlesEffects() const
+{
+    return m_data ? m_data->particles : NoParticles;
+}
+
+void AttachableObject::attachParticleEffect(const std::string& name)
+{
+    ParticleEffectPtr effect;
+    try {
+        effect = g_particles.createEffect(name);
+    } catch (const std::exception& e) {
+        g_logger.error("Unable to attach particle effect '{}': {}", name, e.what());
+        return;
+    }
+    data().particles.push_back(effect);
+}
+
+void AttachableObject::releaseParticle(const ParticleEffectPtr& effect)
+{
+    // The manager keeps a live effect running until it finishes, which an endless one never does.
+    // A clone lists its original's effects too: the last list to let go ends the effect.
+    if (effect.use_count() <= 2)
+        g_particles.removeEffect(effect);
+}
+
+bool AttachableObject::detachParticleEffectByName(const std::string& name)
+{
+    if (!m_data)
+        return false;
+    auto& particles = m_data->particles;
+    const auto it
+        = std::find_if(particles.begin(), particles.end(), [&](const ParticleEffectPtr& e) { return hasName(e, name); });
+    if (it == particles.end())
+        return false;
+    const ParticleEffectPtr effect = *it;
+    particles.erase(it);
+    releaseParticle(effect);
+    return true;
+}
+
+void AttachableObject::clearAttachedParticlesEffect()
+{
+    if (!m_data)
+        return;
+    std::vector<ParticleEffectPtr> particles = std::move(m_data->particles);
+    m_data->particles.clear();
+    for (ParticleEffectPtr& effect : particles) {
+        const ParticleEffectPtr held = std::move(effect);
+        releaseParticle(held);
+    }
+}
+
+void AttachableObject::updateAttachedParticlesEffect(std::vector<std::string> names)
+{
+    std::vector<std::string> toDetach;
+    for (const ParticleEffectPtr& effect : getAttachedParticlesEffects()) {
+        const std::string name = effect->getEffectType() ? effect->getEffectType()->getName() : std::string();
+        const auto it = std::find(names.begin(), names.end(), name);
+        if (it != names.end())
+            names.erase(it);
+        else
+            toDetach.push_back(name);
+    }
+    for (const std::string& name : toDetach)
+        detachParticleEffectByName(name);
+    for (const std::string& name : names)
+        attachParticleEffect(name);
+}
+
+void AttachableObject::drawAttachedParticlesEffect(const Point& dest)
+{
+    if (!m_data || m_data->particles.empty())
+        return;
+    // The effects live on this thread; the render thread gets the frame's quads whole.
+    auto batch = std::make_shared<ParticleBatch>();
+    for (const ParticleEffectPtr& effect : m_data->particles)
+        effect->render(*batch, dest);
+    if (batch->getQuadCount() == 0)
+        return;
+    // Particles move with time, so a frame holding them is never the same as the last.
+    const uint64_t hash = stdext::hash_combine(batch->getQuadCount(), static_cast<uint64_t>(g_clock.micros()) | 1);
+    g_drawPool.addAction([batch] { batch->draw(); }, hash);
 }
 
 const std::vector<UIWidgetPtr>& AttachableObject::getAttachedWidgets() const

@@ -1,5 +1,5 @@
-// The base of every map object that can carry decorations: attached effects and widgets pinned to
-// it. Attaching raises the effect's onAttach at the next poll of the main dispatcher; detaching
+// The base of every map object that can carry decorations: attached effects, particle effects and
+// widgets pinned to it. Attaching raises the effect's onAttach at the next poll of the main dispatcher; detaching
 // raises onDetach at once. Logic thread only.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <framework/graphics/declarations.h>
 #include <framework/luaengine/luaobject.h>
 #include <framework/ui/declarations.h>
 #include <framework/util/point.h>
@@ -38,6 +39,19 @@ public:
     bool hasAttachedEffects() const { return m_data && !m_data->effects.empty(); }
     // While an effect that hides its owner is attached, the owner does not draw itself.
     bool isOwnerHidden() const { return m_ownerHidden > 0; }
+
+    // A live particle effect of that type name, drawn around the owner; an unknown name is logged
+    // and attaches nothing.
+    void attachParticleEffect(const std::string& name);
+    // The first particle effect of that type name; false when there is none.
+    bool detachParticleEffectByName(const std::string& name);
+    void clearAttachedParticlesEffect();
+    // Keeps the attached particle effects whose names are listed, detaches the others and attaches
+    // the listed names not yet attached, each once for every time it is listed.
+    void updateAttachedParticlesEffect(std::vector<std::string> names);
+    const std::vector<ParticleEffectPtr>& getAttachedParticlesEffects() const;
+    // Renders the particle effects around dest into the calling thread's draw pool.
+    void drawAttachedParticlesEffect(const Point& dest);
 
     const std::vector<UIWidgetPtr>& getAttachedWidgets() const;
     // False, with the reason logged, for a widget another object carries.
@@ -70,6 +84,7 @@ protected:
     struct Data
     {
         std::vector<AttachedEffectPtr> effects;
+        std::vector<ParticleEffectPtr> particles;
         std::vector<UIWidgetPtr> widgets;
     };
     void copyAttachments(const AttachableObject& other);
@@ -78,6 +93,7 @@ private:
     Data& data();
     void detachEffectAt(size_t index, bool callLuaEvent);
     void releaseWidget(const UIWidgetPtr& widget, bool callLuaEvent);
+    static void releaseParticle(const ParticleEffectPtr& effect);
     // What deferred work holds on to, so the owner lives until it has run; null for an object no
     // shared reference holds.
     std::shared_ptr<AttachableObject> self();

@@ -12,6 +12,8 @@
 #include <client/things/animator.h>
 #include <client/things/thingtypemanager.h>
 
+#include "thingworld.h"
+
 namespace {
 
 // The fluids of newer clients, 1 to 20, as the older sprite order shows them.
@@ -104,6 +106,9 @@ void Item::draw(const Point& dest, const bool drawThings, LightSink* lightView)
     if (shader)
         g_drawPool.resetShaderProgram();
     drawAttachedEffect(dest, dest, lightView, true);
+    // Particles have no light: a pass for lights alone leaves them out.
+    if (drawThings)
+        drawAttachedParticlesEffect(dest);
 
     if (!drawThings || (!isMarked() && !isHighlighted()))
         return;
@@ -188,7 +193,12 @@ void Item::updatePatterns()
         return;
     }
     if (type.isHangable()) {
-        // Hooks on walls come with the map's tiles; until an item stands on one it hangs plain.
+        // A wall's hook turns what hangs on it; off the map there is no wall.
+        const uint32_t flags = ThingWorld::getTileFlags(m_position);
+        if (flags & ThingWorld::TileHookSouth)
+            m_patternX = type.getNumPatternX() > 1 ? 1 : 0;
+        else if (flags & ThingWorld::TileHookEast)
+            m_patternX = type.getNumPatternX() >= 3 ? 2 : 0;
         return;
     }
     if (type.isSplash() || type.isFluidContainer()) {

@@ -13,6 +13,8 @@
 #include <client/core/gamefeatures.h>
 #include <client/things/animator.h>
 
+#include "thingworld.h"
+
 namespace {
 
 const MarketData NoMarketData;
@@ -74,6 +76,13 @@ int Thing::getStackPos() const
         return m_stackPos;
     g_logger.traceError("got a thing with invalid stackpos");
     return -1;
+}
+
+LuaObjectPtr Thing::getParentContainer() const
+{
+    if (m_position.x != 65535 || (m_position.y & 0x40) == 0)
+        return nullptr;
+    return ThingWorld::getOpenContainer(m_position.y & ~0x40);
 }
 
 int Thing::getStackPriority() const

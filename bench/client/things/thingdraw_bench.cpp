@@ -26,6 +26,8 @@
 #include <tools/fixturemaker/fixtureset.h>
 #include <tools/fixturemaker/sprwriter.h>
 
+#include "benchthings.h"
+
 namespace {
 
 constexpr int TypeCount = 100;
@@ -51,35 +53,15 @@ public:
     bool ready() const { return m_ready; }
     const ThingTypePtr& type(const int i) const { return m_types[static_cast<size_t>(i % TypeCount)]; }
 
-    // Thing i of a frame: on a 100 x 100 tile grid, moved by the frame number so that every frame
-    // is a new one.
-    static Point tile(const int i, const int frame) { return { (i % 100) * 32 + frame % 32, (i / 100) * 32 }; }
+    static Point tile(const int i, const int frame) { return benchthings::tile(i, frame); }
 
 private:
     Scene()
     {
-        m_folder = std::filesystem::temp_directory_path() / ("quarvel_bench_things_" + std::to_string(getpid()));
-        g_gameConfig.setLastSupportedVersion(2000);
-        g_gameConfig.setSpriteSize(32);
-        g_game.setClientVersion(1098);
-        g_game.setProtocolVersion(1098);
-        g_game.enableFeature(Qrv::GameSpritesU32);
-        g_game.enableFeature(Qrv::GameEnhancedAnimations);
-
+        m_folder = benchthings::folder("things");
+        benchthings::enterGame();
         // Items of the common kinds: most one tile, some 2 x 1 and 2 x 2 with a displacement.
-        fixtures::DatSpec dat;
-        dat.format = fixtures::DatFormat::forVersion(1098);
-        for (int i = 0; i < TypeCount; ++i) {
-            fixtures::ThingSpec thing;
-            fixtures::FrameGroupSpec group;
-            group.width = i % 10 == 0 ? 2 : 1;
-            group.height = i % 20 == 0 ? 2 : 1;
-            group.exactSize = 64;
-            if (group.width > 1)
-                thing.attrs = { { ThingAttrDisplacement, { 8, 8 }, {} } };
-            thing.groups = { group };
-            dat.categories[ThingCategoryItem].push_back(thing);
-        }
+        const fixtures::DatSpec dat = benchthings::commonItems(TypeCount);
         const fixtures::FixtureFiles files = fixtures::writeFixtureSet(m_folder, "bench", dat);
 
         g_resources.init(nullptr);
@@ -111,18 +93,8 @@ void BM_ThingTypeDraw(benchmark::State& state)
         state.SkipWithError("the generated thing files did not load");
         return;
     }
-    DrawPool& pool = *g_drawPool.get(MAP);
-    int frame = 0;
-    for (auto _ : state) {
-        ++frame;
-        g_drawPool.preDraw(MAP, [&] {
-            for (int i = 0; i < Things; ++i)
-                scene.type(i)->draw(Scene::tile(i, frame), 0, 0, 0, 0, 0);
-        });
-        pool.takeFrame();
-    }
-    state.counters["ns_per_thing"] = benchmark::Counter(static_cast<double>(state.iterations()) * Things,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+    benchthings::drawFrames(
+        state, Things, [&](const int i, const int frame) { scene.type(i)->draw(Scene::tile(i, frame), 0, 0, 0, 0, 0); });
 }
 BENCHMARK(BM_ThingTypeDraw)->Unit(benchmark::kMicrosecond);
 

@@ -19,6 +19,8 @@ namespace maptest {
 constexpr uint16_t Elevated = 111; // elevation 30
 constexpr uint16_t Blocking = 112; // not walkable
 constexpr uint16_t FullGroundId = 113; // a ground that hides what lies below it
+constexpr uint16_t SouthHookWall = 114;
+constexpr uint16_t EastHookWall = 115;
 constexpr uint16_t InvisibleLook = 13;
 
 inline fixtures::DatSpec mapSpec()
@@ -28,6 +30,9 @@ inline fixtures::DatSpec mapSpec()
     items[Elevated - 100] = objectstest::thing({ { 25, { 30 }, {} } });
     items[Blocking - 100] = objectstest::thing({ { 12, {}, {} } });
     items[FullGroundId - 100] = objectstest::thing({ { 0, { 100 }, {} }, { 30, {}, {} } });
+    // Walls stand on the bottom of a stack.
+    items[SouthHookWall - 100] = objectstest::thing({ { 2, {}, {} }, { 18, {}, {} } });
+    items[EastHookWall - 100] = objectstest::thing({ { 2, {}, {} }, { 19, {}, {} } });
     auto& effects = spec.categories[2];
     while (effects.size() < InvisibleLook)
         effects.push_back(objectstest::thing({}));

@@ -182,6 +182,19 @@ TEST_F(TileTest, ElevationIsCappedAndRecountedOnRemoval)
     EXPECT_FALSE(tile->hasFlag(ElevatedBelow));
 }
 
+TEST_F(TileTest, AnItemHungOnAWallTurnsToItsHook)
+{
+    const std::pair<uint16_t, int> walls[] = { { SouthHookWall, 1 }, { EastHookWall, 2 }, { Ground, 0 } };
+    int x = 100;
+    for (const auto& [wall, patternX] : walls) {
+        const Position position(++x, 100, 7);
+        g_map.addThing(item(wall), position);
+        const ItemPtr hanging = item(objectstest::Hanging);
+        g_map.addThing(hanging, position);
+        EXPECT_EQ(hanging->getPatternX(), patternX) << wall;
+    }
+}
+
 TEST_F(TileTest, WalkabilityAndGroundSpeed)
 {
     struct Case

@@ -1,11 +1,17 @@
 // Attached effects: attach and detach with their Lua events on the main dispatcher, lifetimes,
 // owners hidden, templates copied, directions, widgets pinned to one owner, the loop count over a
-// magic effect's phases and the waves at small view scales.
+// magic effect's phases, the waves at small view scales and particle effects carried.
 #include <gtest/gtest.h>
 
 #include <client/objects/attachedeffect.h>
 #include <client/objects/item.h>
+#include <framework/graphics/particleeffect.h>
+#include <framework/graphics/particleeffecttype.h>
+#include <framework/graphics/particlemanager.h>
+#include <framework/qvml/qvmldocument.h>
 #include <framework/ui/uimanager.h>
+
+#include <sstream>
 #include <framework/ui/uiwidget.h>
 
 #include "objectsfixture.h"
@@ -329,3 +335,62 @@ TEST_F(AttachedEffectTest, MovesSlideOverTheDuration)
 }
 
 } // namespace
+
+namespace {
+
+void importParticleTypes(const std::string& text)
+{
+    std::istringstream in(text);
+    g_particles.importParticles(QVMLDocument::parse(in, "attached.qvps", {}));
+}
+
+} // namespace
+
+TEST_F(AttachedEffectTest, ParticleEffectsRunWhileAttachedAndEndWhenDetached)
+{
+    importParticleTypes("Effect\n  name: glow\n  System\nEffect\n  name: sparks\n  System\n");
+    run(R"lua(
+ITEM = Item.create(106)
+ITEM:attachParticleEffect('glow')
+ITEM:attachParticleEffect('sparks')
+ITEM:attachParticleEffect('glow')
+ITEM:attachParticleEffect('no such effect')
+assert(ITEM:detachParticleEffectByName('glow') == true)
+assert(ITEM:detachParticleEffectByName('missing') == false)
+)lua");
+    g_lua.getGlobal("ITEM");
+    ItemPtr item = g_lua.castValue<ItemPtr>();
+    g_lua.pop();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(m_log.count("Unable to attach particle effect 'no such effect'"), 1);
+    const auto names = [&] {
+        std::string joined;
+        for (const ParticleEffectPtr& e : item->getAttachedParticlesEffects())
+            joined += (joined.empty() ? "" : ",") + e->getEffectType()->getName();
+        return joined;
+    };
+    EXPECT_EQ(names(), "sparks,glow");
+    EXPECT_EQ(g_particles.getEffects().size(), 2u);
+
+    // A clone shares the running effects: the original ending them leaves the clone's running.
+    ItemPtr copy = item->clone();
+    item->updateAttachedParticlesEffect({ "glow", "glow", "halo", "glow" });
+    EXPECT_EQ(names(), "glow,glow,glow");
+    EXPECT_EQ(m_log.count("Unable to attach particle effect 'halo'"), 1);
+    EXPECT_EQ(g_particles.getEffects().size(), 4u);
+    EXPECT_EQ(copy->getAttachedParticlesEffects().size(), 2u);
+
+    run("ITEM:clearAttachedParticlesEffect()");
+    EXPECT_TRUE(item->getAttachedParticlesEffects().empty());
+    EXPECT_EQ(g_particles.getEffects().size(), 2u);
+    run("ITEM = nil collectgarbage()");
+    item.reset();
+    EXPECT_EQ(g_particles.getEffects().size(), 2u);
+    copy->attachParticleEffect("glow");
+    EXPECT_EQ(g_particles.getEffects().size(), 3u);
+    const std::weak_ptr<Item> gone = copy;
+    copy.reset();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(g_particles.getEffects().empty()) << "the last owner ends its effects";
+    g_particles.terminate();
+}

@@ -4,6 +4,7 @@
 
 #include <client/objects/attachedeffect.h>
 #include <client/objects/item.h>
+#include <client/objects/thingworld.h>
 #include <framework/graphics/texture.h>
 
 #include "objectsfixture.h"
@@ -90,6 +91,44 @@ TEST_F(ItemTest, OtherItemsPickTheirPatternByPosition)
     // A position of a script's own making stays inside the patterns.
     wall->setPosition({ -1, -3, 7 });
     EXPECT_EQ(patternsOf(*wall), (Patterns { 1, 1, 0 }));
+}
+
+TEST_F(ItemTest, HangingItemsTurnToTheHookOfTheirWall)
+{
+    const Position south { 100, 100, 7 }, east { 101, 100, 7 }, both { 102, 100, 7 }, bare { 103, 100, 7 };
+    ThingWorld::setTileFlags([&](const Position& position) -> uint32_t {
+        if (position == south)
+            return ThingWorld::TileHookSouth;
+        if (position == east)
+            return ThingWorld::TileHookEast | 1u;
+        if (position == both)
+            return ThingWorld::TileHookSouth | ThingWorld::TileHookEast;
+        return position == bare ? 1u : 0u;
+    });
+    struct Case
+    {
+        uint16_t id;
+        Position position;
+        int patternX;
+    };
+    const Case cases[] = {
+        { Hanging, south, 1 },
+        { Hanging, east, 2 },
+        { Hanging, both, 1 },
+        { Hanging, bare, 0 },
+        { Hanging, { 65535, 3, 0 }, 0 },
+        { HangingPair, south, 1 },
+        { HangingPair, east, 0 },
+    };
+    for (const Case& c : cases) {
+        const ItemPtr item = Item::create(c.id);
+        item->setPosition(c.position);
+        EXPECT_EQ(patternsOf(*item), (Patterns { c.patternX, 0, 0 })) << c.id << " at " << c.position.x;
+    }
+    ThingWorld::setTileFlags(nullptr);
+    const ItemPtr offMap = Item::create(Hanging);
+    offMap->setPosition(south);
+    EXPECT_EQ(offMap->getPatternX(), 0);
 }
 
 TEST_F(ItemTest, SubTypeOfPlainItemsFollowsTheClientVersion)

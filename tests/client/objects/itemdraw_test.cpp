@@ -7,6 +7,11 @@
 #include <client/objects/attachedeffect.h>
 #include <client/objects/item.h>
 #include <framework/graphics/image.h>
+#include <framework/graphics/particlemanager.h>
+#include <framework/qvml/qvmldocument.h>
+
+#include <sstream>
+#include <string>
 
 #include "../things/thingtexturesupport.h"
 #include "objectsfixture.h"
@@ -182,4 +187,61 @@ TEST_F(ItemDraw, ImageEffectsShowTheirPictureAtTheirSize)
     EXPECT_EQ(drawn[1].dest, Rect(dest, Size(20, 12)));
     EXPECT_EQ(drawn[2].texture, textureOf(ThingCategoryItem, Plain));
     EXPECT_EQ(drawOnce([&] { item->draw(dest); }, 2.0f, FOREGROUND)[1].dest, Rect(dest, Size(40, 24)));
+}
+
+// At scale 0.125 a bounce of height 1 has a period that truncates to nothing: the effect still
+// draws, raised by its minimum alone, whatever the clock says.
+TEST_F(ItemDraw, ABouncingEffectDrawsAtTheSmallestViewScale)
+{
+    const ItemPtr item = Item::create(Plain);
+    const AttachedEffectPtr bouncing = spell();
+    bouncing->setOnTop(true);
+    bouncing->setBounce(8, 1, 100);
+    item->attachEffect(bouncing);
+    const Point dest(64, 64);
+    // Within the first 75 ms phase of the spell, so that its frame stays the first.
+    for (const int64_t ms : { 0, 1, 7, 50 }) {
+        setMillis(1000 + ms);
+        const auto drawn = drawOnce([&] { item->draw(dest); }, 0.125f);
+        ASSERT_EQ(drawn.size(), 2u) << ms;
+        EXPECT_EQ(drawn[0].texture, textureOf(ThingCategoryItem, Plain));
+        EXPECT_EQ(drawn[0].dest, Rect(dest, Size(4, 4)));
+        EXPECT_EQ(drawn[1].texture, textureOf(ThingCategoryEffect, Spell)) << ms;
+        EXPECT_EQ(drawn[1].dest, Rect(dest - Point(1, 1), Size(4, 4))) << ms;
+    }
+}
+
+// A particle effect the item carries is drawn after the item and its effects, as one action of the
+// frame's quads; the pass for lights alone leaves it out.
+TEST_F(ItemDraw, CarriedParticlesDrawAfterTheItemInTheBodyPassOnly)
+{
+    std::istringstream in("Particle\n  name: dot\n  velocity: 0\n  acceleration: 0\n  duration: 100\n"
+                          "  random-size-multiplier: 1\n  size: 4 4\n  colors: #00ff00ff\n"
+                          "Effect\n  name: fx\n  description: fx\n  System\n    Emitter\n"
+                          "      particle-type: dot\n      burst-count: 2\n      burst-rate: 0\n");
+    g_particles.importParticles(QVMLDocument::parse(in, "item.qvps", {}));
+    const ItemPtr item = Item::create(Plain);
+    item->attachParticleEffect("fx");
+    setMillis(1050);
+    g_particles.poll();
+
+    const auto actionsOf = [](const std::function<void()>& draw) {
+        const DrawPoolSelection selection(FOREGROUND_MAP);
+        DrawPool& pool = *g_drawPool.get(FOREGROUND_MAP);
+        pool.resetState();
+        draw();
+        std::vector<std::string> kinds;
+        for (uint8_t order = 0; order < DrawPool::DrawOrders; ++order) {
+            for (const auto& record : pool.getRecords(order))
+                kinds.push_back(record.action ? "action" : "quads");
+        }
+        pool.publishFrame();
+        pool.takeFrame();
+        return kinds;
+    };
+    EXPECT_EQ(actionsOf([&] { item->draw(Point(32, 32)); }), (std::vector<std::string> { "quads", "action" }));
+    EXPECT_EQ(actionsOf([&] { item->draw(Point(32, 32), false); }), std::vector<std::string> {});
+    item->clearAttachedParticlesEffect();
+    EXPECT_EQ(actionsOf([&] { item->draw(Point(32, 32)); }), (std::vector<std::string> { "quads" }));
+    g_particles.terminate();
 }

@@ -30,6 +30,8 @@ enum ItemId : uint16_t
     Vial = 108, // fluid container without patterns to spare: 1 × 1
     Bottom = 109,
     Top = 110,
+    Hanging = 120, // hangable, 3 x patterns: plain, on a south hook, on an east hook
+    HangingPair = 121, // hangable, 2 x patterns
     Gold = 3035, // a coin of fixed worth
     LastItem = 3040,
 };
@@ -81,6 +83,8 @@ inline fixtures::DatSpec datSpec()
     };
     while (items.size() < LastItem - 100 + 1)
         items.push_back(thing({}));
+    items[Hanging - 100] = thing({ { 17, {}, {} } }, group(3, 1));
+    items[HangingPair - 100] = thing({ { 17, {}, {} } }, group(2, 1));
     fixtures::FrameGroupSpec mounted = group(1, 1);
     mounted.patternZ = 2;
     mounted.sprites.assign(2, 1);

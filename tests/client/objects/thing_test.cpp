@@ -4,6 +4,7 @@
 
 #include <client/objects/creature.h>
 #include <client/objects/item.h>
+#include <client/objects/thingworld.h>
 
 #include "objectsfixture.h"
 
@@ -64,6 +65,44 @@ TEST_F(ThingTest, StackPositionOnTilesAndInSlots)
     item->setStackPos(4);
     EXPECT_EQ(item->getStackPos(), 4);
     EXPECT_EQ(m_log.count("got a thing with invalid stackpos"), 1);
+}
+
+TEST_F(ThingTest, TheParentContainerIsTheOpenContainerOfTheWindowSlot)
+{
+    std::vector<int> asked;
+    const auto open = std::make_shared<Item>();
+    ThingWorld::setOpenContainer([&](const int id) -> LuaObjectPtr {
+        asked.push_back(id);
+        return id == 1 ? open : nullptr;
+    });
+    struct Case
+    {
+        Position position;
+        bool found;
+    };
+    const Case cases[] = {
+        { { 65535, 0x41, 3 }, true },
+        { { 65535, 0x42, 0 }, false }, // a window that is not open
+        { { 65535, 3, 0 }, false }, // an inventory slot
+        { { 100, 0x41, 7 }, false }, // on the map
+    };
+    for (const Case& c : cases) {
+        const ItemPtr item = Item::create(Sword);
+        item->setPosition(c.position);
+        EXPECT_EQ(item->getParentContainer() == open, c.found) << c.position.x << "," << c.position.y;
+    }
+    EXPECT_EQ(asked, (std::vector<int> { 1, 2 }));
+    run(R"lua(
+local item = Item.create(106)
+item:setPosition({ x = 65535, y = 0x41, z = 3 })
+assert(item:getParentContainer() ~= nil)
+item:setPosition({ x = 65535, y = 3, z = 0 })
+assert(item:getParentContainer() == nil)
+)lua");
+    ThingWorld::setOpenContainer(nullptr);
+    const ItemPtr item = Item::create(Sword);
+    item->setPosition({ 65535, 0x41, 3 });
+    EXPECT_EQ(item->getParentContainer(), nullptr);
 }
 
 TEST_F(ThingTest, ScaleGrowsToItsTargetOverItsDuration)
