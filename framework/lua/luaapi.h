@@ -42,8 +42,9 @@ void registerShaders();
 void registerShaderPrograms();
 void registerParticles();
 
-// html: g_html.
+// html: g_html, and the CSS box and text methods of UIWidget (after the class is registered).
 void registerHtml();
+void registerHtmlWidget();
 
 // ui: g_ui, UIWidget, the layout classes, UIQrCode and UIParticles.
 void registerUserInterface();

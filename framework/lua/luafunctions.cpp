@@ -35,6 +35,7 @@ void Application::registerLuaFunctions()
     registerFonts();
     registerHtml();
     registerUserInterface();
+    registerHtmlWidget();
     registerShaders();
     registerShaderPrograms();
     registerParticles();

@@ -35,7 +35,7 @@ TEST_F(LuaFunctions, RegistrationHoldsEveryExpectedNameAndNothingElse)
     EXPECT_EQ(result.stale, "");
     // Every service of the list is built and registered; the QR code widget last.
     EXPECT_EQ(result.notBuilt, 0);
-    EXPECT_EQ(result.checked, 280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 4 + 5 + 9 + 21 + 5);
+    EXPECT_EQ(result.checked, 280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 4 + 5 + 9 + 21 + 5 + 8);
 }
 
 TEST_F(LuaFunctions, ApplicationTableHoldsBothRunsAndKeepsLimits)
