@@ -590,7 +590,9 @@ UIWidgetVector UIWidget::recursiveGetChildrenByPos(const Point& point) const
 UIWidgetVector UIWidget::recursiveGetChildrenByMarginPos(const Point& point) const
 {
     UIWidgetVector result;
-    if (isClipping() && !containsPaddingPoint(point))
+    // An HTML box that scrolls or clips hides what lies outside it.
+    const bool clips = isClipping() || (isOnHtml() && (m_overflow == OverflowScroll || m_overflow == OverflowClip));
+    if (clips && !containsPaddingPoint(point))
         return result;
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
         const UIWidgetPtr& child = *it;

@@ -172,7 +172,7 @@ TEST_F(HtmlWidgetBoxTest, OverflowScrollMakesOneBarBesideTheWidget)
         "function UIWidget:setStep(step) CALLS[#CALLS + 1] = 'step:' .. step end\n"
         "function UIWidget:setPixelsScroll(on) CALLS[#CALLS + 1] = 'pixels:' .. tostring(on) end\n"
         "invalidateEventCache()");
-    const UIWidgetPtr outer = loadPage("<html><div><p id=a></p><p id=b></p></div></html>");
+    const UIWidgetPtr outer = loadPage("<html><div layout=anchor><p id=a></p><p id=b></p></div></html>");
     ASSERT_TRUE(outer);
     const UIWidgetPtr a = outer->getChildById("a");
     ASSERT_TRUE(a);

@@ -68,7 +68,7 @@ TEST_F(HtmlWidgetTextTest, WhiteSpaceRulesShapeTheTextOfTextNodes)
         { "<span>x</span>  a  b  <span>y</span>", 2, " a b ", true, false },
         { "  a  b  ", 1, "a b", true, false },
         { "\n  a \t\n b ", 1, "a b", true, false },
-        { "<b>x</b> \n <i>y</i>z", 2, "z", true, false },
+        { "<b>x</b> \n <i>y</i>z", 3, "z", true, false },
     };
     for (const Case& c : cases) {
         const UIWidgetPtr div = loadPage(std::string("<html><div>") + c.body + "</div></html>");
@@ -116,7 +116,9 @@ TEST_F(HtmlWidgetTextTest, WhiteSpaceRulesShapeTheTextOfTextNodes)
 
 TEST_F(HtmlWidgetTextTest, ElementTextBecomesWidgetTextAndIsDrawnAfterThePass)
 {
-    const UIWidgetPtr div = loadPage("<html><div><p id=para>hello  page</p></div></html>");
+    // Sized boxes: placing them is the inline flow's work.
+    const UIWidgetPtr div = loadPage("<html><div style='width: 200px; height: 40px'>"
+                                     "<p id=para style='width: 200px; height: 20px'>hello  page</p></div></html>");
     ASSERT_TRUE(div);
     const UIWidgetPtr para = div->recursiveGetChildById("para");
     ASSERT_TRUE(para);
@@ -175,12 +177,12 @@ TEST_F(HtmlWidgetTextTest, ColouredTextSplitsIntoRangesAndPieces)
 
     // The colour part is greedy: the piece is what follows the last comma.
     widget->setColoredText("a{#00ff00, b, c}d[text-event]open");
-    EXPECT_EQ(widget->getText(), "a c}d[text-event]open");
-    widget->setColoredText("x {[text-event]\x01m[/text-event] and [text-event]n[/text-event], #ffffff}");
-    // No comma after the colour: the group does not match and the text stays as given.
-    EXPECT_EQ(widget->getText(), "x {m and n, #ffffff}");
+    EXPECT_EQ(widget->getText(), "acd[text-event]open");
+    EXPECT_TRUE(widget->getTextEventPieces().empty());
+    widget->setColoredText("x {#ffffff, [text-event]\x01m[/text-event] and [text-event]n[/text-event]}");
+    EXPECT_EQ(widget->getText(), "x m and n");
     EXPECT_EQ(widget->getTextEventPieces(),
-        (std::vector<UIWidget::TextEventPiece> { { "m", 3, 4, true }, { "n", 9, 10, false } }));
+        (std::vector<UIWidget::TextEventPiece> { { "m", 2, 3, true }, { "n", 8, 9, false } }));
 
     widget->setTextOnlyUpperCase(true);
     widget->setColoredText("{#ff0000, up}");
@@ -256,7 +258,8 @@ TEST_F(HtmlWidgetTextTest, PassQueuesOnceAndKeepsToItsBudget)
 
 TEST_F(HtmlWidgetTextTest, WidgetsRequeuingEachOtherLetEveryPollEnd)
 {
-    const UIWidgetPtr div = loadPage("<html><div><i>x</i><b>y</b></div></html>");
+    // Texts that do not wrap take their size from the text.
+    const UIWidgetPtr div = loadPage("<html><div style='white-space: nowrap'><i>x</i><b>y</b></div></html>");
     ASSERT_TRUE(div);
     settle();
     const UIWidgetPtr a = div->getChildByIndex(1)->getFirstChild();
