@@ -781,6 +781,8 @@ public:
     void applyHtmlWhiteSpace();
     // flag is PropHtmlLayoutScheduled or PropHtmlAlignmentScheduled; other values are ignored.
     void scheduleHtmlUpdate(uint64_t flag);
+    // Takes the widget off the HTML pass's marks (its entry in the queue is passed over).
+    void clearHtmlUpdateFlags();
     // Re-applies the outermost content-sized ancestors and, with alsoSiblings, queues the
     // placement of every child of the parent.
     void refreshHtmlAutoSize(bool alsoSiblings);
@@ -1003,6 +1005,9 @@ private:
     Size m_htmlTextSize;
     // The widget stands for a text node (known once its text went through the white-space rules).
     bool m_htmlTextNode { false };
+    // Every child is queued for its placement: set when they were all queued, cleared when one
+    // is placed or a child comes.
+    bool m_childrenAlignmentQueued { false };
     // The scroll bar that overflow scroll made, reused when the mode comes back to scroll.
     UIWidgetWeakPtr m_verticalScrollBar;
     PositionType m_positionType { PositionStatic };

@@ -83,8 +83,7 @@ void runHtmlPass()
                 continue;
             const bool layout = widget->hasProp(UIWidget::PropHtmlLayoutScheduled);
             const bool alignment = widget->hasProp(UIWidget::PropHtmlAlignmentScheduled);
-            widget->setProp(UIWidget::PropHtmlLayoutScheduled, false);
-            widget->setProp(UIWidget::PropHtmlAlignmentScheduled, false);
+            widget->clearHtmlUpdateFlags();
             if (layout)
                 widget->layoutHtmlInline();
             if (alignment && !widget->isDestroyed())
@@ -259,6 +258,14 @@ void UIWidget::scheduleHtmlUpdate(const uint64_t flag)
         postHtmlPass();
 }
 
+void UIWidget::clearHtmlUpdateFlags()
+{
+    if (hasProp(PropHtmlAlignmentScheduled) && m_parent)
+        m_parent->m_childrenAlignmentQueued = false;
+    setProp(PropHtmlLayoutScheduled, false);
+    setProp(PropHtmlAlignmentScheduled, false);
+}
+
 uint32_t UIWidget::getHtmlLayoutGeneration()
 {
     return passState().generation;
@@ -273,8 +280,8 @@ void UIWidget::clearHtmlUpdates()
 {
     HtmlPassState& state = passState();
     for (const UIWidgetPtr& widget : state.pending) {
-        widget->setProp(PropHtmlLayoutScheduled, false);
-        widget->setProp(PropHtmlAlignmentScheduled, false);
+        if (widget)
+            widget->clearHtmlUpdateFlags();
     }
     state.pending.clear();
     state.scheduled = false;
@@ -301,10 +308,13 @@ void UIWidget::refreshHtmlAutoSize(const bool alsoSiblings)
 
     if (!alsoSiblings || !m_parent || m_parent == g_ui.getRootWidget())
         return;
-    // A copy: a placement may change the parent's children.
-    const UIWidgetVector siblings = m_parent->getChildrenVector();
-    for (const UIWidgetPtr& sibling : siblings)
+    // Every child of a page's box asks this while the page is built: once all of them wait for
+    // their placement, asking again changes nothing until one is placed or a child comes.
+    if (m_parent->m_childrenAlignmentQueued)
+        return;
+    for (const UIWidgetPtr& sibling : m_parent->m_children)
         sibling->scheduleHtmlUpdate(PropHtmlAlignmentScheduled);
+    m_parent->m_childrenAlignmentQueued = true;
 }
 
 void UIWidget::setColoredText(const std::string& text, const bool silent)

@@ -49,6 +49,8 @@ void UIWidget::renumberChildren(const size_t from, const size_t to)
 void UIWidget::attachChild(const UIWidgetPtr& child)
 {
     child->m_parent = static_self_cast();
+    // The newcomer waits for no placement yet.
+    m_childrenAlignmentQueued = false;
     registerChildId(child);
     if (m_layout)
         m_layout->addWidget(child);

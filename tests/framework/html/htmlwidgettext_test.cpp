@@ -254,6 +254,24 @@ TEST_F(HtmlWidgetTextTest, PassQueuesOnceAndKeepsToItsBudget)
     poll();
     EXPECT_EQ(UIWidget::getPendingHtmlUpdateCount(), 0u);
     EXPECT_FALSE(many.back()->hasProp(UIWidget::PropHtmlLayoutScheduled));
+
+    // A refresh queues the placement of every sibling again once they were placed, and of a
+    // sibling that came after the last refresh.
+    const UIWidgetPtr box = htmlWidget(widget);
+    const UIWidgetPtr first = htmlWidget(box);
+    const UIWidgetPtr second = htmlWidget(box);
+    settle();
+    for (int round = 0; round < 2; ++round) {
+        first->refreshHtmlAutoSize(true);
+        first->refreshHtmlAutoSize(true);
+        EXPECT_TRUE(second->hasProp(UIWidget::PropHtmlAlignmentScheduled)) << round;
+        const UIWidgetPtr third = htmlWidget(box);
+        first->refreshHtmlAutoSize(true);
+        EXPECT_TRUE(third->hasProp(UIWidget::PropHtmlAlignmentScheduled)) << round;
+        EXPECT_EQ(UIWidget::getPendingHtmlUpdateCount(), 3u) << round;
+        poll();
+        third->destroy();
+    }
 }
 
 TEST_F(HtmlWidgetTextTest, WidgetsRequeuingEachOtherLetEveryPollEnd)
