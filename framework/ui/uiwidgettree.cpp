@@ -127,8 +127,10 @@ void UIWidget::removeChild(const UIWidgetPtr& child)
     updateChildrenIndexStates();
     if (wasFocused && m_autoFocusPolicy != Fw::AutoFocusNone && !m_focusedChild)
         focusPreviousChild(Fw::ActiveFocusReason, true);
-    if (m_htmlNode && removed->m_htmlNode && s_htmlHooks)
+    if (m_htmlNode && removed->m_htmlNode && s_htmlHooks) {
         s_htmlHooks->removeHtmlChild(m_htmlNode, removed->m_htmlNode);
+        refreshHtmlAutoSize(true);
+    }
     g_ui.onWidgetDisappear(removed);
 }
 
@@ -244,6 +246,7 @@ void UIWidget::reorderChildren(const UIWidgetVector& widgets)
             if (widget->m_htmlNode)
                 s_htmlHooks->moveHtmlChild(m_htmlNode, widget->m_htmlNode, SIZE_MAX);
         }
+        refreshHtmlAutoSize(false);
     }
     updateChildrenIndexStates();
     updateLayout();

@@ -271,6 +271,7 @@ TEST_F(HtmlWidgetTextTest, PassQueuesOnceAndKeepsToItsBudget)
         EXPECT_EQ(UIWidget::getPendingHtmlUpdateCount(), 3u) << round;
         poll();
         third->destroy();
+        settle();
     }
 }
 
