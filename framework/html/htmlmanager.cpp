@@ -463,8 +463,8 @@ void HtmlManager::inheritHtmlText(const UIWidgetPtr& widget)
     const HtmlDocument* document = findDocument(widget->getHtmlDocumentId());
     if (document && !node->children().empty() && node->children().front()->type() == HtmlNodeType::Text
         && document->luaAllowed) {
-        widget->callLuaField("__applyOrBindHtmlAttribute", "*text", text, false, document->moduleName,
-            node->outerHTML(true));
+        widget->callLuaField(
+            "__applyOrBindHtmlAttribute", "*text", text, false, document->moduleName, node->outerHTML(true));
         if (widget->isDestroyed())
             return;
     }

@@ -12,6 +12,4 @@ void UIWidget::layoutHtmlInline()
         updateText();
 }
 
-void UIWidget::anchorHtmlWidget()
-{
-}
+void UIWidget::anchorHtmlWidget() { }

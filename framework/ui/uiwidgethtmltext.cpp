@@ -303,8 +303,7 @@ void UIWidget::refreshHtmlAutoSize(const bool alsoSiblings)
     if (outermostWidth)
         outermostWidth->applyDimension(true, outermostWidth->m_cssWidth.unit, outermostWidth->m_cssWidth.value);
     if (outermostHeight)
-        outermostHeight->applyDimension(
-            false, outermostHeight->m_cssHeight.unit, outermostHeight->m_cssHeight.value);
+        outermostHeight->applyDimension(false, outermostHeight->m_cssHeight.unit, outermostHeight->m_cssHeight.value);
 
     if (!alsoSiblings || !m_parent || m_parent == g_ui.getRootWidget())
         return;

@@ -220,7 +220,6 @@ void UIWidget::setFont(const std::string& fontName)
     refreshHtmlAutoSize(true);
 }
 
-
 void UIWidget::setTTFFont(const std::string& file, const int size, const int strokeWidth, const Color& strokeColor)
 {
     std::string key = TTFLoader::fontName(file, size, strokeWidth, strokeColor);

@@ -1,8 +1,8 @@
 // Feeds a text to a label as a server message would reach one: the first bytes choose the wrap,
 // the listener, the overflow length, the width, the alignment and plain or coloured text; the rest
-// is the text, with or without text-event tags and colour groups. The label lays it out and draws it into the interface pool. Pieces come
-// in order, each on one line and, in an unwrapped text, the very bytes drawn at its place; every
-// clickable rect starts on a glyph drawn.
+// is the text, with or without text-event tags and colour groups. The label lays it out and draws
+// it into the interface pool. Pieces come in order, each on one line and, in an unwrapped text,
+// the very bytes drawn at its place; every clickable rect starts on a glyph drawn.
 #include <algorithm>
 #include <cstdlib>
 #include <string>

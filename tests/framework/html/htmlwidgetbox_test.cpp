@@ -268,8 +268,8 @@ TEST_F(HtmlWidgetBoxTest, DuplicateIdsAreReassignedWithAWarningNamingThePage)
     EXPECT_TRUE(second->getHtmlId().starts_with("html_"));
     EXPECT_EQ(second->getId(), second->getHtmlId());
     EXPECT_EQ(outer->getChildByIndex(3)->getId(), "solo");
-    EXPECT_EQ(countLogged("[page.html] Duplicate id 'twin' detected. Widget id reassigned to '" + second->getHtmlId()
-                  + "'."),
+    EXPECT_EQ(
+        countLogged("[page.html] Duplicate id 'twin' detected. Widget id reassigned to '" + second->getHtmlId() + "'."),
         1u);
     // Generated ids count up across widgets.
     const int firstNumber = std::stoi(first->getHtmlId().substr(5));
