@@ -384,11 +384,6 @@ UIWidgetPtr HtmlManager::queryHtmlWidget(const HtmlNodePtr& scope, const std::st
     return node ? node->widget() : nullptr;
 }
 
-std::string HtmlManager::getHtmlStyle(const HtmlNodePtr& node, const std::string& property)
-{
-    return node->getStyle(property);
-}
-
 void HtmlManager::detachHtmlNode(const HtmlNodePtr& node)
 {
     node->remove();
@@ -411,6 +406,70 @@ void HtmlManager::moveHtmlChild(const HtmlNodePtr& parent, const HtmlNodePtr& ch
 void HtmlManager::clearHtmlChildren(const HtmlNodePtr& parent)
 {
     parent->clearChildren();
+}
+
+std::string HtmlManager::htmlStyle(const HtmlNodePtr& node, const std::string_view property)
+{
+    return node ? node->getStyle(property) : std::string();
+}
+
+void HtmlManager::setHtmlStyle(const HtmlNodePtr& node, const std::string_view property, const std::string& value)
+{
+    if (!node)
+        return;
+    node->ruleStyles()[std::string(css::BaseStyleKey)].insert_or_assign(
+        std::string(property), HtmlStyleDeclaration { value, {}, false, false });
+}
+
+HtmlTextContext HtmlManager::htmlTextContext(const HtmlNodePtr& node)
+{
+    HtmlTextContext context;
+    if (!node)
+        return context;
+    if (std::string whiteSpace = node->getStyle("white-space"); !whiteSpace.empty())
+        context.whiteSpace = std::move(whiteSpace);
+    context.textNode = node->type() == HtmlNodeType::Text;
+    context.hasOverflowWrap = !node->getStyle("overflow-wrap").empty();
+    context.hasWordBreak = !node->getStyle("word-break").empty();
+
+    // A blank next to a text or an inline element is the one space between the two.
+    const HtmlNodePtr parent = node->parent();
+    if (!parent)
+        return context;
+    const auto flowsInline = [](const HtmlNodePtr& sibling) {
+        if (!sibling)
+            return false;
+        if (sibling->type() == HtmlNodeType::Text)
+            return true;
+        if (!sibling->isElement())
+            return false;
+        const std::string display = sibling->getStyle("display");
+        return display.empty() || display.starts_with("inline");
+    };
+    const int index = node->indexInParent();
+    if (index < 0)
+        return context;
+    context.inlineBefore = index > 0 && flowsInline(node->previousSibling());
+    context.inlineAfter = flowsInline(node->nextSibling());
+    return context;
+}
+
+void HtmlManager::inheritHtmlText(const UIWidgetPtr& widget)
+{
+    const HtmlNodePtr node = widget->getHtmlNode();
+    if (!node)
+        return;
+    const std::string text = node->textContent();
+    const HtmlDocument* document = findDocument(widget->getHtmlDocumentId());
+    if (document && !node->children().empty() && node->children().front()->type() == HtmlNodeType::Text
+        && document->luaAllowed) {
+        widget->callLuaField(
+            "__applyOrBindHtmlAttribute", "*text", text, false, document->moduleName, node->outerHTML(true));
+        if (widget->isDestroyed())
+            return;
+    }
+    widget->setText(text);
+    widget->destroyChildren();
 }
 
 UIWidgetPtr HtmlManager::buildWidgets(HtmlDocument& record, const UIWidgetPtr& parent, const std::string& fileName,
@@ -504,6 +563,7 @@ UIWidgetPtr HtmlManager::buildWidgets(HtmlDocument& record, const UIWidgetPtr& p
             continue;
         const HtmlNodePtr node = widget->getHtmlNode();
         applyCssToWidget(build, widget, node);
+        widget->scheduleHtmlUpdate(UIWidget::PropHtmlAlignmentScheduled);
         if (widget->isDestroyed() || !hasHandler(widget, "onCreateByHTML"))
             continue;
         const std::map<std::string, std::string> attributes(node->attributes().begin(), node->attributes().end());
@@ -537,7 +597,7 @@ UIWidgetPtr HtmlManager::createWidgetForNode(
     node->setWidget(widget);
     widget->setHtmlNode(node);
     widget->setHtmlDocumentId(build.documentId);
-    assignHtmlId(widget, node);
+    widget->assignHtmlId();
 
     if (node->type() == HtmlNodeType::Text) {
         build.textNodes.push_back(node);
@@ -610,8 +670,11 @@ void HtmlManager::applyStyleSheet(
     }
 }
 
-void HtmlManager::assignHtmlId(const UIWidgetPtr& widget, const HtmlNodePtr& node)
+void HtmlManager::assignHtmlId(const UIWidgetPtr& widget)
 {
+    const HtmlNodePtr& node = widget->getHtmlNode();
+    if (!node)
+        return;
     widget->setHtmlId("html_" + std::to_string(++m_htmlIdCounter));
     const std::string id = node->getAttr("id");
     if (id.empty())
@@ -716,6 +779,13 @@ void HtmlManager::applyCssToWidget(Build& build, const UIWidgetPtr& widget, cons
         rules.insert_or_assign(hint.property, HtmlStyleDeclaration { hint.value, {}, false, false });
         if (css::isInheritedProperty(hint.property))
             css::propagateInheritedStyle(widgetId, *node, baseKey, hint.property, hint.value);
+    }
+
+    // A text node's text, or an element's own, is the widget's text.
+    if (!node->text().empty()) {
+        widget->setText(node->text());
+        if (widget->isDestroyed())
+            return;
     }
 
     // The style node: the rule values, then the inline ones over them, then one sub-style per state key.

@@ -59,7 +59,11 @@ public:
     void removeHtmlChild(const HtmlNodePtr& parent, const HtmlNodePtr& child) override;
     void moveHtmlChild(const HtmlNodePtr& parent, const HtmlNodePtr& child, size_t index) override;
     void clearHtmlChildren(const HtmlNodePtr& parent) override;
-    std::string getHtmlStyle(const HtmlNodePtr& node, const std::string& property) override;
+    std::string htmlStyle(const HtmlNodePtr& node, std::string_view property) override;
+    void setHtmlStyle(const HtmlNodePtr& node, std::string_view property, const std::string& value) override;
+    HtmlTextContext htmlTextContext(const HtmlNodePtr& node) override;
+    void assignHtmlId(const UIWidgetPtr& widget) override;
+    void inheritHtmlText(const UIWidgetPtr& widget) override;
 
 private:
     struct Build;
@@ -73,7 +77,6 @@ private:
     void applyStyleSheet(const Build& build, const HtmlNodePtr& root, const HtmlStyleSheet& sheet, bool warn);
     void applyCssToWidget(Build& build, const UIWidgetPtr& widget, const HtmlNodePtr& node);
     void mergeStyleLogged(const Build& build, const UIWidgetPtr& widget, const QVMLNodePtr& styleNode);
-    void assignHtmlId(const UIWidgetPtr& widget, const HtmlNodePtr& node);
     LuaObjectPtr radioGroup(Build& build, const std::string& name);
     HtmlStyleSheetPtr parseSheet(const std::string& text, bool luaAllowed, const std::string& origin) const;
 

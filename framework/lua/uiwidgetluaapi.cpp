@@ -65,6 +65,8 @@ void registerWidgetClass()
     g_lua.bindClassMemberFunction<W>("removeSound", &W::removeSound);
     g_lua.bindClassMemberFunction<W>("setDisplay", &W::setDisplay);
     g_lua.bindClassMemberFunction<W>("getDisplay", &W::getDisplay);
+    g_lua.bindClassMemberFunction<W>("setOverflow", &W::setOverflow);
+    g_lua.bindClassMemberFunction<W>("getOverflow", &W::getOverflow);
     g_lua.bindClassMemberFunction<W>("setConditionIf", &W::setConditionIf);
     g_lua.bindClassMemberFunction<W>("setOn", &W::setOn);
     g_lua.bindClassMemberFunction<W>("setChecked", &W::setChecked);
@@ -165,6 +167,8 @@ void registerWidgetClass()
     g_lua.bindClassMemberFunction<W>("getLastClickPosition", &W::getLastClickPosition);
     g_lua.bindClassMemberFunction<W>("setX", &W::setX);
     g_lua.bindClassMemberFunction<W>("setY", &W::setY);
+    g_lua.bindClassMemberFunction<W>("setWidth", &W::setCssWidth);
+    g_lua.bindClassMemberFunction<W>("setHeight", &W::setCssHeight);
     g_lua.bindClassMemberFunction<W>("setSize", &W::setSize);
     g_lua.bindClassMemberFunction<W>("setMinWidth", &W::setMinWidth);
     g_lua.bindClassMemberFunction<W>("setMaxWidth", &W::setMaxWidth);
@@ -312,6 +316,7 @@ void registerWidgetClass()
     g_lua.bindClassMemberFunction<W>("resizeToText", &W::resizeToText);
     g_lua.bindClassMemberFunction<W>("clearText", &W::clearText);
     g_lua.bindClassMemberFunction<W>("setText", &W::setText);
+    g_lua.bindClassMemberFunction<W>("setColoredText", &W::setColoredText);
     g_lua.bindClassMemberFunction<W>("setTextAlign", &W::setTextAlign);
     g_lua.bindClassMemberFunction<W>("setTextOffset", &W::setTextOffset);
     g_lua.bindClassMemberFunction<W>("setTextWrap", &W::setTextWrap);
@@ -321,6 +326,7 @@ void registerWidgetClass()
     g_lua.bindClassMemberFunction<W>("setFont", &W::setFont);
     g_lua.bindClassMemberFunction<W>("setFontScale", &W::setFontScale);
     g_lua.bindClassMemberFunction<W>("setTTFFont", &W::setTTFFont);
+    g_lua.bindClassMemberFunction<W>("setStroke", &W::setStroke);
     g_lua.bindClassMemberFunction<W>("setShader", &W::setShader);
     g_lua.bindClassMemberFunction<W>("getText", &W::getText);
     g_lua.bindClassMemberFunction<W>("getDrawText", &W::getDrawText);

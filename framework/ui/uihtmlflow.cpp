@@ -212,7 +212,7 @@ std::string nodeStyle(const UIWidget& widget, const std::string& property)
     UIHtmlHooks* hooks = UIWidget::getHtmlHooks();
     if (!hooks || !widget.getHtmlNode())
         return {};
-    return hooks->getHtmlStyle(widget.getHtmlNode(), property);
+    return hooks->htmlStyle(widget.getHtmlNode(), property);
 }
 
 // The first non-empty value of the property on the widget's node, then on the nodes of the table
@@ -764,7 +764,7 @@ int HtmlAnchorRules::margin(const Fw::AnchorEdge anchoredEdge, const Fw::AnchorE
     const bool absolute = w.getPositionType() == UIWidget::PositionAbsolute;
     const bool hookedRelative = hooked.getPositionType() == UIWidget::PositionRelative;
     const bool hookedBlock = hooked.getDisplay() == UIWidget::DisplayBlock;
-    const auto offset = [&](const UIWidget::Side side) { return w.getCssOffset(side); };
+    const auto offset = [&](const UIWidget::Side side) { return w.getCssOffsetPixels(side); };
     const auto offsetSet = [&](const UIWidget::Side side) { return w.isCssOffsetSet(side); };
 
     switch (anchoredEdge) {
@@ -779,7 +779,7 @@ int HtmlAnchorRules::margin(const Fw::AnchorEdge anchoredEdge, const Fw::AnchorE
             else if (!isParent)
                 m = w.getMarginTop() + hooked.getMarginBottom();
             if (!isParent && hookedRelative)
-                m -= hooked.getCssOffset(UIWidget::SideTop);
+                m -= hooked.getCssOffsetPixels(UIWidget::SideTop);
             if (m_inline)
                 m += m_vAlignOffset + w.getHtmlLineHeight() - hooked.getHtmlLineHeight();
             if (positioned && offsetSet(UIWidget::SideTop))
@@ -800,7 +800,7 @@ int HtmlAnchorRules::margin(const Fw::AnchorEdge anchoredEdge, const Fw::AnchorE
                 else
                     m = w.getMarginBottom() + hooked.getMarginTop();
                 if (hookedRelative)
-                    m += hooked.getCssOffset(UIWidget::SideBottom);
+                    m += hooked.getCssOffsetPixels(UIWidget::SideBottom);
             }
             if (absolute && offsetSet(UIWidget::SideBottom))
                 m -= hooked.getPaddingBottom();
@@ -858,9 +858,19 @@ int HtmlAnchorRules::autoMarginLeft(const Rect& rect, const UIWidget& anchorPare
         free = 0;
     int shift = 0;
     if (w.getPositionType() == UIWidget::PositionRelative)
-        shift = w.isCssOffsetSet(UIWidget::SideLeft) ? w.getCssOffset(UIWidget::SideLeft)
-                                                     : -w.getCssOffset(UIWidget::SideRight);
+        shift = w.isCssOffsetSet(UIWidget::SideLeft) ? w.getCssOffsetPixels(UIWidget::SideLeft)
+                                                     : -w.getCssOffsetPixels(UIWidget::SideRight);
     return area.left() + usedLeft + shift + free - anchorParent.getVirtualOffset().x;
 }
 
 } // namespace htmlflow
+
+// The box update: until the inline flow sizes boxes, a text box is laid out in its own rect (taking its
+// text's size while it has none) and a box keeps its size.
+void UIWidget::layoutHtmlInline()
+{
+    if (!m_inFlow || isDestroyed())
+        return;
+    if (isHtmlTextNode())
+        updateText();
+}

@@ -6,8 +6,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "declarations.h"
+
+struct HtmlTextContext
+{
+    // "normal" when the node has none.
+    std::string whiteSpace { "normal" };
+    bool textNode { false };
+    bool hasOverflowWrap { false };
+    bool hasWordBreak { false };
+    // The node has a sibling before (after) it that is a text or an inline element: a blank at
+    // that end of the text separates the two, so one space stays.
+    bool inlineBefore { false };
+    bool inlineAfter { false };
+};
 
 class UIHtmlHooks
 {
@@ -26,6 +40,16 @@ public:
     // appends.
     virtual void moveHtmlChild(const HtmlNodePtr& parent, const HtmlNodePtr& child, size_t index) = 0;
     virtual void clearHtmlChildren(const HtmlNodePtr& parent) = 0;
-    // The node's value of a CSS property as the cascade stored it; empty when it has none.
-    virtual std::string getHtmlStyle(const HtmlNodePtr& node, const std::string& property) = 0;
+
+    // The node's style value (inline first, then the rules'); empty when it has none.
+    virtual std::string htmlStyle(const HtmlNodePtr& node, std::string_view property) = 0;
+    // Stores a value in the node's own rule styles, as a script set it.
+    virtual void setHtmlStyle(const HtmlNodePtr& node, std::string_view property, const std::string& value) = 0;
+    // What the white-space rules of a text need to know of its node and its neighbours.
+    virtual HtmlTextContext htmlTextContext(const HtmlNodePtr& node) = 0;
+    // The widget's generated id, and its id attribute as widget id unless another element of the
+    // parent's subtree holds it first (which is logged with the document's name).
+    virtual void assignHtmlId(const UIWidgetPtr& widget) = 0;
+    // The widget takes its node's text content as text, tells Lua of it and loses its children.
+    virtual void inheritHtmlText(const UIWidgetPtr& widget) = 0;
 };

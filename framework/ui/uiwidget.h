@@ -3,6 +3,7 @@
 // logic thread (the one that runs Lua and polls the main dispatcher); nothing here is locked.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -26,6 +27,40 @@
 
 #include "declarations.h"
 #include "uitranslator.h"
+
+// A CSS length of a widget built from HTML, and what the HTML layout last made of it.
+struct HtmlLength
+{
+    enum Unit : uint8_t
+    {
+        Auto = 0,
+        FitContent = 1,
+        Px = 2,
+        Em = 3,
+        Percent = 4,
+    };
+
+    Unit unit { Px };
+    // The number given: pixels for px and em (a width or height of an HTML widget with its padding
+    // already added), percent for percent.
+    int32_t value { 0 };
+    // The size the layout last gave this axis; -1 while not yet computed.
+    int32_t resolved { -1 };
+    // The layout generation when resolved was last written.
+    uint32_t generation { 0 };
+    // The next layout pass still has to compute the size.
+    bool pending { false };
+
+    // Reads a trimmed, lower-cased CSS length: "auto", "fit-content", a number ending in "px", "em"
+    // or "%", or a bare number (px). A text without digits gives 0. resolved, generation and
+    // pending keep their initial values.
+    static HtmlLength parse(std::string_view text);
+    // The pixels the length stands for now: the number given for px and em, what the layout resolved
+    // otherwise (0 until it did).
+    int32_t pixels() const { return unit == Px || unit == Em ? value : std::max(resolved, 0); }
+
+    bool operator==(const HtmlLength&) const = default;
+};
 
 // The copy of a widget's flex settings that the flex layout works from.
 struct FlexLayoutSnapshot
@@ -90,6 +125,15 @@ public:
         DisplayInherit = 21,
     };
 
+    enum OverflowType : uint8_t
+    {
+        OverflowVisible = 0,
+        OverflowHidden = 1,
+        OverflowScroll = 2,
+        OverflowAuto = 3,
+        OverflowClip = 4,
+    };
+
     enum PositionType : uint8_t
     {
         PositionStatic = 0,
@@ -150,6 +194,9 @@ public:
         PropImageIndividualAnimation = 0x800000,
         PropChildIndexStatesScheduled = 0x1000000,
         PropUpdatesSuspended = 0x2000000,
+        // Queued for the deferred HTML pass: placing by anchors, and sizing.
+        PropHtmlAlignmentScheduled = 0x4000000,
+        PropHtmlLayoutScheduled = 0x8000000,
     };
 
     UIWidget();
@@ -610,46 +657,68 @@ public:
     void playSound(int soundEvent) const;
 
     // CSS box values. The HTML layout reads them; a style and scripts only store them here.
+    // A display from or to none shows or hides the widget; every change queues its placement.
     void setDisplay(DisplayType display);
     // False hides the widget by display none and keeps its display; true brings that display back
     // when nothing else changed it since.
     void setConditionIf(bool condition);
-    void setPositionType(PositionType position);
-    void setFloat(uint8_t value)
-    {
-        m_float = value;
-        ++s_htmlFlowStamp;
-    }
-    void setClear(uint8_t value)
-    {
-        m_clear = value;
-        ++s_htmlFlowStamp;
-    }
-    void setJustifyItems(uint8_t value) { m_justifyItems = value; }
-    DisplayType getDisplay() const { return m_display; }
-    PositionType getPositionType() const { return m_positionType; }
-    uint8_t getFloat() const { return m_float; }
-    uint8_t getClear() const { return m_clear; }
-    uint8_t getJustifyItems() const { return m_justifyItems; }
-    // In flow: laid out with its siblings in the HTML flow (a widget taken out of it keeps its place).
+    // The display that a condition restores.
+    void setSavedDisplay(const DisplayType display) { m_savedDisplay = display; }
+    DisplayType getSavedDisplay() const { return m_savedDisplay; }
+    // "hidden", "scroll", "auto" and "clip" (any case); anything else is visible. Clipping follows.
+    void setOverflow(const std::string& overflow);
+    // Scroll gives the widget a vertical scroll bar beside it under its parent, made once.
+    void setOverflowMode(OverflowType overflow);
+    OverflowType getOverflow() const { return m_overflow; }
+    UIWidgetPtr getVerticalScrollBar() const { return m_verticalScrollBar.lock(); }
+    // Lua setWidth / setHeight: a CSS length text ("auto", "fit-content", px, em, %, a bare number).
+    void setSizeFromCss(bool horizontal, const std::string& text);
+    void setCssWidth(const std::string& text) { setSizeFromCss(true, text); }
+    void setCssHeight(const std::string& text) { setSizeFromCss(false, text); }
+    // Records a width or height; px and em sizes (with the padding of the axis) apply at once.
+    void applyDimension(bool horizontal, HtmlLength::Unit unit, int value);
+    // side is "top", "right", "bottom" or "left"; other names are ignored.
+    void setCssOffset(std::string_view side, const std::string& text);
+    // The line-height key: stores the record and returns its value.
+    int parseCssLength(const std::string& text);
+    const HtmlLength& getCssWidth() const { return m_cssWidth; }
+    const HtmlLength& getCssHeight() const { return m_cssHeight; }
+    const HtmlLength& getCssLineHeight() const { return m_cssLineHeight; }
+    const HtmlLength& getCssOffset(const Side side) const { return m_cssOffsets[side & 3]; }
+    // The layout passes write what they resolved into the records.
+    HtmlLength& cssWidth() { return m_cssWidth; }
+    HtmlLength& cssHeight() { return m_cssHeight; }
+    HtmlLength& cssOffset(const Side side) { return m_cssOffsets[side & 3]; }
+    // Whether the HTML layout passes size and place this widget (a scroll bar is left to its anchors).
     void setInFlow(const bool inFlow)
     {
         m_inFlow = inFlow;
         ++s_htmlFlowStamp;
     }
     bool isInFlow() const { return m_inFlow; }
-    // The CSS offsets top, right, bottom and left in pixels; a side is set when its unit is not auto.
-    void setCssOffset(const Side side, const bool set, const int pixels)
-    {
-        m_cssOffsetSet[side] = set;
-        m_cssOffset[side] = set ? pixels : 0;
-        ++s_htmlFlowStamp;
-    }
-    bool isCssOffsetSet(const Side side) const { return m_cssOffsetSet[side]; }
-    int getCssOffset(const Side side) const { return m_cssOffset[side]; }
-    // The resolved CSS line height in pixels.
-    void setHtmlLineHeight(const int pixels) { m_htmlLineHeight = pixels; }
-    int getHtmlLineHeight() const { return m_htmlLineHeight; }
+    // The containing block of an absolutely positioned widget: the nearest positioned ancestor, or
+    // the topmost one when none is; the parent for any other widget.
+    UIWidgetPtr getPositionedParent() const;
+    // An inline-level widget with another inline-level sibling in the flow.
+    bool hasInlineSibling() const;
+    // The size the text takes unwrapped, measured when an HTML widget's text is set.
+    const Size& getHtmlTextSize() const { return m_htmlTextSize; }
+    void setPositionType(PositionType position);
+    // Each of these queues the widget's placement.
+    void setFloat(uint8_t value);
+    void setClear(uint8_t value);
+    void setJustifyItems(uint8_t value);
+    DisplayType getDisplay() const { return m_display; }
+    PositionType getPositionType() const { return m_positionType; }
+    uint8_t getFloat() const { return m_float; }
+    uint8_t getClear() const { return m_clear; }
+    uint8_t getJustifyItems() const { return m_justifyItems; }
+    // The offsets as the flow places by them: a side is set when its unit is not auto; its pixels are
+    // the number given (px, em) or what the layout resolved (percent, 0 until then).
+    bool isCssOffsetSet(const Side side) const { return m_cssOffsets[side & 3].unit != HtmlLength::Auto; }
+    int getCssOffsetPixels(const Side side) const { return m_cssOffsets[side & 3].pixels(); }
+    // The line height in pixels, 0 while none was given.
+    int getHtmlLineHeight() const { return m_cssLineHeight.pixels(); }
     // Counts every change that can move an HTML line (a rect, a box value, the tree), so that a walk
     // over the siblings can be kept while nothing moved.
     static uint64_t getHtmlFlowStamp() { return s_htmlFlowStamp; }
@@ -767,6 +836,39 @@ public:
     void setHtmlDocumentId(const uint32_t id) { m_htmlDocumentId = id; }
     const std::string& getHtmlId() const { return m_htmlId; }
     void setHtmlId(std::string id) { m_htmlId = std::move(id); }
+    // The generated id of an element's widget, and its id attribute as widget id unless another
+    // element below the parent holds that id first.
+    void assignHtmlId();
+    // Inherit-text: the widget shows its node's text in place of its children.
+    void inheritHtmlText();
+
+    // The HTML text rules and the deferred HTML pass. Setting the text of an HTML widget applies
+    // the white-space rules and queues the widget for sizing; the pass runs once per dispatcher
+    // cycle over every queued widget, within a budget, and leaves the rest to the next poll.
+    void applyHtmlWhiteSpace();
+    // flag is PropHtmlLayoutScheduled or PropHtmlAlignmentScheduled; other values are ignored.
+    void scheduleHtmlUpdate(uint64_t flag);
+    // Takes the widget off the HTML pass's marks (its entry in the queue is passed over).
+    void clearHtmlUpdateFlags();
+    // Re-applies the outermost content-sized ancestors and, with alsoSiblings, queues the
+    // placement of every child of the parent.
+    void refreshHtmlAutoSize(bool alsoSiblings);
+    // The box update of the HTML layout, which the pass runs before the placement.
+    void layoutHtmlInline();
+    // Incremented at the end of every pass; a record written in this generation is up to date.
+    static uint32_t getHtmlLayoutGeneration();
+    // Widgets queued for the next HTML pass.
+    static size_t getPendingHtmlUpdateCount();
+    // Lets go of every queued widget; the interface is being torn down.
+    static void clearHtmlUpdates();
+
+    // Text in colours: "{colour, text}" groups, the rest in the widget's colour.
+    void setColoredText(const std::string& text, bool silent = false);
+    // An outline for the text: the TrueType font is made again with it where the font allows.
+    void setStroke(int width, const Color& color);
+    // Where each colour begins in the text.
+    const std::vector<std::pair<int, Color>>& getColorRanges() const { return m_colorRanges; }
+
     UIWidgetVector querySelectorAll(const std::string& selector) const;
     UIWidgetPtr querySelector(const std::string& selector) const;
     UIWidgetPtr append(const std::string& html);
@@ -831,6 +933,9 @@ private:
     void applyTextAutoResize();
     // How the text wraps, as the style keys word-break, overflow-wrap and hyphens set it.
     TextWrapOptions textWrapOptions() const;
+    // The natural size of an HTML widget's text, laid out unwrapped.
+    void measureHtmlText();
+    bool isHtmlTextNode() const { return m_htmlTextNode && isOnHtml(); }
     // Rebuilds the clickable rects and the underlines of the pieces from the glyph rects.
     void updateTextLineCache();
 
@@ -916,6 +1021,11 @@ private:
     // The text without its text-event tags, which the layout starts from while pieces exist.
     std::string m_eventFreeText;
     std::vector<TextEventPiece> m_textEventPieces;
+    // From each index on, the text takes that colour: as set, and moved along by the wrapping.
+    std::vector<std::pair<int, Color>> m_colorRanges;
+    std::vector<std::pair<int, Color>> m_wrappedColorRanges;
+    std::vector<std::pair<Color, CoordsBufferPtr>> m_colorCoords;
+    Color m_coloredTextBaseColor { Color::white };
     Point m_textOffset;
     Size m_textSize;
     BitmapFontPtr m_font;
@@ -960,14 +1070,26 @@ private:
     // CSS box values.
     DisplayType m_display { DisplayInline };
     DisplayType m_savedDisplay { DisplayInline };
+    OverflowType m_overflow { OverflowHidden };
+    HtmlLength m_cssWidth;
+    HtmlLength m_cssHeight;
+    HtmlLength m_cssLineHeight;
+    // An offset nobody set is auto.
+    std::array<HtmlLength, 4> m_cssOffsets { HtmlLength { HtmlLength::Auto }, HtmlLength { HtmlLength::Auto },
+        HtmlLength { HtmlLength::Auto }, HtmlLength { HtmlLength::Auto } };
+    bool m_inFlow { true };
+    Size m_htmlTextSize;
+    // The widget stands for a text node (known once its text went through the white-space rules).
+    bool m_htmlTextNode { false };
+    // Every child is queued for its placement: set when they were all queued, cleared when one
+    // is placed or a child comes.
+    bool m_childrenAlignmentQueued { false };
+    // The scroll bar that overflow scroll made, reused when the mode comes back to scroll.
+    UIWidgetWeakPtr m_verticalScrollBar;
     PositionType m_positionType { PositionStatic };
     uint8_t m_float { 0 };
     uint8_t m_clear { 0 };
     uint8_t m_justifyItems { 0 };
-    bool m_inFlow { true };
-    std::array<bool, 4> m_cssOffsetSet {};
-    std::array<int, 4> m_cssOffset {};
-    int m_htmlLineHeight { 0 };
 
     // Flex container and item settings.
     uint8_t m_flexDirection { 0 };

@@ -301,12 +301,17 @@ const absl::flat_hash_map<std::string_view, StyleHandler>& baseStyleHandlers()
         h["x"] = [](UIWidget& w, const QVMLNodePtr& n) { w.move(n->value<int>(), w.getY()); };
         h["y"] = [](UIWidget& w, const QVMLNodePtr& n) { w.move(w.getX(), n->value<int>()); };
         h["pos"] = [](UIWidget& w, const QVMLNodePtr& n) { w.move(n->value<Point>()); };
+        // An HTML widget takes every CSS length form; a widget of a style file keeps to pixels.
         h["width"] = [](UIWidget& w, const QVMLNodePtr& n) {
-            if (int width = 0; pixelLength(n, width))
+            if (w.isOnHtml())
+                w.setCssWidth(text(n));
+            else if (int width = 0; pixelLength(n, width))
                 w.resize(width, w.getHeight());
         };
         h["height"] = [](UIWidget& w, const QVMLNodePtr& n) {
-            if (int height = 0; pixelLength(n, height))
+            if (w.isOnHtml())
+                w.setCssHeight(text(n));
+            else if (int height = 0; pixelLength(n, height))
                 w.resize(w.getWidth(), height);
         };
         h["min-width"] = [](UIWidget& w, const QVMLNodePtr& n) { w.setMinWidth(lenient(n)); };
@@ -413,6 +418,16 @@ const absl::flat_hash_map<std::string_view, StyleHandler>& baseStyleHandlers()
             if (display == DisplayNames.size())
                 throw QVMLException(*n, fmt::format("Invalid display value '{}'", word));
             w.setDisplay(display);
+        };
+        h["top"] = [](UIWidget& w, const QVMLNodePtr& n) { w.setCssOffset("top", lowered(n)); };
+        h["right"] = [](UIWidget& w, const QVMLNodePtr& n) { w.setCssOffset("right", lowered(n)); };
+        h["bottom"] = [](UIWidget& w, const QVMLNodePtr& n) { w.setCssOffset("bottom", lowered(n)); };
+        h["left"] = [](UIWidget& w, const QVMLNodePtr& n) { w.setCssOffset("left", lowered(n)); };
+        h["overflow"] = [](UIWidget& w, const QVMLNodePtr& n) { w.setOverflow(text(n)); };
+        h["line-height"] = [](UIWidget& w, const QVMLNodePtr& n) { w.parseCssLength(text(n)); };
+        h["inherit-text"] = [](UIWidget& w, const QVMLNodePtr& n) {
+            if (w.isOnHtml() && n->value<bool>())
+                w.inheritHtmlText();
         };
         h["position"] = [](UIWidget& w, const QVMLNodePtr& n) {
             const std::string word = lowered(n);
@@ -596,6 +611,17 @@ void UIWidget::setColor(const Color& color)
 {
     if (color == m_color)
         return;
+    // The pieces of a coloured text that showed the widget's colour follow it.
+    for (auto* ranges : { &m_colorRanges, &m_wrappedColorRanges }) {
+        for (auto& [index, rangeColor] : *ranges) {
+            if (rangeColor == m_color)
+                rangeColor = color;
+        }
+    }
+    if (!m_colorRanges.empty()) {
+        m_colorCoords.clear();
+        m_textCachedScreenCoords = Rect();
+    }
     m_color = color;
     repaint();
 }
@@ -795,6 +821,7 @@ void UIWidget::setDrawOrder(const DrawPart part, const int order)
 void UIWidget::setPlacement(const std::string& placement)
 {
     m_placement = Fw::translatePlacement(placement);
+    scheduleHtmlUpdate(PropHtmlAlignmentScheduled);
 }
 
 void UIWidget::addSound(const int soundEvent, const int soundId)
@@ -831,14 +858,6 @@ void UIWidget::removeEventListener(const uint8_t event)
     m_eventListeners &= ~event;
 }
 
-void UIWidget::setDisplay(const DisplayType display)
-{
-    if (display == m_display)
-        return;
-    m_display = display;
-    updateParentLayout();
-}
-
 void UIWidget::setConditionIf(const bool condition)
 {
     if (condition) {
@@ -857,5 +876,41 @@ void UIWidget::setPositionType(const PositionType position)
     if (position == m_positionType)
         return;
     m_positionType = position;
+    if (position == PositionAbsolute && isOnHtml()) {
+        // An absolute box sizes to its content where it was auto. A pixel record holds its
+        // padding already, so it is given again as the number it was set with.
+        const auto reapply = [this](const bool horizontal) {
+            const HtmlLength record = horizontal ? m_cssWidth : m_cssHeight;
+            const bool pixels = record.unit == HtmlLength::Px || record.unit == HtmlLength::Em;
+            // A size never given has never resolved: it is auto, not a length of -1.
+            if (pixels && record.resolved < 0)
+                applyDimension(horizontal, HtmlLength::Auto, 0);
+            else
+                applyDimension(horizontal, record.unit, pixels ? record.resolved : record.value);
+        };
+        reapply(true);
+        reapply(false);
+        refreshHtmlAutoSize(false);
+    }
     updateParentLayout();
+}
+
+void UIWidget::setFloat(const uint8_t value)
+{
+    m_float = value;
+    ++s_htmlFlowStamp;
+    scheduleHtmlUpdate(PropHtmlAlignmentScheduled);
+}
+
+void UIWidget::setClear(const uint8_t value)
+{
+    m_clear = value;
+    ++s_htmlFlowStamp;
+    scheduleHtmlUpdate(PropHtmlAlignmentScheduled);
+}
+
+void UIWidget::setJustifyItems(const uint8_t value)
+{
+    m_justifyItems = value;
+    scheduleHtmlUpdate(PropHtmlAlignmentScheduled);
 }

@@ -32,6 +32,13 @@ bool UIWidget::setRect(const Rect& rect)
     m_rect = limited;
     updateLayout();
     notifyGeometryLater(oldRect);
+    if (isOnHtml()) {
+        // A flex container places its items by their sizes; content-sized ancestors follow.
+        if (m_parent && m_positionType != PositionAbsolute
+            && (m_parent->m_display == DisplayFlex || m_parent->m_display == DisplayInlineFlex))
+            m_parent->scheduleHtmlUpdate(PropHtmlLayoutScheduled);
+        refreshHtmlAutoSize(false);
+    }
     return true;
 }
 

@@ -85,14 +85,24 @@ void UIWidget::setText(const std::string_view text, const bool dontFireLuaCall)
     std::string newText(text);
     if (hasProp(PropTextOnlyUpperCase))
         stdext::toupper(newText);
-    if (newText == m_text)
+    if (newText == m_text && m_colorRanges.empty())
         return;
 
+    m_colorRanges.clear();
+    m_wrappedColorRanges.clear();
+    m_colorCoords.clear();
     m_textEventPieces.clear();
     m_eventFreeText.clear();
     m_textEvents.clear();
     const std::string oldText = std::exchange(m_text, std::move(newText));
-    updateText();
+    if (isOnHtml() && !isTextEdit()) {
+        // The HTML pass lays the text out once the boxes around it are sized.
+        applyHtmlWhiteSpace();
+        scheduleHtmlUpdate(PropHtmlLayoutScheduled);
+        refreshHtmlAutoSize(true);
+    } else {
+        updateText();
+    }
 
     if (!dontFireLuaCall)
         onTextChange(m_text, oldText);
@@ -151,8 +161,12 @@ void UIWidget::updateText()
         working = source;
     }
 
+    m_wrappedColorRanges = m_colorRanges;
     if (hasProp(PropTextWrap) && m_rect.isValid() && m_font) {
-        m_drawText = m_font->wrapText(working, m_rect.width() - m_textOffset.x, textWrapOptions());
+        // A text node wraps by the options of the element it stands in.
+        const UIWidget& owner = isHtmlTextNode() && m_parent ? *m_parent : *this;
+        m_drawText = m_font->wrapText(working, m_rect.width() - m_textOffset.x, owner.textWrapOptions(),
+            m_wrappedColorRanges.empty() ? nullptr : &m_wrappedColorRanges);
     } else {
         m_drawText = std::move(working);
     }
@@ -209,8 +223,11 @@ void UIWidget::setFont(const std::string& fontName)
     m_ttfFile.clear();
     m_ttfName.clear();
     m_ttfSize = 0;
+    measureHtmlText();
     updateText();
     onFontChange(fontName);
+    scheduleHtmlUpdate(PropHtmlLayoutScheduled);
+    refreshHtmlAutoSize(true);
 }
 
 void UIWidget::setTTFFont(const std::string& file, const int size, const int strokeWidth, const Color& strokeColor)
@@ -229,8 +246,11 @@ void UIWidget::setTTFFont(const std::string& file, const int size, const int str
     m_ttfName = baseName(file);
     m_ttfSize = size;
     m_font = g_fonts.getFont(key);
+    measureHtmlText();
     updateText();
     onFontChange(file);
+    scheduleHtmlUpdate(PropHtmlLayoutScheduled);
+    refreshHtmlAutoSize(true);
 }
 
 std::string UIWidget::getFontName() const
@@ -541,13 +561,23 @@ void UIWidget::drawText(const Rect& screenCoords)
             }
             updateTextLineCache();
         }
-        m_font->fillTextCoords(*m_textCoords, m_drawText, m_textSize, m_textAlign, rect, m_glyphsPositions);
+        if (m_wrappedColorRanges.empty())
+            m_font->fillTextCoords(*m_textCoords, m_drawText, m_textSize, m_textAlign, rect, m_glyphsPositions);
+        else
+            m_font->fillTextColorCoords(
+                m_colorCoords, m_drawText, m_wrappedColorRanges, m_textSize, m_textAlign, rect, m_glyphsPositions);
     }
 
     g_drawPool.setDrawOrder(m_drawOrders[DrawText]);
     if (scaled)
         g_drawPool.setScaleFactor(m_fontScale);
-    g_drawPool.addTexturedCoordsBuffer(region ? region->layerTexture : m_font->getTexture(), m_textCoords, m_color);
+    const TexturePtr& texture = region ? region->layerTexture : m_font->getTexture();
+    if (m_wrappedColorRanges.empty()) {
+        g_drawPool.addTexturedCoordsBuffer(texture, m_textCoords, m_color);
+    } else {
+        for (const auto& [color, coords] : m_colorCoords)
+            g_drawPool.addTexturedCoordsBuffer(texture, coords, color);
+    }
     if (scaled)
         g_drawPool.setScaleFactor(1.0f);
     g_drawPool.setDrawOrder(0);

@@ -49,6 +49,8 @@ void UIWidget::renumberChildren(const size_t from, const size_t to)
 void UIWidget::attachChild(const UIWidgetPtr& child)
 {
     child->m_parent = static_self_cast();
+    // The newcomer waits for no placement yet.
+    m_childrenAlignmentQueued = false;
     registerChildId(child);
     if (m_layout)
         m_layout->addWidget(child);
@@ -125,8 +127,10 @@ void UIWidget::removeChild(const UIWidgetPtr& child)
     updateChildrenIndexStates();
     if (wasFocused && m_autoFocusPolicy != Fw::AutoFocusNone && !m_focusedChild)
         focusPreviousChild(Fw::ActiveFocusReason, true);
-    if (m_htmlNode && removed->m_htmlNode && s_htmlHooks)
+    if (m_htmlNode && removed->m_htmlNode && s_htmlHooks) {
         s_htmlHooks->removeHtmlChild(m_htmlNode, removed->m_htmlNode);
+        refreshHtmlAutoSize(true);
+    }
     g_ui.onWidgetDisappear(removed);
 }
 
@@ -242,6 +246,7 @@ void UIWidget::reorderChildren(const UIWidgetVector& widgets)
             if (widget->m_htmlNode)
                 s_htmlHooks->moveHtmlChild(m_htmlNode, widget->m_htmlNode, SIZE_MAX);
         }
+        refreshHtmlAutoSize(false);
     }
     updateChildrenIndexStates();
     updateLayout();
@@ -590,7 +595,9 @@ UIWidgetVector UIWidget::recursiveGetChildrenByPos(const Point& point) const
 UIWidgetVector UIWidget::recursiveGetChildrenByMarginPos(const Point& point) const
 {
     UIWidgetVector result;
-    if (isClipping() && !containsPaddingPoint(point))
+    // An HTML box that scrolls or clips hides what lies outside it.
+    const bool clips = isClipping() || (isOnHtml() && (m_overflow == OverflowScroll || m_overflow == OverflowClip));
+    if (clips && !containsPaddingPoint(point))
         return result;
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
         const UIWidgetPtr& child = *it;

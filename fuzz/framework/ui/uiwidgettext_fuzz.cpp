@@ -1,8 +1,8 @@
 // Feeds a text to a label as a server message would reach one: the first bytes choose the wrap,
-// the listener, the overflow length, the width and the alignment; the rest is the text, with or
-// without text-event tags. The label lays it out and draws it into the interface pool. Pieces come
-// in order, each on one line and, in an unwrapped text, the very bytes drawn at its place; every
-// clickable rect starts on a glyph drawn.
+// the listener, the overflow length, the width, the alignment and plain or coloured text; the rest
+// is the text, with or without text-event tags and colour groups. The label lays it out and draws
+// it into the interface pool. Pieces come in order, each on one line and, in an unwrapped text,
+// the very bytes drawn at its place; every clickable rect starts on a glyph drawn.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -42,11 +42,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, const size_t size)
         label->setEventListener(UIWidget::EventTextClick);
     label->setTextWrap((flags & 0x80) != 0);
     label->setTextOverflowLength(overflow % 4 == 0 ? 0 : overflow);
-    label->setText(text);
+    // Bit 0x40 of the overflow byte reads the text as coloured groups.
+    const bool colored = (overflow & 0x40) != 0;
+    if (colored)
+        label->setColoredText(text);
+    else
+        label->setText(text);
+    int lastRange = -1;
+    for (const auto& [start, color] : label->getColorRanges()) {
+        fuzz::check(start >= lastRange && static_cast<size_t>(start) <= label->getText().size());
+        lastRange = start;
+    }
 
     const std::string& drawn = label->getDrawText();
     const auto& pieces = label->getTextEventPieces();
-    if (!(flags & 0x40))
+    if (!(flags & 0x40) && !colored)
         fuzz::check(pieces.empty());
     int lastEnd = 0;
     for (const UIWidget::TextEventPiece& piece : pieces) {

@@ -265,7 +265,8 @@ TEST_F(HtmlManagerTest, PresentationalAttributesBecomeStyles)
     }
     EXPECT_EQ(table->getBorderWidth(UIWidget::SideTop), 2);
     const UIWidgetPtr fixed = byId(g_ui.getRootWidget(), "fixed");
-    EXPECT_EQ(fixed->getWidth(), 40);
+    // A pixel width of an HTML widget holds its padding.
+    EXPECT_EQ(fixed->getWidth(), 46);
     EXPECT_EQ(fixed->getBackgroundColor(), Color("#00ff00"));
     EXPECT_EQ(fixed->getPaddingLeft(), 3);
 }

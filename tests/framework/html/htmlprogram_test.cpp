@@ -12,6 +12,8 @@
 
 #include <framework/graphics/image.h>
 
+#include <tools/fixturemaker/fontwriter.h>
+
 #include "programrun.h"
 
 namespace fs = std::filesystem;
@@ -197,6 +199,79 @@ TEST(HtmlProgram, PageOfTwoThousandElementsDrawsItsBoxesAndAnswersHover)
         EXPECT_TRUE(run.waitFor("MARK hover false " + ruleColor(target.index % Rules) + "ff")) << run.output();
         XCloseDisplay(peer);
 
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.wait(), 0) << run.output();
+    }
+    std::error_code error;
+    fs::remove_all(root, error);
+}
+
+// Two texts that give each other a text of another length whenever their size changes never stop
+// re-queuing each other for the HTML pass; the frames go on all the same.
+const char* const OscillatingScript = R"(
+g_window.setTitle('html oscillation test')
+g_resources.setupUserWriteDir(g_app.getCompactName())
+local page = g_html.getRootWidget(g_html.load('page', 'pair.html', nil))
+local a = page:getChildByIndex(1):getFirstChild()
+local b = page:getChildByIndex(2):getFirstChild()
+g_fonts.importFont('/fonts/pair')
+a:setFont('pair')
+b:setFont('pair')
+FLIPS = 0
+local function flip(other) FLIPS = FLIPS + 1 other:setText(#other:getText() == 1 and 'xx' or 'x') end
+function a:onGeometryChange() flip(b) end
+function b:onGeometryChange() flip(a) end
+a:setText('xyz')
+local shots = 0
+local function shoot()
+  shots = shots + 1
+  local name = 'pair' .. shots .. '.png'
+  g_app.doScreenshot(name)
+  local function whenSaved()
+    if not g_resources.fileExists('/' .. name) then
+      g_dispatcher.scheduleEvent(whenSaved, 10)
+      return
+    end
+    g_logger.info('MARK saved ' .. shots .. ' flips ' .. FLIPS .. ' ')
+    if shots < 3 then shoot() end
+  end
+  whenSaved()
+end
+function g_app.onRun() shoot() end
+)";
+
+TEST(HtmlProgram, WidgetsRequeuingEachOtherLeaveTheFramesGoingOn)
+{
+    char pattern[] = "/tmp/quarvel-html-pair-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    fs::create_directories(root / "work" / "modules" / "page");
+    fs::create_directories(root / "home");
+    std::ofstream(root / "work" / "init.lua") << OscillatingScript;
+    fs::create_directories(root / "work" / "fonts");
+    const fixtures::GlyphSheet sheet = fixtures::standardGlyphSheet();
+    const std::vector<uint8_t> png = fixtures::glyphSheetPng(sheet);
+    std::ofstream(root / "work" / "fonts" / "sheet.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    std::ofstream(root / "work" / "fonts" / "pair.qvfont") << fixtures::fontMarkup("pair", "sheet.png", sheet);
+    std::ofstream(root / "work" / "modules" / "page" / "pair.html")
+        << "<html><div style='white-space: nowrap'><i>x</i><b>y</b></div></html>\n";
+    const fs::path userDir = root / "user";
+    {
+        PrivateDisplay display;
+        if (display.missing())
+            GTEST_SKIP() << "needs Xvfb to give the program a display";
+        ASSERT_FALSE(display.name().empty()) << display.failure();
+        ProgramRun run(root / "work", { "--user-dir=" + userDir.string() }, root / "home", display.name());
+        ASSERT_TRUE(run.waitFor("MARK saved 3 ")) << run.output();
+        // The pair kept flipping between the frames.
+        const auto flipsAt = [&run](const int shot) {
+            const std::string mark = "MARK saved " + std::to_string(shot) + " flips ";
+            const size_t at = run.output().find(mark);
+            return at == std::string::npos ? -1 : std::stoi(run.output().substr(at + mark.size()));
+        };
+        EXPECT_GT(flipsAt(1), 0) << run.output();
+        EXPECT_GT(flipsAt(3), flipsAt(1)) << run.output();
         run.signal(SIGTERM);
         EXPECT_EQ(run.wait(), 0) << run.output();
     }

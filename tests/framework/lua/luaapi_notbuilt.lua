@@ -3,15 +3,8 @@
 -- name is bound; the completeness test fails on an entry that is bound after all.
 return {
 -- The widget setters and getters whose CSS values the HTML layout owns.
- "UIWidget.setOverflow",
- "UIWidget.getOverflow",
- "UIWidget.setWidth",
- "UIWidget.setHeight",
  "UIWidget.setTop",
  "UIWidget.setBottom",
  "UIWidget.setRight",
  "UIWidget.setLeft",
- "UIWidget.setColoredText",
- "UIWidget.setStroke",
--- The text edit widget.
 }

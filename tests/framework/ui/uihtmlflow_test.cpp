@@ -21,10 +21,14 @@ public:
     void removeHtmlChild(const HtmlNodePtr&, const HtmlNodePtr&) override { }
     void moveHtmlChild(const HtmlNodePtr&, const HtmlNodePtr&, size_t) override { }
     void clearHtmlChildren(const HtmlNodePtr&) override { }
-    std::string getHtmlStyle(const HtmlNodePtr& node, const std::string& property) override
+    std::string htmlStyle(const HtmlNodePtr& node, std::string_view property) override
     {
         return node->getStyle(property);
     }
+    void setHtmlStyle(const HtmlNodePtr&, std::string_view, const std::string&) override { }
+    HtmlTextContext htmlTextContext(const HtmlNodePtr&) override { return {}; }
+    void assignHtmlId(const UIWidgetPtr&) override { }
+    void inheritHtmlText(const UIWidgetPtr&) override { }
 };
 
 class HtmlFlowTest : public UITest
@@ -163,12 +167,12 @@ TEST_F(HtmlFlowTest, AbsoluteBoxesSitAtThePaddingOrTheirOffsets)
     plain->setPositionType(UIWidget::PositionAbsolute);
     auto offset = box(parent, "offset", Rect(0, 0, 20, 20), UIWidget::DisplayBlock);
     offset->setPositionType(UIWidget::PositionAbsolute);
-    offset->setCssOffset(UIWidget::SideLeft, true, 5);
-    offset->setCssOffset(UIWidget::SideTop, true, 7);
+    offset->setCssOffset("left", "5px");
+    offset->setCssOffset("top", "7px");
     auto corner = box(parent, "corner", Rect(0, 0, 20, 20), UIWidget::DisplayBlock);
     corner->setPositionType(UIWidget::PositionAbsolute);
-    corner->setCssOffset(UIWidget::SideRight, true, 0);
-    corner->setCssOffset(UIWidget::SideBottom, true, 0);
+    corner->setCssOffset("right", "0");
+    corner->setCssOffset("bottom", "0");
     EXPECT_EQ(layOut(parent), (std::vector<Rect> { Rect(10, 10, 20, 20), Rect(5, 7, 20, 20), Rect(180, 80, 20, 20) }));
 }
 
