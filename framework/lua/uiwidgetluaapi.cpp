@@ -223,6 +223,10 @@ void registerWidgetClass()
     g_lua.bindClassMemberFunction<W>("setPaddingLeft", &W::setPaddingLeft);
     g_lua.bindClassMemberFunction<W>("setOpacity", &W::setOpacity);
     g_lua.bindClassMemberFunction<W>("setRotation", &W::setRotation);
+    g_lua.bindClassMemberFunction<W>("setTop", &W::setTop);
+    g_lua.bindClassMemberFunction<W>("setBottom", &W::setBottom);
+    g_lua.bindClassMemberFunction<W>("setRight", &W::setRight);
+    g_lua.bindClassMemberFunction<W>("setLeft", &W::setLeft);
     g_lua.bindClassMemberFunction<W>("setPlacement", &W::setPlacement);
     g_lua.bindClassMemberFunction<W>("getX", &W::getX);
     g_lua.bindClassMemberFunction<W>("getY", &W::getY);

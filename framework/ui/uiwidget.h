@@ -679,6 +679,13 @@ public:
     void applyDimension(bool horizontal, HtmlLength::Unit unit, int value);
     // side is "top", "right", "bottom" or "left"; other names are ignored.
     void setCssOffset(std::string_view side, const std::string& text);
+    // Lua setTop, setRight, setBottom, setLeft: the offset in pixels, then the box and its placement
+    // queued and the layout updated.
+    void setCssOffsetPixels(Side side, int pixels);
+    void setTop(const int pixels) { setCssOffsetPixels(SideTop, pixels); }
+    void setRight(const int pixels) { setCssOffsetPixels(SideRight, pixels); }
+    void setBottom(const int pixels) { setCssOffsetPixels(SideBottom, pixels); }
+    void setLeft(const int pixels) { setCssOffsetPixels(SideLeft, pixels); }
     // The line-height key: stores the record and returns its value.
     int parseCssLength(const std::string& text);
     const HtmlLength& getCssWidth() const { return m_cssWidth; }

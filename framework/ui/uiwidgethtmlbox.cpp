@@ -143,6 +143,17 @@ void UIWidget::setCssOffset(const std::string_view side, const std::string& text
     ++s_htmlFlowStamp;
 }
 
+void UIWidget::setCssOffsetPixels(const Side side, const int pixels)
+{
+    HtmlLength& record = m_cssOffsets[side & 3];
+    record.unit = HtmlLength::Px;
+    record.value = pixels;
+    ++s_htmlFlowStamp;
+    scheduleHtmlUpdate(PropHtmlLayoutScheduled);
+    scheduleHtmlUpdate(PropHtmlAlignmentScheduled);
+    updateLayout();
+}
+
 void UIWidget::setDisplay(const DisplayType display)
 {
     if (display == m_display)

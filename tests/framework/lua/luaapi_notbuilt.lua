@@ -2,9 +2,4 @@
 -- for a function, the bare class name for the registration of a class. Remove an entry when its
 -- name is bound; the completeness test fails on an entry that is bound after all.
 return {
--- The widget setters and getters whose CSS values the HTML layout owns.
- "UIWidget.setTop",
- "UIWidget.setBottom",
- "UIWidget.setRight",
- "UIWidget.setLeft",
 }

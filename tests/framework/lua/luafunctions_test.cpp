@@ -35,11 +35,10 @@ TEST_F(LuaFunctions, RegistrationHoldsEveryExpectedNameAndNothingElse)
     EXPECT_EQ(result.missing, "");
     EXPECT_EQ(result.surplus, "");
     EXPECT_EQ(result.stale, "");
-    // The four offset setters of the HTML layout are not built yet. Checked: every other service, then
-    // UIWidget's 347 built names, the six layout classes, UIQrCode and UIParticles, the 24 flex names
-    // and the text edit class's 47.
-    EXPECT_EQ(result.notBuilt, 4);
-    EXPECT_EQ(result.checked, 442 + 347 + 16 + 2 + 3 + 2 + 13 + 4 + 5 + 4 + 24 + 47);
+    // Checked: every other service, then UIWidget's 351 names, the six layout classes, UIQrCode and
+    // UIParticles, the 24 flex names and the text edit class's 47.
+    EXPECT_EQ(result.notBuilt, 0);
+    EXPECT_EQ(result.checked, 442 + 351 + 16 + 2 + 3 + 2 + 13 + 4 + 5 + 4 + 24 + 47);
 }
 
 TEST_F(LuaFunctions, ApplicationTableHoldsBothRunsAndKeepsLimits)

@@ -87,6 +87,14 @@ TEST_F(WidgetLuaApiTest, AccessorsStoreClampAndAnswer)
     EXPECT_EQ(last->getDrawOrder(UIWidget::DrawImage), 3);
     EXPECT_EQ(last->getDrawOrder(UIWidget::DrawIcon), 4);
     EXPECT_EQ(last->getDrawOrder(UIWidget::DrawBorder), 4);
+
+    // The offset setters store pixel offsets; a side nobody set stays auto.
+    run("fresh() w:setTop(12) w:setLeft(-3)");
+    const UIWidgetPtr offset = g_ui.getRootWidget()->getLastChild();
+    EXPECT_TRUE(offset->isCssOffsetSet(UIWidget::SideTop));
+    EXPECT_EQ(offset->getCssOffsetPixels(UIWidget::SideTop), 12);
+    EXPECT_EQ(offset->getCssOffsetPixels(UIWidget::SideLeft), -3);
+    EXPECT_FALSE(offset->isCssOffsetSet(UIWidget::SideBottom));
 }
 
 // Which kind each layout says it is, through the base entry and, for the grid, its own.
