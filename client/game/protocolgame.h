@@ -316,6 +316,8 @@ public:
     void parsePlayerGoods(const InputMessagePtr& message);
     void parseCloseNpcTrade(const InputMessagePtr& message);
     void parseCloseTrade(const InputMessagePtr& message);
+    void parseOwnTrade(const InputMessagePtr& message);
+    void parseCounterTrade(const InputMessagePtr& message);
     void parseUnjustifiedStats(const InputMessagePtr& message);
     void parseMarketEnter(const InputMessagePtr& message);
     void parseMarketEnterOld(const InputMessagePtr& message);
@@ -326,6 +328,8 @@ public:
     void parseQuickLootContainers(const InputMessagePtr& message);
     void parseImpactTracker(const InputMessagePtr& message);
     void parseQuestTracker(const InputMessagePtr& message);
+    void parseLootStats(const InputMessagePtr& message);
+    void parseKillTracker(const InputMessagePtr& message);
     void skipOpcodeBB(const InputMessagePtr& message);
     void skipOpcodeC6(const InputMessagePtr& message);
     void skipOpcodeC7(const InputMessagePtr& message);
@@ -439,6 +443,7 @@ private:
     // The player the player messages set: the session's, or for a protocol without one (a replay being
     // checked, a test) a player nobody shows, so that every field is still read the same way.
     LocalPlayer& player();
+    std::pair<std::string, std::vector<ItemPtr>> readTradeOffer(const InputMessagePtr& message);
 
     OutputMessagePtr m_outputMessage;
     bool m_extendedOpcodesEnabled { false };

@@ -4,6 +4,8 @@
 #include <tuple>
 
 #include <client/core/gamefeatures.h>
+#include <client/objects/item.h>
+#include <client/things/thingluavaluecasts.h>
 
 #include <framework/luaengine/luainterface.h>
 #include <framework/net/inputmessage.h>
@@ -175,6 +177,25 @@ void ProtocolGame::parseQuestTracker(const InputMessagePtr& message)
         }
         g_lua.callGlobalField("g_game", "onQuestTracker", value, list);
     }
+}
+
+void ProtocolGame::parseLootStats(const InputMessagePtr& message)
+{
+    const ItemPtr item = getItem(message);
+    const std::string name = message->getString();
+    g_lua.callGlobalField("g_game", "onLootStats", item, name);
+}
+
+void ProtocolGame::parseKillTracker(const InputMessagePtr& message)
+{
+    const std::string name = message->getString();
+    const Outfit outfit = getOutfit(message, false);
+    const uint8_t count = message->getU8();
+    std::vector<ItemPtr> items;
+    reserveFor(items, count, *message, 2);
+    for (uint8_t i = 0; i < count; ++i)
+        items.push_back(getItem(message));
+    g_lua.callGlobalField("g_game", "onKillTracker", name, outfit, items);
 }
 
 void ProtocolGame::skipOpcodeBB(const InputMessagePtr& message)

@@ -157,6 +157,30 @@ void ProtocolGame::parseCloseNpcTrade(const InputMessagePtr&)
     g_game.processCloseNpcTrade();
 }
 
+// The items a player offers in a trade: the name and the items as the item reader reads them.
+std::pair<std::string, std::vector<ItemPtr>> ProtocolGame::readTradeOffer(const InputMessagePtr& message)
+{
+    std::string name = g_game.formatCreatureName(message->getString());
+    const uint8_t count = message->getU8();
+    std::vector<ItemPtr> items;
+    reserveFor(items, count, *message, 2);
+    for (uint8_t i = 0; i < count; ++i)
+        items.push_back(getItem(message));
+    return { std::move(name), std::move(items) };
+}
+
+void ProtocolGame::parseOwnTrade(const InputMessagePtr& message)
+{
+    const auto [name, items] = readTradeOffer(message);
+    g_game.processOwnTrade(name, items);
+}
+
+void ProtocolGame::parseCounterTrade(const InputMessagePtr& message)
+{
+    const auto [name, items] = readTradeOffer(message);
+    g_game.processCounterTrade(name, items);
+}
+
 void ProtocolGame::parseCloseTrade(const InputMessagePtr&)
 {
     g_game.processCloseTrade();

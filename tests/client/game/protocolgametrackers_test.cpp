@@ -38,6 +38,7 @@ protected:
 TEST_F(TrackerMessages, CatalogueBodiesAreConsumedExactlyAtEveryProfile)
 {
     const std::vector<std::string> parsers { "parseQuickLootContainers", "parseImpactTracker", "parseQuestTracker",
+        "parseLootStats", "parseKillTracker",
         "skipOpcodeBB", "skipOpcodeC6", "skipOpcodeC7", "parseOpenRewardWall", "parseDailyReward",
         "parseRewardHistory", "parseQuestLog", "parseQuestLine", "parseRuleViolationChannel", "parseRuleViolationRemove",
         "parseRuleViolationCancel", "parseRuleViolationLock", "parseCloseChannel", "parsePvpSituations",

@@ -28,7 +28,8 @@ class TradeMessages : public GameEventTest
 protected:
     TradeMessages()
         : GameEventTest({ "onOpenNpcTrade", "onPlayerGoods", "onCloseNpcTrade", "onCloseTrade",
-              "onUnjustifiedPointsChange", "onMarketEnter", "onMarketDetail", "onMarketBrowse" })
+              "onUnjustifiedPointsChange", "onMarketEnter", "onMarketDetail", "onMarketBrowse", "onOwnTrade",
+              "onCounterTrade" })
     { }
 
     void TearDown() override
@@ -53,7 +54,7 @@ protected:
 TEST_F(TradeMessages, CatalogueBodiesAreConsumedExactlyAtEveryProfile)
 {
     const std::vector<std::string> parsers { "parseOpenNpcTrade", "parsePlayerGoods", "parseCloseNpcTrade",
-        "parseCloseTrade", "parseUnjustifiedStats", "parseMarketEnter", "parseMarketEnterOld", "parseMarketDetail",
+        "parseCloseTrade", "parseOwnTrade", "parseCounterTrade", "parseUnjustifiedStats", "parseMarketEnter", "parseMarketEnterOld", "parseMarketDetail",
         "parseMarketBrowse" };
     for (const Profile& profile : Profile::named()) {
         SCOPED_TRACE(profile.name);
