@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <tools/fixturemaker/imagewriter.h>
@@ -189,6 +190,13 @@ TEST_F(SampleProgramTest, ShowsPlaysAndFollowsTheWindow)
     ASSERT_TRUE(run.waitFor("showcase: the button was clicked")) << run.output();
     // The wave writer renders as the sound plays: the click is in the file a moment later.
     EXPECT_TRUE(Peer::waitUntil([&] { return loudestIn(wave) > 0.05f; }, Settle)) << "the click was not heard";
+
+    // A click into the note focuses it, and what is typed there reaches the module's script.
+    peer.moveTo(window, 40, 80);
+    peer.click();
+    peer.key(XK_h);
+    peer.key(XK_i);
+    EXPECT_TRUE(run.waitFor("showcase: typed hi")) << run.output();
 
     // A larger window, moved to the screen's corner so that all of it can be read: the anchored
     // widgets go with its edges.

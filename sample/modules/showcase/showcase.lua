@@ -23,6 +23,12 @@ function Showcase.init()
     return true
   end
 
+  -- What is typed into the note is told, so a script can follow the player's text.
+  local note = window:getChildById('note')
+  function note:onTextChange(text)
+    g_logger.info('showcase: typed ' .. text)
+  end
+
   local sparks = UIParticles.create()
   sparks:setId('sparks')
   window:getChildById('sparkBox'):addChild(sparks)
