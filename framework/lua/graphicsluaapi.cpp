@@ -75,14 +75,17 @@ void registerShaderPrograms()
     g_lua.bindClassMethod<PainterShaderProgram>("addMultiTexture", &PainterShaderProgram::addMultiTexture);
 }
 
-void registerParticles()
+void registerParticleManager()
 {
     ParticleManager* const particles = &g_particles;
     g_lua.registerSingletonTable("g_particles");
     g_lua.bindSingletonMethod("g_particles", "importParticle", &ParticleManager::importParticle, particles);
     g_lua.bindSingletonMethod("g_particles", "getEffectsTypes", &ParticleManager::getEffectsTypes, particles);
     g_lua.bindSingletonMethod("g_particles", "terminate", &ParticleManager::terminate, particles);
+}
 
+void registerParticleEffectType()
+{
     using T = ParticleEffectType;
     g_lua.registerClass<T>();
     g_lua.bindClassStaticFunction<T>("create", [] { return std::make_shared<ParticleEffectType>(); });

@@ -40,15 +40,21 @@ void registerTextures();
 void registerFonts();
 void registerShaders();
 void registerShaderPrograms();
-void registerParticles();
+// g_particles, and later the class ParticleEffectType.
+void registerParticleManager();
+void registerParticleEffectType();
 
 // html: g_html.
 void registerHtml();
 
-// ui: g_ui, UIWidget, the layout classes, UITextEdit, UIQrCode and UIParticles.
+// ui: g_ui; UIWidget, the layout classes, UITextEdit and UIQrCode; later UIParticles.
+void registerUiManager();
+void registerWidgetClasses();
+void registerParticlesWidget();
+// All three at once, for programs that need the interface's names and no other service.
 void registerUserInterface();
 void registerWidgetClass();
-// ui: UITextEdit, called by registerUserInterface after the layouts.
+// ui: UITextEdit, called by registerWidgetClasses after the layouts.
 void registerTextEdit();
 
 // net: g_proxy, Server, Connection, Protocol, InputMessage and OutputMessage.

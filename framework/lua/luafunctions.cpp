@@ -32,12 +32,15 @@ void Application::registerLuaFunctions()
     registerMouse();
     registerGraphics();
     registerTextures();
-    registerFonts();
+    registerUiManager();
     registerHtml();
-    registerUserInterface();
+    registerFonts();
+    registerParticleManager();
     registerShaders();
+    registerWidgetClasses();
     registerShaderPrograms();
-    registerParticles();
+    registerParticleEffectType();
+    registerParticlesWidget();
     registerNetwork();
     registerSound();
 }

@@ -146,6 +146,22 @@ void registerQrCodeWidget()
     g_lua.bindClassMemberFunction<Q>("setCodeBorder", &Q::setCodeBorder);
 }
 
+} // namespace
+
+void registerUiManager()
+{
+    registerManager();
+}
+
+void registerWidgetClasses()
+{
+    registerWidgetClass();
+    registerWidgetFlex();
+    registerLayouts();
+    registerTextEdit();
+    registerQrCodeWidget();
+}
+
 void registerParticlesWidget()
 {
     using P = UIParticles;
@@ -156,15 +172,9 @@ void registerParticlesWidget()
     g_lua.bindClassMemberFunction<P>("clearEffects", &P::clearEffects);
 }
 
-} // namespace
-
 void registerUserInterface()
 {
-    registerManager();
-    registerWidgetClass();
-    registerWidgetFlex();
-    registerLayouts();
-    registerTextEdit();
-    registerQrCodeWidget();
+    registerUiManager();
+    registerWidgetClasses();
     registerParticlesWidget();
 }
