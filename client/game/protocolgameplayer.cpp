@@ -17,6 +17,7 @@
 #include <framework/net/inputmessage.h>
 
 #include "game.h"
+#include "itemtypes.h"
 #include "protocolgame.h"
 #include "recordfields.h"
 
@@ -85,20 +86,6 @@ uint32_t readInventoryAmount(InputMessage& message)
     const uint8_t d = message.getU8();
     const uint8_t e = message.getU8();
     return (uint32_t { c } << 16) | (uint32_t { d } << 8) | e;
-}
-
-// The item's thing type, or null for an id past the loaded types (without the lookup's error).
-const ThingType* itemType(const uint16_t itemId)
-{
-    if (itemId >= g_things.getThingTypes(ThingCategoryItem).size())
-        return nullptr;
-    return g_things.getThingType(itemId, ThingCategoryItem).get();
-}
-
-bool hasClassification(const uint16_t itemId)
-{
-    const ThingType* type = itemType(itemId);
-    return type && type->getClassification() != 0;
 }
 
 constexpr uint16_t MaxInventoryEntries = 10000;
@@ -419,7 +406,8 @@ void ProtocolGame::parseWeaponProficiency(const InputMessagePtr& message)
         perks.emplace_back(first, message->getU8());
     }
     uint16_t category = DefaultWeaponCategory;
-    if (const ThingType* type = itemId != 0 ? itemType(itemId) : nullptr; type && !type->getMarketData().name.empty())
+    const ThingType* type = itemId != 0 ? itemtypes::find(itemId) : nullptr;
+    if (type && !type->getMarketData().name.empty())
         category = type->getMarketData().category;
     g_lua.callGlobalField("g_game", "onWeaponProficiency", itemId, experience, perks, category);
 }
@@ -433,7 +421,7 @@ void ProtocolGame::parseItemsPrices(const InputMessagePtr& message)
             message->getU32();
             continue;
         }
-        if (Item::create(itemId)->getClassification() != 0)
+        if (itemtypes::isClassified(itemId))
             message->getU8();
         message->getU64();
     }
@@ -468,7 +456,7 @@ void ProtocolGame::parsePlayerInventory(const InputMessagePtr& message)
         const uint8_t tier = message->getU8();
         const uint32_t amount = protocolVersion() >= 1500 ? readInventoryAmount(*message) : message->getU16();
         // The tier tells entries apart only for items that have tiers.
-        uint32_t& sum = counts[{ itemId, hasClassification(itemId) ? tier : uint8_t { 0 } }];
+        uint32_t& sum = counts[{ itemId, itemtypes::isClassified(itemId) ? tier : uint8_t { 0 } }];
         sum = amount > UINT32_MAX - sum ? UINT32_MAX : sum + amount;
     }
     if (!m_localPlayer)

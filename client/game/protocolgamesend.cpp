@@ -12,6 +12,7 @@
 #include <framework/net/outputmessage.h>
 
 #include "messagemodetable.h"
+#include "itemtypes.h"
 #include "protocolgame.h"
 
 namespace {
@@ -221,13 +222,6 @@ size_t countedEntries(const size_t size, const size_t maximum, const std::string
         return size;
     g_logger.error("{}: {} entries do not fit, only the first {} are sent", what, size, maximum);
     return maximum;
-}
-
-// An item type with an upgrade classification carries a tier in the market messages.
-bool isClassified(const uint16_t itemId)
-{
-    const ThingTypeList& items = g_things.getThingTypes(ThingCategoryItem);
-    return itemId < items.size() && items[itemId] && items[itemId]->getClassification() != 0;
 }
 
 std::string hexDump(const std::string& bytes)
@@ -1270,7 +1264,7 @@ void ProtocolGame::sendMarketBrowse(const uint16_t browseType, const uint16_t it
         message.addU8(static_cast<uint8_t>(browseType));
         if (itemId != 0) {
             message.addU16(itemId);
-            if (browseType == 3 && isClassified(itemId))
+            if (browseType == 3 && itemtypes::isClassified(itemId))
                 message.addU8(tier);
         }
     }
@@ -1283,7 +1277,7 @@ void ProtocolGame::sendMarketCreateOffer(const uint8_t type, const uint16_t item
     OutputMessage& message = beginMessage(MarketCreateOfferOpcode);
     message.addU8(type);
     message.addU16(itemId);
-    if (isClassified(itemId))
+    if (itemtypes::isClassified(itemId))
         message.addU8(tier);
     message.addU16(amount);
     message.addU64(price);

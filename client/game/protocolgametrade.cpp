@@ -14,6 +14,7 @@
 #include <framework/net/inputmessage.h>
 
 #include "game.h"
+#include "itemtypes.h"
 #include "protocolgame.h"
 #include "recordfields.h"
 #include "traderecords.h"
@@ -32,15 +33,6 @@ uint16_t clientVersion()
     return g_gameFeatures.getClientVersion();
 }
 
-// Items with a classification carry a tier after their id.
-bool hasTier(const uint16_t itemId)
-{
-    if (itemId >= g_things.getThingTypes(ThingCategoryItem).size())
-        return false;
-    const ThingTypePtr& type = g_things.getThingType(itemId, ThingCategoryItem);
-    return type && type->getClassification() != 0;
-}
-
 // The browse types of the player's own offers and of the offer history: their offers name the item.
 constexpr uint16_t FirstSpecialBrowseType = 0xFFFD;
 
@@ -54,7 +46,7 @@ MarketOffer readMarketOffer(InputMessage& message, const uint8_t kind, const uin
     offer.itemId = browseType;
     if (special) {
         offer.itemId = message.getU16();
-        if (hasTier(offer.itemId))
+        if (itemtypes::isClassified(offer.itemId))
             offer.tier = message.getU8();
     }
     offer.amount = message.getU16();
@@ -207,7 +199,7 @@ void ProtocolGame::parseMarketEnter(const InputMessagePtr& message)
     reserveFor(items, count, *message, 4);
     for (uint16_t i = 0; i < count; ++i) {
         const uint16_t itemId = message->getU16();
-        const uint8_t tier = hasTier(itemId) ? message->getU8() : 0;
+        const uint8_t tier = itemtypes::isClassified(itemId) ? message->getU8() : 0;
         items.emplace_back(tier, itemId, message->getU16());
     }
     g_lua.callGlobalField("g_game", "onMarketEnter", items, activeOffers, -1, -1);
@@ -231,7 +223,7 @@ void ProtocolGame::parseMarketEnterOld(const InputMessagePtr& message)
 void ProtocolGame::parseMarketDetail(const InputMessagePtr& message)
 {
     const uint16_t itemId = message->getU16();
-    const uint8_t tier = clientVersion() >= 1281 && hasTier(itemId) ? message->getU8() : 0;
+    const uint8_t tier = clientVersion() >= 1281 && itemtypes::isClassified(itemId) ? message->getU8() : 0;
     std::map<int, std::string> descriptions;
     const int count = marketAttributeCount();
     for (int i = 1; i <= count; ++i) {
@@ -262,7 +254,7 @@ void ProtocolGame::parseMarketBrowse(const InputMessagePtr& message)
         browseType = message->getU8();
         if (browseType == 3) {
             browseType = message->getU16();
-            if (hasTier(browseType))
+            if (itemtypes::isClassified(browseType))
                 message->getU8();
         }
     }

@@ -19,37 +19,21 @@
 
 #include <tools/fixturemaker/datwriter.h>
 
+#include "../map/mapbenchtypes.h"
+
 namespace {
 
 constexpr int Width = 18;
 constexpr int Height = 14;
 constexpr int Floors = 8;
-constexpr uint16_t GroundId = 100;
-constexpr uint16_t CommonId = 101;
+using mapbench::CommonId;
+using mapbench::GroundId;
 
-// The same two types as the map's benchmark loads, so that either may run first.
+// The same two types as the map's benchmark loads, loaded again here so that either may run first.
 void loadTypes()
 {
-    g_gameConfig.setLastSupportedVersion(2000);
-    g_game.setClientVersion(1098);
+    mapbench::writeAndLoadTypes();
     g_game.setProtocolVersion(1098);
-    fixtures::DatSpec spec;
-    spec.format = fixtures::DatFormat::forVersion(1098);
-    spec.format.enhancedAnimations = false;
-    g_game.setFeature(Qrv::GameSpritesU32, spec.format.spritesU32);
-    g_game.setFeature(Qrv::GameIdleAnimations, spec.format.idleAnimations);
-    fixtures::FrameGroupSpec frames;
-    frames.sprites = { 1 };
-    fixtures::ThingSpec ground;
-    ground.attrs = { { 0, { 150 }, {} } };
-    ground.groups = { frames };
-    fixtures::ThingSpec common;
-    common.groups = { frames };
-    spec.categories[0] = { ground, common };
-    const auto bytes = fixtures::writeDat(spec).bytes;
-    FileStream stream("bench.dat", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    g_things.init();
-    g_things.loadDat(stream);
 }
 
 bool filled(const int index)

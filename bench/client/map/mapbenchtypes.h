@@ -19,29 +19,33 @@ namespace mapbench {
 constexpr uint16_t GroundId = 100;
 constexpr uint16_t CommonId = 101;
 
+// Writes the two types (a ground of speed 150 and a common item) and loads them; true when they loaded.
+inline bool writeAndLoadTypes()
+{
+    g_gameConfig.setLastSupportedVersion(2000);
+    g_game.setClientVersion(1098);
+    fixtures::DatSpec spec;
+    spec.format = fixtures::DatFormat::forVersion(1098);
+    spec.format.enhancedAnimations = false;
+    g_game.setFeature(Qrv::GameSpritesU32, spec.format.spritesU32);
+    g_game.setFeature(Qrv::GameIdleAnimations, spec.format.idleAnimations);
+    fixtures::FrameGroupSpec frames;
+    frames.sprites = { 1 };
+    fixtures::ThingSpec ground;
+    ground.attrs = { { 0, { 150 }, {} } };
+    ground.groups = { frames };
+    fixtures::ThingSpec common;
+    common.groups = { frames };
+    spec.categories[0] = { ground, common };
+    const auto bytes = fixtures::writeDat(spec).bytes;
+    FileStream stream("bench.dat", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    g_things.init();
+    return g_things.loadDat(stream);
+}
+
 inline void loadTypes()
 {
-    static const bool loaded = [] {
-        g_gameConfig.setLastSupportedVersion(2000);
-        g_game.setClientVersion(1098);
-        fixtures::DatSpec spec;
-        spec.format = fixtures::DatFormat::forVersion(1098);
-        spec.format.enhancedAnimations = false;
-        g_game.setFeature(Qrv::GameSpritesU32, spec.format.spritesU32);
-        g_game.setFeature(Qrv::GameIdleAnimations, spec.format.idleAnimations);
-        fixtures::FrameGroupSpec frames;
-        frames.sprites = { 1 };
-        fixtures::ThingSpec ground;
-        ground.attrs = { { 0, { 150 }, {} } };
-        ground.groups = { frames };
-        fixtures::ThingSpec common;
-        common.groups = { frames };
-        spec.categories[0] = { ground, common };
-        const auto bytes = fixtures::writeDat(spec).bytes;
-        FileStream stream("bench.dat", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        g_things.init();
-        return g_things.loadDat(stream);
-    }();
+    static const bool loaded = writeAndLoadTypes();
     benchmark::DoNotOptimize(loaded);
 }
 
