@@ -243,6 +243,14 @@ BitmapFontPtr TTFLoader::load(const std::string& file, const int size, int strok
             continue;
         const FT_GlyphSlot slot = face->glyph;
         glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6) + strokeWidth;
+        // Every glyph gets a cell as large as the largest one, so a single glyph drawn far outside
+        // its em square (a broken or hostile file) would blow the sheet up to hundreds of
+        // megabytes and take seconds to compose: such a glyph keeps its advance and shows nothing.
+        const long reach = 4L * size + 2L * strokeWidth + 8;
+        if ((slot->metrics.width >> 6) > reach || (slot->metrics.height >> 6) > reach) {
+            g_logger.warning("TTF font {}: glyph {} is far larger than the font size and is left blank", file, code);
+            continue;
+        }
         if (stroked) {
             FT_Glyph outline = nullptr;
             if (FT_Get_Glyph(slot, &outline) == 0) {

@@ -293,6 +293,37 @@ TEST_F(FontManagerTest, AMissingOrBrokenTrueTypeFileIsRefusedWithItsReasonAndNot
     EXPECT_EQ(g_fonts.loadTTFFont("DejaVuSans.ttf", 12, 0, Color::black), "DejaVuSans_12");
 }
 
+// A face whose em square is tiny next to its outlines (here DejaVu with 16 units to the em in
+// place of 2048) draws every glyph a hundred times too large; each such glyph is left blank with
+// a warning, so the glyph sheet stays the size of the font and not of the outlines.
+TEST_F(FontManagerTest, GlyphsFarLargerThanTheFontSizeAreLeftBlank)
+{
+    std::string ttf = readRealFile(DejaVuPath);
+    const auto u16At = [&ttf](const size_t at) {
+        return static_cast<size_t>(static_cast<uint8_t>(ttf[at]) << 8 | static_cast<uint8_t>(ttf[at + 1]));
+    };
+    const auto u32At = [&](const size_t at) { return u16At(at) << 16 | u16At(at + 2); };
+    size_t head = 0;
+    for (size_t table = 0; table < u16At(4); ++table) {
+        const size_t record = 12 + table * 16;
+        if (ttf.compare(record, 4, "head") == 0)
+            head = u32At(record + 8);
+    }
+    ASSERT_NE(head, 0u);
+    ttf[head + 18] = 0;
+    ttf[head + 19] = 16;
+    makeFile("data/fonts/huge.ttf", ttf);
+
+    ASSERT_EQ(g_fonts.loadTTFFont("/fonts/huge.ttf", 14, 0, Color::black), "huge_14");
+    const BitmapFontPtr font = g_fonts.getFont("huge_14");
+    EXPECT_TRUE(m_log.contains("TTF font /fonts/huge.ttf: glyph 65 is far larger than the font size and is left blank",
+        Fw::LogWarning))
+        << m_log.last();
+    EXPECT_EQ(font->getGlyphSize('A'), Size(0, 0));
+    // A cell of at most 4 x 14 + 8 pixels and its border.
+    EXPECT_LE(font->getTexture()->getWidth(), 16 * (4 * 14 + 8 + 2));
+}
+
 TEST_F(FontManagerTest, TheUploadedGlyphSheetHasInkInPrintableCellsAndNoneInTheFirstTwoRows)
 {
     ASSERT_TRUE(g_fonts.importFontWithSize("DejaVuSans.ttf", 14));
