@@ -182,8 +182,12 @@ int BitmapFont::lineWidth(const std::string_view line) const
 }
 
 void BitmapFont::calculateGlyphsPositions(const std::string_view text, const Fw::AlignmentFlag align,
-    std::vector<Point>& positions, Size* const textBoxSize) const
+    std::vector<Point>& positions, Size* const textBoxSize, TextLines* const textLines) const
 {
+    if (textLines) {
+        textLines->starts.assign(1, 0);
+        textLines->widths.assign(1, 0);
+    }
     if (text.empty()) {
         if (textBoxSize)
             *textBoxSize = Size(0, m_glyphHeight + m_yOffset);
@@ -195,8 +199,12 @@ void BitmapFont::calculateGlyphsPositions(const std::string_view text, const Fw:
     std::vector<int>& lineWidths = scratch().lineWidths;
     size_t lines = 0;
     int textWidth = 0;
-    const bool measure = textBoxSize || (align & (Fw::AlignRight | Fw::AlignHorizontalCenter)) != 0;
+    const bool measure = textBoxSize || textLines || (align & (Fw::AlignRight | Fw::AlignHorizontalCenter)) != 0;
     if (measure) {
+        if (textLines) {
+            textLines->starts.clear();
+            textLines->widths.clear();
+        }
         size_t start = 0;
         while (start <= text.size()) {
             const size_t end = std::min(text.find('\n', start), text.size());
@@ -205,10 +213,13 @@ void BitmapFont::calculateGlyphsPositions(const std::string_view text, const Fw:
             const int width = lineWidth(text.substr(start, end - start));
             lineWidths[lines++] = width;
             textWidth = std::max(textWidth, width);
+            if (textLines) {
+                textLines->starts.push_back(static_cast<int>(start));
+                textLines->widths.push_back(width);
+            }
             start = end + 1;
         }
     }
-
     const auto lineStart = [&](const size_t line) {
         if (!measure)
             return 0;
@@ -232,6 +243,18 @@ void BitmapFont::calculateGlyphsPositions(const std::string_view text, const Fw:
     }
     if (textBoxSize)
         *textBoxSize = Size(textWidth, pen.y + m_glyphHeight + m_yOffset);
+}
+
+int BitmapFont::layoutLine(const std::string_view line, Point pen, Point* const positions) const
+{
+    for (size_t i = 0; i < line.size(); ++i) {
+        const auto glyph = static_cast<uint8_t>(line[i]);
+        if (glyph >= 32) {
+            positions[i] = pen;
+            pen.x += m_glyphsAdvance[glyph] + m_glyphSpacing.width();
+        }
+    }
+    return lineWidth(line);
 }
 
 Size BitmapFont::calculateTextBoxSize(const std::string_view text) const

@@ -80,8 +80,17 @@ public:
 
     // The position of each drawable byte of the text, by byte index (positions grows to the text's
     // length), and the size of the text box when asked for.
-    void calculateGlyphsPositions(
-        std::string_view text, Fw::AlignmentFlag align, std::vector<Point>& positions, Size* textBoxSize) const;
+    // Where each line of a laid-out text starts (its byte index) and how wide it is.
+    struct TextLines
+    {
+        std::vector<int> starts;
+        std::vector<int> widths;
+    };
+    void calculateGlyphsPositions(std::string_view text, Fw::AlignmentFlag align, std::vector<Point>& positions,
+        Size* textBoxSize, TextLines* lines = nullptr) const;
+    // Lays out one line (no line feed inside) of left-aligned text from pen, as the text's layout
+    // places that line's glyphs, into positions[0 .. line size); gives the line's width.
+    int layoutLine(std::string_view line, Point pen, Point* positions) const;
     // The text box of the text laid out top-left.
     Size calculateTextBoxSize(std::string_view text) const;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <numeric>
 #include <sstream>
 
@@ -38,6 +39,39 @@ Point alignShift(const Size& box, const Size& total, const Fw::AlignmentFlag ali
     return shift;
 }
 
+// The length of the common start of two texts, and of their common end within what is left; a
+// block compare first, as texts differ in one place after an edit.
+size_t commonPrefix(const std::string_view a, const std::string_view b)
+{
+    constexpr size_t Block = 64;
+    const size_t limit = std::min(a.size(), b.size());
+    size_t at = 0;
+    while (at + Block <= limit && std::memcmp(a.data() + at, b.data() + at, Block) == 0)
+        at += Block;
+    while (at < limit && a[at] == b[at])
+        ++at;
+    return at;
+}
+
+size_t commonSuffix(const std::string_view a, const std::string_view b, const size_t limit)
+{
+    constexpr size_t Block = 64;
+    const char* const aEnd = a.data() + a.size();
+    const char* const bEnd = b.data() + b.size();
+    size_t length = 0;
+    while (length + Block <= limit && std::memcmp(aEnd - length - Block, bEnd - length - Block, Block) == 0)
+        length += Block;
+    while (length < limit && aEnd[-static_cast<ptrdiff_t>(length) - 1] == bEnd[-static_cast<ptrdiff_t>(length) - 1])
+        ++length;
+    return length;
+}
+
+// Floor division for a positive divisor.
+int floorDiv(const int value, const int divisor)
+{
+    return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
+}
+
 void replaceAll(std::string& text, const std::string_view from, const std::string_view to)
 {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -68,8 +102,20 @@ void UITextEdit::blinkCursor()
     repaint();
 }
 
+void UITextEdit::materializeIdentityMaps() const
+{
+    if (!m_identityMaps || m_identityMapsWritten)
+        return;
+    m_textToDisplay.resize(m_displayedText.size() + 1);
+    std::iota(m_textToDisplay.begin(), m_textToDisplay.end(), 0);
+    m_displayToText = m_textToDisplay;
+    m_identityMapsWritten = true;
+}
+
 int UITextEdit::displayIndexOf(const int textIndex) const
 {
+    if (m_identityMaps)
+        return std::clamp(textIndex, 0, static_cast<int>(m_displayedText.size()));
     const int last = static_cast<int>(m_textToDisplay.size()) - 1;
     return m_textToDisplay[std::clamp(textIndex, 0, last)];
 }
@@ -81,6 +127,8 @@ int UITextEdit::glyphCount() const
 
 int UITextEdit::textIndexOf(const int displayIndex) const
 {
+    if (m_identityMaps)
+        return std::clamp(displayIndex, 0, static_cast<int>(std::min(m_displayedText.size(), getText().size())));
     const int last = static_cast<int>(m_displayToText.size()) - 1;
     return std::clamp(m_displayToText[std::clamp(displayIndex, 0, last)], 0, static_cast<int>(getText().size()));
 }
@@ -296,27 +344,43 @@ void UITextEdit::refreshAfterTextChange(const bool keepSelection)
 
 void UITextEdit::updateDisplayedText()
 {
+    m_layoutStale = true;
     const std::string& text = getText();
     const std::string masked = isTextHidden() ? std::string(text.size(), '*') : std::string();
     const std::string& source = isTextHidden() ? masked : text;
-    if (hasProp(PropTextWrap) && getRect().isValid() && m_font) {
+    const bool wraps = hasProp(PropTextWrap) && getRect().isValid() && m_font;
+    if (wraps)
         m_displayedText = m_font->wrapText(source, wrapWidth(), textWrapOptions());
-    } else {
+    else
         m_displayedText = source;
+
+    if (!wraps || m_displayedText == source) {
+        // Unwrapped: every byte shows at its own index.
+        m_identityMaps = true;
+        m_identityMapsWritten = false;
+    } else {
+        mapWrappedText(source);
     }
 
-    // Source and displayed bytes are walked together: wrapping only puts breaks (and hyphens) in
-    // and turns the blank it breaks at into the line feed.
+    // The colour ranges follow their bytes to the displayed indices; a range landing where the
+    // one before it starts takes its place.
+    m_wrappedColorRanges.clear();
+    for (const auto& [position, color] : m_colorRanges) {
+        const int shownAt = displayIndexOf(position);
+        if (!m_wrappedColorRanges.empty() && m_wrappedColorRanges.back().first == shownAt)
+            m_wrappedColorRanges.back().second = color;
+        else
+            m_wrappedColorRanges.emplace_back(shownAt, color);
+    }
+}
+
+void UITextEdit::mapWrappedText(const std::string& source)
+{
     const std::string& shown = m_displayedText;
     const size_t n = source.size();
     const size_t m = shown.size();
-    if (n == m && source == shown) {
-        // Unwrapped: every byte shows at its own index.
-        m_textToDisplay.resize(n + 1);
-        std::iota(m_textToDisplay.begin(), m_textToDisplay.end(), 0);
-        m_displayToText = m_textToDisplay;
-        return;
-    }
+    m_identityMaps = false;
+    m_identityMapsWritten = true;
     m_textToDisplay.assign(n + 1, static_cast<int>(m));
     m_displayToText.assign(m + 1, static_cast<int>(n));
     size_t i = 0;
@@ -344,6 +408,144 @@ void UITextEdit::updateDisplayedText()
     m_displayToText[m] = static_cast<int>(n);
 }
 
+void UITextEdit::updateLayout()
+{
+    const bool sameSetup = m_font && m_layoutFont == m_font.get() && m_layoutAlign == m_textAlign;
+    if (!m_layoutStale && sameSetup && m_drawText.size() == m_displayedText.size())
+        return;
+    if (!sameSetup || !layoutEditedLine())
+        layoutWholeText();
+    m_layoutStale = false;
+    m_layoutFont = m_font.get();
+    m_layoutAlign = m_textAlign;
+}
+
+void UITextEdit::layoutWholeText()
+{
+    m_drawText = m_displayedText;
+    if (!m_font) {
+        m_lines.starts.assign(1, 0);
+        m_lines.widths.assign(1, 0);
+        for (size_t at = 0; at < m_drawText.size(); ++at) {
+            if (m_drawText[at] == '\n') {
+                m_lines.starts.push_back(static_cast<int>(at) + 1);
+                m_lines.widths.push_back(0);
+            }
+        }
+        m_layoutBox = m_textSize;
+        return;
+    }
+    m_font->calculateGlyphsPositions(m_drawText, m_textAlign, m_glyphsPositions, &m_layoutBox, &m_lines);
+    m_textSize = m_layoutBox;
+    m_glyphReachTop = 0;
+    m_glyphReachBottom = 0;
+    for (int glyph = 32; glyph < 256; ++glyph) {
+        const Size& size = m_font->getGlyphSize(static_cast<uint8_t>(glyph));
+        if (size.width() <= 0 || size.height() <= 0)
+            continue;
+        const int top = m_font->getGlyphOffset(static_cast<uint8_t>(glyph)).y;
+        m_glyphReachTop = std::min(m_glyphReachTop, top);
+        m_glyphReachBottom = std::max(m_glyphReachBottom, top + size.height());
+    }
+}
+
+bool UITextEdit::layoutEditedLine()
+{
+    // Right and centred lines move with the widest line, so any edit may move every glyph.
+    if (m_textAlign & (Fw::AlignRight | Fw::AlignHorizontalCenter))
+        return false;
+    const std::string_view before = m_drawText;
+    const std::string_view after = m_displayedText;
+    if (before.empty() || after.empty() || m_glyphsPositions.size() < before.size() || m_lines.starts.empty())
+        return false;
+    const size_t prefix = commonPrefix(before, after);
+    const size_t suffix = commonSuffix(before, after, std::min(before.size(), after.size()) - prefix);
+    const std::string_view removed = before.substr(prefix, before.size() - suffix - prefix);
+    const std::string_view inserted = after.substr(prefix, after.size() - suffix - prefix);
+    // A line break added or taken away moves every line below it.
+    if (removed.find('\n') != std::string_view::npos || inserted.find('\n') != std::string_view::npos)
+        return false;
+
+    std::vector<int>& starts = m_lines.starts;
+    const auto line = static_cast<size_t>(
+        std::upper_bound(starts.begin(), starts.end(), static_cast<int>(prefix)) - starts.begin() - 1);
+    const auto delta = static_cast<ptrdiff_t>(after.size()) - static_cast<ptrdiff_t>(before.size());
+    // The glyphs after the edit keep their positions at their new indices.
+    const auto tail = static_cast<ptrdiff_t>(before.size() - suffix);
+    if (delta > 0)
+        m_glyphsPositions.insert(m_glyphsPositions.begin() + tail, static_cast<size_t>(delta), Point());
+    else if (delta < 0)
+        m_glyphsPositions.erase(m_glyphsPositions.begin() + tail + delta, m_glyphsPositions.begin() + tail);
+    for (size_t below = line + 1; below < starts.size(); ++below)
+        starts[below] += static_cast<int>(delta);
+
+    const auto start = static_cast<size_t>(starts[line]);
+    const size_t end = std::min(after.find('\n', prefix), after.size());
+    const int lineTop = static_cast<int>(line) * (m_font->getGlyphHeight() + m_font->getGlyphSpacing().height());
+    const int width = m_font->layoutLine(after.substr(start, end - start), Point(0, lineTop), &m_glyphsPositions[start]);
+
+    const int oldWidth = std::exchange(m_lines.widths[line], width);
+    int textWidth = m_layoutBox.width();
+    if (width >= textWidth)
+        textWidth = width;
+    else if (oldWidth == textWidth)
+        textWidth = *std::max_element(m_lines.widths.begin(), m_lines.widths.end());
+    m_layoutBox.setWidth(textWidth);
+    m_textSize = m_layoutBox;
+    m_drawText = m_displayedText;
+    return true;
+}
+
+int UITextEdit::lineOfDisplayIndex(const int displayIndex) const
+{
+    if (layoutIsCurrent() && !m_lines.starts.empty()) {
+        const auto& starts = m_lines.starts;
+        return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), displayIndex) - starts.begin()) - 1;
+    }
+    const int end = std::clamp(displayIndex, 0, static_cast<int>(m_displayedText.size()));
+    return static_cast<int>(std::count(m_displayedText.begin(), m_displayedText.begin() + end, '\n'));
+}
+
+void UITextEdit::updateGlyphRects(const Rect& area, const Point& pen)
+{
+    const int displayed = static_cast<int>(m_displayedText.size());
+    // Every rect outside the range computed last is invalid already: only that range is cleared.
+    m_glyphDest.resize(m_displayedText.size());
+    m_glyphSrc.resize(m_displayedText.size());
+    for (int at = m_rectsBegin; at < std::min(m_rectsEnd, displayed); ++at) {
+        m_glyphDest[at] = Rect();
+        m_glyphSrc[at] = Rect();
+    }
+    m_rectsBegin = m_rectsEnd = 0;
+    if (!m_font || !layoutIsCurrent())
+        return;
+
+    // The lines that may show a glyph inside the area, from the font's reach above and below a
+    // line's top.
+    const auto& starts = m_lines.starts;
+    const int lines = static_cast<int>(starts.size());
+    const int step = m_font->getGlyphHeight() + m_font->getGlyphSpacing().height();
+    int first = 0;
+    int last = lines - 1;
+    if (step > 0) {
+        first = std::clamp(floorDiv(-pen.y - m_glyphReachBottom, step), 0, lines - 1);
+        last = std::clamp(floorDiv(area.height() - pen.y - m_glyphReachTop, step) + 1, 0, lines - 1);
+    }
+    if (first > last)
+        return;
+    m_rectsBegin = starts[first];
+    m_rectsEnd = last + 1 < lines ? starts[last + 1] : displayed;
+    for (int at = m_rectsBegin; at < m_rectsEnd; ++at) {
+        const auto glyph = static_cast<uint8_t>(m_displayedText[at]);
+        // A glyph that does not show keeps no rect, so nothing draws it outside the area.
+        if (glyph > 0x1F
+            && !m_font->clipGlyphQuad(glyph, m_glyphsPositions[at] + pen, area, m_glyphDest[at], m_glyphSrc[at])) {
+            m_glyphDest[at] = Rect();
+            m_glyphSrc[at] = Rect();
+        }
+    }
+}
+
 void UITextEdit::updateTextArea(const bool scrollToCursor, const bool silent)
 {
     const Rect& rect = getRect();
@@ -352,9 +554,10 @@ void UITextEdit::updateTextArea(const bool scrollToCursor, const bool silent)
     setFlag(FlagSelectionStale, true);
     m_glyphCoordsStale = true;
 
-    m_drawText = m_displayedText;
-    if (m_font)
-        m_font->calculateGlyphsPositions(m_displayedText, m_textAlign, m_glyphsPositions, &m_textSize);
+    const bool textListener = hasEventListener(EventTextClick) || hasEventListener(EventTextHover);
+    if (textListener && m_textEventPieces.empty())
+        parseTextEvents();
+    updateLayout();
     applyTextAutoResize();
 
     const Rect area(getRect().left() + getPaddingLeft(), getRect().top() + getPaddingTop(),
@@ -374,10 +577,7 @@ void UITextEdit::updateTextArea(const bool scrollToCursor, const bool silent)
     const int lineHeight = m_font ? m_font->getGlyphHeight() + m_font->getGlyphSpacing().height() : 0;
     const int displayed = static_cast<int>(m_displayedText.size());
     const int cursor = std::clamp(displayIndexOf(m_cursorPos), 0, displayed);
-    int lineIndex = 0;
-    for (int at = 0; at < cursor; ++at)
-        lineIndex += m_displayedText[at] == '\n';
-    Point cursorAt(0, lineIndex * lineHeight);
+    Point cursorAt(0, lineOfDisplayIndex(cursor) * lineHeight);
     if (m_font) {
         const auto glyphAt = [this, displayed](const int at) {
             return at >= 0 && at<displayed&& static_cast<uint8_t>(m_displayedText[at])> 0x1F;
@@ -420,15 +620,10 @@ void UITextEdit::updateTextArea(const bool scrollToCursor, const bool silent)
     m_textArea = area;
     m_textOrigin = area.topLeft() + shift - m_textVirtualOffset;
 
-    m_glyphDest.assign(m_displayedText.size(), Rect());
-    m_glyphSrc.assign(m_displayedText.size(), Rect());
-    if (m_font) {
-        const Point pen = shift - m_textVirtualOffset;
-        for (int at = 0; at < displayed; ++at) {
-            const auto glyph = static_cast<uint8_t>(m_displayedText[at]);
-            if (glyph > 0x1F)
-                m_font->clipGlyphQuad(glyph, m_glyphsPositions[at] + pen, area, m_glyphDest[at], m_glyphSrc[at]);
-        }
+    updateGlyphRects(area, shift - m_textVirtualOffset);
+    if (textListener) {
+        m_glyphRects = m_glyphDest;
+        updateTextLineCache();
     }
 
     if (!silent
@@ -451,13 +646,24 @@ std::vector<UITextEdit::Line> UITextEdit::measureLines() const
     const int displayed = static_cast<int>(m_displayedText.size());
     const int glyphs = glyphCount();
     const int lineHeight = m_font ? m_font->getGlyphHeight() + m_font->getGlyphSpacing().height() : 0;
+    const bool known = layoutIsCurrent();
+    if (known)
+        lines.reserve(m_lines.starts.size());
+    // Glyphs outside the computed range have no rects: their lines need no look.
+    const int rectsEnd = std::min(m_rectsEnd, glyphs);
     int start = 0;
     while (true) {
-        const size_t found = m_displayedText.find('\n', static_cast<size_t>(start));
-        const int end = found == std::string::npos ? displayed : static_cast<int>(found);
+        int end = displayed;
+        if (known) {
+            if (lines.size() + 1 < m_lines.starts.size())
+                end = m_lines.starts[lines.size() + 1] - 1;
+        } else if (const size_t found = m_displayedText.find('\n', static_cast<size_t>(start));
+                   found != std::string::npos) {
+            end = static_cast<int>(found);
+        }
         Line line { start, end, 0, 0, 0 };
         bool visible = false;
-        for (int at = start; at < std::min(end, glyphs); ++at) {
+        for (int at = std::max(start, m_rectsBegin); at < std::min(end, rectsEnd); ++at) {
             const Rect& glyph = m_glyphDest[at];
             if (!glyph.isValid())
                 continue;
@@ -479,7 +685,7 @@ std::vector<UITextEdit::Line> UITextEdit::measureLines() const
             line.left = m_textOrigin.x;
         }
         lines.push_back(line);
-        if (found == std::string::npos)
+        if (end >= displayed)
             break;
         start = end + 1;
     }
@@ -488,11 +694,12 @@ std::vector<UITextEdit::Line> UITextEdit::measureLines() const
 
 int UITextEdit::lineIndexOf(const std::vector<Line>& lines, const int displayIndex)
 {
-    for (size_t at = 0; at < lines.size(); ++at) {
-        if (displayIndex <= lines[at].end)
-            return static_cast<int>(at);
-    }
-    return static_cast<int>(lines.size()) - 1;
+    // Line ends grow from line to line: the first line ending at or after the index holds it.
+    const auto found = std::lower_bound(
+        lines.begin(), lines.end(), displayIndex, [](const Line& line, const int index) { return line.end < index; });
+    if (found == lines.end())
+        return static_cast<int>(lines.size()) - 1;
+    return static_cast<int>(found - lines.begin());
 }
 
 int UITextEdit::cursorX(const Line& line, const int displayIndex) const

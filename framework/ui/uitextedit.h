@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <framework/graphics/bitmapfont.h>
 #include <framework/graphics/declarations.h>
 #include <framework/util/color.h>
 #include <framework/util/point.h>
@@ -88,13 +89,22 @@ public:
     void setPlaceholderAlign(const Fw::AlignmentFlag align) { m_placeholderAlign = align; }
 
     const std::string& getDisplayedText() const { return m_displayedText; }
-    const std::vector<int>& getTextToDisplayMap() const { return m_textToDisplay; }
-    const std::vector<int>& getDisplayToTextMap() const { return m_displayToText; }
+    const std::vector<int>& getTextToDisplayMap() const
+    {
+        materializeIdentityMaps();
+        return m_textToDisplay;
+    }
+    const std::vector<int>& getDisplayToTextMap() const
+    {
+        materializeIdentityMaps();
+        return m_displayToText;
+    }
     const Point& getTextVirtualOffset() const { return m_textVirtualOffset; }
     const Size& getTextVirtualSize() const { return m_textVirtualSize; }
     const Size& getTextTotalSize() const { return m_textTotalSize; }
     const Rect& getTextArea() const { return m_textArea; }
-    // One screen rect per displayed byte; an invalid one is not visible.
+    // One screen rect per displayed byte; an invalid one is not visible. Only the bytes of the lines
+    // in view can have valid ones.
     const std::vector<Rect>& getGlyphDestRects() const { return m_glyphDest; }
     uint32_t getMaxLength() const { return m_maxLength; }
     const std::string& getValidCharacters() const { return m_validCharacters; }
@@ -143,9 +153,26 @@ private:
     // text area rebuilt.
     void refreshAfterTextChange(bool keepSelection);
     void updateDisplayedText();
+    // The index maps of a wrapped text, walking the source and displayed bytes together: wrapping
+    // only puts breaks (and hyphens) in and turns the blank it breaks at into the line feed.
+    void mapWrappedText(const std::string& source);
     // The width the text wraps to: the rect less the paddings and the text offset.
     int wrapWidth() const;
     void updateTextArea(bool scrollToCursor, bool silent = false);
+    // Lays the displayed text out when it, the font or the alignment changed since the last time:
+    // an edit inside one line of left-aligned text moves the other lines' glyph positions along
+    // and lays out that line alone, anything else lays out the whole text.
+    void updateLayout();
+    void layoutWholeText();
+    bool layoutEditedLine();
+    // The glyph rects of the lines in view, the others left invalid.
+    void updateGlyphRects(const Rect& area, const Point& pen);
+    // The displayed line holding a displayed index.
+    int lineOfDisplayIndex(int displayIndex) const;
+    bool layoutIsCurrent() const { return !m_layoutStale && m_drawText.size() == m_displayedText.size(); }
+    // An unwrapped, unmasked text maps every index to itself: the maps are only written out when
+    // someone asks for them.
+    void materializeIdentityMaps() const;
     void deleteSelection();
     // Puts the text in place of the current one through setText, so every edit fires onTextChange.
     void commitText(std::string text);
@@ -168,6 +195,9 @@ private:
     int cursorX(const Line& line, int displayIndex) const;
     void restartBlink();
     void rebuildSelectionCache();
+    // The glyph quads of the lines in view, one buffer for the widget colour and one for each colour
+    // of the colour ranges.
+    void rebuildGlyphCoords(const Point& atlasOffset);
 
     int m_cursorPos { 0 };
     int m_cursorPreferredX { -1 };
@@ -180,8 +210,24 @@ private:
     std::string m_validCharacters;
 
     std::string m_displayedText;
-    std::vector<int> m_textToDisplay { 0 };
-    std::vector<int> m_displayToText { 0 };
+    bool m_identityMaps { true };
+    mutable bool m_identityMapsWritten { true };
+    mutable std::vector<int> m_textToDisplay { 0 };
+    mutable std::vector<int> m_displayToText { 0 };
+
+    // The layout of m_drawText (the displayed text as last laid out): its lines, its text box, and
+    // what it was laid out with.
+    BitmapFont::TextLines m_lines;
+    Size m_layoutBox;
+    const BitmapFont* m_layoutFont { nullptr };
+    Fw::AlignmentFlag m_layoutAlign { Fw::AlignNone };
+    bool m_layoutStale { true };
+    // How far above and below its line's top any glyph of the layout's font reaches.
+    int m_glyphReachTop { 0 };
+    int m_glyphReachBottom { 0 };
+    // Displayed bytes [m_rectsBegin, m_rectsEnd) are the ones whose glyph rects were last computed.
+    int m_rectsBegin { 0 };
+    int m_rectsEnd { 0 };
 
     Rect m_textArea;
     Point m_textVirtualOffset;

@@ -1,6 +1,9 @@
 // The editor's drawing: its glyphs from the rects of the last text-area update, the placeholder,
 // the selection and the blinking cursor. Runs on the interface pool's builder while the logic
 // thread leaves the tree alone; only the vertex caches and the blink phase change here.
+#include <algorithm>
+#include <iterator>
+
 #include <framework/core/clock.h>
 #include <framework/graphics/bitmapfont.h>
 #include <framework/graphics/coordsbuffer.h>
@@ -24,9 +27,7 @@ void UITextEdit::rebuildSelectionCache()
     const AtlasRegion* region = m_font->getAtlasRegion();
     const Point atlasOffset = region ? Point(region->x, region->y) : Point();
 
-    int line = 0;
-    for (int at = 0; at < start; ++at)
-        line += m_displayedText[at] == '\n';
+    int line = lineOfDisplayIndex(start);
     for (int at = start; at < end; ++at) {
         const auto glyph = static_cast<uint8_t>(m_displayedText[at]);
         if (m_glyphDest[at].isValid())
@@ -55,6 +56,40 @@ void UITextEdit::rebuildSelectionCache()
     }
 }
 
+void UITextEdit::rebuildGlyphCoords(const Point& atlasOffset)
+{
+    m_glyphCoords->clear();
+    for (auto& [rangeColor, coords] : m_colorCoords)
+        coords->clear();
+    // Only the lines in view have glyph rects. A glyph takes the colour of the range it lies in,
+    // the widget's before the first range.
+    const auto& ranges = m_wrappedColorRanges;
+    const int end = std::min(m_rectsEnd, static_cast<int>(m_glyphDest.size()));
+    auto range = std::upper_bound(ranges.begin(), ranges.end(), m_rectsBegin,
+        [](const int at, const std::pair<int, Color>& entry) { return at < entry.first; });
+    CoordsBuffer* target = nullptr;
+    for (int at = m_rectsBegin; at < end; ++at) {
+        while (range != ranges.end() && range->first <= at) {
+            ++range;
+            target = nullptr;
+        }
+        if (!m_glyphDest[at].isValid())
+            continue;
+        if (!target) {
+            target = m_glyphCoords.get();
+            if (range != ranges.begin()) {
+                const Color& rangeColor = std::prev(range)->second;
+                auto found = std::find_if(m_colorCoords.begin(), m_colorCoords.end(),
+                    [&rangeColor](const auto& entry) { return entry.first == rangeColor; });
+                if (found == m_colorCoords.end())
+                    found = m_colorCoords.insert(m_colorCoords.end(), { rangeColor, std::make_shared<CoordsBuffer>(64) });
+                target = found->second.get();
+            }
+        }
+        target->addRect(m_glyphDest[at], m_glyphSrc[at].translated(atlasOffset));
+    }
+}
+
 void UITextEdit::drawSelf(const DrawPoolType drawPane)
 {
     if (drawPane != FOREGROUND)
@@ -77,19 +112,24 @@ void UITextEdit::drawSelf(const DrawPoolType drawPane)
 
     if (m_glyphCoordsStale || regionChanged) {
         m_glyphCoordsStale = false;
-        m_glyphCoords->clear();
-        const Point atlasOffset = region ? Point(region->x, region->y) : Point();
-        for (size_t at = 0; at < m_glyphDest.size(); ++at) {
-            if (m_glyphDest[at].isValid())
-                m_glyphCoords->addRect(m_glyphDest[at], m_glyphSrc[at].translated(atlasOffset));
-        }
+        rebuildGlyphCoords(region ? Point(region->x, region->y) : Point());
     }
     const Color& color = getColor();
-    const bool glyphsShown = m_glyphCoords->getVertexCount() > 0;
-    if (glyphsShown && color.a8() != 0)
-        g_drawPool.addTexturedCoordsBuffer(texture, m_glyphCoords, color);
+    bool glyphsShown = m_glyphCoords->getVertexCount() > 0;
+    for (const auto& [rangeColor, coords] : m_colorCoords)
+        glyphsShown = glyphsShown || coords->getVertexCount() > 0;
+    if (glyphsShown && color.a8() != 0) {
+        if (m_glyphCoords->getVertexCount() > 0)
+            g_drawPool.addTexturedCoordsBuffer(texture, m_glyphCoords, color);
+        for (const auto& [rangeColor, coords] : m_colorCoords) {
+            if (coords->getVertexCount() > 0)
+                g_drawPool.addTexturedCoordsBuffer(texture, coords, rangeColor);
+        }
+    }
     if (!glyphsShown && !m_placeholder.empty() && m_placeholderColor.a8() != 0 && m_placeholderFont)
         m_placeholderFont->drawText(m_placeholder, m_textArea, m_placeholderColor, m_placeholderAlign);
+    if (m_textDecoration && m_textDecoration->getVertexCount() > 0)
+        g_drawPool.addTexturedCoordsBuffer(nullptr, m_textDecoration, color);
 
     if (hasSelection()) {
         if (selectionStale || regionChanged)

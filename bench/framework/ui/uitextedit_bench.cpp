@@ -1,7 +1,8 @@
 // The text editor on the paths users take, beside its limit in the same run: one character typed
 // (and erased again) in the middle of a 50 kB multi-line text, and Down over its 5,000 lines, each
-// beside laying out the same text's glyph positions once, which every edit must at least do since
-// the glyph rects of the whole text are kept for drawing and hit tests.
+// beside laying out the same text's glyph positions once (the limit). An edit inside one line lays
+// out that line alone and moves the positions after it along; only the lines in view get glyph
+// rects.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

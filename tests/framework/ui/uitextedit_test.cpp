@@ -1,6 +1,8 @@
 // The text editor with the fixture font (every glyph 6 x 10, so glyph i of a line starts at x = 6i):
 // its insertion rules, deletions and cursor moves, hidden text, the index maps of wrapped text,
 // the key table, double-click runs, the style keys and the cursor's blink on a set clock.
+#include <random>
+
 #include <framework/core/clock.h>
 #include <framework/ui/uitextedit.h>
 
@@ -399,6 +401,27 @@ TEST_F(TextEditTest, SelectionAndGlyphsAreDrawn)
     EXPECT_EQ(glyphs[0].bounds, Rect(0, 0, 4 * GlyphWidth, GlyphHeight));
 }
 
+TEST_F(TextEditTest, ColouredTextDrawsEachRangeInItsColour)
+{
+    const auto edit = makeEdit("");
+    edit->setColoredText("ab{#ff0000, cd}ef");
+    EXPECT_EQ(edit->getText(), "abcdef");
+    const std::vector<DrawnRecord> glyphs = textRecords(drawFrame());
+    const std::vector<DrawnRecord> red = inColor(glyphs, Color("#ff0000"));
+    ASSERT_EQ(red.size(), 1u);
+    EXPECT_EQ(red[0].bounds, Rect(2 * GlyphWidth, 0, 2 * GlyphWidth, GlyphHeight));
+    const std::vector<DrawnRecord> white = inColor(glyphs, Color::white);
+    ASSERT_EQ(white.size(), 1u);
+    EXPECT_EQ(white[0].vertices, red[0].vertices * 2);
+
+    // An edit is plain text again; a transparent widget draws no glyph at all.
+    edit->setCursorPos(-1);
+    edit->appendText("g");
+    EXPECT_TRUE(inColor(textRecords(drawFrame()), Color("#ff0000")).empty());
+    edit->setColor(Color::alpha);
+    EXPECT_TRUE(textRecords(drawFrame()).empty());
+}
+
 TEST_F(TextEditTest, ScrollKeepsTheCursorInView)
 {
     const auto edit = makeEdit("", Rect(0, 0, 30, 12));
@@ -418,6 +441,81 @@ TEST_F(TextEditTest, ScrollKeepsTheCursorInView)
     run("edit:setTextVirtualOffset({ x = 7, y = 0 })");
     EXPECT_EQ(eval("table.concat(AREAS, ',')"), "91 30 120,7 30 120");
     EXPECT_EQ(eval("edit:getTextVirtualOffset().x"), "7");
+}
+
+// Edits lay out only the line they touch, and only the lines in view get glyph rects: after every
+// step of a random session the rects and the text box must equal a fresh layout of the whole text,
+// clipped glyph by glyph.
+TEST_F(TextEditTest, EditsLayOutAsAFreshLayoutOfTheWholeText)
+{
+    struct Setup
+    {
+        const char* font;
+        Fw::AlignmentFlag align;
+    };
+    for (const Setup& setup : { Setup { "test", Fw::AlignTopLeft }, Setup { "other", Fw::AlignTopLeft },
+             Setup { "other", Fw::AlignTopCenter } }) {
+        SCOPED_TRACE(std::string(setup.font) + " " + std::to_string(setup.align));
+        const BitmapFontPtr font = g_fonts.getFont(setup.font);
+        const auto edit = makeEdit("", Rect(0, 0, 90, 45));
+        edit->setFont(setup.font);
+        edit->setMultiline(true);
+        edit->setTextAlign(setup.align);
+        std::string initial;
+        for (int line = 0; line < 30; ++line)
+            initial += std::string(static_cast<size_t>(line * 7 % 13), static_cast<char>('a' + line % 26)) + "\n";
+        edit->setText(initial);
+
+        std::mt19937 random(7);
+        const auto pick = [&random](const int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+        for (int step = 0; step < 400; ++step) {
+            switch (pick(8)) {
+            case 0:
+            case 1:
+                edit->onKeyText(std::string(1, "iW m-"[pick(5)]));
+                break;
+            case 2:
+                edit->onKeyPress(Fw::KeyBackspace, Fw::KeyboardNoModifier, 0);
+                break;
+            case 3:
+                edit->onKeyPress(Fw::KeyDelete, Fw::KeyboardNoModifier, 0);
+                break;
+            case 4:
+                edit->onKeyPress(pick(4) == 0 ? Fw::KeyEnter : Fw::KeyDown, Fw::KeyboardNoModifier, 0);
+                break;
+            case 5:
+                edit->onKeyPress(Fw::KeyUp, Fw::KeyboardNoModifier, 0);
+                break;
+            case 6:
+                edit->setCursorPos(pick(static_cast<int>(edit->getText().size()) + 1));
+                break;
+            default:
+                edit->paste(pick(2) ? "WWWWWWWWWWWWWWW" : "x\ny");
+                break;
+            }
+
+            const std::string& shown = edit->getDisplayedText();
+            std::vector<Point> positions;
+            Size box;
+            font->calculateGlyphsPositions(shown, setup.align, positions, &box);
+            const Rect& area = edit->getTextArea();
+            const Size total(std::max(box.width(), area.width()), std::max(box.height(), area.height()));
+            ASSERT_EQ(edit->getTextTotalSize(), total) << "step " << step;
+            const int shiftX = setup.align & Fw::AlignHorizontalCenter ? (total.width() - box.width()) / 2 : 0;
+            const Point pen = Point(shiftX, 0) - edit->getTextVirtualOffset();
+            const std::vector<Rect>& rects = edit->getGlyphDestRects();
+            ASSERT_EQ(rects.size(), shown.size()) << "step " << step;
+            for (size_t at = 0; at < shown.size(); ++at) {
+                Rect dest;
+                Rect src;
+                const auto glyph = static_cast<uint8_t>(shown[at]);
+                if (glyph > 0x1F && !font->clipGlyphQuad(glyph, positions[at] + pen, area, dest, src))
+                    dest = Rect();
+                ASSERT_EQ(rects[at], dest) << "step " << step << " byte " << at;
+            }
+        }
+        edit->destroy();
+    }
 }
 
 TEST_F(TextEditTest, ScriptsReachTheEditorAndItsWidgetMethods)
