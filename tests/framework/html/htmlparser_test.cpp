@@ -188,24 +188,26 @@ TEST(HtmlParserTest, ElementsAreIndexedAsTheyAreAttached)
 }
 
 // Hostile inputs are read in time linear in their size: eight times the input must take nowhere near
-// the sixty-four times a quadratic parse would. The best of five runs is taken, and the bound is wide,
-// because a loaded machine stretches single runs far more than the size does.
+// the sixty-four times a quadratic parse would. The two sizes are timed in turns and the best run of
+// each is taken, so that a burst of load on the machine slows both alike; the bound is wide, because a
+// loaded machine stretches single runs far more than the size does.
 void expectLinear(const std::function<std::string(size_t)>& make, const size_t size, const char* what)
 {
-    const auto seconds = [&](const size_t n) {
-        const std::string text = make(n);
-        double best = 1e9;
-        for (int run = 0; run < 5; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            HtmlNodePtr top = parseHtml(text);
-            EXPECT_TRUE(top);
-            top.reset();
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        return best;
+    const std::string smallText = make(size);
+    const std::string largeText = make(8 * size);
+    const auto once = [](const std::string& text) {
+        const auto start = std::chrono::steady_clock::now();
+        HtmlNodePtr top = parseHtml(text);
+        EXPECT_TRUE(top);
+        top.reset();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    const double small = seconds(size);
-    const double large = seconds(8 * size);
+    double small = 1e9;
+    double large = 1e9;
+    for (int run = 0; run < 7; ++run) {
+        small = std::min(small, once(smallText));
+        large = std::min(large, once(largeText));
+    }
     EXPECT_LT(large, 24 * small + 0.05) << what << ": " << small << " s for " << size << " bytes, " << large
                                         << " s for eight times as many";
 }
