@@ -11,7 +11,7 @@ void Client::registerLuaFunctions()
     // and a class needs its base registered first. Steps whose services are still to come keep
     // their place here.
     clientlua::registerThingTypeManager();
-    //   g_sprites, g_spriteAppearances
+    clientlua::registerSpriteStores();
     //   setDrawViewportEdge, isDrawingViewportEdge
     clientlua::registerMap();
     clientlua::registerMinimap();
@@ -28,7 +28,7 @@ void Client::registerLuaFunctions()
     clientlua::registerThing();
     clientlua::registerThingTile();
     clientlua::registerCreature();
-    //   ThingType
+    clientlua::registerThingType();
     clientlua::registerItem();
     //   Effect, Missile
     clientlua::registerAttachedEffect();

@@ -10,6 +10,10 @@ void registerMap();
 void registerMinimap();
 // g_things.
 void registerThingTypeManager();
+// g_sprites and g_spriteAppearances.
+void registerSpriteStores();
+// The thing type class.
+void registerThingType();
 
 // g_game and g_gameConfig.
 void registerGameSession();

@@ -208,4 +208,41 @@ assert(item:isMarked())
 )lua");
 }
 
+TEST_F(ThingTest, ScriptsReadThingTypesThroughGThings)
+{
+    run(R"lua(
+assert(g_things.isDatLoaded())
+local ground = g_things.getThingType(100, 0)
+assert(ground:getId() == 100 and ground:getCategory() == 0)
+assert(ground:isGround() and ground:hasAttribute(0) and ground:getGroundSpeed() == 100)
+assert(not ground:isStackable() and not ground:blockProjectile())
+local size = ground:getSize()
+assert(size.width == 1 and size.height == 1 and ground:getDisplacement().x == 0)
+local light = ground:getLight()
+assert(light.intensity == 0 and light.color == 215)
+assert(#ground:getSprites() == 1 and ground:getMarketData().name == '' and #ground:getNpcSaleData() == 0)
+
+local coins = g_things.getThingType(103, 0)
+assert(coins:isStackable() and coins:getNumPatternX() == 4 and coins:getNumPatternY() == 2)
+assert(g_things.getThingType(102, 0):isSplash())
+assert(g_things.getThingType(1, 2):getAnimationPhases() == 4)
+
+-- An unknown id is the empty type; create makes another.
+local none = g_things.getThingType(60000, 0)
+assert(none:getId() == 0 and not none:isGround() and none:getName() == '')
+local made = ThingType.create()
+assert(made:getId() == 0 and made ~= none and not made:isNotPathable())
+made:setPathable(false)
+assert(made:isNotPathable())
+
+local found = false
+for _, t in ipairs(g_things.findThingTypeByAttr(0, 0)) do
+  assert(t:isGround())
+  found = found or t:getId() == 100
+end
+assert(found and #g_things.getThingTypes(3) >= 1)
+assert(not g_sprites.isLoaded() and g_sprites.getSpritesCount() == 0)
+)lua");
+}
+
 } // namespace
