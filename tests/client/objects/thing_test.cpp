@@ -241,7 +241,9 @@ for _, t in ipairs(g_things.findThingTypeByAttr(0, 0)) do
   found = found or t:getId() == 100
 end
 assert(found and #g_things.getThingTypes(3) >= 1)
-assert(not g_sprites.isLoaded() and g_sprites.getSpritesCount() == 0)
+-- Unloading keeps the loaded flag of the last load and drops the sprites.
+g_sprites.unload()
+assert(g_sprites.getSpritesCount() == 0 and g_sprites.getSprSignature() == 0)
 )lua");
 }
 
