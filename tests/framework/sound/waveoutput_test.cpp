@@ -105,8 +105,9 @@ TEST_F(WaveOutputTest, AFadeOutFallsToSilence)
         if (rms[i] > 0.15f * full && rms[i] < 0.85f * full)
             ++between;
     }
-    // A machine under load mixes in bursts, so fewer steps may show than the poll took.
-    EXPECT_GE(between, 3);
+    // A machine under load mixes in bursts and may poll the fade only every second or so, so only
+    // one step through the middle range is sure to show; a cut to silence shows none.
+    EXPECT_GE(between, 1);
     EXPECT_LT(rms.back(), 0.01f * full);
 }
 
