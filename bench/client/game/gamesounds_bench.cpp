@@ -208,7 +208,9 @@ void BM_AmbienceStep(benchmark::State& state)
             recorded.push_back(reach[i]);
         }
     }
-    g_sounds.rebuildAmbience();
+    // The working poll serves the rebuild that the catalogue's load asked for.
+    g_clock.set(g_clock.micros() + 1'000'000);
+    g_sounds.poll();
     if (g_sounds.getTileSoundRecords().size() != Records)
         state.SkipWithError("the rebuild found the wrong torches");
     std::vector<bool> counted(65536, false);

@@ -78,6 +78,7 @@ protected:
             writeFile(std::string("/") + file + ".ogg",
                 fixtures::encodeOggVorbis(fixtures::sineTone(440.0, 4410, 1, 44100), 1, 44100));
         }
+        g_sounds.setAudioEnabled(true);
         g_sounds.init();
         ASSERT_TRUE(g_sounds.isAudioEnabled()) << "the tests expect OpenAL Soft's null output";
         // Buffers, so that the loops start at once.

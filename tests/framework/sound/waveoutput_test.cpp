@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <framework/core/clock.h>
+#include <framework/sound/soundchannel.h>
 #include <framework/sound/soundfile.h>
 #include <framework/sound/soundmanager.h>
 #include <framework/sound/soundsource.h>
