@@ -28,6 +28,18 @@ void runFor(StreamSoundSource& stream, const std::chrono::milliseconds duration)
     }
 }
 
+// A sound bank whose audio file 1 is "/tone.ogg", half a second of tone written into the folder.
+quarvel::protobuf::sounds::Sounds toneBank(const std::filesystem::path& folder)
+{
+    std::ofstream(folder / "tone.ogg", std::ios::binary)
+        << fixtures::encodeOggVorbis(fixtures::sineTone(440, 22050, 1, 44100), 1, 44100);
+    quarvel::protobuf::sounds::Sounds bank;
+    auto* sound = bank.add_sound();
+    sound->set_id(1);
+    sound->set_filename("/tone.ogg");
+    return bank;
+}
+
 void waitFor(const std::chrono::milliseconds duration)
 {
     const auto end = std::chrono::steady_clock::now() + duration;
@@ -185,11 +197,7 @@ TEST_F(WaveOutputTest, AnEffectSoundsFromItsSide)
 {
     const auto audio = render(
         [this] {
-            writeFile("tone.ogg", fixtures::encodeOggVorbis(fixtures::sineTone(440, 22050, 1, 44100), 1, 44100));
-            quarvel::protobuf::sounds::Sounds bank;
-            auto* sound = bank.add_sound();
-            sound->set_id(1);
-            sound->set_filename("/tone.ogg");
+            quarvel::protobuf::sounds::Sounds bank = toneBank(m_dir);
             for (const uint32_t id : { 1u, 2u }) {
                 auto* effect = bank.add_numeric_sound_effect();
                 effect->set_id(id);
@@ -245,11 +253,7 @@ TEST_F(WaveOutputTest, AnAmbientLoopOnAMutedChannelStaysSilent)
 {
     const auto audio = render(
         [this] {
-            writeFile("tone.ogg", fixtures::encodeOggVorbis(fixtures::sineTone(440, 22050, 1, 44100), 1, 44100));
-            quarvel::protobuf::sounds::Sounds bank;
-            auto* sound = bank.add_sound();
-            sound->set_id(1);
-            sound->set_filename("/tone.ogg");
+            quarvel::protobuf::sounds::Sounds bank = toneBank(m_dir);
             auto* stream = bank.add_ambience_object_stream();
             stream->set_id(1);
             stream->add_counted_appearance_types(5);
