@@ -14,6 +14,7 @@
 namespace {
 
 const OpenContainers* g_openContainers = nullptr;
+LocalPlayer::PositionListener g_positionListener = nullptr;
 
 // The state bit the server sets while the player is slowed or hasted mid-step.
 constexpr uint64_t SpeedChangeState = 0x20;
@@ -36,6 +37,18 @@ void OpenContainers::set(const OpenContainers* const containers)
 const OpenContainers* OpenContainers::get()
 {
     return g_openContainers;
+}
+
+void LocalPlayer::setPositionListener(const PositionListener listener)
+{
+    g_positionListener = listener;
+}
+
+void LocalPlayer::onPositionChange(const Position& newPos, const Position& oldPos)
+{
+    if (g_positionListener)
+        g_positionListener(newPos, oldPos);
+    Creature::onPositionChange(newPos, oldPos);
 }
 
 void LocalPlayer::setStates(const uint64_t states)

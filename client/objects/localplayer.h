@@ -30,6 +30,11 @@ public:
 class LocalPlayer : public Player
 {
 public:
+    // Hears every move of the local player besides its scripts (the sound manager's ambience); the
+    // session installs it.
+    using PositionListener = void (*)(const Position& newPos, const Position& oldPos);
+    static void setPositionListener(PositionListener listener);
+
     bool isLocalPlayer() const override { return true; }
 
     struct SkillEntry
@@ -141,6 +146,9 @@ public:
     bool hasSight(const Position& position) const;
     bool hasSecondaryResourceBar() const;
     bool usesHarmony() const;
+
+protected:
+    void onPositionChange(const Position& newPos, const Position& oldPos) override;
 
 private:
     std::array<SkillEntry, Qrv::LastSkill> m_skills {};

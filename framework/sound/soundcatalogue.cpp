@@ -10,6 +10,13 @@ namespace proto = quarvel::protobuf::sounds;
 
 namespace {
 
+// Item types are 16-bit on the map.
+constexpr uint32_t CountedTypeBits = 65536;
+// The farthest an object stream may be heard, in tiles. The ambience visits every tile within the
+// largest distance of the bank; a bank's distance past the farthest the map ever keeps around the
+// player would have it count millions of tiles, or forever.
+constexpr uint32_t MaxSoundDistance = 255;
+
 NumericSoundEffectInfo numericEffectInfo(const proto::NumericSoundEffect& effect)
 {
     NumericSoundEffectInfo info;
@@ -73,6 +80,11 @@ void SoundCatalogue::loadBank(const std::string_view bytes)
     if (bytes.size() > static_cast<size_t>(INT32_MAX)
         || !bank.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())))
         throw stdext::exception("not a valid sound bank");
+    for (const auto& stream : bank.ambience_object_stream()) {
+        if (stream.max_sound_distance() > MaxSoundDistance)
+            throw stdext::exception("object stream {} is heard {} tiles away, more than {}", stream.id(),
+                stream.max_sound_distance(), MaxSoundDistance);
+    }
 
     m_numericEffects.clear();
     m_ambienceStreams.clear();
@@ -88,13 +100,17 @@ void SoundCatalogue::loadBank(const std::string_view bytes)
 
     m_objectStreams.clear();
     m_streamsByType.clear();
+    m_countedTypeBits.assign(CountedTypeBits, false);
     m_maxSoundDistance = 0;
     for (const auto& stream : bank.ambience_object_stream()) {
         // A repeated id keeps its first record, whose item types are listed once more.
         const auto& info = m_objectStreams.try_emplace(stream.id(), objectStreamInfo(stream)).first->second;
         m_maxSoundDistance = std::max(m_maxSoundDistance, info.maxSoundDistance);
-        for (const uint32_t type : info.countedAppearanceTypes)
+        for (const uint32_t type : info.countedAppearanceTypes) {
             m_streamsByType[type].push_back(info.id);
+            if (type < CountedTypeBits)
+                m_countedTypeBits[type] = true;
+        }
     }
 
     for (const auto& music : bank.music_template())
@@ -106,6 +122,7 @@ void SoundCatalogue::clearObjectStreams()
 {
     m_objectStreams.clear();
     m_streamsByType.clear();
+    m_countedTypeBits.clear();
 }
 
 std::string SoundCatalogue::getAudioFileNameById(const uint32_t id) const
@@ -140,6 +157,14 @@ const NumericSoundEffectInfo* SoundCatalogue::findNumericSoundEffect(const uint3
 
 const std::vector<uint32_t>* SoundCatalogue::findObjectStreamsOfType(const uint32_t appearanceType) const
 {
+    if (appearanceType < m_countedTypeBits.size() && !m_countedTypeBits[appearanceType])
+        return nullptr;
     const auto it = m_streamsByType.find(appearanceType);
     return it != m_streamsByType.end() ? &it->second : nullptr;
+}
+
+const AmbienceObjectStreamInfo* SoundCatalogue::findObjectStream(const uint32_t id) const
+{
+    const auto it = m_objectStreams.find(id);
+    return it != m_objectStreams.end() ? &it->second : nullptr;
 }

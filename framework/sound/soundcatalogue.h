@@ -102,7 +102,8 @@ public:
 
     // Reads one bank from its bytes: the numeric effects, ambience streams, object streams and music
     // templates become the bank's, its audio files are added to the ones known. Throws
-    // stdext::exception, leaving every table as it was, when the bytes are no bank.
+    // stdext::exception, leaving every table as it was, when the bytes are no bank or an object
+    // stream is heard farther than 255 tiles.
     void loadBank(std::string_view bytes);
 
     // Drops the object streams and the index of item types, as at the end of a session.
@@ -122,6 +123,8 @@ public:
     const std::map<uint32_t, MusicTemplateInfo>& getMusicTemplates() const { return m_musicTemplates; }
     // The object streams that count an item type, once per listing.
     const std::vector<uint32_t>* findObjectStreamsOfType(uint32_t appearanceType) const;
+    const AmbienceObjectStreamInfo* findObjectStream(uint32_t id) const;
+    bool hasCountedTypes() const { return !m_streamsByType.empty(); }
     // The largest distance of the object streams, in tiles; 0 without any.
     uint32_t getMaxSoundDistance() const { return m_maxSoundDistance; }
 
@@ -132,5 +135,8 @@ private:
     std::map<uint32_t, AmbienceObjectStreamInfo> m_objectStreams;
     std::map<uint32_t, MusicTemplateInfo> m_musicTemplates;
     absl::flat_hash_map<uint32_t, std::vector<uint32_t>> m_streamsByType;
+    // One bit per 16-bit item type, set for the types of m_streamsByType: the ambience asks about
+    // every item near the player, and nearly all of them are counted by no stream.
+    std::vector<bool> m_countedTypeBits;
     uint32_t m_maxSoundDistance { 0 };
 };

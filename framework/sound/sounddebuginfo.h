@@ -3,8 +3,10 @@
 // of the whole sound system. Plain values, made and read on the logic thread.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <framework/util/point.h>
@@ -17,7 +19,21 @@ struct TilePosition
     int32_t y { 65535 };
     uint8_t z { 255 };
     bool valid { false };
+
+    bool operator==(const TilePosition&) const = default;
+    template <typename H> friend H AbslHashValue(H hash, const TilePosition& position)
+    {
+        return H::combine(std::move(hash), position.x, position.y, position.z);
+    }
 };
+
+// Euclidean over x and y in tiles; the floors are not compared.
+inline double tileDistance(const TilePosition& from, const TilePosition& to)
+{
+    const double dx = static_cast<double>(to.x) - from.x;
+    const double dy = static_cast<double>(to.y) - from.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 struct SoundChannelDebugInfo
 {

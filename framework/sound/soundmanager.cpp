@@ -222,10 +222,12 @@ void SoundManager::poll()
 
     // A rebuild of the ambience swallows a pending refresh of single tiles.
     if (m_ambienceRebuildPending) {
+        rebuildAmbience();
         m_ambienceRebuildPending = false;
         m_tileSoundsDirty = false;
+        m_invalidatedTiles.clear();
     } else if (m_tileSoundsDirty) {
-        m_tileSoundsDirty = false;
+        recountInvalidatedTiles();
     }
 
     takeStreamFiles();
@@ -294,8 +296,11 @@ void SoundManager::stopAll()
 
 void SoundManager::stopAllSources()
 {
+    stopAmbienceSources();
+    resetAmbienceState();
     m_ambienceRebuildPending = false;
     m_tileSoundsDirty = false;
+    m_invalidatedTiles.clear();
 }
 
 SoundSourcePtr SoundManager::play(

@@ -1,6 +1,6 @@
 // The one owner of audio output (g_sounds): the OpenAL device and its context, the sources that
 // play, the buffers of preloaded files, the numbered channels, the stream files still loading on
-// the thread pool, the protocol sound settings and the sound catalogue. Without a device it stays
+// the thread pool, the protocol sound settings, the sound catalogue and the ambience. Without a device it stays
 // closed and every operation is harmless. Logic thread only, no lock: the only work elsewhere is
 // the loading of stream files, handed back through futures the poll tests without waiting.
 #pragma once
@@ -17,7 +17,9 @@
 
 #include <AL/alc.h>
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
+#include <framework/sound/ambience.h>
 #include <framework/sound/declarations.h>
 #include <framework/sound/protocolsoundsettings.h>
 #include <framework/sound/soundcatalogue.h>
@@ -135,6 +137,8 @@ public:
     // One picture of the live sound system for scripts; it prunes the playback history.
     SoundDebugSnapshot getDebugSnapshot();
     static std::string getChannelName(int channelId);
+    // The snapshot's record of an object stream with items near the player.
+    SoundItemDebugInfo makeItemDebugInfo(uint32_t streamId, const AmbienceStreamState& state);
     // Rebuilds the folder of the catalogue's files when the game's protocol version changed.
     void updateSoundFolder();
 
@@ -179,6 +183,43 @@ public:
     bool isAmbienceRebuildPending() const { return m_ambienceRebuildPending; }
     bool areTileSoundsDirty() const { return m_tileSoundsDirty; }
 
+    // The ambience: one looping source on the ambient channel for every object stream with items
+    // within reach of the player. A rebuild counts every tile in reach; afterwards a changed tile
+    // is queued and recounted by the next working poll, and a step of the player recounts only the
+    // tiles whose counts it can change.
+    void setAmbienceWorld(const AmbienceWorld* world) { m_ambienceWorld = world; }
+    void rebuildAmbience();
+    // Starts, adjusts and stops the loops to match the stream states.
+    void updateAmbienceSources();
+    // What the tile's items count for each stream, seen from the listener; nothing out of reach.
+    TileSoundCounts countTileSounds(const TilePosition& position);
+    // Replaces the tile's record by its new counts, carrying the difference into the streams.
+    void applyTileSounds(const TilePosition& position, const TileSoundCounts& counts);
+    void refreshTileSounds(const TilePosition& position);
+    // A tile changed: it is recounted by the next working poll.
+    void invalidateTileSounds(const TilePosition& position);
+    // The local player moved: a step to a neighbouring tile is applied at once, anything else asks
+    // for a rebuild.
+    void onPlayerPositionChange(const TilePosition& newPosition, const TilePosition& oldPosition);
+    // The largest distance of the catalogue's streams, and never less than 8.
+    uint32_t getAmbienceRadius() const;
+    bool isInAmbienceRadius(const TilePosition& position) const;
+    // The loop of the largest threshold the count reaches (the later of equal ones), else 0.
+    static uint32_t chooseLoopingSound(const AmbienceObjectStreamInfo& stream, uint32_t count);
+    // Whether a step that moves the tile from distance before to distance after can change its counts.
+    static bool tileNeedsRecount(const TileSoundCounts& record, double before, double after);
+
+    bool isListenerPositionKnown() const { return m_listenerKnown; }
+    const TilePosition& getListenerPosition() const { return m_listener; }
+    const absl::flat_hash_map<TilePosition, TileSoundCounts>& getTileSoundRecords() const { return m_tileSounds; }
+    const absl::flat_hash_map<uint32_t, absl::flat_hash_map<TilePosition, uint32_t>>& getStreamEmitters() const
+    {
+        return m_streamEmitters;
+    }
+    const absl::flat_hash_map<uint32_t, AmbienceStreamState>& getStreamStates() const { return m_streamStates; }
+    const absl::flat_hash_map<uint32_t, AmbienceSourceSlot>& getAmbienceSources() const { return m_ambienceSources; }
+    const absl::flat_hash_set<TilePosition>& getInvalidatedTiles() const { return m_invalidatedTiles; }
+
     const std::vector<SoundSourcePtr>& getPlayingSources() const { return m_sources; }
     const absl::flat_hash_map<int, SoundChannelPtr>& getChannels() const { return m_channels; }
     size_t getPendingStreamLoads() const { return m_streamFiles.size(); }
@@ -213,6 +254,17 @@ private:
     void playProtocolEffect(
         uint8_t source, uint16_t effectId, const TilePosition& position, int channelId, bool secondary);
     TilePosition playerPosition() const;
+    void applyStreamCount(uint32_t stream, const TilePosition& position, uint32_t oldCount, uint32_t newCount);
+    void refreshNearestEmitter(uint32_t stream);
+    void refreshAllNearestEmitters();
+    void stopAmbienceSource(uint32_t stream);
+    void stopAmbienceSources();
+    void resetAmbienceState();
+    // The queued tiles counted again, then the loops updated.
+    void recountInvalidatedTiles();
+    // Counts the tiles within reach of the listener that lie out of reach of from (everything in
+    // reach when from is invalid).
+    void countTilesEnteringReach(const TilePosition& from);
     // Forgets the recent effects and the playback history.
     void clearGameSoundState();
 
@@ -228,6 +280,16 @@ private:
     bool m_ambienceRebuildPending { false };
     bool m_tileSoundsDirty { false };
     bool m_debugMode { false };
+    bool m_listenerKnown { false };
+    TilePosition m_listener;
+    const AmbienceWorld* m_ambienceWorld { nullptr };
+    absl::flat_hash_map<TilePosition, TileSoundCounts> m_tileSounds;
+    absl::flat_hash_map<uint32_t, absl::flat_hash_map<TilePosition, uint32_t>> m_streamEmitters;
+    absl::flat_hash_map<uint32_t, AmbienceStreamState> m_streamStates;
+    absl::flat_hash_map<uint32_t, AmbienceSourceSlot> m_ambienceSources;
+    absl::flat_hash_set<TilePosition> m_invalidatedTiles;
+    // The item ids of the tile being counted, kept so that counting allocates nothing.
+    std::vector<uint32_t> m_tileItemIds;
     ProtocolSoundSettings m_protocolSounds;
     std::string m_soundFolder;
     uint32_t m_folderProtocolVersion { UINT32_MAX };

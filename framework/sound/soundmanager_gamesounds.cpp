@@ -56,14 +56,6 @@ const char* sourceKind(const int channelId)
     }
 }
 
-// Euclidean over x and y in tiles; the floors are not compared.
-double tileDistance(const TilePosition& from, const TilePosition& to)
-{
-    const double dx = static_cast<double>(to.x) - from.x;
-    const double dy = static_cast<double>(to.y) - from.y;
-    return std::sqrt(dx * dx + dy * dy);
-}
-
 // The base gain attenuated over the distance, as the plays and their records compute it.
 float attenuatedGain(const float baseGain, const float distance)
 {
@@ -278,15 +270,21 @@ SoundDebugSnapshot SoundManager::getDebugSnapshot()
         }
     }
 
+    std::vector<const SoundSource*> ambient;
+    for (const auto& [stream, slot] : m_ambienceSources) {
+        if (slot.source && slot.source->isPlaying())
+            ambient.push_back(slot.source.get());
+    }
     float activity = 0;
     for (const SoundSourcePtr& source : m_sources) {
         if (!source || !source->isPlaying())
             continue;
         const int channelId = source->getChannel();
+        const bool isAmbient = std::find(ambient.begin(), ambient.end(), source.get()) != ambient.end();
         const SoundSource::Kind kind = source->getKind();
         snapshot.sources.push_back({ .name = source->getName(),
             .channelName = getChannelName(channelId),
-            .kind = sourceKind(channelId),
+            .kind = isAmbient ? "item-ambient" : sourceKind(channelId),
             .channelId = channelId,
             .gain = std::max(source->getGain(), 0.0f),
             .position = source->getPosition(),
@@ -313,7 +311,16 @@ SoundDebugSnapshot SoundManager::getDebugSnapshot()
     snapshot.totalSources = static_cast<uint32_t>(snapshot.sources.size());
     snapshot.masterActivity = std::min(activity, 1.0f);
 
-    // The items that feed the ambience come with the ambience; until it holds streams there are none.
+    for (const auto& [stream, state] : m_streamStates) {
+        if (state.count != 0 && state.nearest.valid)
+            snapshot.items.push_back(makeItemDebugInfo(stream, state));
+    }
+    std::sort(
+        snapshot.items.begin(), snapshot.items.end(), [](const SoundItemDebugInfo& a, const SoundItemDebugInfo& b) {
+            if (a.distance != b.distance)
+                return a.distance < b.distance;
+            return a.itemCount > b.itemCount;
+        });
 
     snapshot.events.reserve(m_playbackHistory.size());
     for (auto it = m_playbackHistory.rbegin(); it != m_playbackHistory.rend(); ++it) {
@@ -321,4 +328,30 @@ SoundDebugSnapshot SoundManager::getDebugSnapshot()
         event.ageMs = now > it->timestamp ? static_cast<uint32_t>(now - it->timestamp) : 0;
     }
     return snapshot;
+}
+
+SoundItemDebugInfo SoundManager::makeItemDebugInfo(const uint32_t streamId, const AmbienceStreamState& state)
+{
+    SoundItemDebugInfo info;
+    info.effectId = streamId;
+    info.itemCount = state.count;
+    info.distance = state.distance == AmbienceStreamState::NoDistance ? 0 : static_cast<float>(state.distance);
+    info.position = state.nearest;
+    const AmbienceObjectStreamInfo* stream = m_catalogue.findObjectStream(streamId);
+    if (!stream)
+        return info;
+    info.audioFileId = chooseLoopingSound(*stream, state.count);
+    if (info.audioFileId != 0)
+        info.fileName = m_catalogue.getAudioFileNameById(info.audioFileId);
+    if (!m_ambienceWorld)
+        return info;
+    m_ambienceWorld->getItemIds(state.nearest, m_tileItemIds);
+    for (const uint32_t id : m_tileItemIds) {
+        const std::vector<uint32_t>* streams = m_catalogue.findObjectStreamsOfType(id);
+        if (streams && std::find(streams->begin(), streams->end(), streamId) != streams->end()) {
+            info.itemId = static_cast<uint16_t>(id);
+            break;
+        }
+    }
+    return info;
 }

@@ -1,5 +1,5 @@
-// The thing types of the map benchmarks: a ground of speed 150 and a common item, loaded once for
-// the whole run whichever benchmark comes first.
+// The thing types of the map benchmarks: a ground of speed 150 and two common items, loaded once
+// for the whole run whichever benchmark comes first.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,10 @@ namespace mapbench {
 
 constexpr uint16_t GroundId = 100;
 constexpr uint16_t CommonId = 101;
+constexpr uint16_t OtherCommonId = 102;
 
-// Writes the two types (a ground of speed 150 and a common item) and loads them; true when they loaded.
+// Writes the three types (a ground of speed 150 and two common items) and loads them; true when they
+// loaded.
 inline bool writeAndLoadTypes()
 {
     g_gameConfig.setLastSupportedVersion(2000);
@@ -36,7 +38,7 @@ inline bool writeAndLoadTypes()
     ground.groups = { frames };
     fixtures::ThingSpec common;
     common.groups = { frames };
-    spec.categories[0] = { ground, common };
+    spec.categories[0] = { ground, common, common };
     const auto bytes = fixtures::writeDat(spec).bytes;
     FileStream stream("bench.dat", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     g_things.init();

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <framework/core/clock.h>
+#include <framework/sound/soundchannel.h>
 #include <framework/sound/soundfile.h>
 #include <framework/sound/soundmanager.h>
 #include <framework/sound/soundsource.h>
@@ -25,6 +26,18 @@ void runFor(StreamSoundSource& stream, const std::chrono::milliseconds duration)
         stream.update();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+// A sound bank whose audio file 1 is "/tone.ogg", half a second of tone written into the folder.
+quarvel::protobuf::sounds::Sounds toneBank(const std::filesystem::path& folder)
+{
+    std::ofstream(folder / "tone.ogg", std::ios::binary)
+        << fixtures::encodeOggVorbis(fixtures::sineTone(440, 22050, 1, 44100), 1, 44100);
+    quarvel::protobuf::sounds::Sounds bank;
+    auto* sound = bank.add_sound();
+    sound->set_id(1);
+    sound->set_filename("/tone.ogg");
+    return bank;
 }
 
 void waitFor(const std::chrono::milliseconds duration)
@@ -185,11 +198,7 @@ TEST_F(WaveOutputTest, AnEffectSoundsFromItsSide)
 {
     const auto audio = render(
         [this] {
-            writeFile("tone.ogg", fixtures::encodeOggVorbis(fixtures::sineTone(440, 22050, 1, 44100), 1, 44100));
-            quarvel::protobuf::sounds::Sounds bank;
-            auto* sound = bank.add_sound();
-            sound->set_id(1);
-            sound->set_filename("/tone.ogg");
+            quarvel::protobuf::sounds::Sounds bank = toneBank(m_dir);
             for (const uint32_t id : { 1u, 2u }) {
                 auto* effect = bank.add_numeric_sound_effect();
                 effect->set_id(id);
@@ -239,4 +248,71 @@ TEST_F(WaveOutputTest, AnEffectSoundsFromItsSide)
     }
     EXPECT_GT(leftFirst, 1.2f * rightFirst);
     EXPECT_GT(rightSecond, 1.2f * leftSecond);
+}
+
+TEST_F(WaveOutputTest, AnAmbientLoopOnAMutedChannelStaysSilent)
+{
+    const auto audio = render(
+        [this] {
+            quarvel::protobuf::sounds::Sounds bank = toneBank(m_dir);
+            auto* stream = bank.add_ambience_object_stream();
+            stream->set_id(1);
+            stream->add_counted_appearance_types(5);
+            auto* loop = stream->add_sound_effects();
+            loop->set_count(1);
+            loop->set_looping_sound_id(1);
+            writeFile("bank.dat", bank.SerializeAsString());
+            writeFile("catalog-sound.json", R"([{"type": "sounds", "file": "bank.dat"}])");
+
+            // One item of the counted type lies on the player's tile.
+            static constexpr TilePosition Player { .x = 500, .y = 500, .z = 7, .valid = true };
+            class OneItem final : public AmbienceWorld
+            {
+            public:
+                bool hasLocalPlayer() const override { return true; }
+                void getItemIds(const TilePosition& position, std::vector<uint32_t>& ids) const override
+                {
+                    ids.clear();
+                    if (position == Player)
+                        ids.push_back(5);
+                }
+            };
+            const OneItem world;
+            SoundManager sounds;
+            sounds.setPlayerPositionSource([] { return Player; });
+            sounds.setAmbienceWorld(&world);
+            sounds.init();
+            if (!sounds.isAudioEnabled() || !sounds.loadClientFiles("/"))
+                std::_Exit(3);
+            sounds.preload("/tone.ogg");
+            int64_t millis = 1000;
+            const auto poll = [&sounds, &millis] {
+                millis += 100;
+                g_clock.set(millis * 1000);
+                sounds.poll();
+            };
+            // The first 400 ms at channel gain 0, then the same loop at full gain after a change.
+            sounds.getChannel(2)->setGain(0);
+            poll();
+            const auto& slots = sounds.getAmbienceSources();
+            if (slots.size() != 1 || !slots.begin()->second.source->isPlaying())
+                std::_Exit(4);
+            waitFor(std::chrono::milliseconds(400));
+            sounds.getChannel(2)->setGain(1);
+            sounds.invalidateTileSounds(Player);
+            poll();
+            if (slots.size() != 1 || slots.begin()->second.source->getGain() != 1.0f)
+                std::_Exit(5);
+            waitFor(std::chrono::milliseconds(400));
+            sounds.terminate();
+        },
+        false);
+    ASSERT_TRUE(audio);
+
+    const std::vector<float> rms = audio->windowRms(static_cast<size_t>(audio->rate) / 20);
+    ASSERT_GE(rms.size(), 12u);
+    // 50 ms windows: the first six lie within the muted part, and the unmuted loop is heard after.
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_LT(rms[i], 0.001f) << "window " << i;
+    EXPECT_GT(*std::max_element(rms.begin() + 6, rms.end()), 0.05f);
 }
