@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <client/core/gameconfig.h>
 #include <client/game/game.h>
@@ -35,13 +36,13 @@ inline bool pollUntil(const std::function<bool()>& done, const std::chrono::mill
 
 // Starts a stand-in for the profile and logs in to it with the world's own login.
 inline std::unique_ptr<gameserver::GameServer> loginToStandIn(
-    const gameserver::Profile& profile, const std::string& recordTo = "")
+    const gameserver::Profile& profile, const std::string& recordTo = "", gameserver::Scenario scenario = {})
 {
     gameserver::World world = gameserver::World::standard();
     // No thing files are loaded here: the login carries revision 0 and an empty hash.
     world.login().datSignature = 0;
     world.login().assetsHash = "";
-    gameserver::GameServer::Options options { profile, world, {}, {}, {} };
+    gameserver::GameServer::Options options { profile, world, std::move(scenario), {}, {} };
     auto server = std::make_unique<gameserver::GameServer>(std::move(options));
     g_crypt.rsaSetPublicKey(server->key().modulus(), server->key().exponent());
     g_gameConfig.setLastSupportedVersion(1600);

@@ -1,0 +1,289 @@
+// The player's actions as scripts make them, against the game-server stand-in: steps, turns, the stop and
+// the auto-walk path, the fight modes sent only on a change, looking at, moving, using and equipping
+// things, the attack's sequence number by protocol version, and the player's own walking as the server
+// confirms, refuses and holds it back.
+#include <gtest/gtest.h>
+
+#include <client/objects/creature.h>
+#include <client/objects/localplayer.h>
+#include <framework/events/eventdispatcher.h>
+
+#include "client/game/standinrequests.h"
+#include "client/objects/objectsfixture.h"
+
+namespace {
+
+using gameserver::Profile;
+using nlohmann::json;
+
+class GameActionsTest : public StandInRequestsTest
+{
+protected:
+    void SetUp() override
+    {
+        StandInRequestsTest::SetUp();
+        // Each action event appends its name and plain arguments (a creature by its id).
+        run(R"lua(
+ACTIONS = {}
+local function text(v)
+  if type(v) == 'userdata' then return v:isCreature() and ('c' .. v:getId()) or ('t' .. v:getId()) end
+  if type(v) == 'table' then return v.x and (v.x .. ':' .. v.y .. ':' .. v.z) or ('#' .. #v) end
+  return tostring(v)
+end
+for _, name in ipairs({ 'onWalk', 'onForceWalk', 'onAutoWalk', 'onFightModeChange', 'onChaseModeChange',
+                        'onSafeFightChange', 'onPVPModeChange', 'onUse', 'onUseWith', 'onAttackingCreatureChange' }) do
+  g_game[name] = function(...)
+    local parts = { name }
+    for i = 1, select('#', ...) do parts[#parts + 1] = text((select(i, ...))) end
+    ACTIONS[#ACTIONS + 1] = table.concat(parts, ' ')
+  end
+end
+)lua");
+    }
+    void TearDown() override
+    {
+        run("ACTIONS = nil RAT = nil");
+        StandInRequestsTest::TearDown();
+    }
+
+    static std::string actions()
+    {
+        run("R = table.concat(ACTIONS, ',') ACTIONS = {}");
+        g_lua.getGlobal("R");
+        return g_lua.popString();
+    }
+
+    // A monster the scripts know as RAT, placed at the position.
+    static std::shared_ptr<Monster> rat(const uint32_t id, const Position& position)
+    {
+        auto made = std::make_shared<Monster>();
+        made->setId(id);
+        made->setPosition(position);
+        made->onAppear();
+        push_luavalue(CreaturePtr(made));
+        g_lua.setGlobal("RAT");
+        return made;
+    }
+
+    struct Case
+    {
+        const char* chunk;
+        const char* sent; // the [name, fields] pairs the stand-in reads
+        const char* actions;
+    };
+    void expectCases(const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases) {
+            EXPECT_EQ(sentBy(c.chunk), json::parse(c.sent)) << c.chunk;
+            EXPECT_EQ(actions(), c.actions) << c.chunk;
+        }
+    }
+};
+
+// An older server for the version thresholds: the 860 features with the attack's sequence number.
+Profile profileAt(const uint16_t version)
+{
+    return Profile::make(std::to_string(version), version, version, { 1, 4, 22, 32, 43, 44, 46, 47, 63, 79 });
+}
+
+TEST_F(GameActionsTest, StepsTurnsStopAndModesSendWhatTheyAsk)
+{
+    ASSERT_NO_FATAL_FAILURE(startSession(Profile::byName("1098")));
+    expectCases({
+        { "assert(g_game.walk(8) == false)", "[]", "" },
+        { "assert(g_game.walk(0) == true)", R"([["walkNorth",{}]])", "onWalk 0,onForceWalk 0" },
+        { "g_game.forceWalk(9)", "[]", "onForceWalk 9" },
+        { "g_game.forceWalk(6) g_game.forceWalk(7)", R"([["walkSouthWest",{}],["walkNorthWest",{}]])",
+            "onForceWalk 6,onForceWalk 7" },
+        { "g_game.turn(3) g_game.turn(4)", R"([["turnWest",{}]])", "" },
+        { "g_game.stop()", R"([["stop",{}]])", "" },
+        // The modes start as the session resets them: balanced, standing, safe, peaceful.
+        { "g_game.setFightMode(2) g_game.setChaseMode(0) g_game.setSafeFight(true) g_game.setPVPMode(0)", "[]", "" },
+        { "g_game.setFightMode(1)", R"([["changeFightModes",{"fightMode":1,"chaseMode":0,"safeFight":1,"pvpMode":0}]])",
+            "onFightModeChange 1" },
+        { "g_game.setChaseMode(1) g_game.setSafeFight(false) g_game.setPVPMode(2)",
+            R"([["changeFightModes",{"fightMode":1,"chaseMode":1,"safeFight":1,"pvpMode":0}],
+                ["changeFightModes",{"fightMode":1,"chaseMode":1,"safeFight":0,"pvpMode":0}],
+                ["changeFightModes",{"fightMode":1,"chaseMode":1,"safeFight":0,"pvpMode":2}]])",
+            "onChaseModeChange 1,onSafeFightChange false,onPVPModeChange 2" },
+        { "g_game.setFightMode(1)", "[]", "" },
+    });
+    // Without the PvP feature the mode stays.
+    g_game.disableFeature(Qrv::GamePVPMode);
+    expectCases({ { "g_game.setPVPMode(3)", "[]", "" } });
+    EXPECT_EQ(g_game.getPVPMode(), Qrv::PvpAggressive);
+}
+
+TEST_F(GameActionsTest, AnAutoWalkPathHasFewerThan128Steps)
+{
+    ASSERT_NO_FATAL_FAILURE(startSession(Profile::byName("1098")));
+    const auto path = [](const int steps) {
+        return "local p = {} for i = 1, " + std::to_string(steps)
+            + " do p[i] = i % 8 end g_game.autoWalk(p, g_game.getLocalPlayer():getPosition())";
+    };
+    json directions = json::array();
+    for (int i = 1; i <= 127; ++i)
+        directions.push_back(i % 8);
+    EXPECT_EQ(sentBy(path(127)), json::array({ { "autoWalk", { { "count", 127 }, { "directions", directions } } } }));
+    const Position start = g_game.getLocalPlayer()->getPosition();
+    EXPECT_EQ(actions(), "onAutoWalk c" + std::to_string(g_game.getLocalPlayer()->getId()) + " #127");
+    m_log.restart();
+    EXPECT_EQ(sentBy(path(128)), json::array());
+    EXPECT_TRUE(m_log.containsErrorExactly("Auto walk path too great"));
+    EXPECT_EQ(sentBy(path(0)), json::array());
+    EXPECT_EQ(actions(), "");
+    EXPECT_EQ(g_game.getLocalPlayer()->getPosition(), start);
+}
+
+TEST_F(GameActionsTest, ThingActionsSendPositionIdAndStackOrTheCreatureId)
+{
+    ASSERT_NO_FATAL_FAILURE(startSession(Profile::byName("1098")));
+    g_things.init();
+    ASSERT_TRUE(thingstest::loadSpec(objectstest::datSpec()));
+    rat(0x10000001, Position(100, 200, 7));
+    run("COINS = Item.create(103) COINS:setCount(30) SWORD = Item.create(106)");
+    expectCases({
+        // Not on the map: sent at the invalid position as it stands, or in uses at (65535, 0, 0).
+        { "g_game.look(COINS, false)", R"([["look",{"position":[65535,65535,255],"itemId":103,"stackPosition":0}]])",
+            "" },
+        { "g_game.look(RAT, true)", R"([["lookCreature",{"creatureId":268435457}]])", "" },
+        { "g_game.look(RAT, false)", R"([["look",{"position":[100,200,7],"itemId":99,"stackPosition":0}]])", "" },
+        { "g_game.move(RAT, {x = 101, y = 200, z = 7}, 0)",
+            R"([["move",{"from":[100,200,7],"itemId":99,"stackPosition":0,"to":[101,200,7],"count":1}]])", "" },
+        { "g_game.move(RAT, {x = 100, y = 200, z = 7}, 5) g_game.moveToParentContainer(RAT, 0)", "[]", "" },
+        { "g_game.moveToParentContainer(COINS, 7)",
+            R"([["move",{"from":[65535,65535,255],"itemId":103,"stackPosition":0,"to":[65535,65535,254],"count":7}]])",
+            "" },
+        { "g_game.rotate(SWORD) g_game.wrap(SWORD)",
+            R"([["rotateItem",{"position":[65535,65535,255],"itemId":106,"stackPosition":0}],
+                ["wrapableItem",{"position":[65535,65535,255],"itemId":106,"stackPosition":0}]])",
+            "" },
+        { "g_game.use(SWORD)", R"([["useItem",{"position":[65535,0,0],"itemId":106,"stackPosition":0,"index":0}]])",
+            "onUse 65535:0:0 106 0 0" },
+        { "g_game.useInventoryItem(0) g_game.useInventoryItem(100000)", "[]", "" },
+        { "g_game.useInventoryItem(103)",
+            R"([["useItem",{"position":[65535,0,0],"itemId":103,"stackPosition":0,"index":0}]])",
+            "onUse 65535:0:0 103 0 0" },
+        { "g_game.useWith(SWORD, RAT)",
+            R"([["useOnCreature",{"position":[65535,0,0],"itemId":106,"stackPosition":0,"creatureId":268435457}]])",
+            "onUseWith 65535:0:0 106 c268435457 0" },
+        { "g_game.useWith(SWORD, COINS)",
+            R"([["useItemWith",{"from":[65535,0,0],"itemId":106,"stackPosition":0,"to":[65535,65535,255],
+                "toItemId":103,"toStackPosition":0}]])",
+            "onUseWith 65535:0:0 106 t103 0" },
+        { "g_game.useInventoryItemWith(106, RAT) g_game.useWith(nil, RAT) g_game.useInventoryItemWith(106, nil)",
+            R"([["useOnCreature",{"position":[65535,0,0],"itemId":106,"stackPosition":0,"creatureId":268435457}]])",
+            "onUseWith 65535:0:0 106 c268435457 0" },
+        // Without game feature 86 both equip forms send the count (or the tier given).
+        { "g_game.equipItem(COINS) g_game.equipItemId(106, 2)",
+            R"([["equipItem",{"itemId":103,"count":30}],["equipItem",{"itemId":106,"count":2}]])", "" },
+    });
+    run("COINS = nil SWORD = nil");
+}
+
+TEST_F(GameActionsTest, TheAttackSequenceCountsBelow963AndIsTheTargetFromIt)
+{
+    struct Case
+    {
+        uint16_t version;
+        const char* sent; // attack, attack again (a cancel), attack, then the server's cancels
+        const char* look; // a look at the creature from the battle list
+    };
+    const Case cases[] = {
+        { 960,
+            R"([["attack",{"creatureId":268435457,"sequence":1}],["attack",{"creatureId":0,"sequence":2}],
+                ["attack",{"creatureId":268435457,"sequence":3}],["attack",{"creatureId":0,"sequence":4}]])",
+            R"([["look",{"position":[100,200,7],"itemId":99,"stackPosition":0}]])" },
+        { 962,
+            R"([["attack",{"creatureId":268435457,"sequence":1}],["attack",{"creatureId":0,"sequence":2}],
+                ["attack",{"creatureId":268435457,"sequence":3}],["attack",{"creatureId":0,"sequence":4}]])",
+            R"([["lookCreature",{"creatureId":268435457}]])" },
+        { 963,
+            R"([["attack",{"creatureId":268435457,"sequence":268435457}],["attack",{"creatureId":0,"sequence":268435457}],
+                ["attack",{"creatureId":268435457,"sequence":268435457}],["attack",{"creatureId":0,"sequence":268435457}]])",
+            R"([["lookCreature",{"creatureId":268435457}]])" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        if (m_server) {
+            g_game.forceLogout();
+            m_server.reset();
+        }
+        ASSERT_NO_FATAL_FAILURE(startSession(profileAt(c.version)));
+        const auto target = rat(0x10000001, Position(100, 200, 7));
+        EXPECT_EQ(sentBy("g_game.look(RAT, true)"), json::parse(c.look));
+        const json sent = sentBy(R"lua(
+            g_game.attack(RAT) g_game.attack(RAT) g_game.attack(RAT)
+            -- The server's cancel of another sequence leaves the target; one of 0 always ends it.
+            g_game.processAttackCancel(12345) assert(g_game.isAttacking())
+            g_game.processAttackCancel(0) assert(not g_game.isAttacking())
+        )lua");
+        EXPECT_EQ(sent, json::parse(c.sent));
+        EXPECT_EQ(actions(),
+            "onAttackingCreatureChange c268435457 nil,onAttackingCreatureChange nil c268435457,"
+            "onAttackingCreatureChange c268435457 nil,onAttackingCreatureChange nil c268435457");
+        // The matching sequence ends it too, and a choice of target ends the player's auto-walk.
+        g_game.getLocalPlayer()->autoWalk(Position(110, 210, 7));
+        EXPECT_EQ(sentBy("g_game.attack(RAT) g_game.processAttackCancel("
+                      + std::to_string(c.version < 963 ? 5 : 0x10000001) + ")")
+                      .size(),
+            2u);
+        EXPECT_FALSE(g_game.isAttacking());
+        EXPECT_FALSE(g_game.getLocalPlayer()->isAutoWalking());
+        actions();
+        target->onDisappear();
+        g_dispatcher.poll();
+    }
+}
+
+// The stand-in confirms a walk with the player's move and refuses the one the scenario says, and holds
+// walking back when asked.
+TEST_F(GameActionsTest, TheServerConfirmsRefusesAndHoldsBackThePlayersSteps)
+{
+    gameserver::Scenario scenario;
+    scenario.replies.walks = { "confirm", "refuse" };
+    ASSERT_NO_FATAL_FAILURE(startSession(Profile::byName("1098"), std::move(scenario)));
+    const LocalPlayerPtr player = g_game.getLocalPlayer();
+    const Position start = player->getMapPosition();
+    ASSERT_TRUE(start.isValid());
+    run(R"lua(
+WALKS = {}
+local player = g_game.getLocalPlayer()
+function player:onCancelWalk(direction) WALKS[#WALKS + 1] = 'cancel ' .. direction end
+)lua");
+
+    // The step shows at once and the server's move confirms it: the player stands there on the map.
+    player->preWalk(Qrv::East);
+    ASSERT_TRUE(g_game.walk(Qrv::East));
+    const Position east = start.translatedToDirection(Qrv::East);
+    EXPECT_EQ(player->getPosition(), east);
+    ASSERT_TRUE(sessiontest::pollUntil([&] { return player->getMapPosition() == east; }, std::chrono::seconds(15)));
+    EXPECT_FALSE(player->isPreWalking());
+    EXPECT_FALSE(m_log.contains("unable to remove"));
+    EXPECT_FALSE(m_log.contains("", Fw::LogError));
+
+    // The next one is refused: the player turns back to it and hears of it.
+    player->setDirection(Qrv::North);
+    player->preWalk(Qrv::South);
+    ASSERT_TRUE(g_game.walk(Qrv::South));
+    ASSERT_TRUE(sessiontest::pollUntil(
+        [&] {
+            g_lua.evaluateExpression("#WALKS");
+            return g_lua.popInteger() > 0;
+        },
+        std::chrono::seconds(15)));
+    g_lua.evaluateExpression("table.concat(WALKS, ',')");
+    EXPECT_EQ(g_lua.popString(), "cancel 2");
+    EXPECT_FALSE(player->isPreWalking());
+    EXPECT_EQ(player->getPosition(), east);
+    EXPECT_EQ(player->getDirection(), Qrv::South);
+
+    // The server's walk wait locks walking for its milliseconds.
+    player->unlockWalk();
+    m_server->post(gameserver::Step::raw({ 0xB6, 0x30, 0x75 }));
+    ASSERT_TRUE(sessiontest::pollUntil([&] { return player->isWalkLocked(); }, std::chrono::seconds(15)));
+    EXPECT_FALSE(player->canWalk());
+    run("WALKS = nil");
+}
+
+} // namespace
