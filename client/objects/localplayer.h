@@ -218,7 +218,7 @@ private:
     void registerAdjustInvalidPosEvent();
     void adjustInvalidPos();
     void onPathSearched(const WalkingSession::PathSearch& result);
-    void scheduleAutoWalkRetry(int delay);
+    void scheduleAutoWalkRetry(int delay, const Position& destination);
     void cancelAutoWalkEvent();
 
     std::deque<Position> m_preWalks;

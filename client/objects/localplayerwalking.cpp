@@ -100,6 +100,9 @@ void LocalPlayer::preWalk(const Qrv::Direction direction)
     }
     m_preWalks.push_back(to);
     Creature::walk(from, to);
+    // A creature standing there cancels the step at its first update.
+    if (m_preWalks.empty())
+        return;
     // The creature's own handling: the player's override ignores moves while steps are queued.
     Creature::onPositionChange(to, from);
     registerAdjustInvalidPosEvent();
@@ -182,10 +185,10 @@ void LocalPlayer::cancelWalk(const Qrv::Direction direction)
         stopWalk();
     if (CreatureMap* const map = CreatureMap::get())
         map->notifyCameraMove(getWalkOffset());
-    if (m_adjustEvent) {
+    // The pending timeout runs now; a step refused before its timeout was set is dropped all the same.
+    if (m_adjustEvent)
         m_adjustEvent->cancel();
-        adjustInvalidPos();
-    }
+    adjustInvalidPos();
     lockWalk(CancelWalkLock);
     if (retryAutoWalk())
         return;
@@ -195,8 +198,10 @@ void LocalPlayer::cancelWalk(const Qrv::Direction direction)
     callLuaField("onCancelWalk", direction);
 }
 
-bool LocalPlayer::autoWalk(const Position& destination, const bool retry)
+bool LocalPlayer::autoWalk(const Position& target, const bool retry)
 {
+    // A copy: the continuation passes the destination member, which the stop below clears.
+    const Position destination = target;
     stopAutoWalk();
     if (!retry)
         m_autoWalkRetries = 0;
@@ -238,7 +243,7 @@ void LocalPlayer::onPathSearched(const WalkingSession::PathSearch& result)
     if (result.status != Found && m_autoWalkRetries >= 1 && m_autoWalkRetries <= MaxAutoWalkRetries) {
         const int delay = m_autoWalkRetries * FailedSearchRetryStep + AutoWalkRetryDelay;
         ++m_autoWalkRetries;
-        scheduleAutoWalkRetry(delay);
+        scheduleAutoWalkRetry(delay, m_autoWalkDestination);
         return;
     }
     m_autoWalkDestination = Position();
@@ -249,22 +254,24 @@ bool LocalPlayer::retryAutoWalk()
 {
     if (!isAutoWalking())
         return false;
+    // Kept: the stop may end a follow, and a new target ends the auto-walk.
+    const Position destination = m_autoWalkDestination;
     if (WalkingSession* const session = WalkingSession::get())
         session->stopWalking();
     if (m_autoWalkRetries > MaxAutoWalkRetries) {
         m_autoWalkDestination = Position();
         return false;
     }
-    scheduleAutoWalkRetry(AutoWalkRetryDelay);
+    scheduleAutoWalkRetry(AutoWalkRetryDelay, destination);
     ++m_autoWalkRetries;
     return true;
 }
 
-void LocalPlayer::scheduleAutoWalkRetry(const int delay)
+void LocalPlayer::scheduleAutoWalkRetry(const int delay, const Position& destination)
 {
     cancelAutoWalkEvent();
     m_autoWalkEvent = g_dispatcher.scheduleEvent(
-        [weak = weakSelf(), destination = m_autoWalkDestination] {
+        [weak = weakSelf(), destination] {
             if (const auto player = weak.lock())
                 player->autoWalk(destination, true);
         },

@@ -53,16 +53,33 @@ end
         return g_lua.popString();
     }
 
-    // A monster the scripts know as RAT, placed at the position.
-    static std::shared_ptr<Monster> rat(const uint32_t id, const Position& position)
+    // The stand-in world's monster, from the map, as the scripts' RAT; made here as the server knows it
+    // when the map holds none.
+    static CreaturePtr rat()
     {
-        auto made = std::make_shared<Monster>();
-        made->setId(id);
-        made->setPosition(position);
-        made->onAppear();
-        push_luavalue(CreaturePtr(made));
+        CreaturePtr found = g_map.getCreatureById(RatId);
+        if (!found) {
+            found = std::make_shared<Monster>();
+            found->setId(RatId);
+            found->setPosition(Position(102, 103, 7));
+            found->setStackPos(1);
+            found->onAppear();
+        }
+        push_luavalue(found);
         g_lua.setGlobal("RAT");
-        return made;
+        return found;
+    }
+
+    static constexpr uint32_t RatId = 0x40000001;
+
+    // The server's cancel of the attack, with the bug-report flag after it to show it was read.
+    void serverCancelsAttack(const uint32_t sequence)
+    {
+        g_game.setCanReportBugs(false);
+        m_server->post(
+            gameserver::Step::raw({ 0xA3, static_cast<uint8_t>(sequence), static_cast<uint8_t>(sequence >> 8),
+                static_cast<uint8_t>(sequence >> 16), static_cast<uint8_t>(sequence >> 24), 0x1A, 0x01 }));
+        ASSERT_TRUE(sessiontest::pollUntil([] { return g_game.canReportBugs(); }, std::chrono::seconds(15)));
     }
 
     struct Case
@@ -137,48 +154,63 @@ TEST_F(GameActionsTest, AnAutoWalkPathHasFewerThan128Steps)
 
 TEST_F(GameActionsTest, ThingActionsSendPositionIdAndStackOrTheCreatureId)
 {
-    ASSERT_NO_FATAL_FAILURE(startSession(Profile::byName("1098")));
-    g_things.init();
-    ASSERT_TRUE(thingstest::loadSpec(objectstest::datSpec()));
-    rat(0x10000001, Position(100, 200, 7));
-    run("COINS = Item.create(103) COINS:setCount(30) SWORD = Item.create(106)");
+    ASSERT_NO_FATAL_FAILURE(startSession(Profile::byName("1098"), {}, true));
+    rat();
+    run("COINS = Item.create(103) COINS:setCount(30) SWORD = Item.create(108)");
     expectCases({
-        // Not on the map: sent at the invalid position as it stands, or in uses at (65535, 0, 0).
-        { "g_game.look(COINS, false)", R"([["look",{"position":[65535,65535,255],"itemId":103,"stackPosition":0}]])",
+        // Not on the map: sent at the invalid position as it stands (whose z is the stack position of an
+        // item off the map), or in uses at (65535, 0, 0).
+        { "g_game.look(COINS, false)", R"([["look",{"position":[65535,65535,255],"itemId":103,"stackPosition":255}]])",
             "" },
-        { "g_game.look(RAT, true)", R"([["lookCreature",{"creatureId":268435457}]])", "" },
-        { "g_game.look(RAT, false)", R"([["look",{"position":[100,200,7],"itemId":99,"stackPosition":0}]])", "" },
-        { "g_game.move(RAT, {x = 101, y = 200, z = 7}, 0)",
-            R"([["move",{"from":[100,200,7],"itemId":99,"stackPosition":0,"to":[101,200,7],"count":1}]])", "" },
-        { "g_game.move(RAT, {x = 100, y = 200, z = 7}, 5) g_game.moveToParentContainer(RAT, 0)", "[]", "" },
+        { "g_game.look(RAT, true)", R"([["lookCreature",{"creatureId":1073741825}]])", "" },
+        { "g_game.look(RAT, false)", R"([["look",{"position":[102,103,7],"itemId":99,"stackPosition":1}]])", "" },
+        { "g_game.move(RAT, {x = 101, y = 103, z = 7}, 0)",
+            R"([["move",{"from":[102,103,7],"itemId":99,"stackPosition":1,"to":[101,103,7],"count":1}]])", "" },
+        { "g_game.move(RAT, {x = 102, y = 103, z = 7}, 5) g_game.moveToParentContainer(RAT, 0)", "[]", "" },
         { "g_game.moveToParentContainer(COINS, 7)",
-            R"([["move",{"from":[65535,65535,255],"itemId":103,"stackPosition":0,"to":[65535,65535,254],"count":7}]])",
+            R"([["move",{"from":[65535,65535,255],"itemId":103,"stackPosition":255,"to":[65535,65535,254],"count":7}]])",
             "" },
         { "g_game.rotate(SWORD) g_game.wrap(SWORD)",
-            R"([["rotateItem",{"position":[65535,65535,255],"itemId":106,"stackPosition":0}],
-                ["wrapableItem",{"position":[65535,65535,255],"itemId":106,"stackPosition":0}]])",
+            R"([["rotateItem",{"position":[65535,65535,255],"itemId":108,"stackPosition":255}],
+                ["wrapableItem",{"position":[65535,65535,255],"itemId":108,"stackPosition":255}]])",
             "" },
-        { "g_game.use(SWORD)", R"([["useItem",{"position":[65535,0,0],"itemId":106,"stackPosition":0,"index":0}]])",
-            "onUse 65535:0:0 106 0 0" },
+        { "g_game.use(SWORD)", R"([["useItem",{"position":[65535,0,0],"itemId":108,"stackPosition":255,"index":0}]])",
+            "onUse 65535:0:0 108 255 0" },
         { "g_game.useInventoryItem(0) g_game.useInventoryItem(100000)", "[]", "" },
         { "g_game.useInventoryItem(103)",
             R"([["useItem",{"position":[65535,0,0],"itemId":103,"stackPosition":0,"index":0}]])",
             "onUse 65535:0:0 103 0 0" },
         { "g_game.useWith(SWORD, RAT)",
-            R"([["useOnCreature",{"position":[65535,0,0],"itemId":106,"stackPosition":0,"creatureId":268435457}]])",
-            "onUseWith 65535:0:0 106 c268435457 0" },
+            R"([["useOnCreature",{"position":[65535,0,0],"itemId":108,"stackPosition":255,"creatureId":1073741825}]])",
+            "onUseWith 65535:0:0 108 c1073741825 255" },
         { "g_game.useWith(SWORD, COINS)",
-            R"([["useItemWith",{"from":[65535,0,0],"itemId":106,"stackPosition":0,"to":[65535,65535,255],
-                "toItemId":103,"toStackPosition":0}]])",
-            "onUseWith 65535:0:0 106 t103 0" },
-        { "g_game.useInventoryItemWith(106, RAT) g_game.useWith(nil, RAT) g_game.useInventoryItemWith(106, nil)",
-            R"([["useOnCreature",{"position":[65535,0,0],"itemId":106,"stackPosition":0,"creatureId":268435457}]])",
-            "onUseWith 65535:0:0 106 c268435457 0" },
+            R"([["useItemWith",{"from":[65535,0,0],"itemId":108,"stackPosition":255,"to":[65535,65535,255],
+                "toItemId":103,"toStackPosition":255}]])",
+            "onUseWith 65535:0:0 108 t103 255" },
+        { "g_game.useInventoryItemWith(108, RAT) g_game.useWith(nil, RAT) g_game.useInventoryItemWith(108, nil)",
+            R"([["useOnCreature",{"position":[65535,0,0],"itemId":108,"stackPosition":0,"creatureId":1073741825}]])",
+            "onUseWith 65535:0:0 108 c1073741825 0" },
         // Without game feature 86 both equip forms send the count (or the tier given).
-        { "g_game.equipItem(COINS) g_game.equipItemId(106, 2)",
-            R"([["equipItem",{"itemId":103,"count":30}],["equipItem",{"itemId":106,"count":2}]])", "" },
+        { "g_game.equipItem(COINS) g_game.equipItemId(108, 2)",
+            R"([["equipItem",{"itemId":103,"count":30}],["equipItem",{"itemId":108,"count":2}]])", "" },
     });
     run("COINS = nil SWORD = nil");
+}
+
+// With game feature 86 a classified item is equipped by its tier, anything else by its count.
+TEST_F(GameActionsTest, EquipSendsTheTierOfAClassifiedItemElseTheCount)
+{
+    const Profile& profile = Profile::byName("1281");
+    ASSERT_NO_FATAL_FAILURE(startSession(profile));
+    ASSERT_NO_FATAL_FAILURE(loadThings(profile));
+    run("AXE = Item.create(116) AXE:setTier(3) COINS = Item.create(103) COINS:setCount(7)");
+    expectCases({
+        { "g_game.equipItem(AXE) g_game.equipItemId(116, 2)",
+            R"([["equipItem",{"itemId":116,"tier":3}],["equipItem",{"itemId":116,"tier":2}]])", "" },
+        { "g_game.equipItem(COINS) g_game.equipItemId(103, 2) g_game.equipItem(nil)",
+            R"([["equipItem",{"itemId":103,"count":7}],["equipItem",{"itemId":103,"count":2}]])", "" },
+    });
+    run("AXE = nil COINS = nil");
 }
 
 TEST_F(GameActionsTest, TheAttackSequenceCountsBelow963AndIsTheTargetFromIt)
@@ -191,17 +223,17 @@ TEST_F(GameActionsTest, TheAttackSequenceCountsBelow963AndIsTheTargetFromIt)
     };
     const Case cases[] = {
         { 960,
-            R"([["attack",{"creatureId":268435457,"sequence":1}],["attack",{"creatureId":0,"sequence":2}],
-                ["attack",{"creatureId":268435457,"sequence":3}],["attack",{"creatureId":0,"sequence":4}]])",
-            R"([["look",{"position":[100,200,7],"itemId":99,"stackPosition":0}]])" },
+            R"([["attack",{"creatureId":1073741825,"sequence":1}],["attack",{"creatureId":0,"sequence":2}],
+                ["attack",{"creatureId":1073741825,"sequence":3}],["attack",{"creatureId":0,"sequence":4}]])",
+            R"([["look",{"position":[102,103,7],"itemId":99,"stackPosition":1}]])" },
         { 962,
-            R"([["attack",{"creatureId":268435457,"sequence":1}],["attack",{"creatureId":0,"sequence":2}],
-                ["attack",{"creatureId":268435457,"sequence":3}],["attack",{"creatureId":0,"sequence":4}]])",
-            R"([["lookCreature",{"creatureId":268435457}]])" },
+            R"([["attack",{"creatureId":1073741825,"sequence":1}],["attack",{"creatureId":0,"sequence":2}],
+                ["attack",{"creatureId":1073741825,"sequence":3}],["attack",{"creatureId":0,"sequence":4}]])",
+            R"([["lookCreature",{"creatureId":1073741825}]])" },
         { 963,
-            R"([["attack",{"creatureId":268435457,"sequence":268435457}],["attack",{"creatureId":0,"sequence":268435457}],
-                ["attack",{"creatureId":268435457,"sequence":268435457}],["attack",{"creatureId":0,"sequence":268435457}]])",
-            R"([["lookCreature",{"creatureId":268435457}]])" },
+            R"([["attack",{"creatureId":1073741825,"sequence":1073741825}],["attack",{"creatureId":0,"sequence":1073741825}],
+                ["attack",{"creatureId":1073741825,"sequence":1073741825}],["attack",{"creatureId":0,"sequence":1073741825}]])",
+            R"([["lookCreature",{"creatureId":1073741825}]])" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
@@ -210,29 +242,30 @@ TEST_F(GameActionsTest, TheAttackSequenceCountsBelow963AndIsTheTargetFromIt)
             m_server.reset();
         }
         ASSERT_NO_FATAL_FAILURE(startSession(profileAt(c.version)));
-        const auto target = rat(0x10000001, Position(100, 200, 7));
+        rat();
         EXPECT_EQ(sentBy("g_game.look(RAT, true)"), json::parse(c.look));
-        const json sent = sentBy(R"lua(
-            g_game.attack(RAT) g_game.attack(RAT) g_game.attack(RAT)
-            -- The server's cancel of another sequence leaves the target; one of 0 always ends it.
-            g_game.processAttackCancel(12345) assert(g_game.isAttacking())
-            g_game.processAttackCancel(0) assert(not g_game.isAttacking())
-        )lua");
+        json sent = sentBy("g_game.attack(RAT) g_game.attack(RAT) g_game.attack(RAT)");
+        // The server's cancel of another sequence leaves the target; one of 0 always ends it.
+        const size_t mark = logMark();
+        ASSERT_NO_FATAL_FAILURE(serverCancelsAttack(12345));
+        EXPECT_TRUE(g_game.isAttacking());
+        ASSERT_NO_FATAL_FAILURE(serverCancelsAttack(0));
+        EXPECT_FALSE(g_game.isAttacking());
+        for (const json& request : sentBy("", mark))
+            sent.push_back(request);
         EXPECT_EQ(sent, json::parse(c.sent));
         EXPECT_EQ(actions(),
-            "onAttackingCreatureChange c268435457 nil,onAttackingCreatureChange nil c268435457,"
-            "onAttackingCreatureChange c268435457 nil,onAttackingCreatureChange nil c268435457");
+            "onAttackingCreatureChange c1073741825 nil,onAttackingCreatureChange nil c1073741825,"
+            "onAttackingCreatureChange c1073741825 nil,onAttackingCreatureChange nil c1073741825");
         // The matching sequence ends it too, and a choice of target ends the player's auto-walk.
         g_game.getLocalPlayer()->autoWalk(Position(110, 210, 7));
-        EXPECT_EQ(sentBy("g_game.attack(RAT) g_game.processAttackCancel("
-                      + std::to_string(c.version < 963 ? 5 : 0x10000001) + ")")
-                      .size(),
-            2u);
-        EXPECT_FALSE(g_game.isAttacking());
+        EXPECT_EQ(sentBy("g_game.attack(RAT)").size(), 1u);
         EXPECT_FALSE(g_game.getLocalPlayer()->isAutoWalking());
+        const size_t matched = logMark();
+        ASSERT_NO_FATAL_FAILURE(serverCancelsAttack(c.version < 963 ? 5 : RatId));
+        EXPECT_FALSE(g_game.isAttacking());
+        EXPECT_EQ(sentBy("", matched).size(), 1u);
         actions();
-        target->onDisappear();
-        g_dispatcher.poll();
     }
 }
 
@@ -242,7 +275,7 @@ TEST_F(GameActionsTest, TheServerConfirmsRefusesAndHoldsBackThePlayersSteps)
 {
     gameserver::Scenario scenario;
     scenario.replies.walks = { "confirm", "refuse" };
-    ASSERT_NO_FATAL_FAILURE(startSession(Profile::byName("1098"), std::move(scenario)));
+    ASSERT_NO_FATAL_FAILURE(startSession(Profile::byName("1098"), std::move(scenario), true));
     const LocalPlayerPtr player = g_game.getLocalPlayer();
     const Position start = player->getMapPosition();
     ASSERT_TRUE(start.isValid());

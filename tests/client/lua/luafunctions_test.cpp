@@ -85,13 +85,13 @@ TEST_F(ClientLuaFunctions, CompletenessCheckReportsEveryKindOfMismatch)
     const std::string notBuilt = folder + "/quarvel-luaapi-notbuilt.lua";
     std::ofstream(list) << "return { bases = { Probe = 'LuaObject' },\n"
                            " {'table', 'g_game', 'getFeature'}, {'table', 'g_game', 'setFeature'},\n"
-                           " {'table', 'g_game', 'walk'}, {'class', 'Probe', 'run'} }\n";
+                           " {'table', 'g_game', 'neverBound'}, {'class', 'Probe', 'run'} }\n";
     std::ofstream(notBuilt) << "return { 'g_game.setFeature', 'Probe', 'Probe.run', 'g_game.noSuchName' }\n";
     run("g_game.extraName = function() end");
 
     const LuaApiCheck::Result result = LuaApiCheck { { list }, { notBuilt } }.run();
     EXPECT_EQ(result.checked, 2);
-    EXPECT_EQ(result.missing, "g_game.walk");
+    EXPECT_EQ(result.missing, "g_game.neverBound");
     EXPECT_NE(result.surplus.find("g_game.extraName"), std::string::npos);
     EXPECT_EQ(result.stale, "g_game.setFeature");
     EXPECT_EQ(result.unknown, "g_game.noSuchName");

@@ -102,7 +102,7 @@ protected:
         m_player->setOutfit(look, false);
         m_player->setSpeed(220);
         m_player->setPosition(Start);
-        push_luavalue(CreaturePtr(m_player));
+        push_luavalue(m_player);
         g_lua.setGlobal("P");
         run(R"lua(
 EVENTS = {}
@@ -120,9 +120,9 @@ end
     }
     void TearDown() override
     {
-        run("P = nil EVENTS = nil collectgarbage()");
         m_player->stopAutoWalk();
         m_player->stopWalk();
+        run("P = nil EVENTS = nil collectgarbage()");
         m_player = nullptr;
         for (int i = 0; i < 3; ++i)
             pollAt(m_now + 100000 + i * 10000);
