@@ -385,6 +385,8 @@ private:
     // The protocol when a player action may be sent, else null.
     ProtocolGame* actionProtocol() const;
     void registerWalkingSession(bool active);
+    // A new fight, chase, safe-fight or PvP mode is stored, sent with the other three and announced.
+    template <typename T> void changeMode(T& stored, T value, std::string_view event);
     // The lowest container id that no open container has.
     static uint8_t findEmptyContainerId();
     // An item of the id in the inventory slots, else in an open container; null when there is none.

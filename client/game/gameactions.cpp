@@ -1,6 +1,7 @@
 // The session's actions on the fight modes and on things: looking, moving, rotating, wrapping,
 // using and equipping, each checked, turned into the request's fields and sent. Logic thread only.
 #include <algorithm>
+#include <string_view>
 
 #include <framework/luaengine/luainterface.h>
 
@@ -47,51 +48,37 @@ Position usePosition(const Thing& thing)
     return position == Position() ? OffMapPosition : position;
 }
 
-// The mode setters share one rule: a change is stored, sent with the other three and announced.
-template <typename T> bool storeChange(T& stored, const T value)
-{
-    if (stored == value)
-        return false;
-    stored = value;
-    return true;
-}
-
 } // namespace
+
+template <typename T> void Game::changeMode(T& stored, const T value, const std::string_view event)
+{
+    ProtocolGame* const protocol = actionProtocol();
+    if (!protocol || stored == value)
+        return;
+    stored = value;
+    protocol->sendChangeFightModes(m_fightMode, m_chaseMode, m_safeFight, m_pvpMode);
+    g_lua.callGlobalField("g_game", event, value);
+}
 
 void Game::setFightMode(const Qrv::FightModes mode)
 {
-    ProtocolGame* const protocol = actionProtocol();
-    if (!protocol || !storeChange(m_fightMode, mode))
-        return;
-    protocol->sendChangeFightModes(m_fightMode, m_chaseMode, m_safeFight, m_pvpMode);
-    g_lua.callGlobalField("g_game", "onFightModeChange", mode);
+    changeMode(m_fightMode, mode, "onFightModeChange");
 }
 
 void Game::setChaseMode(const Qrv::ChaseModes mode)
 {
-    ProtocolGame* const protocol = actionProtocol();
-    if (!protocol || !storeChange(m_chaseMode, mode))
-        return;
-    protocol->sendChangeFightModes(m_fightMode, m_chaseMode, m_safeFight, m_pvpMode);
-    g_lua.callGlobalField("g_game", "onChaseModeChange", mode);
+    changeMode(m_chaseMode, mode, "onChaseModeChange");
 }
 
 void Game::setSafeFight(const bool on)
 {
-    ProtocolGame* const protocol = actionProtocol();
-    if (!protocol || !storeChange(m_safeFight, on))
-        return;
-    protocol->sendChangeFightModes(m_fightMode, m_chaseMode, m_safeFight, m_pvpMode);
-    g_lua.callGlobalField("g_game", "onSafeFightChange", on);
+    changeMode(m_safeFight, on, "onSafeFightChange");
 }
 
 void Game::setPVPMode(const Qrv::PVPModes mode)
 {
-    ProtocolGame* const protocol = actionProtocol();
-    if (!protocol || !getFeature(Qrv::GamePVPMode) || !storeChange(m_pvpMode, mode))
-        return;
-    protocol->sendChangeFightModes(m_fightMode, m_chaseMode, m_safeFight, m_pvpMode);
-    g_lua.callGlobalField("g_game", "onPVPModeChange", mode);
+    if (getFeature(Qrv::GamePVPMode))
+        changeMode(m_pvpMode, mode, "onPVPModeChange");
 }
 
 void Game::look(const ThingPtr& thing, const bool isBattleList)

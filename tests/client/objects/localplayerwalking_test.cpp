@@ -130,14 +130,6 @@ end
         ObjectsTest::TearDown();
     }
 
-    // The player's events since the last call, in order.
-    static std::string events()
-    {
-        run("R = table.concat(EVENTS, ',') EVENTS = {}");
-        g_lua.getGlobal("R");
-        return g_lua.popString();
-    }
-
     // Moves the clock on by ms, running every millisecond as a fast frame loop would.
     void advance(const int64_t ms)
     {
