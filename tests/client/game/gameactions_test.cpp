@@ -316,6 +316,21 @@ function player:onCancelWalk(direction) WALKS[#WALKS + 1] = 'cancel ' .. directi
     m_server->post(gameserver::Step::raw({ 0xB6, 0x30, 0x75 }));
     ASSERT_TRUE(sessiontest::pollUntil([&] { return player->isWalkLocked(); }, std::chrono::seconds(15)));
     EXPECT_FALSE(player->canWalk());
+
+    // The map's own path search: a reachable square gets its path sent, a wall ends the walk at once.
+    run("local player = g_game.getLocalPlayer() "
+        "function player:onAutoWalkFail(status) WALKS[#WALKS + 1] = 'fail ' .. status end");
+    const Position twoEast = east.translatedToDirection(Qrv::East).translatedToDirection(Qrv::East);
+    ASSERT_TRUE(player->autoWalk(twoEast));
+    ASSERT_TRUE(
+        sessiontest::pollUntil([&] { return !m_server->received("autoWalk").empty(); }, std::chrono::seconds(15)));
+    EXPECT_EQ(m_server->received("autoWalk").back().value("fields", json()),
+        json::parse(R"({"count":2,"directions":[1,1]})"));
+    EXPECT_TRUE(player->isAutoWalking());
+    ASSERT_TRUE(player->autoWalk(Position(103, 98, 7)));
+    ASSERT_TRUE(sessiontest::pollUntil([&] { return !player->isAutoWalking(); }, std::chrono::seconds(15)));
+    g_lua.evaluateExpression("table.concat(WALKS, ',')");
+    EXPECT_EQ(g_lua.popString(), "cancel 2,fail 4");
     run("WALKS = nil");
 }
 
