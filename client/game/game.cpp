@@ -44,12 +44,14 @@ Game::Game()
 {
     Creature::setTargets(this);
     Map::setSession(this);
+    registerWalkingSession(true);
 }
 
 Game::~Game()
 {
     Creature::setTargets(nullptr);
     Map::setSession(nullptr);
+    registerWalkingSession(false);
 }
 
 void Game::setMicrosSource(const MicrosSource source)

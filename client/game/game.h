@@ -150,6 +150,36 @@ public:
     // connected protocol. Every request below does nothing, silently, when it fails.
     bool canPerformGameAction() const;
 
+    // Walking. walk refuses the invalid direction; forceWalk sends a step for each real direction and
+    // announces every call; autoWalk sends a path of fewer than 128 steps from its start.
+    bool walk(Qrv::Direction direction);
+    void forceWalk(Qrv::Direction direction);
+    void autoWalk(const std::vector<Qrv::Direction>& directions, const Position& startPosition);
+    void turn(Qrv::Direction direction);
+    void stop();
+    // The server refused the player's step.
+    void processWalkCancel(Qrv::Direction direction);
+
+    // The modes go to the server only when they change, always all four together.
+    void setFightMode(Qrv::FightModes mode);
+    void setChaseMode(Qrv::ChaseModes mode);
+    void setSafeFight(bool on);
+    // Only where the server has PvP modes.
+    void setPVPMode(Qrv::PVPModes mode);
+
+    // Things on the map, in containers or worn; a creature goes by the id 99 where a thing id is asked.
+    void look(const ThingPtr& thing, bool isBattleList);
+    void move(const ThingPtr& thing, const Position& toPosition, int count);
+    void moveToParentContainer(const ThingPtr& thing, int count);
+    void rotate(const ThingPtr& thing);
+    void wrap(const ThingPtr& thing);
+    void use(const ThingPtr& thing);
+    void useInventoryItem(int itemId);
+    void useWith(const ItemPtr& item, const ThingPtr& toThing);
+    void useInventoryItemWith(int itemId, const ThingPtr& toThing);
+    void equipItem(const ItemPtr& item);
+    void equipItemId(uint16_t itemId, uint8_t tier);
+
     // Attack and follow: one target each. Choosing the current target again lets it go; a new
     // target of one ends the other, each with its own request to the server.
     void attack(CreaturePtr creature);
@@ -354,6 +384,13 @@ private:
     void raise(std::string_view event);
     // The protocol when a player action may be sent, else null.
     ProtocolGame* actionProtocol() const;
+    void registerWalkingSession(bool active);
+    // A new fight, chase, safe-fight or PvP mode is stored, sent with the other three and announced.
+    template <typename T> void changeMode(T& stored, T value, std::string_view event);
+    // The lowest container id that no open container has.
+    static uint8_t findEmptyContainerId();
+    // An item of the id in the inventory slots, else in an open container; null when there is none.
+    ItemPtr findInventoryItem(uint16_t itemId) const;
     // The task board's difficulty code for the window's difficulty.
     static uint16_t toServerDifficulty(uint16_t difficulty);
 

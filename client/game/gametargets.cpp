@@ -61,6 +61,9 @@ void Game::chooseTarget(const TargetKind kind, CreaturePtr creature)
         g_lua.callGlobalField(
             "g_game", attacking ? "onAttackingCreatureChange" : "onFollowingCreatureChange", creature, old);
     }
+    // A target of either kind ends the walk to a clicked destination.
+    if (m_localPlayer)
+        m_localPlayer->stopAutoWalk();
     const uint32_t id = creature ? creature->getId() : 0;
     const uint32_t sequence = nextTargetSequence(creature);
     if (attacking)
@@ -82,6 +85,8 @@ void Game::cancelAttackAndFollow()
         const CreaturePtr old = std::exchange(m_attackingCreature, nullptr);
         g_lua.callGlobalField("g_game", "onAttackingCreatureChange", CreaturePtr(), old);
     }
+    if (m_localPlayer)
+        m_localPlayer->stopAutoWalk();
     protocol->sendCancelAttackAndFollow();
     g_lua.callGlobalField("g_game", "onCancelAttackAndFollow");
 }

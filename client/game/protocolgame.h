@@ -299,6 +299,8 @@ public:
     void parseResourceBalance(const InputMessagePtr& message);
     void parseMultiOfflineTrainingDialog(const InputMessagePtr& message);
     void parsePlayerCancelAttack(const InputMessagePtr& message);
+    void parseCancelWalk(const InputMessagePtr& message);
+    void parseWalkWait(const InputMessagePtr& message);
     void parseSpellCooldown(const InputMessagePtr& message);
     void parseSpellGroupCooldown(const InputMessagePtr& message);
     void parseMultiUseCooldown(const InputMessagePtr& message);

@@ -474,7 +474,7 @@ void ProtocolGame::parseTileTransformThing(const InputMessagePtr& message)
         g_logger.error("ProtocolGame::parseTileTransformThing: no thing");
         return;
     }
-    const Position position = oldThing->getPosition();
+    const Position position = oldThing->getMapPosition();
     const int stackPos = oldThing->getStackPos();
     if (!g_map.removeThing(oldThing)) {
         g_logger.error("ProtocolGame::parseTileTransformThing: unable to remove thing");

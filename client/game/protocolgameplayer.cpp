@@ -319,6 +319,18 @@ void ProtocolGame::parsePlayerCancelAttack(const InputMessagePtr& message)
     g_game.processAttackCancel(sequence);
 }
 
+void ProtocolGame::parseCancelWalk(const InputMessagePtr& message)
+{
+    const auto direction = static_cast<Qrv::Direction>(message->getU8());
+    g_game.processWalkCancel(direction);
+}
+
+void ProtocolGame::parseWalkWait(const InputMessagePtr& message)
+{
+    const uint16_t millis = message->getU16();
+    player().lockWalk(millis);
+}
+
 void ProtocolGame::parseSpellCooldown(const InputMessagePtr& message)
 {
     const uint16_t spellId = readSpellId(*message);

@@ -198,6 +198,10 @@ void registerLocalPlayer()
 {
     using L = LocalPlayer;
     g_lua.registerClass<L, Player>();
+    g_lua.bindClassMethod<L>("unlockWalk", &L::unlockWalk);
+    g_lua.bindClassMethod<L>("lockWalk", &L::lockWalk);
+    g_lua.bindClassMethod<L>("isWalkLocked", &L::isWalkLocked);
+    g_lua.bindClassMethod<L>("canWalk", &L::canWalk);
     g_lua.bindClassMethod<L>("setStates", &L::setStates);
     g_lua.bindClassMethod<L>("setSkill", &L::setSkill);
     g_lua.bindClassMethod<L>("setHealth", &L::setHealth);
@@ -244,8 +248,14 @@ void registerLocalPlayer()
     g_lua.bindClassMethod<L>("getBlessings", &L::getBlessings);
     g_lua.bindClassMethod<L>("isPremium", &L::isPremium);
     g_lua.bindClassMethod<L>("isKnown", &L::isKnown);
+    g_lua.bindClassMethod<L>("preWalk", &L::preWalk);
     g_lua.bindClassMethod<L>("hasSight", &L::hasSight);
+    g_lua.bindClassMethod<L>("isAutoWalking", &L::isAutoWalking);
+    g_lua.bindClassMethod<L>("stopAutoWalk", &L::stopAutoWalk);
+    g_lua.bindClassMethod<L>("isServerWalking", &L::isServerWalking);
+    g_lua.bindClassMethod<L>("isPreWalking", &L::isPreWalking);
     g_lua.bindClassMethod<L>("isSupplyStashAvailable", &L::isSupplyStashAvailable);
+    g_lua.bindClassMethod<L>("autoWalk", &L::autoWalk);
     g_lua.bindClassMethod<L>("getResourceBalance", &L::getResourceBalance);
     g_lua.bindClassMethod<L>("setResourceBalance", &L::setResourceBalance);
     g_lua.bindClassMethod<L>("getTotalMoney", &L::getTotalMoney);

@@ -228,7 +228,7 @@ bool Map::removeThing(const ThingPtr& thing)
         return true;
     }
 
-    const Position position = thing->getPosition();
+    const Position position = thing->getMapPosition();
     const TilePtr tile = getTile(position);
     if (!tile || !tile->removeThing(thing))
         return false;
@@ -251,7 +251,7 @@ void Map::colorizeThing(const ThingPtr& thing, const Color& color)
         return;
     ThingPtr target = thing;
     if (thing->isCreature()) {
-        const TilePtr& tile = getTile(thing->getPosition());
+        const TilePtr& tile = getTile(thing->getMapPosition());
         target = tile ? tile->getTopThing() : nullptr;
     }
     if (!target || !target->isItem())
@@ -430,9 +430,9 @@ void Map::repairLocalPlayerPosition() const
     if (!s_session)
         return;
     const LocalPlayerPtr player = s_session->getLocalPlayer();
-    if (!player || player->getPosition() == m_centralPosition)
+    if (!player || player->getMapPosition() == m_centralPosition)
         return;
-    const TilePtr& tile = getTile(player->getPosition());
+    const TilePtr& tile = getTile(player->getMapPosition());
     if (tile && tile->getThingStackPos(player) != -1)
         return;
     if (!player->isRemoved())
@@ -511,7 +511,7 @@ void Map::removeUnawareThings()
 {
     std::vector<CreaturePtr> unaware;
     for (const auto& [id, creature] : m_knownCreatures) {
-        if (!isAwareOfPosition(creature->getPosition()))
+        if (!isAwareOfPosition(creature->getMapPosition()))
             unaware.push_back(creature);
     }
     for (const CreaturePtr& creature : unaware)

@@ -7,11 +7,14 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <framework/events/declarations.h>
 
 #include "creature.h"
 
@@ -27,6 +30,38 @@ public:
     static const OpenContainers* get();
 };
 
+// What the player's own walking asks of the game session and the map, which sit above it: the
+// session's walk limits and ping, its stop and path requests, the path search, and who stands where.
+// The session registers itself; without one the player cannot auto-walk and walks with the defaults.
+class WalkingSession
+{
+public:
+    // What a path search answers: the search's status code, the steps, and the two ends searched.
+    struct PathSearch
+    {
+        uint8_t status { 0 };
+        std::vector<Qrv::Direction> path;
+        Position start;
+        Position destination;
+    };
+    using PathSearchDone = std::function<void(const PathSearch&)>;
+
+    virtual ~WalkingSession() = default;
+    virtual uint8_t getWalkMaxSteps() const = 0;
+    virtual int64_t getPing() const = 0;
+    // The session's stop request.
+    virtual void stopWalking() = 0;
+    // The session's auto-walk request for a path from its start.
+    virtual void sendAutoWalk(const std::vector<Qrv::Direction>& path, const Position& start) = 0;
+    // Searches off the logic thread; done runs on it later.
+    virtual void findPath(const Position& start, const Position& goal, PathSearchDone done) = 0;
+    // Whether a creature other than the player stands on the tile there and may not be walked through.
+    virtual bool isStepBlocked(const Position& position, const Creature& player) const = 0;
+
+    static void set(WalkingSession* session);
+    static WalkingSession* get();
+};
+
 class LocalPlayer : public Player
 {
 public:
@@ -34,8 +69,38 @@ public:
     // session installs it.
     using PositionListener = void (*)(const Position& newPos, const Position& oldPos);
     static void setPositionListener(PositionListener listener);
+    // Longest path portion one auto-walk request carries; the rest is asked for on arrival.
+    static constexpr size_t MaxAutoWalkSteps = 127;
+
+    ~LocalPlayer() override;
 
     bool isLocalPlayer() const override { return true; }
+
+    // Walking ahead of the server: each step shows at once and waits in a queue for the server's
+    // confirmation; one it does not confirm in time is dropped.
+    void lockWalk(uint16_t millis);
+    void unlockWalk() { m_walkLockExpiration = 0; }
+    bool isWalkLocked() const;
+    bool canWalk(bool ignoreLock = false);
+    void preWalk(Qrv::Direction direction);
+    bool isPreWalking() const { return !m_preWalks.empty(); }
+    bool isServerWalking() const { return m_serverWalking; }
+    // The newest position walked to ahead of the server, else the real one.
+    Position getPosition() const override;
+    // A move of the player the server reports.
+    void walk(const Position& oldPos, const Position& newPos) override;
+    void terminateWalk() override;
+    void onWalking() override;
+    // The server refused a step in this direction (InvalidDirection for none).
+    void cancelWalk(Qrv::Direction direction = Qrv::InvalidDirection);
+    // Searches a path to the destination and sends it in portions; false without a session.
+    bool autoWalk(const Position& destination, bool retry = false);
+    void stopAutoWalk();
+    bool isAutoWalking() const { return m_autoWalkDestination.isValid(); }
+    const Position& getAutoWalkDestination() const { return m_autoWalkDestination; }
+    // The end of the path portion last sent, set by the session's auto-walk.
+    void setLastAutoWalkPosition(const Position& position) { m_lastAutoWalkPosition = position; }
+    uint8_t getAutoWalkRetries() const { return m_autoWalkRetries; }
 
     struct SkillEntry
     {
@@ -149,8 +214,26 @@ public:
 
 protected:
     void onPositionChange(const Position& newPos, const Position& oldPos) override;
+    size_t getUnconfirmedSteps() const override { return m_preWalks.size(); }
 
 private:
+    std::weak_ptr<LocalPlayer> weakSelf();
+    bool retryAutoWalk();
+    void registerAdjustInvalidPosEvent();
+    void adjustInvalidPos();
+    void onPathSearched(const WalkingSession::PathSearch& result);
+    void scheduleAutoWalkRetry(int delay, const Position& destination);
+    void cancelAutoWalkEvent();
+
+    std::deque<Position> m_preWalks;
+    ScheduledEventPtr m_adjustEvent;
+    ScheduledEventPtr m_autoWalkEvent;
+    int64_t m_walkLockExpiration { 0 };
+    Position m_autoWalkDestination;
+    Position m_lastAutoWalkPosition;
+    uint8_t m_autoWalkRetries { 0 };
+    bool m_serverWalking { false };
+
     std::array<SkillEntry, Qrv::LastSkill> m_skills {};
     std::array<ItemPtr, Qrv::LastInventorySlot> m_inventory {};
     std::map<InventoryCountKey, uint32_t> m_inventoryCounts;

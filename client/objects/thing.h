@@ -43,6 +43,9 @@ public:
     // The second argument is the stack position some callers pass along; it is not used.
     virtual void setPosition(const Position& position, uint8_t stackPos = 0);
     virtual Position getPosition() const { return m_position; }
+    // Where the map holds the thing, whatever getPosition answers: the local player answers where it
+    // walked ahead of the server.
+    const Position& getMapPosition() const { return m_position; }
 
     virtual bool isItem() const { return false; }
     virtual bool isEffect() const { return false; }

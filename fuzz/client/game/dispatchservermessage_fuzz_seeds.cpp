@@ -1,7 +1,8 @@
 // Writes server messages of the login phase, the cyclopedia and the store for each profile as the
 // starting corpus: the login, the pending and enter-game messages, pings, features, extended opcodes,
 // the texts, the script hook's opcodes, a message cut short, the store's messages in their old and new
-// layouts, the forge and wheel window messages, and the stand-in's bodies of the cyclopedia's messages.
+// layouts, the forge and wheel window messages, and the stand-in's bodies of the cyclopedia's messages and
+// of the walk cancel and walk wait.
 #include <set>
 #include <string>
 #include <string_view>
@@ -27,12 +28,13 @@ std::string bytesOf(const std::string_view hex)
     return out;
 }
 
-// The stand-in's bodies of the messages that carry records of their own, rendered at the fuzz profile.
+// The stand-in's bodies of the messages that carry records of their own and of the walk cancel and wait,
+// rendered at the fuzz profile.
 void writeCatalogueBodies(const fuzz::SeedSink& write, const size_t index, const dispatchfuzz::Profile& fuzzProfile)
 {
     static const std::set<std::string> parsers { "parseHighscores", "parseCyclopediaTracker", "parseSoulseals",
         "parseBossCooldown", "parseBestiaryRaces", "parseBestiaryOverview", "parseBestiaryMonsterData",
-        "parseBestiaryCharmsData", "parseAutomapFlag" };
+        "parseBestiaryCharmsData", "parseAutomapFlag", "parseCancelWalk", "parseWalkWait" };
     gameserver::Profile profile;
     profile.name = std::to_string(fuzzProfile.version);
     profile.clientVersion = fuzzProfile.version;

@@ -13,6 +13,7 @@
 
 #include "client/game/sessionevents.h"
 #include "client/game/sessionstate.h"
+#include "client/game/standinrequests.h"
 #include "client/game/standinsession.h"
 #include "client/objects/objectsfixture.h"
 #include "framework/lua/luaapifixture.h"
@@ -24,76 +25,15 @@ using namespace std::chrono_literals;
 using gameserver::Profile;
 using nlohmann::json;
 
-class GameRequestsTest : public LuaApiTest
+class GameRequestsTest : public StandInRequestsTest
 {
 protected:
     void SetUp() override
     {
-        LuaApiTest::SetUp();
-        g_client.registerLuaFunctions();
-        g_game.init();
-        g_map.init();
-        sessiontest::recordGameEvents();
+        StandInRequestsTest::SetUp();
         run("g_game.onMarketLeave = function() events[#events + 1] = 'onMarketLeave' end");
         m_log.restart();
     }
-
-    void TearDown() override
-    {
-        g_game.terminate();
-        g_map.terminate();
-        g_things.terminate();
-        for (int i = 0; i < 10; ++i)
-            Connection::poll();
-        m_server.reset();
-        net::setWorldName({});
-        LuaApiTest::TearDown();
-    }
-
-    void startSession(const Profile& profile)
-    {
-        m_server = sessiontest::loginToStandIn(profile);
-        ASSERT_TRUE(sessiontest::pollUntil([] { return g_game.isOnline(); }, 15s)) << sessiontest::recordedGameEvents();
-        // What the game start sends is out of the way of the first request.
-        sentBy("");
-    }
-
-    // What the stand-in reads from the chunk's requests, as {name, fields} pairs without pings: the
-    // chunk runs, then a request made here marks the end, and what arrived before the mark is taken.
-    json sentBy(const std::string& chunk)
-    {
-        const size_t before = m_server->log().size();
-        run(chunk);
-        g_game.getProtocolGame()->sendRequestBless();
-        const bool marked = sessiontest::pollUntil(
-            [&] {
-                const auto log = m_server->log();
-                for (size_t i = before; i < log.size(); ++i)
-                    if (log[i].value("name", "") == "requestBless")
-                        return true;
-                return false;
-            },
-            15s);
-        EXPECT_TRUE(marked) << chunk;
-        json out = json::array();
-        const auto log = m_server->log();
-        for (size_t i = before; i < log.size(); ++i) {
-            const json& line = log[i];
-            if (line.value("dir", "") != "in")
-                continue;
-            const std::string name = line.value("name", "");
-            if (name == "requestBless")
-                break;
-            if (name == "ping" || name == "pingBack")
-                continue;
-            out.push_back({ name, line.value("fields", json()) });
-        }
-        return out;
-    }
-
-    SavedSessionState m_saved;
-    LogCapture m_log;
-    std::unique_ptr<gameserver::GameServer> m_server;
 };
 
 TEST_F(GameRequestsTest, ScriptRequestsSendTheirMappedArgumentsOrNothing)
@@ -268,6 +208,12 @@ TEST_F(GameRequestsTest, ASessionThatMayNotActSendsNothing)
         g_game.stashWithdraw(1, 1, 1) g_game.stashStowItem(here, 1, 1, 1, 1) g_game.changeOutfit({type = 128})
         local item = Item.create(103) g_game.inspectNpcTrade(item) g_game.buyItem(item, 1, false, false)
         g_game.sellItem(item, 1, false) g_game.requestItemInfo(item, 1)
+        g_game.walk(0) g_game.forceWalk(1) g_game.autoWalk({0, 1}, here) g_game.turn(2) g_game.stop()
+        g_game.setFightMode(1) g_game.setChaseMode(1) g_game.setSafeFight(false) g_game.setPVPMode(1)
+        g_game.look(item, false) g_game.move(item, here, 1) g_game.moveToParentContainer(item, 1)
+        g_game.rotate(item) g_game.wrap(item) g_game.use(item) g_game.useInventoryItem(103)
+        g_game.useWith(item, item) g_game.useInventoryItemWith(103, item) g_game.equipItem(item)
+        g_game.equipItemId(103, 0)
         g_game.requestHighscore(1, 1, 1, 'W', 1, 1, 1, 1) g_game.requestBestiary()
         g_game.requestBestiaryOverview('Rat', true, {1}) g_game.requestBestiarySearch(1) g_game.BuyCharmRune(1, 1, 1)
         g_game.requestCharacterInfo(1, 1, 1, 1) g_game.sendCyclopediaHouseAuction(1, 1, 1, 1, 'a')

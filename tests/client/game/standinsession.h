@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <client/core/gameconfig.h>
 #include <client/game/game.h>
@@ -34,14 +35,18 @@ inline bool pollUntil(const std::function<bool()>& done, const std::chrono::mill
 }
 
 // Starts a stand-in for the profile and logs in to it with the world's own login.
-inline std::unique_ptr<gameserver::GameServer> loginToStandIn(
-    const gameserver::Profile& profile, const std::string& recordTo = "")
+// With worldThings the client has loaded the standard world's thing files, whose signature and hash the
+// login then carries.
+inline std::unique_ptr<gameserver::GameServer> loginToStandIn(const gameserver::Profile& profile,
+    const std::string& recordTo = "", gameserver::Scenario scenario = {}, const bool worldThings = false)
 {
     gameserver::World world = gameserver::World::standard();
-    // No thing files are loaded here: the login carries revision 0 and an empty hash.
-    world.login().datSignature = 0;
-    world.login().assetsHash = "";
-    gameserver::GameServer::Options options { profile, world, {}, {}, {} };
+    if (!worldThings) {
+        // No thing files are loaded here: the login carries revision 0 and an empty hash.
+        world.login().datSignature = 0;
+        world.login().assetsHash = "";
+    }
+    gameserver::GameServer::Options options { profile, world, std::move(scenario), {}, {} };
     auto server = std::make_unique<gameserver::GameServer>(std::move(options));
     g_crypt.rsaSetPublicKey(server->key().modulus(), server->key().exponent());
     g_gameConfig.setLastSupportedVersion(1600);

@@ -68,11 +68,12 @@ TEST_F(ClientLuaFunctions, RegistrationHoldsEveryBuiltNameAndNothingElse)
     // LocalPlayer's own state; g_sounds.getDebugSnapshot; g_game.getUnjustifiedPoints; the widget
     // accessors and the grid's own isUIGridLayout; g_map's two path searches and g_minimap;
     // AttachableObject's particle effects and Thing.getParentContainer; the rest of g_things,
-    // g_sprites, g_spriteAppearances and ThingType.
+    // g_sprites, g_spriteAppearances and ThingType; g_game's walking, fight-mode, thing and equip
+    // actions and LocalPlayer's walking.
     EXPECT_EQ(result.checked,
         280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 4 + 5 + 9 + 21 + 47 + 5 + 11 + 12 + 1 + 2 + 29 + 2 + 112
             + 5 + 11 + 55 + 49 + 31 + 34 + 10 + 22 + 1 + 38 + 2 + 15 + 7 + 52 + 1 + 1 + 33 + 2 + 5 + 4 + 6 + 4
-            + 109);
+            + 109 + 20 + 10);
     std::cout << "checked " << result.checked << " names; " << result.notBuilt << " not built yet" << std::endl;
 }
 
@@ -85,13 +86,13 @@ TEST_F(ClientLuaFunctions, CompletenessCheckReportsEveryKindOfMismatch)
     const std::string notBuilt = folder + "/quarvel-luaapi-notbuilt.lua";
     std::ofstream(list) << "return { bases = { Probe = 'LuaObject' },\n"
                            " {'table', 'g_game', 'getFeature'}, {'table', 'g_game', 'setFeature'},\n"
-                           " {'table', 'g_game', 'walk'}, {'class', 'Probe', 'run'} }\n";
+                           " {'table', 'g_game', 'neverBound'}, {'class', 'Probe', 'run'} }\n";
     std::ofstream(notBuilt) << "return { 'g_game.setFeature', 'Probe', 'Probe.run', 'g_game.noSuchName' }\n";
     run("g_game.extraName = function() end");
 
     const LuaApiCheck::Result result = LuaApiCheck { { list }, { notBuilt } }.run();
     EXPECT_EQ(result.checked, 2);
-    EXPECT_EQ(result.missing, "g_game.walk");
+    EXPECT_EQ(result.missing, "g_game.neverBound");
     EXPECT_NE(result.surplus.find("g_game.extraName"), std::string::npos);
     EXPECT_EQ(result.stale, "g_game.setFeature");
     EXPECT_EQ(result.unknown, "g_game.noSuchName");

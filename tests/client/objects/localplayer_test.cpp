@@ -80,14 +80,6 @@ g_game.onResourcesBalanceChange = function(...) record('onResourcesBalanceChange
         ObjectsTest::TearDown();
     }
 
-    // The events since the last call, in order.
-    static std::string events()
-    {
-        run("R = table.concat(EVENTS, ',') EVENTS = {}");
-        g_lua.getGlobal("R");
-        return g_lua.popString();
-    }
-
     static ItemPtr item(const uint16_t id, const int count = 1, const uint8_t tier = 0)
     {
         ItemPtr made = Item::create(id);

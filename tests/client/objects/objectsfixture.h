@@ -114,6 +114,13 @@ protected:
     }
 
     static void setMillis(const int64_t millis) { g_clock.set(millis * 1000); }
+    // What a test's script appended to its EVENTS list since the last call, in order.
+    static std::string events()
+    {
+        run("R = table.concat(EVENTS, ',') EVENTS = {}");
+        g_lua.getGlobal("R");
+        return g_lua.popString();
+    }
     // Moves the frame clock and runs what the main dispatcher has due by then.
     static void pollAt(const int64_t millis)
     {
