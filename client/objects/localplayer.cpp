@@ -44,11 +44,10 @@ void LocalPlayer::setPositionListener(const PositionListener listener)
     g_positionListener = listener;
 }
 
-void LocalPlayer::onPositionChange(const Position& newPos, const Position& oldPos)
+void LocalPlayer::notifyPositionListener(const Position& newPos, const Position& oldPos)
 {
     if (g_positionListener)
         g_positionListener(newPos, oldPos);
-    Creature::onPositionChange(newPos, oldPos);
 }
 
 void LocalPlayer::setStates(const uint64_t states)

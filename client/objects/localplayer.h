@@ -69,6 +69,7 @@ public:
     // session installs it.
     using PositionListener = void (*)(const Position& newPos, const Position& oldPos);
     static void setPositionListener(PositionListener listener);
+    static void notifyPositionListener(const Position& newPos, const Position& oldPos);
     // Longest path portion one auto-walk request carries; the rest is asked for on arrival.
     static constexpr size_t MaxAutoWalkSteps = 127;
 

@@ -156,6 +156,8 @@ void LocalPlayer::terminateWalk()
 
 void LocalPlayer::onPositionChange(const Position& newPos, const Position& oldPos)
 {
+    // The sounds around the player follow every move the map makes, confirmed steps among them.
+    notifyPositionListener(newPos, oldPos);
     if (!m_preWalks.empty())
         return;
     Creature::onPositionChange(newPos, oldPos);
