@@ -33,14 +33,16 @@ inline bool pollUntil(const std::function<bool()>& done, const std::chrono::mill
     return false;
 }
 
-// Starts a stand-in for the profile and logs in to it with the world's own login.
+// Starts a stand-in for the profile and logs in to it with the world's own login. Without the world's
+// thing files loaded the login carries revision 0 and an empty hash, which the stand-in is told to expect.
 inline std::unique_ptr<gameserver::GameServer> loginToStandIn(
-    const gameserver::Profile& profile, const std::string& recordTo = "")
+    const gameserver::Profile& profile, const std::string& recordTo = "", const bool worldThingsLoaded = false)
 {
     gameserver::World world = gameserver::World::standard();
-    // No thing files are loaded here: the login carries revision 0 and an empty hash.
-    world.login().datSignature = 0;
-    world.login().assetsHash = "";
+    if (!worldThingsLoaded) {
+        world.login().datSignature = 0;
+        world.login().assetsHash = "";
+    }
     gameserver::GameServer::Options options { profile, world, {}, {}, {} };
     auto server = std::make_unique<gameserver::GameServer>(std::move(options));
     g_crypt.rsaSetPublicKey(server->key().modulus(), server->key().exponent());
