@@ -355,6 +355,11 @@ protected:
     }
 
     static bool waitFor(const std::function<bool()>& done) { return sessiontest::pollUntil(done, 15s); }
+    static std::string lua(const std::string& expression)
+    {
+        g_lua.evaluateExpression("tostring(" + expression + ")");
+        return g_lua.popString();
+    }
 
     SavedSessionState m_saved;
     LogCapture m_log;

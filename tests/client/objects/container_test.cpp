@@ -122,7 +122,7 @@ TEST_F(ContainerTest, AddingInsertsAtTheSlotAndAFullPageLetsItsLastItemGo)
         EXPECT_EQ(events(), c.events);
         EXPECT_EQ(ids(*container), c.ids.empty() ? before : c.ids);
         EXPECT_EQ(container->getSize(), c.sizeAfter);
-        EXPECT_EQ(m_log.count("slot not found"), c.slotNotFound ? 1u : 0u);
+        EXPECT_EQ(m_log.count("slot not found"), c.slotNotFound ? 1 : 0);
         expectSlotPositions(*container);
     }
 }
@@ -149,7 +149,7 @@ TEST_F(ContainerTest, RemovingTakesTheSlotOutAndAFullPageTakesTheNextPagesItem)
         EXPECT_EQ(events(), c.events);
         EXPECT_EQ(ids(*container), c.ids);
         EXPECT_EQ(container->getSize(), c.sizeAfter);
-        EXPECT_EQ(m_log.count("slot not found"), c.slotNotFound ? 1u : 0u);
+        EXPECT_EQ(m_log.count("slot not found"), c.slotNotFound ? 1 : 0);
         expectSlotPositions(*container);
     }
 }
@@ -166,7 +166,7 @@ TEST_F(ContainerTest, UpdatingReplacesTheItemOfAnExistingSlotOnly)
         run("events = {}");
         container->onUpdateItem(slot, Item::create(Added + 1));
         EXPECT_EQ(events(), "") << slot;
-        EXPECT_EQ(m_log.count("slot not found"), 1u) << slot;
+        EXPECT_EQ(m_log.count("slot not found"), 1) << slot;
     }
     EXPECT_EQ(ids(*container), (std::vector<int> { 200, 300, 202 }));
 }
