@@ -312,6 +312,8 @@ protected:
         g_client.registerLuaFunctions();
         g_game.init();
         g_map.init();
+        // The stand-in's game start sets the world light, which later tests expect as they left it.
+        m_light = g_map.getLight();
         sessiontest::recordGameEvents();
         recordContainerEvents();
         m_log.restart();
@@ -322,6 +324,7 @@ protected:
         run("for _, name in ipairs({ 'onOpen', 'onClose', 'onSizeChange', 'onAddItem', 'onRemoveItem', "
             "'onUpdateItem' }) do Container[name] = nil end");
         g_game.terminate();
+        g_map.setLight(m_light);
         g_map.terminate();
         g_things.terminate();
         for (int i = 0; i < 10; ++i)
@@ -364,6 +367,7 @@ protected:
     SavedSessionState m_saved;
     LogCapture m_log;
     thingstest::ScopedVfs m_vfs;
+    Light m_light;
     std::unique_ptr<gameserver::GameServer> m_server;
 };
 
