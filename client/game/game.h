@@ -148,9 +148,9 @@ public:
 
     // The containers the server has opened for the player, by id, and the inventory. Changes for an
     // id that is not open are ignored.
-    void processOpenContainer(int containerId, const ItemPtr& containerItem, const std::string& name,
-        uint8_t capacity, bool hasParent, const std::vector<ItemPtr>& items, bool isUnlocked, bool hasPages,
-        uint16_t containerSize, uint16_t firstIndex);
+    void processOpenContainer(int containerId, const ItemPtr& containerItem, const std::string& name, uint8_t capacity,
+        bool hasParent, const std::vector<ItemPtr>& items, bool isUnlocked, bool hasPages, uint16_t containerSize,
+        uint16_t firstIndex);
     void processCloseContainer(int containerId);
     void processContainerAddItem(int containerId, const ItemPtr& item, int slot);
     void processContainerUpdateItem(int containerId, int slot, const ItemPtr& item);

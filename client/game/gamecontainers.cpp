@@ -57,8 +57,8 @@ void Game::processOpenContainer(const int containerId, const ItemPtr& containerI
     const uint8_t capacity, const bool hasParent, const std::vector<ItemPtr>& items, const bool isUnlocked,
     const bool hasPages, const uint16_t containerSize, const uint16_t firstIndex)
 {
-    const auto container = std::make_shared<Container>(static_cast<uint8_t>(containerId), capacity, name,
-        containerItem, hasParent, isUnlocked, hasPages, containerSize, firstIndex);
+    const auto container = std::make_shared<Container>(static_cast<uint8_t>(containerId), capacity, name, containerItem,
+        hasParent, isUnlocked, hasPages, containerSize, firstIndex);
     const ContainerPtr previous = getContainer(containerId);
     m_containers[containerId] = container;
     container->onAddItems(items);

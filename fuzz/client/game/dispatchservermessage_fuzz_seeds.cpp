@@ -37,7 +37,8 @@ void writeCatalogueBodies(const fuzz::SeedSink& write, const size_t index, const
         "parseContainerAddItem", "parseContainerUpdateItem", "parseContainerRemoveItem", "parseAddInventoryItem",
         "parseRemoveInventoryItem" };
     gameserver::Profile profile;
-    profile.name = std::to_string(fuzzProfile.version);
+    // Named by its place too: two profiles may share a version.
+    profile.name = std::to_string(index) + "-" + std::to_string(fuzzProfile.version);
     profile.clientVersion = fuzzProfile.version;
     profile.protocolVersion = fuzzProfile.version;
     for (const int f : fuzzProfile.features)
@@ -119,7 +120,7 @@ int main(const int argc, char** argv)
         };
         for (size_t p = 0; p < dispatchfuzz::profiles().size(); ++p) {
             for (const auto& [name, body] : bodies)
-                write(std::to_string(dispatchfuzz::profiles()[p].version) + "-" + name,
+                write(std::to_string(p) + "-" + std::to_string(dispatchfuzz::profiles()[p].version) + "-" + name,
                     std::string(1, static_cast<char>(p)) + bytesOf(body));
             writeCatalogueBodies(write, p, dispatchfuzz::profiles()[p]);
         }

@@ -108,8 +108,8 @@ protected:
         ASSERT_NE(g_game.getLocalPlayer(), nullptr);
     }
 
-    static void open(const int id, const std::string& name, const uint8_t capacity,
-        const std::vector<uint16_t>& ids, const bool pages = false, const uint16_t size = 0)
+    static void open(const int id, const std::string& name, const uint8_t capacity, const std::vector<uint16_t>& ids,
+        const bool pages = false, const uint16_t size = 0)
     {
         g_game.processOpenContainer(
             id, Item::create(Backpack), name, capacity, false, itemsOf(ids), true, pages, size, 0);

@@ -31,8 +31,8 @@ protected:
     }
 
     // A window of the capacity holding `count` items (ids 200 on), whose events go to `events`.
-    ContainerPtr makeContainer(const uint8_t capacity, const bool pages, const int count, const uint16_t size,
-        const uint16_t firstIndex = 0)
+    ContainerPtr makeContainer(
+        const uint8_t capacity, const bool pages, const int count, const uint16_t size, const uint16_t firstIndex = 0)
     {
         const auto container = std::make_shared<Container>(
             WindowId, capacity, "bag", Item::create(Sword), false, true, pages, size, firstIndex);
@@ -100,10 +100,10 @@ TEST_F(ContainerTest, AddingInsertsAtTheSlotAndAFullPageLetsItsLastItemGo)
     const ChangeCase cases[] = {
         { "into room", 3, false, 2, 2, 0, 0, false, "size 3; add 0 300", { 300, 200, 201 }, 3, false },
         { "after the last", 3, false, 2, 2, 0, 2, false, "size 3; add 2 300", { 200, 201, 300 }, 3, false },
-        { "full plain page", 3, false, 3, 3, 0, 1, false, "size 2; remove 2 202; size 4; add 1 300",
-            { 200, 300, 201 }, 4, false },
-        { "full paged page", 3, true, 3, 9, 3, 3, false, "size 8; remove 2 202; size 10; add 0 300",
-            { 300, 200, 201 }, 10, false },
+        { "full plain page", 3, false, 3, 3, 0, 1, false, "size 2; remove 2 202; size 4; add 1 300", { 200, 300, 201 },
+            4, false },
+        { "full paged page", 3, true, 3, 9, 3, 3, false, "size 8; remove 2 202; size 10; add 0 300", { 300, 200, 201 },
+            10, false },
         { "past a paged page", 3, true, 3, 9, 0, 5, false, "size 10", { 200, 201, 202 }, 10, false },
         // One past the page's last slot is on the next page too.
         { "at a paged page's end", 3, true, 3, 9, 0, 3, false, "size 10", { 200, 201, 202 }, 10, false },
@@ -203,8 +203,8 @@ TEST_F(ContainerTest, FindingMatchesIdAndTierAndTheSubtypeUnlessItIsMinusOne)
 TEST_F(ContainerTest, ScriptsReadTheWindowAndHearItOpenAndClose)
 {
     const ContainerPtr container = makeContainer(8, true, 2, 12, 4);
-    const auto previous = std::make_shared<Container>(
-        WindowId, 8, "old", Item::create(Sword), false, true, false, 0, 0);
+    const auto previous
+        = std::make_shared<Container>(WindowId, 8, "old", Item::create(Sword), false, true, false, 0, 0);
     container->onOpen(previous);
     container->onOpen(nullptr);
     container->onClose();
