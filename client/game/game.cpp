@@ -67,11 +67,13 @@ void Game::raise(const std::string_view event)
 void Game::init()
 {
     resetGameStates();
+    registerOpenContainers();
 }
 
 void Game::terminate()
 {
     resetGameStates();
+    unregisterOpenContainers();
     m_protocolGame = nullptr;
 }
 
@@ -92,6 +94,7 @@ void Game::resetGameStates()
     m_canReportBugs = false;
     m_followingCreature = nullptr;
     m_attackingCreature = nullptr;
+    closeAllContainers();
     m_localPlayer = nullptr;
     m_pingsSent = 0;
     m_pingsReceived = 0;

@@ -146,6 +146,27 @@ public:
     void processAddAutomapFlag(const Position& position, uint8_t icon, const std::string& description);
     void processRemoveAutomapFlag(const Position& position, uint8_t icon, const std::string& description);
 
+    // The containers the server has opened for the player, by id, and the inventory. Changes for an
+    // id that is not open are ignored.
+    void processOpenContainer(int containerId, const ItemPtr& containerItem, const std::string& name, uint8_t capacity,
+        bool hasParent, const std::vector<ItemPtr>& items, bool isUnlocked, bool hasPages, uint16_t containerSize,
+        uint16_t firstIndex);
+    void processCloseContainer(int containerId);
+    void processContainerAddItem(int containerId, const ItemPtr& item, int slot);
+    void processContainerUpdateItem(int containerId, int slot, const ItemPtr& item);
+    void processContainerRemoveItem(int containerId, int slot, const ItemPtr& lastItem);
+    // A nil item empties the slot.
+    void processInventoryChange(int slot, const ItemPtr& item);
+    // Null for an id that is not open.
+    ContainerPtr getContainer(int id) const;
+    const std::map<int, ContainerPtr>& getContainers() const { return m_containers; }
+    // The first id under which no container is open.
+    int findEmptyContainerId() const;
+    // The first item of the open containers, in id order; subType -1 matches any subtype.
+    ItemPtr findItemInContainers(uint32_t itemId, int subType, uint8_t tier) const;
+    // The first item in slots 1 to 15, else in the open containers.
+    ItemPtr findInventoryItem(uint32_t itemId, int subType) const;
+
     // Whether a player action may go to the server: online, with a living local player and a
     // connected protocol. Every request below does nothing, silently, when it fails.
     bool canPerformGameAction() const;
@@ -246,6 +267,13 @@ public:
     void sendGmTeleport(const Position& position);
     void sendStartOfflineTraining(uint8_t value);
     void sendTutorialChangeVocation(uint8_t vocation);
+    // Container requests. open uses the item and answers the container id asked for (the previous
+    // container's, else the first free one), or -1 when nothing was sent.
+    int open(const ItemPtr& item, const ContainerPtr& previousContainer);
+    void openParent(const ContainerPtr& container);
+    void close(const ContainerPtr& container);
+    void refreshContainer(const ContainerPtr& container);
+    void seekInContainer(uint8_t containerId, uint16_t index);
     void requestBless();
     void requestQuickLootBlackWhiteList(uint8_t filter, uint16_t size, const std::vector<uint16_t>& itemIds);
     // Trade with a merchant and item information; a nil item sends nothing.
@@ -387,10 +415,6 @@ private:
     void registerWalkingSession(bool active);
     // A new fight, chase, safe-fight or PvP mode is stored, sent with the other three and announced.
     template <typename T> void changeMode(T& stored, T value, std::string_view event);
-    // The lowest container id that no open container has.
-    static uint8_t findEmptyContainerId();
-    // An item of the id in the inventory slots, else in an open container; null when there is none.
-    ItemPtr findInventoryItem(uint16_t itemId) const;
     // The task board's difficulty code for the window's difficulty.
     static uint16_t toServerDifficulty(uint16_t difficulty);
 
@@ -403,6 +427,12 @@ private:
     // The sequence number that goes with a request for this target.
     uint32_t nextTargetSequence(const CreaturePtr& target);
 
+    // The answers to what things ask of the open containers, given while the game layer runs.
+    static void registerOpenContainers();
+    static void unregisterOpenContainers();
+    void closeAllContainers();
+
+    std::map<int, ContainerPtr> m_containers;
     LocalPlayerPtr m_localPlayer;
     ProtocolGamePtr m_protocolGame;
     CreaturePtr m_attackingCreature;

@@ -125,14 +125,6 @@ void Game::wrap(const ThingPtr& thing)
     protocol->sendWrapableItem(thing->getPosition(), thingId(*thing), stackPosition(*thing));
 }
 
-uint8_t Game::findEmptyContainerId()
-{
-    int id = 0;
-    while (id + 1 < ContainerIds && ThingWorld::getOpenContainer(id))
-        ++id;
-    return static_cast<uint8_t>(id);
-}
-
 void Game::use(const ThingPtr& thing)
 {
     ProtocolGame* const protocol = actionProtocol();
@@ -141,7 +133,7 @@ void Game::use(const ThingPtr& thing)
     const Position position = usePosition(*thing);
     const uint16_t id = thingId(*thing);
     const uint8_t stack = stackPosition(*thing);
-    protocol->sendUseItem(position, id, stack, findEmptyContainerId());
+    protocol->sendUseItem(position, id, stack, static_cast<uint8_t>(findEmptyContainerId()));
     g_lua.callGlobalField("g_game", "onUse", position, id, stack, 0);
 }
 
@@ -171,25 +163,6 @@ void Game::useWith(const ItemPtr& item, const ThingPtr& toThing)
     g_lua.callGlobalField("g_game", "onUseWith", position, id, toThing, stack);
 }
 
-ItemPtr Game::findInventoryItem(const uint16_t itemId) const
-{
-    if (m_localPlayer) {
-        for (int slot = FirstInventorySlot; slot <= LastInventorySlot; ++slot) {
-            const ItemPtr item = m_localPlayer->getInventoryItem(static_cast<uint8_t>(slot));
-            if (item && item->getId() == itemId)
-                return item;
-        }
-    }
-    ItemPtr found;
-    if (const OpenContainers* const containers = OpenContainers::get()) {
-        containers->forEachItem([&found, itemId](const ItemPtr& item) {
-            if (!found && item && item->getId() == itemId && item->getTier() == 0)
-                found = item;
-        });
-    }
-    return found;
-}
-
 void Game::useInventoryItemWith(const int itemId, const ThingPtr& toThing)
 {
     ProtocolGame* const protocol = actionProtocol();
@@ -197,7 +170,7 @@ void Game::useInventoryItemWith(const int itemId, const ThingPtr& toThing)
         return;
     const auto id = static_cast<uint16_t>(itemId);
     if (getClientVersion() < FirstInventoryUseVersion) {
-        if (const ItemPtr item = findInventoryItem(id)) {
+        if (const ItemPtr item = findInventoryItem(id, -1)) {
             useWith(item, toThing);
             return;
         }

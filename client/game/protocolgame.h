@@ -313,6 +313,15 @@ public:
     void parseItemInfo(const InputMessagePtr& message);
     void parsePlayerInventory(const InputMessagePtr& message);
 
+    // Container windows and inventory slots.
+    void parseOpenContainer(const InputMessagePtr& message);
+    void parseCloseContainer(const InputMessagePtr& message);
+    void parseContainerAddItem(const InputMessagePtr& message);
+    void parseContainerUpdateItem(const InputMessagePtr& message);
+    void parseContainerRemoveItem(const InputMessagePtr& message);
+    void parseAddInventoryItem(const InputMessagePtr& message);
+    void parseRemoveInventoryItem(const InputMessagePtr& message);
+
     // Trading and the market.
     void parseOpenNpcTrade(const InputMessagePtr& message);
     void parsePlayerGoods(const InputMessagePtr& message);

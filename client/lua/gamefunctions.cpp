@@ -3,6 +3,7 @@
 #include <client/core/luavaluecasts.h>
 #include <client/game/game.h>
 #include <client/game/protocolgame.h>
+#include <client/objects/container.h>
 #include <client/objects/item.h>
 #include <client/objects/localplayer.h>
 #include <client/things/thingluavaluecasts.h>
@@ -35,6 +36,11 @@ void registerGameSession()
     g_lua.bindSingletonMethod("g_game", "useWith", &Game::useWith, &g_game);
     g_lua.bindSingletonMethod("g_game", "useInventoryItem", &Game::useInventoryItem, &g_game);
     g_lua.bindSingletonMethod("g_game", "useInventoryItemWith", &Game::useInventoryItemWith, &g_game);
+    g_lua.bindSingletonMethod("g_game", "findItemInContainers", &Game::findItemInContainers, &g_game);
+    g_lua.bindSingletonMethod("g_game", "open", &Game::open, &g_game);
+    g_lua.bindSingletonMethod("g_game", "openParent", &Game::openParent, &g_game);
+    g_lua.bindSingletonMethod("g_game", "close", &Game::close, &g_game);
+    g_lua.bindSingletonMethod("g_game", "refreshContainer", &Game::refreshContainer, &g_game);
     g_lua.bindSingletonMethod("g_game", "attack", &Game::attack, &g_game);
     g_lua.bindSingletonMethod("g_game", "cancelAttack", &Game::cancelAttack, &g_game);
     g_lua.bindSingletonMethod("g_game", "follow", &Game::follow, &g_game);
@@ -61,6 +67,8 @@ void registerGameSession()
     g_lua.bindSingletonMethod("g_game", "isFollowing", &Game::isFollowing, &g_game);
     g_lua.bindSingletonMethod("g_game", "isConnectionOk", &Game::isConnectionOk, &g_game);
     g_lua.bindSingletonMethod("g_game", "getPing", &Game::getPing, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getContainer", &Game::getContainer, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getContainers", &Game::getContainers, &g_game);
     g_lua.bindSingletonMethod("g_game", "getAttackingCreature", &Game::getAttackingCreature, &g_game);
     g_lua.bindSingletonMethod("g_game", "getFollowingCreature", &Game::getFollowingCreature, &g_game);
     g_lua.bindSingletonMethod("g_game", "getServerBeat", &Game::getServerBeat, &g_game);
@@ -85,6 +93,7 @@ void registerGameSession()
     g_lua.bindSingletonMethod("g_game", "isTileThingLuaCallbackEnabled", &Game::isTileThingLuaCallbackEnabled, &g_game);
     g_lua.bindSingletonMethod("g_game", "getWalkMaxSteps", &Game::getWalkMaxSteps, &g_game);
     g_lua.bindSingletonMethod("g_game", "setWalkMaxSteps", &Game::setWalkMaxSteps, &g_game);
+    g_lua.bindSingletonMethod("g_game", "seekInContainer", &Game::seekInContainer, &g_game);
     g_lua.bindSingletonMethod("g_game", "talk", &Game::talk, &g_game);
     g_lua.bindSingletonMethod("g_game", "talkChannel", &Game::talkChannel, &g_game);
     g_lua.bindSingletonMethod("g_game", "talkPrivate", &Game::talkPrivate, &g_game);

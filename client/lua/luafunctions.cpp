@@ -23,7 +23,7 @@ void Client::registerLuaFunctions()
     //   g_paperdolls
     clientlua::registerObjectFunctions();
     clientlua::registerProtocolGame();
-    //   Container
+    clientlua::registerContainer();
     clientlua::registerAttachableObject();
     clientlua::registerThing();
     clientlua::registerThingTile();

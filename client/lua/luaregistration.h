@@ -25,6 +25,7 @@ void registerObjectFunctions();
 // g_attachedEffects.
 void registerAttachedEffectManager();
 // The classes of the game objects, each after its base.
+void registerContainer();
 void registerAttachableObject();
 void registerThing();
 void registerCreature();

@@ -1,9 +1,10 @@
 // Lua registration of the game objects: their global functions, the attached-effect templates and
-// the classes of things, creatures, items and attached effects.
+// the classes of containers, things, creatures, items and attached effects.
 #include <client/core/luavaluecasts.h>
 #include <client/core/position.h>
 #include <client/objects/attachedeffect.h>
 #include <client/objects/attachedeffectmanager.h>
+#include <client/objects/container.h>
 #include <client/objects/creature.h>
 #include <client/objects/item.h>
 #include <client/objects/localplayer.h>
@@ -34,6 +35,25 @@ void registerAttachedEffectManager()
         "g_attachedEffects", "registerByImage", &AttachedEffectManager::registerByImage, &g_attachedEffects);
     g_lua.bindSingletonMethod("g_attachedEffects", "remove", &AttachedEffectManager::remove, &g_attachedEffects);
     g_lua.bindSingletonMethod("g_attachedEffects", "clear", &AttachedEffectManager::clear, &g_attachedEffects);
+}
+
+void registerContainer()
+{
+    g_lua.registerClass<Container>();
+    g_lua.bindClassMethod<Container>("getItem", &Container::getItem);
+    g_lua.bindClassMethod<Container>("getItems", &Container::getItems);
+    g_lua.bindClassMethod<Container>("getItemsCount", &Container::getItemsCount);
+    g_lua.bindClassMethod<Container>("getSlotPosition", &Container::getSlotPosition);
+    g_lua.bindClassMethod<Container>("getName", &Container::getName);
+    g_lua.bindClassMethod<Container>("getId", &Container::getId);
+    g_lua.bindClassMethod<Container>("getCapacity", &Container::getCapacity);
+    g_lua.bindClassMethod<Container>("getContainerItem", &Container::getContainerItem);
+    g_lua.bindClassMethod<Container>("hasParent", &Container::hasParent);
+    g_lua.bindClassMethod<Container>("isClosed", &Container::isClosed);
+    g_lua.bindClassMethod<Container>("isUnlocked", &Container::isUnlocked);
+    g_lua.bindClassMethod<Container>("hasPages", &Container::hasPages);
+    g_lua.bindClassMethod<Container>("getSize", &Container::getSize);
+    g_lua.bindClassMethod<Container>("getFirstIndex", &Container::getFirstIndex);
 }
 
 void registerAttachableObject()

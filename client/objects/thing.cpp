@@ -78,7 +78,7 @@ int Thing::getStackPos() const
     return -1;
 }
 
-LuaObjectPtr Thing::getParentContainer() const
+ContainerPtr Thing::getParentContainer() const
 {
     if (m_position.x != 65535 || (m_position.y & 0x40) == 0)
         return nullptr;

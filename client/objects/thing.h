@@ -75,7 +75,7 @@ public:
     int getStackPos() const;
     // For an item in a container window (x 65535, bit 0x40 of y set) the game's open container of
     // the id in the rest of y; null otherwise.
-    LuaObjectPtr getParentContainer() const;
+    ContainerPtr getParentContainer() const;
     void setStackPos(const int8_t stackPos) { m_stackPos = stackPos; }
     // Lower first: ground 0, border 1, on bottom 2, on top 3, creature 4, any other thing 5; old
     // clients keep splashes with the grounds.

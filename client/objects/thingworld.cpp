@@ -33,7 +33,7 @@ uint32_t ThingWorld::getTileFlags(const Position& position)
     return tileFlags() ? tileFlags()(position) : 0;
 }
 
-LuaObjectPtr ThingWorld::getOpenContainer(const int id)
+ContainerPtr ThingWorld::getOpenContainer(const int id)
 {
     return openContainer() ? openContainer()(id) : nullptr;
 }

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <functional>
 
-#include <framework/luaengine/declarations.h>
-
 #include <client/core/position.h>
+
+#include "declarations.h"
 
 class ThingWorld
 {
@@ -19,7 +19,7 @@ public:
     static constexpr uint32_t TileHookSouth = 1u << 16;
 
     using TileFlags = std::function<uint32_t(const Position&)>;
-    using OpenContainer = std::function<LuaObjectPtr(int id)>;
+    using OpenContainer = std::function<ContainerPtr(int id)>;
 
     // An empty function takes the answer back.
     static void setTileFlags(TileFlags flags);
@@ -28,5 +28,5 @@ public:
     // 0 where there is no tile.
     static uint32_t getTileFlags(const Position& position);
     // Null for a container that is not open.
-    static LuaObjectPtr getOpenContainer(int id);
+    static ContainerPtr getOpenContainer(int id);
 };

@@ -1,5 +1,5 @@
 // The profiles the dispatcher's fuzz target and its seeds run at: the versions and the game features
-// that change how the login-phase, cyclopedia, store and forge messages read.
+// that change how the login-phase, cyclopedia, store, forge and container messages read.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,8 @@ inline const std::vector<Profile>& profiles()
         { 1281, { 1, 2, 3, 24, 35, 36, 63, 73, 74, 90, 92, 93 } },
         { 1340, { 1, 2, 3, 25, 36, 63, 74, 90, 92, 93, 111, 119 } },
         { 1510, { 1, 2, 3, 24, 35, 36, 38, 63, 69, 74, 90, 92, 95, 111, 119, 134 } },
+        // Paged containers with the open message's extras and the container kind block.
+        { 1340, { 1, 2, 3, 25, 36, 40, 63, 74, 90, 92, 93, 106, 111, 113, 119 } },
     };
     return list;
 }

@@ -1,11 +1,13 @@
 // Reads the input as one server message of a game connection at one of several profiles (the first
 // byte picks it) and dispatches it, with the session logging in, a script hook that reads on some
-// opcodes and a handler that logs out mid-message: nothing may crash or leak.
+// opcodes, a handler that logs out mid-message and the stand-in world's item types: nothing may crash or
+// leak.
 #include <client/core/gameconfig.h>
 #include <client/game/client.h>
 #include <client/game/game.h>
 #include <client/game/packetlog.h>
 #include <client/game/protocolgame.h>
+#include <client/things/thingtypemanager.h>
 #include <framework/app/graphicalapplication.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/luaengine/luainterface.h>
@@ -15,6 +17,7 @@
 
 #include <fuzz/fuzzsupport.h>
 
+#include "client/game/worldthings.h"
 #include "dispatchprofiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, const size_t size)
@@ -26,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, const size_t size)
         // The scripts' view of the program, as at start-up: the hook reads through the message's methods.
         g_app.registerLuaFunctions();
         g_client.registerLuaFunctions();
+        // The stand-in world's item types, so that item records (containers, inventory slots) read on.
+        g_things.init();
+        fuzz::check(worldthings::load());
         PacketLog::setFolder((fuzz::ScratchFolder::get().path() / "logs").string());
         g_gameConfig.setLastSupportedVersion(1600);
         // A handler that ends the session in the middle of a message, letting go of the protocol.

@@ -1,8 +1,8 @@
 // Writes server messages of the login phase, the cyclopedia and the store for each profile as the
 // starting corpus: the login, the pending and enter-game messages, pings, features, extended opcodes,
 // the texts, the script hook's opcodes, a message cut short, the store's messages in their old and new
-// layouts, the forge and wheel window messages, and the stand-in's bodies of the cyclopedia's messages and
-// of the walk cancel and walk wait.
+// layouts, the forge and wheel window messages, container windows and inventory slots, and the stand-in's
+// bodies of the cyclopedia's and the container messages and of the walk cancel and walk wait.
 #include <set>
 #include <string>
 #include <string_view>
@@ -34,9 +34,12 @@ void writeCatalogueBodies(const fuzz::SeedSink& write, const size_t index, const
 {
     static const std::set<std::string> parsers { "parseHighscores", "parseCyclopediaTracker", "parseSoulseals",
         "parseBossCooldown", "parseBestiaryRaces", "parseBestiaryOverview", "parseBestiaryMonsterData",
-        "parseBestiaryCharmsData", "parseAutomapFlag", "parseCancelWalk", "parseWalkWait" };
+        "parseBestiaryCharmsData", "parseAutomapFlag", "parseCancelWalk", "parseWalkWait", "parseOpenContainer",
+        "parseCloseContainer", "parseContainerAddItem", "parseContainerUpdateItem", "parseContainerRemoveItem",
+        "parseAddInventoryItem", "parseRemoveInventoryItem" };
     gameserver::Profile profile;
-    profile.name = std::to_string(fuzzProfile.version);
+    // Named by its place too: two profiles may share a version.
+    profile.name = std::to_string(index) + "-" + std::to_string(fuzzProfile.version);
     profile.clientVersion = fuzzProfile.version;
     profile.protocolVersion = fuzzProfile.version;
     for (const int f : fuzzProfile.features)
@@ -109,10 +112,16 @@ int main(const int argc, char** argv)
                 "8a 01 01 00 6400 02 6500 03 02 8a 00 00 01 6400 02 6500 03 02 05"
                 " 8a 00 00 01 6400 02 6500 03 04 c800 07" },
             { "wheel", "5f 00 01 02 1a 01" },
+            // A window of two slots opened, filled past its page, changed and emptied, then closed; the
+            // inventory's slot 3 filled and emptied. Items are the stand-in world's: 109 an apple, 110 a
+            // shield, 104 a backpack.
+            { "containers",
+                "6e 02 6800 0300 626167 02 00 02 6d00 6e00 70 02 6e00 71 02 00 6d00 72 02 00 72 02 05 6f 02"
+                " 78 03 6800 79 03" },
         };
         for (size_t p = 0; p < dispatchfuzz::profiles().size(); ++p) {
             for (const auto& [name, body] : bodies)
-                write(std::to_string(dispatchfuzz::profiles()[p].version) + "-" + name,
+                write(std::to_string(p) + "-" + std::to_string(dispatchfuzz::profiles()[p].version) + "-" + name,
                     std::string(1, static_cast<char>(p)) + bytesOf(body));
             writeCatalogueBodies(write, p, dispatchfuzz::profiles()[p]);
         }

@@ -2,6 +2,7 @@
 // thing without a type.
 #include <gtest/gtest.h>
 
+#include <client/objects/container.h>
 #include <client/objects/creature.h>
 #include <client/objects/item.h>
 #include <client/objects/thingworld.h>
@@ -70,8 +71,8 @@ TEST_F(ThingTest, StackPositionOnTilesAndInSlots)
 TEST_F(ThingTest, TheParentContainerIsTheOpenContainerOfTheWindowSlot)
 {
     std::vector<int> asked;
-    const auto open = std::make_shared<Item>();
-    ThingWorld::setOpenContainer([&](const int id) -> LuaObjectPtr {
+    const auto open = std::make_shared<Container>(1, 20, "bag", Item::create(Sword), false, true, false, 0, 0);
+    ThingWorld::setOpenContainer([&](const int id) -> ContainerPtr {
         asked.push_back(id);
         return id == 1 ? open : nullptr;
     });
@@ -95,7 +96,7 @@ TEST_F(ThingTest, TheParentContainerIsTheOpenContainerOfTheWindowSlot)
     run(R"lua(
 local item = Item.create(106)
 item:setPosition({ x = 65535, y = 0x41, z = 3 })
-assert(item:getParentContainer() ~= nil)
+assert(item:getParentContainer():getName() == 'bag')
 item:setPosition({ x = 65535, y = 3, z = 0 })
 assert(item:getParentContainer() == nil)
 )lua");
