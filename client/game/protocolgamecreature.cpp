@@ -68,14 +68,12 @@ bool isTypeId(const uint16_t id, const ThingCategory category)
     return id < g_things.getThingTypes(category).size();
 }
 
-// The colour of a mark byte: 255 is none (white), the 6 × 6 × 6 colour cube below 216, and the
-// default colour for the marks between.
+// The colour of a mark byte: the 6 × 6 × 6 colour cube below 216 (its last colour, white, is no mark
+// either), the default colour, a plain white that marks nothing, for the others; 255 is no mark.
 Color markColor(const uint8_t mark)
 {
-    if (mark == 255)
-        return Color::white;
     if (mark >= 216)
-        return Color();
+        return Color::white;
     return Color::from8bit(static_cast<uint8_t>(mark / 36 * 51), static_cast<uint8_t>(mark / 6 % 6 * 51),
         static_cast<uint8_t>(mark % 6 * 51));
 }

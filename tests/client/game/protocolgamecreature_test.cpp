@@ -190,8 +190,8 @@ TEST_F(ProtocolGameCreatureTest, EveryFieldOfTheRecordIsApplied)
     EXPECT_EQ(made->getAttachedEffects().size(), 1u) << "the listed effects replace the temporary ones";
 }
 
-// Mark 255 is none; below 216 the colour cube, whose last colour is white (no mark either); the
-// marks between take the default colour.
+// Mark 255 is none; below 216 the colour cube (red from mark / 36, green, then blue from mark mod 6),
+// whose last colour is white, no mark either; the marks between take the default colour, white too.
 TEST_F(ProtocolGameCreatureTest, MarkBytesGiveCubeColoursTheDefaultOrNone)
 {
     useProfile("1281");
@@ -199,10 +199,12 @@ TEST_F(ProtocolGameCreatureTest, MarkBytesGiveCubeColoursTheDefaultOrNone)
     {
         int mark;
         bool marked;
+        float red;
         float blue;
     };
-    const Case cases[] = { { 1, true, 0.2f }, { 5, true, 1.0f }, { 215, false, 1.0f }, { 216, true, 0.0f },
-        { 254, true, 0.0f }, { 255, false, 1.0f } };
+    const Case cases[]
+        = { { 1, true, 0.0f, 0.2f }, { 5, true, 0.0f, 1.0f }, { 36, true, 0.2f, 0.0f }, { 215, false, 1.0f, 1.0f },
+              { 216, false, 1.0f, 1.0f }, { 254, false, 1.0f, 1.0f }, { 255, false, 1.0f, 1.0f } };
     for (const Case& c : cases) {
         gameserver::Creature creature = rat();
         creature.mark = c.mark;
@@ -210,7 +212,7 @@ TEST_F(ProtocolGameCreatureTest, MarkBytesGiveCubeColoursTheDefaultOrNone)
         ASSERT_TRUE(made && whole) << c.mark;
         EXPECT_EQ(made->isMarked(), c.marked) << c.mark;
         EXPECT_FLOAT_EQ(made->getMarkedColor().b(), c.blue) << c.mark;
-        EXPECT_FLOAT_EQ(made->getMarkedColor().r(), c.mark == 215 || c.mark == 255 ? 1.0f : 0.0f) << c.mark;
+        EXPECT_FLOAT_EQ(made->getMarkedColor().r(), c.red) << c.mark;
     }
 }
 
@@ -421,7 +423,7 @@ TEST_F(ProtocolGameCreatureTest, TheInspectionRecordReadsItemsOutfitAndDescripti
 {
     useProfile("1510");
     const std::string body = "01"
-                             "0500 68656c6d6574" // slot 1, "helmet"
+                             "0600 68656c6d6574" // slot 1, "helmet"
                              "6c00 0000 0000" // item 108, a plain item with its shader and text
                              "02 0100 0200" // two imbuements
                              "01 0500 41726d6f72 0100 35" // "Armor" "5"
@@ -560,8 +562,9 @@ TEST_F(CreatureMessages, CreaturesMarkShowsSquaresByKind)
         ASSERT_TRUE(dispatch("93" + ratHex + c.fields));
         EXPECT_EQ(creature->isTimedSquareVisible(), c.timed);
         EXPECT_EQ(creature->isStaticSquareVisible(), c.fixed);
-        if (c.fixed)
+        if (c.fixed) {
             EXPECT_EQ(creature->getStaticSquareColor().rgba(), c.color.rgba());
+        }
     }
     // Kind 0 hides both squares.
     useVersion(1098);
@@ -634,7 +637,8 @@ TEST_F(CreatureMessages, PaperdollsAreAttachedOnceAndDetachedByIdOrSlot)
 TEST_F(ProtocolGameCreatureTest, CatalogueBodiesAreConsumedExactlyAtEveryProfile)
 {
     // The catalogue's bodies name the world's creatures, an attached effect and a paperdoll of id 1.
-    for (const auto& [id, creature] : gameserver::World::standard().creatures()) {
+    const gameserver::World world = gameserver::World::standard();
+    for (const auto& [id, creature] : world.creatures()) {
         const auto made = std::make_shared<Monster>();
         made->setId(id);
         g_map.addCreature(made);

@@ -222,7 +222,16 @@ protected:
             sides.sprites.push_back(n);
             pictures.push_back(texturetest::solid(texturetest::colorOf(n)));
         }
-        masked.sprites.assign(masked.spriteCount(), 1);
+        // The masked type's pictures hold a quarter in each mask colour, so that every mask has pixels.
+        std::vector<uint8_t> quarters(texturetest::S * texturetest::S * 4, 0);
+        const Color maskColors[] = { Color::red, Color::green, Color::blue, Color::yellow };
+        for (int q = 0; q < 4; ++q) {
+            const auto part = texturetest::block(maskColors[q].rgba(), q % 2 * 16, q / 2 * 16, 16, 16);
+            for (size_t i = 0; i < part.size(); ++i)
+                quarters[i] |= part[i];
+        }
+        pictures.push_back(quarters);
+        masked.sprites.assign(masked.spriteCount(), 17);
         texturetest::loadFiles(m_vfs.root(), { texturetest::thing(sides) }, pictures,
             { texturetest::thing(sides), texturetest::thing(masked) });
         m_paperdoll = g_paperdolls.registerPaperdoll(1, 1);
