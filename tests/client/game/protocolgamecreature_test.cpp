@@ -283,6 +283,9 @@ TEST_F(ProtocolGameCreatureTest, RecordsWithoutACreatureAreReadWholeAndChangeNot
             EXPECT_TRUE(m_log.containsErrorExactly(error)) << error;
             EXPECT_EQ(existing->getHealthPercent(), 90) << error;
             EXPECT_FALSE(g_map.getCreatureById(stranger.id)) << error;
+            // In a message, the opcode after the record parses.
+            const std::string stackPos = m_profile.feature(Qrv::GameThingStackPosition) ? "01" : "";
+            EXPECT_TRUE(consumedExactly(m_protocol, wire("6a 6600 6700 07" + stackPos + hexOf(bytes)))) << error;
         }
         EXPECT_THROW(read(wire("6400")), stdext::exception);
     }
