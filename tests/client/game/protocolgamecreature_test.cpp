@@ -44,30 +44,18 @@ std::string u32(const uint32_t value)
     return hexOf(out.bytes());
 }
 
-class ProtocolGameCreatureTest : public GameEventTest
+class ProtocolGameCreatureTest : public WorldEventTest
 {
 protected:
     ProtocolGameCreatureTest()
-        : GameEventTest({ "onPlayerHelpersUpdate" })
+        : WorldEventTest({ "onPlayerHelpersUpdate" })
     { }
-
-    void SetUp() override
-    {
-        GameEventTest::SetUp();
-        g_things.init();
-        ASSERT_TRUE(worldthings::load());
-        g_map.clean();
-        g_map.init();
-        m_log.restart();
-    }
 
     void TearDown() override
     {
         g_paperdolls.clear();
         g_attachedEffects.clear();
-        g_map.clean();
-        g_things.terminate();
-        GameEventTest::TearDown();
+        WorldEventTest::TearDown();
     }
 
     void useProfile(const std::string& name)
