@@ -431,6 +431,11 @@ void Game::processOpenPvpSituations(const uint8_t count)
     g_lua.callGlobalField("g_game", "onOpenPvpSituationsChange", count);
 }
 
+void Game::processPlayerHelpers(const uint16_t helpers)
+{
+    g_lua.callGlobalField("g_game", "onPlayerHelpersUpdate", helpers);
+}
+
 void Game::processQuestLog(const std::vector<std::tuple<uint16_t, std::string, bool>>& quests)
 {
     g_lua.callGlobalField("g_game", "onQuestLog", quests);

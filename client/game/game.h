@@ -124,6 +124,8 @@ public:
     void processTutorialHint(uint8_t hintId);
     // Only while the player may act: a new count is stored and announced.
     void processOpenPvpSituations(uint8_t count);
+    // The helper count of a known player, forwarded to Lua.
+    void processPlayerHelpers(uint16_t helpers);
 
     // The quest log: {id, name, completed} per quest; a quest line's missions {name, description, missionId}.
     void processQuestLog(const std::vector<std::tuple<uint16_t, std::string, bool>>& quests);

@@ -22,6 +22,7 @@
 #include <framework/net/protocol.h>
 
 #include "declarations.h"
+#include "inspectionrecords.h"
 
 // Where the map readers put what they read: the map itself unless one is set (a benchmark's counter).
 class ThingSink
@@ -404,8 +405,39 @@ public:
     // The item record after its id; the id is read first when 0.
     ItemPtr getItem(const InputMessagePtr& message, int id = 0);
     Position getPosition(const InputMessagePtr& message);
+    // The creature record after its marker: the creature found or made, registered and updated; null
+    // when the record names no creature it may change (it is read in full all the same).
     CreaturePtr getCreature(const InputMessagePtr& message, uint16_t marker);
     Outfit getOutfit(const InputMessagePtr& message, bool withMount);
+    // Reads an icon list and gives it to the creature of that id, if the map knows it.
+    void addCreatureIcon(const InputMessagePtr& message, uint32_t creatureId);
+    // A clone of the registered paperdoll with the description's overrides; null for an unknown id,
+    // after the whole description.
+    PaperdollPtr getPaperdoll(const InputMessagePtr& message);
+    // The body of a character inspection whose item count and creature id the caller read.
+    CharacterInspection getInspectionRecord(const InputMessagePtr& message, uint8_t itemCount, uint32_t creatureId);
+    void getDescriptionPairs(const InputMessagePtr& message, uint8_t count, std::vector<DescriptionPair>& pairs);
+
+    // The messages that change one known creature; each reads its fields whether or not it is known.
+    void parseCreatureHealth(const InputMessagePtr& message);
+    void parseCreatureLight(const InputMessagePtr& message);
+    void parseCreatureOutfit(const InputMessagePtr& message);
+    void parseCreatureSpeed(const InputMessagePtr& message);
+    void parseCreatureSkulls(const InputMessagePtr& message);
+    void parseCreatureShields(const InputMessagePtr& message);
+    void parseCreatureUnpass(const InputMessagePtr& message);
+    void parseCreatureType(const InputMessagePtr& message);
+    void parsePlayerHelpers(const InputMessagePtr& message);
+    void parseCreatureTyping(const InputMessagePtr& message);
+    void parseCreatureShader(const InputMessagePtr& message);
+    void parseAttachedEffect(const InputMessagePtr& message);
+    void parseDetachEffect(const InputMessagePtr& message);
+    void parseCreatureMark(const InputMessagePtr& message);
+    void parseTrappers(const InputMessagePtr& message);
+    void parseCreaturesMark(const InputMessagePtr& message);
+    void parseCreatureData(const InputMessagePtr& message);
+    void parseAttachPaperdoll(const InputMessagePtr& message);
+    void parseDetachPaperdoll(const InputMessagePtr& message);
 
     // Null puts what the readers read on g_map.
     void setThingSink(ThingSink* sink) { m_thingSink = sink; }

@@ -20,7 +20,7 @@ void Client::registerLuaFunctions()
     clientlua::registerGameConfig();
     //   g_client
     clientlua::registerAttachedEffectManager();
-    //   g_paperdolls
+    clientlua::registerPaperdollManager();
     clientlua::registerObjectFunctions();
     clientlua::registerProtocolGame();
     clientlua::registerContainer();
@@ -32,7 +32,8 @@ void Client::registerLuaFunctions()
     clientlua::registerItem();
     //   Effect, Missile
     clientlua::registerAttachedEffect();
-    //   Paperdoll, StaticText, AnimatedText
+    clientlua::registerPaperdoll();
+    //   StaticText, AnimatedText
     clientlua::registerPlayerClasses();
     clientlua::registerTile();
     //   UIItem, UIEffect, UIMissile, UISprite, UICreature, UIMap

@@ -24,6 +24,8 @@ void registerProtocolGame();
 void registerObjectFunctions();
 // g_attachedEffects.
 void registerAttachedEffectManager();
+// g_paperdolls.
+void registerPaperdollManager();
 // The classes of the game objects, each after its base.
 void registerContainer();
 void registerAttachableObject();
@@ -31,6 +33,7 @@ void registerThing();
 void registerCreature();
 void registerItem();
 void registerAttachedEffect();
+void registerPaperdoll();
 // Player, Npc and Monster, which add nothing of their own, and LocalPlayer.
 void registerPlayerClasses();
 // Thing's way to its tile, which lives with the map above the things.

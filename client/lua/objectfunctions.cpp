@@ -8,6 +8,8 @@
 #include <client/objects/creature.h>
 #include <client/objects/item.h>
 #include <client/objects/localplayer.h>
+#include <client/objects/paperdoll.h>
+#include <client/objects/paperdollmanager.h>
 #include <client/objects/objectluavaluecasts.h>
 #include <client/things/thingluavaluecasts.h>
 
@@ -139,6 +141,15 @@ void registerThing()
     g_lua.bindClassMethod<Thing>("hasWearout", &Thing::hasWearOut);
 }
 
+void registerPaperdollManager()
+{
+    g_lua.registerSingletonTable("g_paperdolls");
+    g_lua.bindSingletonMethod("g_paperdolls", "getById", &PaperdollManager::getById, &g_paperdolls);
+    g_lua.bindSingletonMethod("g_paperdolls", "register", &PaperdollManager::registerPaperdoll, &g_paperdolls);
+    g_lua.bindSingletonMethod("g_paperdolls", "remove", &PaperdollManager::remove, &g_paperdolls);
+    g_lua.bindSingletonMethod("g_paperdolls", "clear", &PaperdollManager::clear, &g_paperdolls);
+}
+
 void registerCreature()
 {
     using C = Creature;
@@ -202,6 +213,11 @@ void registerCreature()
     g_lua.bindClassMethod<C>("setTypingIconTexture", &C::setTypingIconTexture);
     g_lua.bindClassMethod<C>("isFullHealth", &C::isFullHealth);
     g_lua.bindClassMethod<C>("isCovered", &C::isCovered);
+    g_lua.bindClassMethod<C>("getPaperdolls", &C::getPaperdolls);
+    g_lua.bindClassMethod<C>("attachPaperdoll", &C::attachPaperdoll);
+    g_lua.bindClassMethod<C>("detachPaperdollById", &C::detachPaperdollById);
+    g_lua.bindClassMethod<C>("getPaperdollById", &C::getPaperdollById);
+    g_lua.bindClassMethod<C>("clearPaperdolls", &C::clearPaperdolls);
     g_lua.bindClassMethod<C>("setVocation", &C::setVocation);
     g_lua.bindClassMethod<C>("getVocation", &C::getVocation);
 }
@@ -356,6 +372,50 @@ void registerAttachedEffect()
     g_lua.bindClassMethod<AttachedEffect>("setDirection", &AttachedEffect::setDirection);
     g_lua.bindClassMethod<AttachedEffect>("getDirection", &AttachedEffect::getDirection);
     g_lua.bindClassMethod<AttachedEffect>("move", &AttachedEffect::move);
+}
+
+void registerPaperdoll()
+{
+    using P = Paperdoll;
+    g_lua.registerClass<P>();
+    g_lua.bindClassMethod<P>("clone", &P::clone);
+    g_lua.bindClassMethod<P>("getId", &P::getId);
+    g_lua.bindClassMethod<P>("getSpeed", &P::getSpeed);
+    g_lua.bindClassMethod<P>("setOnTop", &P::setOnTop);
+    g_lua.bindClassMethod<P>("setSpeed", &P::setSpeed);
+    g_lua.bindClassMethod<P>("setOpacity", &P::setOpacity);
+    g_lua.bindClassMethod<P>("setOffset", &P::setOffset);
+    g_lua.bindClassMethod<P>("setDirOffset", &P::setDirOffset);
+    g_lua.bindClassMethod<P>("setOnTopByDir", &P::setOnTopByDir);
+    g_lua.bindClassMethod<P>("setShader", &P::setShader);
+    g_lua.bindClassMethod<P>("setSizeFactor", &P::setSizeFactor);
+    g_lua.bindClassMethod<P>("setPriority", &P::setPriority);
+    g_lua.bindClassMethod<P>("canDrawOnUI", &P::canDrawOnUI);
+    g_lua.bindClassMethod<P>("setCanDrawOnUI", &P::setCanDrawOnUI);
+    g_lua.bindClassMethod<P>("setOnlyAddon", &P::setOnlyAddon);
+    g_lua.bindClassMethod<P>("setAddons", &P::setAddons);
+    // A number, as scripts have always had it: 0 is true in a Lua condition.
+    g_lua.bindClassStaticFunction<P>("hasAddon", [](const PaperdollPtr& paperdoll, const uint32_t mask) {
+        return paperdoll && paperdoll->hasAddon(mask) ? 1 : 0;
+    });
+    g_lua.bindClassMethod<P>("setAddon", &P::setAddon);
+    g_lua.bindClassMethod<P>("removeAddon", &P::removeAddon);
+    g_lua.bindClassMethod<P>("reset", &P::reset);
+    g_lua.bindClassMethod<P>("setColor", &P::setColor);
+    g_lua.bindClassMethod<P>("setHeadColor", &P::setHeadColor);
+    g_lua.bindClassMethod<P>("setBodyColor", &P::setBodyColor);
+    g_lua.bindClassMethod<P>("setLegsColor", &P::setLegsColor);
+    g_lua.bindClassMethod<P>("setFeetColor", &P::setFeetColor);
+    g_lua.bindClassMethod<P>("getHeadColor", &P::getHeadColor);
+    g_lua.bindClassMethod<P>("getBodyColor", &P::getBodyColor);
+    g_lua.bindClassMethod<P>("getLegsColor", &P::getLegsColor);
+    g_lua.bindClassMethod<P>("getFeetColor", &P::getFeetColor);
+    g_lua.bindClassMethod<P>("setColorByOutfit", &P::setColorByOutfit);
+    g_lua.bindClassMethod<P>("setMountOffset", &P::setMountOffset);
+    g_lua.bindClassMethod<P>("setMountOnTopByDir", &P::setMountOnTopByDir);
+    g_lua.bindClassMethod<P>("setMountDirOffset", &P::setMountDirOffset);
+    g_lua.bindClassMethod<P>("setUseMountPattern", &P::setUseMountPattern);
+    g_lua.bindClassMethod<P>("setShowOnMount", &P::setShowOnMount);
 }
 
 } // namespace clientlua

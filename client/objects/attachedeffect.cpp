@@ -192,19 +192,14 @@ int AttachedEffect::getCurrentAnimationPhase()
     if (!type || m_speed == 0)
         return 0;
     const float speed = m_speed / 100.0f;
-    if (const AnimatorPtr& idle = type->getIdleAnimator())
-        return idle->getPhaseAt(m_animationTimer, speed);
-    if (type->isAnimateAlways())
-        if (const AnimatorPtr& animator = type->getAnimator())
-            return animator->getPhaseAt(m_animationTimer, speed);
+    const int carried = carriedAnimationPhase(
+        *type, m_animationTimer, speed, m_category == ThingCategoryCreature && type->isAnimateAlways());
+    if (carried >= 0)
+        return carried;
 
     const int phases = type->getAnimationPhases();
     if (phases < 1)
         return 0;
-    if (m_category == ThingCategoryCreature && type->isAnimateAlways()) {
-        const int64_t ticks = std::max<int64_t>(1, std::lround(1000.0 / phases / speed));
-        return static_cast<int>((g_clock.millis() % (phases * ticks)) / ticks);
-    }
     if (m_category == ThingCategoryEffect) {
         const auto ticks = std::max<int64_t>(1, static_cast<int64_t>(g_gameConfig.getEffectTicksPerFrame() / speed));
         const auto phase = static_cast<int>(std::min<int64_t>(m_animationTimer.ticksElapsed() / ticks, phases - 1));
@@ -213,6 +208,21 @@ int AttachedEffect::getCurrentAnimationPhase()
         return phase;
     }
     return 0;
+}
+
+int AttachedEffect::carriedAnimationPhase(
+    const ThingType& type, Timer& timer, const float speed, const bool creatureByClock)
+{
+    if (const AnimatorPtr& idle = type.getIdleAnimator())
+        return idle->getPhaseAt(timer, speed);
+    if (type.isAnimateAlways())
+        if (const AnimatorPtr& animator = type.getAnimator())
+            return animator->getPhaseAt(timer, speed);
+    const int phases = type.getAnimationPhases();
+    if (!creatureByClock || type.getCategory() != ThingCategoryCreature || phases < 1)
+        return -1;
+    const int64_t ticks = std::max<int64_t>(1, std::lround(1000.0 / phases / speed));
+    return static_cast<int>((g_clock.millis() % (phases * ticks)) / ticks);
 }
 
 bool AttachedEffect::advanceLoop(const int phase)

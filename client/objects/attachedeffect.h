@@ -47,6 +47,13 @@ public:
 
     AttachedEffect();
 
+    // A script's float factor as the 8-bit percent these objects keep; negative or NaN gives 0.
+    static uint8_t toPercent(float value);
+    // The phase of a type's own animation at speed (above 0) for what carries it: its idle animator,
+    // else for an animate-always type its animator, at the timer; else for a creature type the clock's
+    // phase of its phases, one second a cycle. -1 when none of those applies.
+    static int carriedAnimationPhase(const ThingType& type, Timer& timer, float speed, bool creatureByClock);
+
     // Null, with the error logged, unless the category has a type of that id.
     static AttachedEffectPtr create(uint16_t thingId, ThingCategory category);
     // A copy with every field, its animation and waves started again and its image loaded.
@@ -140,7 +147,6 @@ private:
     friend class AttachedEffectManager;
 
     void drawSelf(const Point& dest, int phase, LightSink* lightView, bool drawThings);
-    static uint8_t toPercent(float value);
     static uint8_t clampDirection(const uint8_t direction) { return direction > 7 ? 7 : direction; }
     static void setWave(Wave& wave, uint8_t minimum, uint8_t height, uint16_t speed);
 

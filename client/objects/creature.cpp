@@ -21,6 +21,7 @@
 #include "attachedeffect.h"
 #include "creaturemap.h"
 #include "objectluavaluecasts.h"
+#include "paperdoll.h"
 
 namespace {
 
@@ -60,6 +61,14 @@ template <typename T> bool update(T& stored, const T value)
         return false;
     stored = value;
     return true;
+}
+
+// A paperdoll faces one of the four sides: diagonals show the east or west column, as the outfit does.
+uint8_t paperdollDirection(const Qrv::Direction direction)
+{
+    constexpr uint8_t Drawn[] = { Qrv::North, Qrv::East, Qrv::South, Qrv::West, Qrv::East, Qrv::East, Qrv::West,
+        Qrv::West };
+    return direction < std::size(Drawn) ? Drawn[direction] : static_cast<uint8_t>(Qrv::South);
 }
 
 } // namespace
@@ -376,6 +385,7 @@ void Creature::setDirection(const Qrv::Direction direction)
 {
     m_direction = direction;
     setAttachedEffectDirection(direction);
+    setPaperdollsDirection(direction);
 }
 
 void Creature::setCovered(const bool covered)
@@ -521,6 +531,67 @@ void Creature::setBounce(const uint8_t minHeight, const uint8_t height, const ui
 void Creature::onCreate()
 {
     callLuaField("onCreate");
+}
+
+void Creature::attachPaperdoll(const PaperdollPtr& paperdoll)
+{
+    if (!paperdoll)
+        return;
+    paperdoll->setDirection(paperdollDirection(m_direction));
+    const auto at = std::find_if(m_paperdolls.begin(), m_paperdolls.end(),
+        [&](const PaperdollPtr& attached) { return attached->getPriority() > paperdoll->getPriority(); });
+    m_paperdolls.insert(at, paperdoll);
+    g_dispatcher.addEvent([creature = self(), paperdoll] { paperdoll->callLuaField("onAttach", creature); });
+}
+
+bool Creature::detachPaperdollById(const uint16_t id)
+{
+    const auto it = std::find_if(m_paperdolls.begin(), m_paperdolls.end(),
+        [id](const PaperdollPtr& paperdoll) { return paperdoll->getId() == id; });
+    if (it == m_paperdolls.end())
+        return false;
+    const PaperdollPtr paperdoll = *it;
+    paperdoll->callLuaField("onDetach", self());
+    // The handler may have changed the list.
+    std::erase(m_paperdolls, paperdoll);
+    return true;
+}
+
+bool Creature::detachPaperdollBySlot(const uint8_t slot)
+{
+    std::vector<PaperdollPtr> detached;
+    for (const PaperdollPtr& paperdoll : m_paperdolls)
+        if (paperdoll->getPriority() == slot)
+            detached.push_back(paperdoll);
+    for (const PaperdollPtr& paperdoll : detached) {
+        paperdoll->callLuaField("onDetach", self());
+        std::erase(m_paperdolls, paperdoll);
+    }
+    return !detached.empty();
+}
+
+void Creature::clearPaperdolls()
+{
+    const std::vector<PaperdollPtr> detached = std::move(m_paperdolls);
+    m_paperdolls.clear();
+    for (const PaperdollPtr& paperdoll : detached)
+        paperdoll->callLuaField("onDetach", self());
+}
+
+PaperdollPtr Creature::getPaperdollById(const uint16_t id) const
+{
+    for (const PaperdollPtr& paperdoll : m_paperdolls)
+        if (paperdoll->getId() == id)
+            return paperdoll;
+    return nullptr;
+}
+
+void Creature::setPaperdollsDirection(const Qrv::Direction direction) const
+{
+    const uint8_t drawn = paperdollDirection(direction);
+    for (const PaperdollPtr& paperdoll : m_paperdolls)
+        if (paperdoll->getThingType())
+            paperdoll->setDirection(drawn);
 }
 
 bool Creature::isInvisible() const

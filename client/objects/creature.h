@@ -116,6 +116,7 @@ public:
     void addTimedSquare(uint8_t colorIndex);
     void showStaticSquare(const Color& color);
     void hideStaticSquare() { m_showStaticSquare = false; }
+    void hideTimedSquare() { m_showTimedSquare = false; }
 
     void setTyping(const bool typing) { m_typing = typing; }
     void setMountShader(const std::string& name);
@@ -131,6 +132,20 @@ public:
 
     // Raises onCreate on the creature.
     void onCreate();
+
+    // Paperdolls in priority order, equal priorities in arrival order. An attached one takes the
+    // creature's drawn direction and hears onAttach in the next dispatcher pass; a detached one hears
+    // onDetach before it goes. A null paperdoll is ignored.
+    void attachPaperdoll(const PaperdollPtr& paperdoll);
+    bool detachPaperdollById(uint16_t id);
+    // Every paperdoll of that priority.
+    bool detachPaperdollBySlot(uint8_t slot);
+    void clearPaperdolls();
+    PaperdollPtr getPaperdollById(uint16_t id) const;
+    bool hasPaperdollById(const uint16_t id) const { return getPaperdollById(id) != nullptr; }
+    const std::vector<PaperdollPtr>& getPaperdolls() const { return m_paperdolls; }
+    // Every paperdoll with a type faces the creature's drawn direction of this direction.
+    void setPaperdollsDirection(Qrv::Direction direction) const;
 
     // A step of one square, timed like the server's own step: the creature slides from the old
     // square onto the new one while its outfit cycles through the walking frames.
@@ -264,6 +279,7 @@ private:
     };
 
     std::unique_ptr<Icons> m_icons;
+    std::vector<PaperdollPtr> m_paperdolls;
     TexturePtr m_skullTexture;
     TexturePtr m_shieldTexture;
     TexturePtr m_emblemTexture;

@@ -85,6 +85,7 @@ void Creature::walk(const Position& oldPos, const Position& newPos)
         m_direction = direction;
         m_patternX = drawn;
         setAttachedEffectDirection(drawn);
+        setPaperdollsDirection(drawn);
     }
 
     m_walking = true;

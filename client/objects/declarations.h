@@ -13,6 +13,8 @@ class Effect;
 class Item;
 class LocalPlayer;
 class Missile;
+class Paperdoll;
+class PaperdollManager;
 class Thing;
 class WalkingTile;
 
@@ -25,5 +27,6 @@ using EffectPtr = std::shared_ptr<Effect>;
 using ItemPtr = std::shared_ptr<Item>;
 using LocalPlayerPtr = std::shared_ptr<LocalPlayer>;
 using MissilePtr = std::shared_ptr<Missile>;
+using PaperdollPtr = std::shared_ptr<Paperdoll>;
 using ThingPtr = std::shared_ptr<Thing>;
 using WalkingTilePtr = std::shared_ptr<WalkingTile>;

@@ -15,6 +15,7 @@
 #include <client/game/client.h>
 #include <client/game/game.h>
 #include <client/game/protocolgame.h>
+#include <client/map/map.h>
 #include <client/things/thingtypemanager.h>
 #include <framework/net/connection.h>
 #include <framework/net/inputmessage.h>
@@ -23,6 +24,7 @@
 #include <tools/gameserver/world.h>
 
 #include "client/game/sessionstate.h"
+#include "client/game/worldthings.h"
 #include "framework/lua/luaapifixture.h"
 #include "testsupport.h"
 
@@ -133,6 +135,31 @@ protected:
     std::vector<std::string> m_names;
     SavedSessionState m_saved;
     LogCapture m_log;
+};
+
+// The readers' fixture over a fresh map and the stand-in world's thing types, loaded by client id.
+class WorldEventTest : public GameEventTest
+{
+protected:
+    using GameEventTest::GameEventTest;
+
+    void SetUp() override
+    {
+        GameEventTest::SetUp();
+        g_things.init();
+        ASSERT_TRUE(worldthings::load());
+        g_map.clean();
+        g_map.init();
+        m_log.restart();
+    }
+
+    void TearDown() override
+    {
+        g_map.setCentralPosition(Position());
+        g_map.clean();
+        g_things.terminate();
+        GameEventTest::TearDown();
+    }
 };
 
 // The stand-in world's thing types as the client loads them at the profile, written below the folder of

@@ -144,11 +144,12 @@ TEST_F(ProtocolGameForgeTest, BelowTheForgeVersionTheOpcodesAreOtherMessages)
 {
     setVersion(1280, {});
     const auto protocol = ProtocolGame::create();
-    // 0x8A reads nothing; 0x86 is the creature mark, whose parser is still to come.
+    // 0x8A reads nothing; 0x86 is the creature mark and 0x87 the trappers, no forge message.
     ASSERT_TRUE(consumedExactly(protocol, wire("8a")));
     EXPECT_EQ(events(), "");
-    EXPECT_FALSE(consumedExactly(protocol, wire("86 01000040 1e")));
-    EXPECT_TRUE(m_log.contains("has no parser yet (parseCreatureMark)", Fw::LogWarning));
+    EXPECT_TRUE(consumedExactly(protocol, wire("86 01000040 1e")));
+    EXPECT_TRUE(consumedExactly(protocol, wire("87 01 01000040")));
+    EXPECT_TRUE(m_log.messages().empty());
     EXPECT_EQ(events(), "");
 }
 

@@ -29,30 +29,13 @@ constexpr uint16_t Grass = 100;
 constexpr uint16_t Sword = 108;
 constexpr uint16_t Podium = 115;
 
-class ProtocolGameMapTest : public GameEventTest
+class ProtocolGameMapTest : public WorldEventTest
 {
 protected:
     ProtocolGameMapTest()
-        : GameEventTest({ "onTeleport", "onMapKnown", "onMapDescription", "onMapChangeAwareRange", "onWorldLightChange" })
+        : WorldEventTest(
+            { "onTeleport", "onMapKnown", "onMapDescription", "onMapChangeAwareRange", "onWorldLightChange" })
     { }
-
-    void SetUp() override
-    {
-        GameEventTest::SetUp();
-        g_things.init();
-        ASSERT_TRUE(worldthings::load());
-        g_map.clean();
-        g_map.init();
-        m_log.restart();
-    }
-
-    void TearDown() override
-    {
-        g_map.setCentralPosition(Position());
-        g_map.clean();
-        g_things.terminate();
-        GameEventTest::TearDown();
-    }
 
     // A range of width × height tiles with the centre at its north-west corner.
     static void setRange(const int width, const int height)
