@@ -33,7 +33,12 @@ public:
             s_depthReported = true;
         }
     }
-    ~DepthGuard() { --s_layoutDepth; }
+    // One error per outermost call, not one per widget cut off.
+    ~DepthGuard()
+    {
+        if (--s_layoutDepth == 0)
+            s_depthReported = false;
+    }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
     bool ok() const { return m_ok; }

@@ -334,6 +334,26 @@ TEST_F(HtmlLayoutTest, AHostileTableIsHeldToTheSpanLimit)
     EXPECT_EQ(byId(page, "last")->getWidth(), 160);
 }
 
+TEST_F(HtmlLayoutTest, ATreeDeeperThanTheMeasuringGoesIsCutWithOneError)
+{
+    // Scripts can nest widgets deeper than any page: the measuring stops at its depth and says so.
+    const UIWidgetPtr top = make();
+    top->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "div"));
+    UIWidgetPtr at = top;
+    for (int depth = 0; depth < 3000; ++depth) {
+        const UIWidgetPtr child = make(at);
+        child->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "div"));
+        child->setDisplay(UIWidget::DisplayBlock);
+        child->applyDimension(true, HtmlLength::FitContent, 0);
+        at = child;
+    }
+    at->resize(30, 10);
+    at->applyDimension(true, HtmlLength::Px, 30);
+    EXPECT_EQ(top->measureHtmlWidth(), 0);
+    EXPECT_EQ(countLogged("nest deeper than 1024 levels"), 1u);
+    top->destroy();
+}
+
 TEST_F(HtmlLayoutTest, EveryCorpusPageSettlesWithinBoundedPolls)
 {
     const fs::path corpus = fs::path(QUARVEL_SOURCE_DIR) / "tests/framework/html/corpus";
