@@ -413,6 +413,11 @@ std::string HtmlManager::htmlStyle(const HtmlNodePtr& node, const std::string_vi
     return node ? node->getStyle(property) : std::string();
 }
 
+std::string HtmlManager::htmlAttribute(const HtmlNodePtr& node, const std::string_view name)
+{
+    return node ? node->getAttr(name) : std::string();
+}
+
 void HtmlManager::setHtmlStyle(const HtmlNodePtr& node, const std::string_view property, const std::string& value)
 {
     if (!node)

@@ -60,6 +60,7 @@ public:
     void moveHtmlChild(const HtmlNodePtr& parent, const HtmlNodePtr& child, size_t index) override;
     void clearHtmlChildren(const HtmlNodePtr& parent) override;
     std::string htmlStyle(const HtmlNodePtr& node, std::string_view property) override;
+    std::string htmlAttribute(const HtmlNodePtr& node, std::string_view name) override;
     void setHtmlStyle(const HtmlNodePtr& node, std::string_view property, const std::string& value) override;
     HtmlTextContext htmlTextContext(const HtmlNodePtr& node) override;
     void assignHtmlId(const UIWidgetPtr& widget) override;

@@ -864,13 +864,3 @@ int HtmlAnchorRules::autoMarginLeft(const Rect& rect, const UIWidget& anchorPare
 }
 
 } // namespace htmlflow
-
-// The box update: until the inline flow sizes boxes, a text box is laid out in its own rect (taking its
-// text's size while it has none) and a box keeps its size.
-void UIWidget::layoutHtmlInline()
-{
-    if (!m_inFlow || isDestroyed())
-        return;
-    if (isHtmlTextNode())
-        updateText();
-}

@@ -43,6 +43,8 @@ public:
 
     // The node's style value (inline first, then the rules'); empty when it has none.
     virtual std::string htmlStyle(const HtmlNodePtr& node, std::string_view property) = 0;
+    // The node's attribute; empty when it has none.
+    virtual std::string htmlAttribute(const HtmlNodePtr& node, std::string_view name) = 0;
     // Stores a value in the node's own rule styles, as a script set it.
     virtual void setHtmlStyle(const HtmlNodePtr& node, std::string_view property, const std::string& value) = 0;
     // What the white-space rules of a text need to know of its node and its neighbours.

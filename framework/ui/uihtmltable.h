@@ -5,7 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
+
+#include "declarations.h"
+
+class UIWidget;
 
 namespace htmltable {
 
@@ -57,5 +62,18 @@ Columns columnWidths(const Grid& grid, const std::vector<std::vector<CellInput>>
 // fixed ones leave, or every column is scaled when nothing is left. Returns whether fixed columns
 // were scaled too.
 bool shrinkColumns(Columns& columns, int space);
+
+// The span attribute of a cell's node (fallbackName when the first is empty and a fallback is
+// given), held to 1..limit; a missing, empty, zero or negative span is 1.
+uint32_t readSpanAttribute(uint32_t limit, const HtmlNodePtr& node, std::string_view name, std::string_view fallbackName);
+
+// The width a table cell's content asks for: a pixel width with the margins, or the widest child
+// with margins and padding; 0 past 32 levels, for a hidden widget and for content without one.
+int htmlPreferredWidth(const UIWidget* widget, int depth);
+
+// The second column pass over a table: per column the widest fixed, percent or content width,
+// the rest of the table's width shared among the columns that have none, then every row's cells
+// set to their column's width.
+void computeAndApplyTableColumns(UIWidget& table);
 
 } // namespace htmltable

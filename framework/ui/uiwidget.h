@@ -860,8 +860,24 @@ public:
     // Re-applies the outermost content-sized ancestors and, with alsoSiblings, queues the
     // placement of every child of the parent.
     void refreshHtmlAutoSize(bool alsoSiblings);
-    // The box update of the HTML layout, which the pass runs before the placement.
+    // The box update of the HTML layout, which the pass runs before the placement: sizes the widget
+    // from its records, its content and its containing block, then lays out its flex, table or text.
     void layoutHtmlInline();
+    // Measures the children's flow into outWidth (widest line) and outHeight (lines added);
+    // availableWidth -1 is the widget's content width, or 0 for a fit-content width. A fit-content
+    // size still to be computed is applied. Returns the widget's height.
+    int measureHtmlContent(int& outWidth, int& outHeight, int availableWidth);
+    int measureHtmlWidth();
+    int measureHtmlHeight();
+    // Percent sizes still to be computed, and block widths left auto, against the given space (a
+    // negative one is not given), then the children's against this widget's content box.
+    void resolvePercentSizes(int availableWidth, int availableHeight);
+    // Sizes the columns, rows, groups, captions and cells of a widget whose display is table.
+    // Without setCellWidths the cells' widths are only recorded: the column pass that follows
+    // sets them, so that a cell is not resized twice per update (each resize asks for another).
+    void layoutHtmlTable(bool setCellWidths = true);
+    // A text node's widget, or one whose node inherits its text.
+    bool isHtmlTextBox() const;
     // Incremented at the end of every pass; a record written in this generation is up to date.
     static uint32_t getHtmlLayoutGeneration();
     // Widgets queued for the next HTML pass.

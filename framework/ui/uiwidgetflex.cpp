@@ -302,6 +302,18 @@ void UIWidget::layoutFlex()
     const int mainGap = row ? m_columnGap : m_rowGap;
     const int crossGap = row ? m_rowGap : m_columnGap;
 
+    // HTML items size themselves first: a content-sized item measures its content while it knows
+    // its container's flex layout is running.
+    if (isOnHtml()) {
+        const UIWidgetList children = m_children;
+        for (const UIWidgetPtr& child : children) {
+            if (child->isOnHtml() && !child->isDestroyed() && !child->isHidden())
+                child->layoutHtmlInline();
+        }
+        if (isDestroyed())
+            return;
+    }
+
     // Items in order of their "order", children order among equals; absolutely positioned and
     // hidden children take no part.
     std::vector<FlexItem> items;

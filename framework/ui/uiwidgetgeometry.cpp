@@ -37,6 +37,13 @@ bool UIWidget::setRect(const Rect& rect)
         if (m_parent && m_positionType != PositionAbsolute
             && (m_parent->m_display == DisplayFlex || m_parent->m_display == DisplayInlineFlex))
             m_parent->scheduleHtmlUpdate(PropHtmlLayoutScheduled);
+        // A text node takes its width from the box it stands in.
+        if (oldRect.width() != m_rect.width()) {
+            for (const UIWidgetPtr& child : m_children) {
+                if (child->isHtmlTextNode())
+                    child->scheduleHtmlUpdate(PropHtmlLayoutScheduled);
+            }
+        }
         refreshHtmlAutoSize(false);
     }
     return true;

@@ -28,7 +28,9 @@ struct HtmlPassState
     // A pass ran in the current dispatcher cycle: a later one waits for the next poll, since
     // deferred events posted by deferred events would otherwise run in the same poll for ever.
     bool ranThisCycle { false };
-    uint32_t generation { 0 };
+    // Starts above 0, the generation of a record never resolved, so that such a record is never
+    // taken for one resolved in the current pass.
+    uint32_t generation { 1 };
     // Shared by every measurement of a text's natural size.
     std::vector<Point> glyphScratch;
 };
@@ -40,6 +42,12 @@ HtmlPassState& passState()
 }
 
 void runHtmlPass();
+
+void nextGeneration(HtmlPassState& state)
+{
+    if (++state.generation == 0)
+        state.generation = 1;
+}
 
 void postHtmlPass()
 {
@@ -66,7 +74,7 @@ void runHtmlPass()
     HtmlPassState& state = passState();
     markPassRan();
     if (state.pending.empty()) {
-        ++state.generation;
+        nextGeneration(state);
         state.scheduled = false;
         return;
     }
@@ -101,7 +109,7 @@ void runHtmlPass()
             break;
     }
 
-    ++state.generation;
+    nextGeneration(state);
     if (state.pending.empty())
         state.scheduled = false;
     else

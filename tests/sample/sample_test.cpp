@@ -168,6 +168,10 @@ TEST_F(SampleProgramTest, ShowsPlaysAndFollowsTheWindow)
     else
         ADD_FAILURE() << "zbarimg (zbar-tools) is not installed";
 
+    // The HTML page: 260 wide with its background, its table's two text cells sharing 240.
+    EXPECT_TRUE(run.waitFor("showcase: page laid out 260 wide, cells 120 and 120")) << run.output();
+    EXPECT_TRUE(Peer::waitUntil([&] { return peer.pixel(window, 40, 330) == 0x243040; }, Settle));
+
     // The sparks light up their box, whose background is dark.
     const int boxLeft = (800 - 200) / 2;
     const int boxTop = (600 - 150) / 2;

@@ -1,12 +1,22 @@
 // The grid and column passes of table layout on a 200 x 20 table with spans and on a hostile table
 // of 100 cells with colspan 1000, each beside its limit in the same run: the same number of cells
-// given a row and column by a plain loop over a grid.
+// given a row and column by a plain loop over a grid. Once for the integer core alone, once on the
+// path a page takes: the table widget's box update over row and cell widgets whose spans are read
+// from their nodes, beside the same cell widgets set to their grid rects by a plain loop.
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include <framework/events/eventdispatcher.h>
+#include <framework/html/htmlmanager.h>
+#include <framework/html/htmlnode.h>
 #include <framework/ui/uihtmltable.h>
+#include <framework/ui/uimanager.h>
+#include <framework/ui/uiwidget.h>
+
+#include "interfacefixture.h"
 
 namespace {
 
@@ -94,5 +104,94 @@ void BM_HostileTableOfWideSpans(benchmark::State& state)
     runTable(state, hostileTable());
 }
 BENCHMARK(BM_HostileTableOfWideSpans)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+UIWidgetPtr htmlBox(const UIWidgetPtr& parent, const UIWidget::DisplayType display, const char* tag)
+{
+    auto widget = std::make_shared<UIWidget>();
+    widget->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, tag));
+    parent->addChild(widget);
+    widget->setDisplay(display);
+    return widget;
+}
+
+// The table of the rows' spans as widgets: a px-wide table, content-sized rows and cells.
+UIWidgetPtr makeTableWidgets(const Rows& rows)
+{
+    const UIWidgetPtr table = htmlBox(g_ui.getRootWidget(), UIWidget::DisplayTable, "table");
+    table->applyDimension(true, HtmlLength::Px, 1200);
+    table->applyDimension(false, HtmlLength::FitContent, 0);
+    for (const auto& cells : rows) {
+        const UIWidgetPtr row = htmlBox(table, UIWidget::DisplayTableRow, "tr");
+        row->applyDimension(true, HtmlLength::Auto, 0);
+        row->applyDimension(false, HtmlLength::FitContent, 0);
+        for (const htmltable::CellInput& input : cells) {
+            const UIWidgetPtr cell = htmlBox(row, UIWidget::DisplayTableCell, "td");
+            cell->getHtmlNode()->setAttr("colspan", std::to_string(input.colspan));
+            cell->getHtmlNode()->setAttr("rowspan", std::to_string(input.rowspan));
+            cell->setRect(Rect(0, 0, input.minWidth, input.height));
+            cell->applyDimension(true, HtmlLength::Auto, 0);
+            cell->applyDimension(false, HtmlLength::FitContent, 0);
+        }
+    }
+    return table;
+}
+
+double timeTableWidgets(const UIWidgetPtr& table)
+{
+    const auto start = std::chrono::steady_clock::now();
+    table->layoutHtmlInline();
+    return seconds(start);
+}
+
+// The limit: every cell widget set to its place in a plain grid.
+double timePlainWidgetGrid(const UIWidgetPtr& table)
+{
+    const auto start = std::chrono::steady_clock::now();
+    int y = 0;
+    for (const UIWidgetPtr& row : table->getChildren()) {
+        int x = 0;
+        for (const UIWidgetPtr& cell : row->getChildren()) {
+            cell->setRect(Rect(x, y, 40, 16));
+            x += 40;
+        }
+        y += 16;
+    }
+    return seconds(start);
+}
+
+void runTableWidgets(benchmark::State& state, const Rows& rows)
+{
+    ensureInterfaceCore();
+    g_html.init();
+    const UIWidgetPtr table = makeTableWidgets(rows);
+    timeTableWidgets(table);
+    double measured = 0;
+    double limit = 0;
+    for (auto _ : state) {
+        measured += timeTableWidgets(table);
+        limit += timePlainWidgetGrid(table);
+    }
+    if (table->getHeight() <= 0)
+        state.SkipWithError("the table was not laid out");
+    table->destroy();
+    UIWidget::clearHtmlUpdates();
+    g_dispatcher.poll();
+    g_html.terminate();
+    state.counters["us_per_run"] = measured * 1e6 / static_cast<double>(state.iterations());
+    state.counters["limit_us"] = limit * 1e6 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = limit > 0 ? measured / limit : 0;
+}
+
+void BM_TableWidgetsWithSpans(benchmark::State& state)
+{
+    runTableWidgets(state, spannedTable());
+}
+BENCHMARK(BM_TableWidgetsWithSpans)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_HostileTableWidgetsOfWideSpans(benchmark::State& state)
+{
+    runTableWidgets(state, hostileTable());
+}
+BENCHMARK(BM_HostileTableWidgetsOfWideSpans)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

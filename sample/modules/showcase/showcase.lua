@@ -2,6 +2,7 @@
 Showcase = {}
 
 local window
+local pageId = 0
 
 function Showcase.init()
   g_ui.importStyle('showcase')
@@ -43,11 +44,41 @@ function Showcase.init()
     graph:addValue(line, fps)
   end
 
+  -- A small page of HTML and CSS; its widths are told once two looks a moment apart agree.
+  pageId = g_html.load('showcase', 'showcase.html', window:getChildById('pageBox'))
+  local page = pageId ~= 0 and g_html.getRootWidget(pageId) or nil
+  if page then
+    local last
+    local looks = 0
+    local function tell()
+      local one = page:recursiveGetChildById('cellOne')
+      local two = page:recursiveGetChildById('cellTwo')
+      local widths = one and two and string.format('%d wide, cells %d and %d', page:getWidth(),
+        one:getWidth(), two:getWidth())
+      if widths and widths == last then
+        g_logger.info('showcase: page laid out ' .. widths)
+      elseif looks < 100 then
+        last = widths
+        looks = looks + 1
+        g_dispatcher.scheduleEvent(tell, 100)
+      else
+        g_logger.error('showcase: the page did not settle')
+      end
+    end
+    g_dispatcher.scheduleEvent(tell, 100)
+  else
+    g_logger.error('showcase: the page could not be built')
+  end
+
   g_logger.info('showcase: ready')
 end
 
 function Showcase.terminate()
   g_app.onFps = nil
+  if pageId ~= 0 then
+    g_html.destroy(pageId)
+    pageId = 0
+  end
   if window then
     window:destroy()
     window = nil

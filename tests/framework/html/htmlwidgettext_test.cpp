@@ -128,8 +128,8 @@ TEST_F(HtmlWidgetTextTest, ElementTextBecomesWidgetTextAndIsDrawnAfterThePass)
     EXPECT_TRUE(text->isPhantom());
     EXPECT_LE(settle(), 3);
     EXPECT_EQ(text->getDrawText(), "hello page");
-    // Without a size of its own the text box takes its text's.
-    EXPECT_EQ(text->getWidth(), 10 * GlyphWidth);
+    // The text box of a block stands as wide as the block, as tall as its one line.
+    EXPECT_EQ(text->getWidth(), 200);
     EXPECT_EQ(text->getHeight(), GlyphHeight);
     EXPECT_FALSE(textRecords(drawFrame()).empty());
 }

@@ -25,6 +25,7 @@ public:
     {
         return node->getStyle(property);
     }
+    std::string htmlAttribute(const HtmlNodePtr& node, std::string_view name) override { return node->getAttr(name); }
     void setHtmlStyle(const HtmlNodePtr&, std::string_view, const std::string&) override { }
     HtmlTextContext htmlTextContext(const HtmlNodePtr&) override { return {}; }
     void assignHtmlId(const UIWidgetPtr&) override { }
@@ -163,14 +164,19 @@ TEST_F(HtmlFlowTest, AbsoluteBoxesSitAtThePaddingOrTheirOffsets)
     auto parent = page(Rect(0, 0, 200, 100));
     parent->setPadding(10);
     parent->setPositionType(UIWidget::PositionRelative);
-    auto plain = box(parent, "plain", Rect(0, 0, 20, 20), UIWidget::DisplayBlock);
-    plain->setPositionType(UIWidget::PositionAbsolute);
-    auto offset = box(parent, "offset", Rect(0, 0, 20, 20), UIWidget::DisplayBlock);
-    offset->setPositionType(UIWidget::PositionAbsolute);
+    // Absolute boxes size to their content unless given a size, which these are.
+    const auto absoluteBox = [&](const std::string& id) {
+        auto widget = box(parent, id, Rect(0, 0, 20, 20), UIWidget::DisplayBlock);
+        widget->setPositionType(UIWidget::PositionAbsolute);
+        widget->setCssWidth("20px");
+        widget->setCssHeight("20px");
+        return widget;
+    };
+    absoluteBox("plain");
+    auto offset = absoluteBox("offset");
     offset->setCssOffset("left", "5px");
     offset->setCssOffset("top", "7px");
-    auto corner = box(parent, "corner", Rect(0, 0, 20, 20), UIWidget::DisplayBlock);
-    corner->setPositionType(UIWidget::PositionAbsolute);
+    auto corner = absoluteBox("corner");
     corner->setCssOffset("right", "0");
     corner->setCssOffset("bottom", "0");
     EXPECT_EQ(layOut(parent), (std::vector<Rect> { Rect(10, 10, 20, 20), Rect(5, 7, 20, 20), Rect(180, 80, 20, 20) }));
