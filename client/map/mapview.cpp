@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <future>
+#include <iterator>
 
 #include <framework/core/logger.h>
 #include <framework/core/threadpool.h>
@@ -524,13 +525,16 @@ void MapView::collectInParallel(const uint8_t startFloor, const bool skipCovered
             g_logger.error("MapView: a tile collection task failed: {}", error.what());
             continue;
         }
-        const std::vector<FloorRecord>& buffer = m_perThreadFloors[task];
+        // Moved, not copied: the buffers keep their room for the next collection and no tile
+        // reference stays behind in them.
+        std::vector<FloorRecord>& buffer = m_perThreadFloors[task];
         for (size_t floor = 0; floor < m_floors.size(); ++floor) {
-            FloorRecord& record = m_floors[floor];
-            record.lightTiles.insert(
-                record.lightTiles.end(), buffer[floor].lightTiles.begin(), buffer[floor].lightTiles.end());
-            record.visibleTiles.insert(
-                record.visibleTiles.end(), buffer[floor].visibleTiles.begin(), buffer[floor].visibleTiles.end());
+            const auto append = [](std::vector<TilePtr>& to, std::vector<TilePtr>& from) {
+                to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+                from.clear();
+            };
+            append(m_floors[floor].lightTiles, buffer[floor].lightTiles);
+            append(m_floors[floor].visibleTiles, buffer[floor].visibleTiles);
         }
         noteCollected(m_perThreadRanges[task]);
     }
@@ -593,7 +597,7 @@ Rect MapView::calcFramebufferSource(const Size& destSize) const
 Position MapView::getPositionFromPoint(const Point& point, const Size& destSize) const
 {
     const Position camera = getCameraPosition();
-    if (!camera.isValid() || destSize.width() <= 0 || destSize.height() <= 0)
+    if (!camera.isValid() || m_tileSize == 0 || destSize.width() <= 0 || destSize.height() <= 0)
         return {};
     const Rect source = calcFramebufferSource(destSize);
     const float scaleX = static_cast<float>(source.width()) / static_cast<float>(destSize.width());
