@@ -67,10 +67,14 @@ void MapView::onTileClean(const Position& position)
 void MapView::onCameraMove()
 {
     m_mustUpdateRect = true;
-    if (isFollowingCreature()) {
-        const bool walking = m_followingCreature->isWalking();
-        m_viewPort = m_viewPorts[walking ? m_followingCreature->getLastStepDirection() : Qrv::InvalidDirection];
-    }
+    if (isFollowingCreature())
+        takeFollowedViewPort();
+}
+
+void MapView::takeFollowedViewPort()
+{
+    const bool walking = m_followingCreature->isWalking();
+    m_viewPort = m_viewPorts[walking ? m_followingCreature->getLastStepDirection() : Qrv::InvalidDirection];
 }
 
 void MapView::preLoad()
@@ -256,10 +260,8 @@ void MapView::move(const int dx, const int dy)
     if (carried)
         m_mustUpdateVisibleTiles = true;
     m_mustUpdateRect = true;
-    if (m_followingCreature) {
-        const bool walking = m_followingCreature->isWalking();
-        m_viewPort = m_viewPorts[walking ? m_followingCreature->getLastStepDirection() : Qrv::InvalidDirection];
-    }
+    if (m_followingCreature)
+        takeFollowedViewPort();
 }
 
 void MapView::lockFirstVisibleFloor(const int floor)

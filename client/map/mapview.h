@@ -231,6 +231,8 @@ private:
     void collectInParallel(uint8_t startFloor, bool skipCovered);
     void noteCollected(const CollectedRange& range);
     void applyCursor(std::string_view name) const;
+    // The view port for the followed creature's walking direction (InvalidDirection standing).
+    void takeFollowedViewPort();
 
     uint8_t m_lockedFirstVisibleFloor { NoLockedFloor };
     uint8_t m_cachedFirstVisibleFloor { 0 };

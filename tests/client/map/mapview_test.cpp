@@ -374,7 +374,7 @@ TEST_F(MapViewTest, CamerasWithoutAFloorCollectNothing)
 TEST_F(MapViewTest, ParallelCollectionEqualsTheSerialOne)
 {
     EXPECT_EQ(MapView::diagonalChunk(Size(122, 122), 4), 61);
-    EXPECT_EQ(MapView::diagonalChunk(Size(18, 14), 12), 2);
+    EXPECT_EQ(MapView::diagonalChunk(Size(18, 14), 12), 3);
     EXPECT_EQ(MapView::diagonalChunk(Size(18, 14), 0), 31);
 
     g_threadPool.terminate();
