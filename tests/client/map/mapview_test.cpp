@@ -329,6 +329,26 @@ TEST_F(MapViewTest, FloorFadesTurnRoundAndCompleteOnLongMoves)
         EXPECT_EQ(view->getFadeLevel(floor), floor < 8 ? 0.0f : 1.0f) << int(floor);
 }
 
+TEST_F(MapViewTest, AFinishedFadeInAsksForOneMoreCollection)
+{
+    const auto view = std::make_shared<MapView>();
+    view->setFloorViewMode(Qrv::FloorViewFade);
+    view->setFloorFading(500);
+    view->setCameraPosition(Camera);
+    view->updateRect(Rect(0, 0, 480, 352));
+    view->preLoad();
+    EXPECT_TRUE(view->isFadeFinished());
+    EXPECT_TRUE(view->isUpdateVisibleTilesRequested());
+    view->preLoad();
+    EXPECT_FALSE(view->isUpdateVisibleTilesRequested());
+
+    // Without fading nothing more is asked.
+    view->setFloorFading(0);
+    view->requestUpdateVisibleTiles();
+    view->preLoad();
+    EXPECT_FALSE(view->isUpdateVisibleTilesRequested());
+}
+
 TEST_F(MapViewTest, TilesAreCollectedAlongTheDiagonals)
 {
     // Every cell of the 18 x 14 draw grid and of the row below it holds a tile of the camera floor.
