@@ -3,6 +3,7 @@
 #include <client/core/fontmanagersource.h>
 #include <client/core/gameconfig.h>
 #include <client/map/map.h>
+#include <client/map/mapview.h>
 #include <client/things/spriteappearances.h>
 #include <client/things/spritemanager.h>
 #include <client/things/thingtypemanager.h>
@@ -67,7 +68,13 @@ void Client::terminate()
 
 void Client::preLoad()
 {
-    // The map view that takes this per-frame step does not exist yet.
+    const MapViewPtr view = m_gameMapView.lock();
+    if (!view) {
+        m_gameMapView.reset();
+        return;
+    }
+    view->updateRect(view->getDestRect());
+    view->preLoad();
 }
 
 void Client::draw(const DrawPoolType type)

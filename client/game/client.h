@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <framework/app/clienthooks.h>
+
+#include <client/map/declarations.h>
 
 class Client : public ClientHooks
 {
@@ -22,6 +25,11 @@ public:
     void registerLuaFunctions();
     void setLuaRegistration(std::function<void()> registration) { m_luaRegistration = std::move(registration); }
 
+    // The view of the game's own map widget takes the per-frame step: its rect is brought up to
+    // date and its visible tiles collected. Held weakly, so a view whose widget is gone is dropped.
+    void setGameMapView(const MapViewPtr& view) { m_gameMapView = view; }
+    MapViewPtr getGameMapView() const { return m_gameMapView.lock(); }
+
     void preLoad() override;
     void draw(DrawPoolType type) override;
     bool canDraw(DrawPoolType type) const override;
@@ -33,6 +41,7 @@ public:
 
 private:
     std::function<void()> m_luaRegistration;
+    std::weak_ptr<MapView> m_gameMapView;
 };
 
 extern Client g_client;
