@@ -1,4 +1,4 @@
-// Writes server messages of the login phase, the cyclopedia and the store for each profile as the
+// Writes server messages of the login phase, the cyclopedia, the panels and the store for each profile as the
 // starting corpus: the login, the pending and enter-game messages, pings, features, extended opcodes,
 // the texts, the script hook's opcodes, a message cut short, the store's messages in their old and new
 // layouts, the forge and wheel window messages, and the stand-in's bodies of the cyclopedia's messages.
@@ -32,7 +32,13 @@ void writeCatalogueBodies(const fuzz::SeedSink& write, const size_t index, const
 {
     static const std::set<std::string> parsers { "parseHighscores", "parseCyclopediaTracker", "parseSoulseals",
         "parseBossCooldown", "parseBestiaryRaces", "parseBestiaryOverview", "parseBestiaryMonsterData",
-        "parseBestiaryCharmsData", "parseAutomapFlag" };
+        "parseBestiaryCharmsData", "parseAutomapFlag", "parseNpcChatWindow", "parseSupplyStash", "parsePartyAnalyzer",
+        "parseTaskBoardData", "parseWeaponProficiencyExperience", "parseImbuementTracker", "parsePassiveData",
+        "skipOpcode61", "parseBosstiarySlots", "parseBosstiaryInfo", "parseClientEvent", "parseInspectionList",
+        "parseInspectionState", "parseEditText", "parseEditList", "parseBlessDialog", "skipOpcode9E",
+        "parseSupplyTracker", "parseDailyRewardCollectionState", "parsePreyFreeRerolls", "parsePreyTimeLeft",
+        "parseCloseImbuementWindow", "parseWorldTime", "parsePreyData", "parsePreyRerollPrice",
+        "parseImbuementWindow" };
     gameserver::Profile profile;
     profile.name = std::to_string(fuzzProfile.version);
     profile.clientVersion = fuzzProfile.version;
