@@ -7,11 +7,11 @@
 #include <client/game/bosstiaryrecords.h>
 #include <client/things/thingtypemanager.h>
 
-#include "recordtest.h"
+#include "luarecordtest.h"
 
 namespace {
 
-class CyclopediaRecords : public RecordTest
+class CyclopediaRecords : public LuaRecordTest
 {
 };
 

@@ -8,11 +8,11 @@
 #include <client/game/traderecords.h>
 #include <client/objects/item.h>
 
-#include "recordtest.h"
+#include "luarecordtest.h"
 
 namespace {
 
-class PanelRecords : public RecordTest
+class PanelRecords : public LuaRecordTest
 {
 };
 

@@ -9,7 +9,7 @@
 #include "client/game/sessionstate.h"
 #include "framework/lua/luaapifixture.h"
 
-class RecordTest : public LuaApiTest
+class LuaRecordTest : public LuaApiTest
 {
 protected:
     void SetUp() override
