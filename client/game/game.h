@@ -26,6 +26,8 @@
 #include <framework/events/declarations.h>
 
 #include "bestiaryrecords.h"
+#include "bosstiaryrecords.h"
+#include "inspectionrecords.h"
 #include "traderecords.h"
 #include "declarations.h"
 
@@ -145,6 +147,14 @@ public:
         uint8_t secondValue, const std::vector<std::tuple<uint32_t, std::string>>& firstList,
         const std::vector<std::tuple<uint8_t, std::string>>& secondList, uint16_t thirdValue, uint16_t fourthValue,
         const std::vector<HighscoreEntry>& entries, uint32_t lastValue);
+    void processBosstiaryInfo(const std::vector<BosstiaryData>& bosses);
+    void processBosstiarySlots(const BosstiarySlotsData& data);
+    // Inspection and text editing: each raises its event on g_game with what the server sent.
+    void processItemDetail(const ItemInspection& inspection);
+    void processInspectionState(uint32_t playerId, uint8_t state);
+    void processEditText(uint32_t id, uint16_t itemId, uint16_t maxLength, const std::string& text,
+        const std::string& writer, const std::string& date);
+    void processEditList(uint32_t id, uint8_t type, const std::string& text);
     void processAddAutomapFlag(const Position& position, uint8_t icon, const std::string& description);
     void processRemoveAutomapFlag(const Position& position, uint8_t icon, const std::string& description);
 

@@ -43,3 +43,13 @@ void Game::processRemoveAutomapFlag(const Position& position, const uint8_t icon
 {
     g_lua.callGlobalField("g_game", "onRemoveAutomapFlag", position, icon, description);
 }
+
+void Game::processBosstiaryInfo(const std::vector<BosstiaryData>& bosses)
+{
+    g_lua.callGlobalField("g_game", "onParseSendBosstiary", bosses);
+}
+
+void Game::processBosstiarySlots(const BosstiarySlotsData& data)
+{
+    g_lua.callGlobalField("g_game", "onParseBosstiarySlots", data);
+}

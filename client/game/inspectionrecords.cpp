@@ -4,39 +4,45 @@
 #include <client/objects/item.h>
 #include <client/things/thingluavaluecasts.h>
 
-#include "recordfields.h"
-
-using namespace recordfields;
-
 int push_luavalue(const DescriptionPair& pair)
 {
     g_lua.createTable(0, 2);
-    setString("key", pair.key);
-    setString("value", pair.value);
+    setLuaField("key", pair.first);
+    setLuaField("value", pair.second);
     return 1;
 }
 
-int push_luavalue(const InspectionItem& item)
+int push_luavalue(const InspectedInventoryItem& item)
 {
     g_lua.createTable(0, 5);
-    setNumber("slot", item.slot);
-    setString("name", item.name);
-    push_luavalue(item.item);
-    g_lua.setField("item");
-    setList("imbuements", item.imbuements);
-    setList("descriptions", item.descriptions);
+    setLuaField("slot", item.slot);
+    setLuaField("name", item.name);
+    setLuaField("item", item.item);
+    setLuaField("imbuements", item.imbuements);
+    setLuaField("descriptions", item.descriptions);
     return 1;
 }
 
 int push_luavalue(const CharacterInspection& inspection)
 {
     g_lua.createTable(0, 6);
-    setNumber("inspectionType", inspection.inspectionType);
-    setNumber("creatureId", inspection.creatureId);
-    setList("inventoryItems", inspection.inventoryItems);
-    setString("playerName", inspection.playerName);
-    push_luavalue(inspection.outfit);
-    g_lua.setField("outfit");
-    setList("playerDescriptions", inspection.playerDescriptions);
+    setLuaField("inspectionType", inspection.inspectionType);
+    setLuaField("creatureId", inspection.creatureId);
+    setLuaField("inventoryItems", inspection.inventoryItems);
+    setLuaField("playerName", inspection.playerName);
+    setLuaField("outfit", inspection.outfit);
+    setLuaField("playerDescriptions", inspection.playerDescriptions);
+    return 1;
+}
+
+int push_luavalue(const ItemInspection& inspection)
+{
+    g_lua.createTable(0, 6);
+    setLuaField("inspectionType", inspection.inspectionType);
+    setLuaField("creatureId", inspection.creatureId);
+    setLuaField("name", inspection.name);
+    setLuaField("item", inspection.item);
+    setLuaField("imbuements", inspection.imbuements);
+    setLuaField("descriptions", inspection.descriptions);
     return 1;
 }

@@ -1,6 +1,4 @@
-// The character inspection record as the inspection readers fill it, with its Lua form: each push
-// leaves one new table on the stack of g_lua. Logic thread only (the parsers and the events they
-// raise).
+// An inspected character or item as the server describes it, and their Lua forms. Logic thread only.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +8,14 @@
 #include <client/objects/declarations.h>
 #include <client/things/outfit.h>
 
-// One key and value line of an inspected thing's description.
+// One description line: the first string becomes "key", the second "value".
 struct DescriptionPair
 {
-    std::string key;
-    std::string value;
+    std::string first;
+    std::string second;
 };
 
-struct InspectionItem
+struct InspectedInventoryItem
 {
     uint8_t slot { 0 };
     std::string name;
@@ -30,12 +28,23 @@ struct CharacterInspection
 {
     uint8_t inspectionType { 0 };
     uint32_t creatureId { 0 };
-    std::vector<InspectionItem> inventoryItems;
+    std::vector<InspectedInventoryItem> inventoryItems;
     std::string playerName;
     Outfit outfit;
     std::vector<DescriptionPair> playerDescriptions;
 };
 
+struct ItemInspection
+{
+    uint8_t inspectionType { 0 };
+    uint32_t creatureId { 0 };
+    std::string name;
+    ItemPtr item;
+    std::vector<uint16_t> imbuements;
+    std::vector<DescriptionPair> descriptions;
+};
+
 int push_luavalue(const DescriptionPair& pair);
-int push_luavalue(const InspectionItem& item);
+int push_luavalue(const InspectedInventoryItem& item);
 int push_luavalue(const CharacterInspection& inspection);
+int push_luavalue(const ItemInspection& inspection);

@@ -20,11 +20,15 @@
 
 #include <framework/core/timer.h>
 #include <framework/net/protocol.h>
+#include <framework/stdext/time.h>
 
 #include "declarations.h"
 #include "inspectionrecords.h"
 
 // Where the map readers put what they read: the map itself unless one is set (a benchmark's counter).
+struct CharacterInspection;
+struct Imbuement;
+
 class ThingSink
 {
 public:
@@ -367,6 +371,49 @@ public:
     void skipOpcodeC3(const InputMessagePtr& message);
     void skipOpcodeD9(const InputMessagePtr& message);
     void skipOpcodeE1(const InputMessagePtr& message);
+    // Panels and trackers: the NPC dialogue, the stash, the party analyser, the task board, the
+    // bosstiary, client events, inspection, text editing, the blessing dialog and the small counters.
+    void parseNpcChatWindow(const InputMessagePtr& message);
+    void parseSupplyStash(const InputMessagePtr& message);
+    void parsePartyAnalyzer(const InputMessagePtr& message);
+    void parseTaskBoardData(const InputMessagePtr& message);
+    void parseWeaponProficiencyExperience(const InputMessagePtr& message);
+    void parseImbuementTracker(const InputMessagePtr& message);
+    void parsePassiveData(const InputMessagePtr& message);
+    void skipOpcode61(const InputMessagePtr& message);
+    void parseBosstiarySlots(const InputMessagePtr& message);
+    void parseBosstiaryInfo(const InputMessagePtr& message);
+    void parseClientEvent(const InputMessagePtr& message);
+    void parseInspectionList(const InputMessagePtr& message);
+    void parseInspectionState(const InputMessagePtr& message);
+    void parseEditText(const InputMessagePtr& message);
+    void parseEditList(const InputMessagePtr& message);
+    void parseBlessDialog(const InputMessagePtr& message);
+    void skipOpcode9E(const InputMessagePtr& message);
+    void parseSupplyTracker(const InputMessagePtr& message);
+    void parseDailyRewardCollectionState(const InputMessagePtr& message);
+    void parsePreyFreeRerolls(const InputMessagePtr& message);
+    void parsePreyTimeLeft(const InputMessagePtr& message);
+    void parseCloseImbuementWindow(const InputMessagePtr& message);
+    void parseWorldTime(const InputMessagePtr& message);
+    // Prey slots and the imbuement window.
+    void parsePreyData(const InputMessagePtr& message);
+    void parsePreyRerollPrice(const InputMessagePtr& message);
+    void parseImbuementWindow(const InputMessagePtr& message);
+
+    // A u8 count of prey monsters, each a name and an outfit without its mount: the names and the
+    // outfits as two lists in wire order.
+    using PreyMonsters = std::pair<std::vector<std::string>, std::vector<Outfit>>;
+    PreyMonsters readPreyMonsters(const InputMessagePtr& message);
+    Imbuement readImbuement(const InputMessagePtr& message);
+    // A u16 count of imbuement descriptions.
+    std::vector<Imbuement> readImbuements(const InputMessagePtr& message);
+
+    // The steady clock of the party analyser's throttle, in milliseconds; tests step their own. Null
+    // restores the program's clock.
+    using MillisSource = int64_t (*)();
+    void setMillisSource(MillisSource source);
+
     // The map, its tiles and what is shown on them.
     void parseMapDescription(const InputMessagePtr& message);
     void parseFloorDescription(const InputMessagePtr& message);
@@ -497,7 +544,9 @@ private:
     int64_t m_mapUpdateStamp { 0 };
     Timer m_mapUpdateTimer;
     ThingSink* m_thingSink { nullptr };
-    uint64_t m_lastPartyAnalyzerTime { 0 };
+    MillisSource m_millisSource { &stdext::millis };
+    int64_t m_lastPartyAnalyzerTime { 0 };
+    bool m_partyAnalyzerReported { false };
     std::string m_accountName;
     std::string m_accountPassword;
     std::string m_authenticatorToken;

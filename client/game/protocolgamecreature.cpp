@@ -226,8 +226,8 @@ void ProtocolGame::getDescriptionPairs(
     recordfields::reserveFor(pairs, pairs.size() + count, *message, 4);
     for (int i = 0; i < count; ++i) {
         DescriptionPair pair;
-        pair.key = message->getString();
-        pair.value = message->getString();
+        pair.first = message->getString();
+        pair.second = message->getString();
         pairs.push_back(std::move(pair));
     }
 }
@@ -240,7 +240,7 @@ CharacterInspection ProtocolGame::getInspectionRecord(
     record.creatureId = creatureId;
     recordfields::reserveFor(record.inventoryItems, itemCount, *message, 7);
     for (int i = 0; i < itemCount; ++i) {
-        InspectionItem entry;
+        InspectedInventoryItem entry;
         entry.slot = message->getU8();
         entry.name = message->getString();
         entry.item = getItem(message, 0);

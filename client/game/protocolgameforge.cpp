@@ -185,7 +185,6 @@ void ProtocolGame::parseOpenWheelWindow(const InputMessagePtr& message)
     message->getU8();
     // The layout of what follows is not known, so nothing after it in this server message can be told
     // apart from it either.
-    const int skipped = std::max(message->getUnreadSize(), 0);
+    const int skipped = recordfields::skipRestOfMessage(*message);
     g_logger.warning("ProtocolGame::parseOpenWheelWindow: no layout for the wheel window, {} bytes skipped", skipped);
-    message->setReadPos(message->getHeaderPos() + message->getMessageSize());
 }

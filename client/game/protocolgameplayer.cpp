@@ -24,6 +24,7 @@
 namespace {
 
 using recordfields::reserveFor;
+using recordfields::skipRestOfMessage;
 
 bool feature(const Qrv::GameFeature f)
 {
@@ -48,13 +49,6 @@ uint32_t readHealthValue(InputMessage& message)
 uint16_t readSpellId(InputMessage& message)
 {
     return feature(Qrv::GameDoubleSpellId) ? message.getU16() : message.getU8();
-}
-
-// What follows an unknown layout cannot be told apart from it: the rest of the server message goes
-// unread rather than being taken for opcodes.
-void skipRestOfMessage(InputMessage& message)
-{
-    message.setReadPos(message.getHeaderPos() + message.getMessageSize());
 }
 
 // Resources whose balance is a 32-bit number; every other resource carries 64 bits.

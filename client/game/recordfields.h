@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <framework/luaengine/luainterface.h>
@@ -16,10 +18,39 @@ namespace recordfields {
 // Never more room than the unread bytes could hold (at leastBytesPerEntry each), so a forged count
 // costs nothing before the message runs out.
 template <typename T>
-void reserveFor(std::vector<T>& list, const size_t count, const InputMessage& message, const size_t leastBytesPerEntry = 1)
+void reserveFor(
+    std::vector<T>& list, const size_t count, const InputMessage& message, const size_t leastBytesPerEntry = 1)
 {
     const size_t unread = static_cast<size_t>(std::max(message.getUnreadSize(), 0));
     list.reserve(std::min(count, unread / leastBytesPerEntry));
+}
+
+// A count, a u8 or a u16 as Count says, and that many u16 values.
+template <typename Count>
+requires(std::is_same_v<Count, uint8_t> || std::is_same_v<Count, uint16_t>) std::vector<uint16_t> readU16List(
+    InputMessage& message)
+{
+    const Count count = std::is_same_v<Count, uint8_t> ? message.getU8() : message.getU16();
+    std::vector<uint16_t> values;
+    reserveFor(values, count, message, 2);
+    for (Count i = 0; i < count; ++i)
+        values.push_back(message.getU16());
+    return values;
+}
+
+// What follows a body of unknown layout cannot be told apart from it: the rest of the server message
+// goes unread rather than being taken for opcodes. Gives the count of bytes passed over.
+inline int skipRestOfMessage(InputMessage& message)
+{
+    const int skipped = std::max(message.getUnreadSize(), 0);
+    message.setReadPos(message.getHeaderPos() + message.getMessageSize());
+    return skipped;
+}
+
+// Raises the event of g_game with the values as its arguments, each by its own conversion.
+inline void raiseGameEvent(const std::string_view event, const auto&... args)
+{
+    g_lua.callGlobalField("g_game", event, args...);
 }
 
 // A field of at most 32 unsigned bits: the Lua integer push carries it exactly.

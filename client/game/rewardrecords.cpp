@@ -3,6 +3,7 @@
 #include "recordfields.h"
 
 using recordfields::setList;
+using recordfields::setNumber64;
 using recordfields::setNumber;
 using recordfields::setString;
 
@@ -51,5 +52,25 @@ int push_luavalue(const DailyRewardCollection& collection)
     setList("premiumRewards", collection.premiumRewards);
     setList("bonuses", collection.bonuses);
     setNumber("maxUnlockableDragons", collection.maxUnlockableDragons);
+    return 1;
+}
+
+int push_luavalue(const PartyMemberAnalyzerData& data)
+{
+    g_lua.createTable(0, 6);
+    setNumber("memberID", data.memberID);
+    setNumber("highlight", data.highlight);
+    setNumber64("loot", data.loot);
+    setNumber64("supply", data.supply);
+    setNumber64("damage", data.damage);
+    setNumber64("healing", data.healing);
+    return 1;
+}
+
+int push_luavalue(const PartyMemberName& name)
+{
+    g_lua.createTable(0, 2);
+    setNumber("memberID", name.memberID);
+    setString("memberName", name.memberName);
     return 1;
 }

@@ -1,4 +1,5 @@
-// The daily reward collection as the server sends it and its Lua form. Logic thread only.
+// The daily reward collection and the party hunt analyser's lines as the server sends them, and their
+// Lua forms. Logic thread only.
 #pragma once
 
 #include <cstdint>
@@ -43,8 +44,28 @@ struct DailyRewardCollection
     uint8_t maxUnlockableDragons { 0 };
 };
 
+// One line of totals of a party member. "highlight" stays a number in Lua; the 64-bit totals arrive
+// exact up to 2^53.
+struct PartyMemberAnalyzerData
+{
+    uint32_t memberID { 0 };
+    uint8_t highlight { 0 };
+    uint64_t loot { 0 };
+    uint64_t supply { 0 };
+    uint64_t damage { 0 };
+    uint64_t healing { 0 };
+};
+
+struct PartyMemberName
+{
+    uint32_t memberID { 0 };
+    std::string memberName;
+};
+
 int push_luavalue(const DailyRewardItem& item);
 int push_luavalue(const DailyRewardBundleItem& item);
 int push_luavalue(const DailyRewardDay& day);
 int push_luavalue(const DailyRewardBonus& bonus);
 int push_luavalue(const DailyRewardCollection& collection);
+int push_luavalue(const PartyMemberAnalyzerData& data);
+int push_luavalue(const PartyMemberName& name);

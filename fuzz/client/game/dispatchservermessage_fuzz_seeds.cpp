@@ -1,4 +1,4 @@
-// Writes server messages of the login phase, the cyclopedia and the store for each profile as the
+// Writes server messages of the login phase, the cyclopedia, the panels and the store for each profile as the
 // starting corpus: the login, the pending and enter-game messages, pings, features, extended opcodes,
 // the texts, the script hook's opcodes, a message cut short, the store's messages in their old and new
 // layouts, the forge and wheel window messages, container windows and inventory slots, and the stand-in's
@@ -36,7 +36,13 @@ void writeCatalogueBodies(const fuzz::SeedSink& write, const size_t index, const
         "parseBossCooldown", "parseBestiaryRaces", "parseBestiaryOverview", "parseBestiaryMonsterData",
         "parseBestiaryCharmsData", "parseAutomapFlag", "parseCancelWalk", "parseWalkWait", "parseOpenContainer",
         "parseCloseContainer", "parseContainerAddItem", "parseContainerUpdateItem", "parseContainerRemoveItem",
-        "parseAddInventoryItem", "parseRemoveInventoryItem" };
+        "parseAddInventoryItem", "parseRemoveInventoryItem", "parseNpcChatWindow", "parseSupplyStash",
+        "parsePartyAnalyzer", "parseTaskBoardData", "parseWeaponProficiencyExperience", "parseImbuementTracker",
+        "parsePassiveData", "skipOpcode61", "parseBosstiarySlots", "parseBosstiaryInfo", "parseClientEvent",
+        "parseInspectionList", "parseInspectionState", "parseEditText", "parseEditList", "parseBlessDialog",
+        "skipOpcode9E", "parseSupplyTracker", "parseDailyRewardCollectionState", "parsePreyFreeRerolls",
+        "parsePreyTimeLeft", "parseCloseImbuementWindow", "parseWorldTime", "parsePreyData", "parsePreyRerollPrice",
+        "parseImbuementWindow" };
     gameserver::Profile profile;
     // Named by its place too: two profiles may share a version.
     profile.name = std::to_string(index) + "-" + std::to_string(fuzzProfile.version);

@@ -5,41 +5,14 @@
 
 #include <client/game/bestiaryrecords.h>
 #include <client/game/bosstiaryrecords.h>
-#include <client/game/client.h>
 #include <client/things/thingtypemanager.h>
 
-#include "client/game/sessionstate.h"
-#include "framework/lua/luaapifixture.h"
+#include "luarecordtest.h"
 
 namespace {
 
-// keys(t): the table's keys sorted, joined by blanks.
-constexpr const char* Helpers = R"lua(
-function keys(t)
-  local list = {}
-  for k in pairs(t) do list[#list + 1] = tostring(k) end
-  table.sort(list)
-  return table.concat(list, ' ')
-end
-)lua";
-
-class CyclopediaRecords : public LuaApiTest
+class CyclopediaRecords : public LuaRecordTest
 {
-protected:
-    void SetUp() override
-    {
-        LuaApiTest::SetUp();
-        g_client.registerLuaFunctions();
-        run(Helpers);
-    }
-
-    template <typename T> static void setGlobal(const char* name, const T& value)
-    {
-        push_luavalue(value);
-        g_lua.setGlobal(name);
-    }
-
-    SavedSessionState m_saved;
 };
 
 TEST_F(CyclopediaRecords, MonsterDataKeysGrowWithTheLevel)

@@ -433,19 +433,19 @@ TEST_F(ProtocolGameCreatureTest, TheInspectionRecordReadsItemsOutfitAndDescripti
     EXPECT_EQ(record.inventoryItems[0].item->getId(), 108u);
     EXPECT_EQ(record.inventoryItems[0].imbuements, (std::vector<uint16_t> { 1, 2 }));
     ASSERT_EQ(record.inventoryItems[0].descriptions.size(), 1u);
-    EXPECT_EQ(record.inventoryItems[0].descriptions[0].value, "5");
+    EXPECT_EQ(record.inventoryItems[0].descriptions[0].second, "5");
     EXPECT_EQ(record.playerName, "Bob");
     EXPECT_EQ(record.outfit.getWing(), 7);
     EXPECT_EQ(record.outfit.getShader(), "x");
     ASSERT_EQ(record.playerDescriptions.size(), 2u);
-    EXPECT_EQ(record.playerDescriptions[1].key, "c");
-    EXPECT_EQ(record.playerDescriptions[1].value, "");
+    EXPECT_EQ(record.playerDescriptions[1].first, "c");
+    EXPECT_EQ(record.playerDescriptions[1].second, "");
 
     g_lua.polymorphicPush(record);
     g_lua.setGlobal("RECORD");
     EXPECT_EQ(keys("RECORD"), "creatureId,inspectionType,inventoryItems,outfit,playerDescriptions,playerName");
     EXPECT_EQ(keys("RECORD.inventoryItems[1]"), "descriptions,imbuements,item,name,slot");
-    EXPECT_EQ(lua("RECORD.inventoryItems[1].descriptions[1].key .. RECORD.playerDescriptions[1].value"), "Armorb");
+    EXPECT_EQ(lua("RECORD.inventoryItems[1].descriptions[1].first .. RECORD.playerDescriptions[1].second"), "Armorb");
     EXPECT_EQ(lua("RECORD.inventoryItems[1].item:getId()"), "108");
 }
 
