@@ -445,7 +445,7 @@ TEST_F(ProtocolGameCreatureTest, TheInspectionRecordReadsItemsOutfitAndDescripti
     g_lua.setGlobal("RECORD");
     EXPECT_EQ(keys("RECORD"), "creatureId,inspectionType,inventoryItems,outfit,playerDescriptions,playerName");
     EXPECT_EQ(keys("RECORD.inventoryItems[1]"), "descriptions,imbuements,item,name,slot");
-    EXPECT_EQ(lua("RECORD.inventoryItems[1].descriptions[1].first .. RECORD.playerDescriptions[1].second"), "Armorb");
+    EXPECT_EQ(lua("RECORD.inventoryItems[1].descriptions[1].key .. RECORD.playerDescriptions[1].value"), "Armorb");
     EXPECT_EQ(lua("RECORD.inventoryItems[1].item:getId()"), "108");
 }
 
