@@ -454,6 +454,9 @@ TEST_F(ProtocolGameMapTest, ThingsAddedTransformedRemovedAndMoved)
 TEST_F(ProtocolGameMapTest, WorldLightRaisesOnlyOnAChange)
 {
     setVersion(1098, {});
+    // The map's own start light, whatever a session before this test left.
+    g_map.setLight(Light { 0, 215 });
+    run("events = {} args = {}");
     const auto protocol = ProtocolGame::create();
     EXPECT_TRUE(consumedExactly(protocol, wire("82 fa d7")));
     EXPECT_EQ(events(), "onWorldLightChange");
