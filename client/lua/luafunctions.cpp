@@ -30,9 +30,11 @@ void Client::registerLuaFunctions()
     clientlua::registerCreature();
     //   ThingType
     clientlua::registerItem();
-    //   Effect, Missile
+    clientlua::registerEffect();
+    clientlua::registerMissile();
     clientlua::registerAttachedEffect();
-    //   Paperdoll, StaticText, AnimatedText
+    //   Paperdoll
+    clientlua::registerTexts();
     clientlua::registerPlayerClasses();
     clientlua::registerTile();
     //   UIItem, UIEffect, UIMissile, UISprite, UICreature, UIMap

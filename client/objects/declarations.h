@@ -12,6 +12,7 @@ class Effect;
 class Item;
 class LocalPlayer;
 class Missile;
+class StaticText;
 class Thing;
 class WalkingTile;
 
@@ -23,5 +24,6 @@ using EffectPtr = std::shared_ptr<Effect>;
 using ItemPtr = std::shared_ptr<Item>;
 using LocalPlayerPtr = std::shared_ptr<LocalPlayer>;
 using MissilePtr = std::shared_ptr<Missile>;
+using StaticTextPtr = std::shared_ptr<StaticText>;
 using ThingPtr = std::shared_ptr<Thing>;
 using WalkingTilePtr = std::shared_ptr<WalkingTile>;

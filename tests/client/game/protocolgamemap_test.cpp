@@ -530,7 +530,7 @@ TEST_F(ProtocolGameMapTest, MagicEffectsByProtocolVersion)
     put(Grass, at);
     EXPECT_TRUE(consumedExactly(ProtocolGame::create(), wire("83" + pos(100, 100, 7) + "03 0200 09 00")));
     ASSERT_EQ(g_map.getTile(at)->getEffects().size(), 1u);
-    EXPECT_EQ(std::static_pointer_cast<Effect>(g_map.getTile(at)->getEffects().front())->getExtra(), 9);
+    EXPECT_EQ(std::static_pointer_cast<Effect>(g_map.getTile(at)->getEffects().front())->getKind(), 9);
 }
 
 TEST_F(ProtocolGameMapTest, MissilesFlyAlongTheirOffsets)
@@ -572,9 +572,12 @@ TEST_F(ProtocolGameMapTest, AnimatedTextsAndEffectRemovalByClientVersion)
 {
     setVersion(1098, {});
     EXPECT_TRUE(consumedExactly(ProtocolGame::create(), wire("84" + pos(100, 100, 7) + "1e 0200 3135")));
+    // Texts join the map's list when the map dispatcher runs, between two draws.
+    EXPECT_TRUE(g_map.getAnimatedTexts().empty());
+    g_mapDispatcher.poll();
     ASSERT_EQ(g_map.getAnimatedTexts().size(), 1u);
     EXPECT_EQ(g_map.getAnimatedTexts()[0]->getText(), "15");
-    EXPECT_EQ(g_map.getAnimatedTexts()[0]->getColor(), 30);
+    EXPECT_EQ(g_map.getAnimatedTexts()[0]->getColor(), Creature::colorFromIndex(30));
     EXPECT_EQ(g_map.getAnimatedTexts()[0]->getPosition(), Position(100, 100, 7));
 
     setVersion(1320, {});

@@ -67,10 +67,11 @@ TEST_F(ClientLuaFunctions, RegistrationHoldsEveryBuiltNameAndNothingElse)
     // functions, Thing.getTile and Tile; g_things' two race lookups; UIGraph; Creature's walking and
     // LocalPlayer's own state; g_sounds.getDebugSnapshot; g_game.getUnjustifiedPoints; the widget
     // accessors and the grid's own isUIGridLayout; g_map's two path searches and g_minimap;
-    // AttachableObject's particle effects and Thing.getParentContainer.
+    // AttachableObject's particle effects and Thing.getParentContainer; Effect, Missile, the two
+    // text classes and g_map's texts, spectators, item search and minimap colour.
     EXPECT_EQ(result.checked,
         280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 4 + 5 + 9 + 21 + 47 + 5 + 11 + 12 + 1 + 2 + 29 + 2 + 112
-            + 5 + 11 + 55 + 49 + 31 + 34 + 10 + 22 + 1 + 38 + 2 + 15 + 7 + 52 + 1 + 1 + 33 + 2 + 5 + 4 + 6 + 4);
+            + 5 + 11 + 55 + 49 + 31 + 34 + 10 + 22 + 1 + 38 + 2 + 15 + 7 + 52 + 1 + 1 + 33 + 2 + 5 + 4 + 6 + 4 + 29);
     std::cout << "checked " << result.checked << " names; " << result.notBuilt << " not built yet" << std::endl;
 }
 
