@@ -210,15 +210,21 @@ ThingPtr Map::getThing(const Position& position, const int16_t stackPos) const
     return tile ? tile->getThing(stackPos) : nullptr;
 }
 
+bool Map::acceptsText(const char* kind, const Position& position) const
+{
+    if (!g_app.isDrawingTexts())
+        return false;
+    if (!position.isValid() || position.z >= m_floors.size()) {
+        g_logger.error("Map::add{}: invalid position ({}, {}, {}) refused", kind, position.x, position.y, position.z);
+        return false;
+    }
+    return true;
+}
+
 void Map::addStaticText(const StaticTextPtr& text, const Position& position)
 {
-    if (!text || !g_app.isDrawingTexts())
-        return;
-    if (!position.isValid() || position.z >= m_floors.size()) {
-        g_logger.error("Map::addStaticText: invalid position ({}, {}, {}) refused", position.x, position.y, position.z);
-        return;
-    }
-    g_mapDispatcher.addEvent([this, text, position] { placeStaticText(text, position); });
+    if (text && acceptsText("StaticText", position))
+        g_mapDispatcher.addEvent([this, text, position] { placeStaticText(text, position); });
 }
 
 void Map::placeStaticText(const StaticTextPtr& text, const Position& position)
@@ -238,13 +244,8 @@ void Map::placeStaticText(const StaticTextPtr& text, const Position& position)
 
 void Map::addAnimatedText(const AnimatedTextPtr& text, const Position& position)
 {
-    if (!text || !g_app.isDrawingTexts())
-        return;
-    if (!position.isValid() || position.z >= m_floors.size()) {
-        g_logger.error("Map::addAnimatedText: invalid position ({}, {}, {}) refused", position.x, position.y, position.z);
-        return;
-    }
-    g_mapDispatcher.addEvent([this, text, position] { placeAnimatedText(text, position); });
+    if (text && acceptsText("AnimatedText", position))
+        g_mapDispatcher.addEvent([this, text, position] { placeAnimatedText(text, position); });
 }
 
 void Map::placeAnimatedText(const AnimatedTextPtr& text, const Position& position)

@@ -249,6 +249,8 @@ private:
     void invalidateTileSounds(const Position& position) const;
     void requestSoundRefresh();
     void repairLocalPlayerPosition() const;
+    // Whether texts are shown and the position lies on a floor the map has (else an error).
+    bool acceptsText(const char* kind, const Position& position) const;
     // Places a text at the map dispatcher's poll.
     void placeStaticText(const StaticTextPtr& text, const Position& position);
     void placeAnimatedText(const AnimatedTextPtr& text, const Position& position);

@@ -7,6 +7,7 @@
 #include <framework/events/eventdispatcher.h>
 #include <framework/events/scheduledevent.h>
 #include <framework/graphics/fontmanager.h>
+#include <framework/util/rectfit.h>
 
 #include <client/core/gameconfig.h>
 
@@ -159,15 +160,7 @@ void StaticText::drawText(const Point& dest, const Rect& parentRect)
     const float scale = ThingWorld::getFrameLoad().staticTextScale;
     Rect rect(dest.x - w / 2 + static_cast<int>(20 / scale), dest.y - h + static_cast<int>(5 / scale), w, h);
 
-    if (scale == 1.0f && w != 0 && parentRect.isValid()) {
-        if (rect.right() > parentRect.right())
-            rect.translate(parentRect.right() - rect.right(), 0);
-        if (rect.bottom() > parentRect.bottom())
-            rect.translate(0, parentRect.bottom() - rect.bottom());
-        if (rect.left() < parentRect.left())
-            rect.translate(parentRect.left() - rect.left(), 0);
-        if (rect.top() < parentRect.top())
-            rect.translate(0, parentRect.top() - rect.top());
-    }
+    if (scale == 1.0f && w != 0 && parentRect.isValid())
+        pushInside(rect, parentRect);
     m_cachedText.draw(rect, m_color);
 }

@@ -12,6 +12,7 @@
 #include <client/objects/effect.h>
 #include <client/objects/item.h>
 #include <client/objects/missile.h>
+#include <framework/app/graphicalapplication.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/stdext/exception.h>
 #include <tools/gameserver/profile.h>
@@ -43,16 +44,26 @@ protected:
         ASSERT_TRUE(worldthings::load());
         g_map.clean();
         g_map.init();
+        // Effects that arrive together all stay: no frame-rate optimisation drops a repeat.
+        m_optimized = g_app.isOptimized();
+        m_forced = g_app.isForcedEffectOptimization();
+        g_app.optimize(false);
+        g_app.forceEffectOptimization(false);
         m_log.restart();
     }
 
     void TearDown() override
     {
+        g_app.optimize(m_optimized);
+        g_app.forceEffectOptimization(m_forced);
         g_map.setCentralPosition(Position());
         g_map.clean();
         g_things.terminate();
         GameEventTest::TearDown();
     }
+
+    bool m_optimized { false };
+    bool m_forced { false };
 
     // A range of width × height tiles with the centre at its north-west corner.
     static void setRange(const int width, const int height)

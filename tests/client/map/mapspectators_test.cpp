@@ -16,7 +16,7 @@ using namespace objectstest;
 namespace {
 
 constexpr uint16_t Wall = 116; // blocks projectiles
-constexpr uint16_t Coloured = 117; // minimap colour 180
+constexpr uint16_t Coloured = 117; // a border of minimap colour 180
 
 class MapSpectatorsTest : public MapTest
 {
@@ -26,7 +26,7 @@ protected:
         MapTest::SetUp();
         fixtures::DatSpec spec = mapSpec();
         spec.categories[0][Wall - 100] = thing({ { 14, {}, {} } });
-        spec.categories[0][Coloured - 100] = thing({ { 28, { 180 }, {} } });
+        spec.categories[0][Coloured - 100] = thing({ { 1, {}, {} }, { 28, { 180 }, {} } });
         ASSERT_TRUE(thingstest::loadSpec(spec));
         ASSERT_TRUE(item(Wall)->blockProjectile());
         ASSERT_EQ(item(Coloured)->getMinimapColor(), 180);
@@ -155,7 +155,8 @@ TEST_F(MapSpectatorsTest, SightStopsAtBlockingSquaresButNeverAtTheStart)
         SCOPED_TRACE(test.wall.x * 1000 + test.wall.y);
         wallAt(test.wall);
         EXPECT_EQ(g_map.isSightClear(a, test.to), test.clear);
-        EXPECT_EQ(g_map.isSightClear(test.to, a), test.clear || test.to == test.wall);
+        // Backwards the walled start is the end, which always blocks.
+        EXPECT_FALSE(g_map.isSightClear(test.to, a));
         g_map.cleanTile(test.wall);
     }
 

@@ -36,13 +36,16 @@ protected:
         missiles.push_back(thing({}, group(3, 3)));
         ASSERT_TRUE(thingstest::loadSpec(spec));
         m_forced = g_app.isForcedEffectOptimization();
+        m_optimized = g_app.isOptimized();
         g_app.forceEffectOptimization(false);
+        g_app.optimize(false);
         g_map.setCentralPosition(Position(100, 100, 7));
         g_map.addThing(item(Ground), At);
     }
     void TearDown() override
     {
         g_app.forceEffectOptimization(m_forced);
+        g_app.optimize(m_optimized);
         MapTest::TearDown();
     }
 
@@ -60,6 +63,7 @@ protected:
 
     static constexpr Position At { 100, 100, 7 };
     bool m_forced { false };
+    bool m_optimized { false };
 };
 
 TEST_F(EffectTest, AnEffectPlaysItsPhasesAndGoesOrStaysWhenPermanent)
@@ -121,8 +125,9 @@ TEST_F(EffectTest, ARepeatIsDroppedEarlyAndWaitsForAThirdOfTheOlderOnesPlayLater
         const EffectPtr second = effect(test.secondId);
         g_map.addThing(second, At);
         EXPECT_EQ(effectsAt(At), test.effects);
-        if (test.effects == 2)
+        if (test.effects == 2) {
             EXPECT_EQ(second->getTimeToStartDrawing(), test.startsDrawingAfter);
+        }
         for (const ThingPtr& e : std::vector<ThingPtr>(g_map.getTile(At)->getEffects()))
             g_map.removeThing(e);
     }

@@ -24,10 +24,14 @@ protected:
     void SetUp() override
     {
         MapTest::SetUp();
+        // Under optimisation a slow frame rate would halve every life.
+        m_optimized = g_app.isOptimized();
+        g_app.optimize(false);
         g_map.setCentralPosition(Position(100, 100, 7));
     }
     void TearDown() override
     {
+        g_app.optimize(m_optimized);
         g_app.setDrawTexts(true);
         MapTest::TearDown();
     }
@@ -44,6 +48,8 @@ protected:
     }
     // Runs what the map dispatcher has queued: the texts' own changes of the map's lists.
     static void mapPoll() { g_mapDispatcher.poll(); }
+
+    bool m_optimized { false };
 };
 
 TEST_F(TextTest, SpeechStaysByItsLengthAndModeAndTheBubbleGoesWhenEmpty)
@@ -270,6 +276,7 @@ assert(AnimatedText.create == nil and AnimatedText.getOffset ~= nil)
 
     g_map.addAnimatedText(rising("9", Color::from8bit(0, 255, 0)), Position(100, 100, 7));
     mapPoll();
+    ASSERT_EQ(g_map.getAnimatedTexts().size(), 1u);
     g_lua.pushObject(g_map.getAnimatedTexts()[0]);
     g_lua.setGlobal("A");
     run(R"(
