@@ -3,8 +3,8 @@
 #include <client/core/position.h>
 #include <client/map/map.h>
 #include <client/map/tile.h>
-#include <client/objects/creature.h>
 #include <client/objects/animatedtext.h>
+#include <client/objects/creature.h>
 #include <client/objects/item.h>
 #include <client/objects/statictext.h>
 
@@ -41,10 +41,6 @@ int push_luavalue(const Map::ItemsByPosition& items)
     }
     return 1;
 }
-
-namespace {
-
-} // namespace
 
 namespace clientlua {
 

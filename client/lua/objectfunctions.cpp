@@ -2,16 +2,16 @@
 // the classes of things, creatures, items and attached effects.
 #include <client/core/luavaluecasts.h>
 #include <client/core/position.h>
+#include <client/objects/animatedtext.h>
 #include <client/objects/attachedeffect.h>
 #include <client/objects/attachedeffectmanager.h>
-#include <client/objects/animatedtext.h>
 #include <client/objects/creature.h>
 #include <client/objects/effect.h>
 #include <client/objects/item.h>
 #include <client/objects/localplayer.h>
 #include <client/objects/missile.h>
-#include <client/objects/statictext.h>
 #include <client/objects/objectluavaluecasts.h>
+#include <client/objects/statictext.h>
 #include <client/things/thingluavaluecasts.h>
 
 #include <framework/luaengine/luainterface.h>

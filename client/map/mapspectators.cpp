@@ -166,8 +166,8 @@ std::vector<CreaturePtr> Map::getSpectatorsByPattern(
     }
     if (width % 2 == 0 || height % 2 == 0) {
         g_logger.error(
-            "Invalid pattern for getSpectatorsByPattern, width and height should be odd (height: {} width: {})",
-            height, width);
+            "Invalid pattern for getSpectatorsByPattern, width and height should be odd (height: {} width: {})", height,
+            width);
         return result;
     }
 

@@ -77,8 +77,9 @@ bool StaticText::addMessage(const std::string& name, const Qrv::MessageMode mode
         m_mode = mode;
     }
 
-    int64_t duration = std::max<int64_t>(static_cast<int64_t>(g_gameConfig.getStaticDurationPerCharacter()) * text.size(),
-        g_gameConfig.getMinStaticTextDuration());
+    int64_t duration
+        = std::max<int64_t>(static_cast<int64_t>(g_gameConfig.getStaticDurationPerCharacter()) * text.size(),
+            g_gameConfig.getMinStaticTextDuration());
     if (std::find(std::begin(LongModes), std::end(LongModes), mode) != std::end(LongModes))
         duration *= 2;
     if (ThingWorld::isUnderLoad())

@@ -1,17 +1,20 @@
 // Effects, missiles and rising texts drawn through the map's draw pool under the tests' X server:
 // the effect's pattern follows its offset from the map's centre (brought into range for three x
-// patterns), a missile halfway through its flight shows halfway along it, and a rising text shows
-// its ink where its rule puts it, and nothing when it would leave the visible area.
+// patterns), a missile halfway through its flight shows halfway along it, a rising text shows its
+// ink where its rule puts it, and nothing when it would leave the visible area, and a speech bubble
+// past the edge of the map is moved back inside it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
 #include <framework/core/clock.h>
+#include <framework/graphics/fontmanager.h>
 
 #include <client/objects/animatedtext.h>
 #include <client/objects/effect.h>
 #include <client/objects/missile.h>
+#include <client/objects/statictext.h>
 #include <client/objects/thingworld.h>
 
 #include "../../framework/graphics/fontfixture.h"
@@ -54,7 +57,8 @@ protected:
     // Whether the sprite block drawn at dest shows in the colour, with nothing around it.
     static void expectBlock(const std::vector<uint32_t>& shown, const Point& dest, const uint32_t color)
     {
-        const auto at = [&](const int x, const int y) { return rgb(shown[static_cast<size_t>(y * Target.width() + x)]); };
+        const auto at
+            = [&](const int x, const int y) { return rgb(shown[static_cast<size_t>(y * Target.width() + x)]); };
         for (const Point& inside : { Point(6, 10), Point(25, 21), Point(14, 16) })
             EXPECT_EQ(at(dest.x + inside.x, dest.y + inside.y), rgb(color)) << inside.x << "," << inside.y;
         for (const Point& outside : { Point(5, 10), Point(26, 21), Point(14, 9), Point(14, 22) })
@@ -70,8 +74,7 @@ TEST_F(EffectDrawGl, AnEffectsPatternFollowsItsPlaceAroundTheCentre)
     fixtures::FrameGroupSpec three;
     three.patternX = 3;
     three.sprites = { 1, 2, 3 };
-    loadFiles(m_root, { thing(three) }, { paint(Colors[0]), paint(Colors[1]), paint(Colors[2]) }, {},
-        { thing(three) });
+    loadFiles(m_root, { thing(three) }, { paint(Colors[0]), paint(Colors[1]), paint(Colors[2]) }, {}, { thing(three) });
     ThingWorld::setCentralPosition(Position(100, 100, 7));
 
     // Without signed patterns the x pattern is 1 - (n + dx mod n), plus n when negative; for three
@@ -128,7 +131,8 @@ TEST_F(EffectDrawGl, ARisingTextShowsItsInkWhereItsRulePutsIt)
     const auto at = [&](const int x, const int y) { return rgb(shown[static_cast<size_t>(y * Target.width() + x)]); };
     EXPECT_EQ(at(28, 18), rgb(fixtures::glyphSheetTexel(8, 20)));
     EXPECT_EQ(at(38, 27), rgb(fixtures::glyphSheetTexel(21, 29)));
-    const size_t ink = static_cast<size_t>(std::count_if(shown.begin(), shown.end(), [](uint32_t p) { return rgb(p) != 0; }));
+    const size_t ink
+        = static_cast<size_t>(std::count_if(shown.begin(), shown.end(), [](uint32_t p) { return rgb(p) != 0; }));
     EXPECT_GT(ink, 0u);
     const size_t outside = static_cast<size_t>(std::count_if(shown.begin(), shown.end(), [&](const uint32_t& p) {
         const auto index = static_cast<int>(&p - shown.data());
@@ -140,4 +144,28 @@ TEST_F(EffectDrawGl, ARisingTextShowsItsInkWhereItsRulePutsIt)
     // A text that would leave the visible area is not drawn at all.
     const std::vector<uint32_t> clipped = frame([&] { text->drawText(Point(10, 10), Rect(0, 0, 36, 48)); });
     EXPECT_TRUE(std::all_of(clipped.begin(), clipped.end(), [](const uint32_t p) { return rgb(p) == 0; }));
+}
+
+TEST_F(EffectDrawGl, ABubblePastTheRightEdgeIsMovedBackInside)
+{
+    loadFiles(m_root, {}, {});
+    const auto bubble = std::make_shared<StaticText>();
+    bubble->setText("AB");
+    // An unknown font name gives the default font.
+    const BitmapFontPtr previous = g_fonts.getDefaultFont();
+    g_fonts.setDefaultFont(loadFont());
+    bubble->setFont("no such font");
+    g_fonts.setDefaultFont(previous);
+    ASSERT_EQ(bubble->getCachedText().getTextSize(), Size(11, 10));
+
+    // Over (60, 30) it would stand at (75, 25), past the screen's right edge 63: it ends there.
+    const Rect screen(0, 0, Target.width(), Target.height());
+    const std::vector<uint32_t> shown = frame([&] { bubble->drawText(Point(60, 30), screen); });
+    const auto at = [&](const int x, const int y) { return rgb(shown[static_cast<size_t>(y * Target.width() + x)]); };
+    EXPECT_EQ(at(53, 25), rgb(fixtures::glyphSheetTexel(8, 20)));
+    EXPECT_EQ(at(63, 34), rgb(fixtures::glyphSheetTexel(21, 29)));
+    for (int y = 0; y < Target.height(); ++y) {
+        for (int x = 0; x < 53; ++x)
+            ASSERT_EQ(at(x, y), 0u) << x << "," << y;
+    }
 }

@@ -60,7 +60,8 @@ TEST_F(TextTest, SpeechStaysByItsLengthAndModeAndTheBubbleGoesWhenEmpty)
         size_t length;
         int64_t stays;
     };
-    for (const Case& test : { Case { 1, 1, 3000 }, Case { 1, 100, 6000 }, Case { 3, 100, 12000 }, Case { 35, 1, 6000 } }) {
+    for (const Case& test :
+        { Case { 1, 1, 3000 }, Case { 1, 100, 6000 }, Case { 3, 100, 12000 }, Case { 35, 1, 6000 } }) {
         SCOPED_TRACE(std::to_string(test.mode) + "/" + std::to_string(test.length));
         setMillis(0);
         const StaticTextPtr text = bubble("Ann", test.mode, std::string(test.length, 'a'));
