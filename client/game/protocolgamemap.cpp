@@ -587,7 +587,7 @@ void ProtocolGame::parseMagicEffect(const InputMessagePtr& message)
                 const Position other(position.x + dx, position.y + dy, position.z);
                 const auto missile = std::make_shared<Missile>();
                 missile->setId(id);
-                missile->setExtra(extra);
+                missile->setKind(extra);
                 if (type == 4)
                     missile->setPath(position, other);
                 else
@@ -622,7 +622,7 @@ void ProtocolGame::addEffect(const Position& position, const uint16_t id, const 
     }
     const auto effect = std::make_shared<Effect>();
     effect->setId(id);
-    effect->setExtra(extra);
+    effect->setKind(extra);
     g_map.addThing(effect, position, -1);
 }
 
@@ -631,7 +631,7 @@ void ProtocolGame::parseAnimatedText(const InputMessagePtr& message)
     const Position position = getPosition(message);
     const uint8_t color = message->getU8();
     std::string text = message->getString();
-    g_map.addAnimatedText(std::make_shared<AnimatedText>(color, std::move(text)), position);
+    g_map.addAnimatedText(std::make_shared<AnimatedText>(text, Creature::colorFromIndex(color)), position);
 }
 
 void ProtocolGame::parseRemoveMagicEffect(const InputMessagePtr& message)

@@ -30,10 +30,11 @@ void Client::registerLuaFunctions()
     clientlua::registerCreature();
     clientlua::registerThingType();
     clientlua::registerItem();
-    //   Effect, Missile
+    clientlua::registerEffect();
+    clientlua::registerMissile();
     clientlua::registerAttachedEffect();
     clientlua::registerPaperdoll();
-    //   StaticText, AnimatedText
+    clientlua::registerTexts();
     clientlua::registerPlayerClasses();
     clientlua::registerTile();
     //   UIItem, UIEffect, UIMissile, UISprite, UICreature, UIMap

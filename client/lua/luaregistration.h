@@ -32,8 +32,12 @@ void registerAttachableObject();
 void registerThing();
 void registerCreature();
 void registerItem();
+void registerEffect();
+void registerMissile();
 void registerAttachedEffect();
 void registerPaperdoll();
+// StaticText and AnimatedText, which are no things.
+void registerTexts();
 // Player, Npc and Monster, which add nothing of their own, and LocalPlayer.
 void registerPlayerClasses();
 // Thing's way to its tile, which lives with the map above the things.

@@ -3,8 +3,10 @@
 #include <client/core/position.h>
 #include <client/map/map.h>
 #include <client/map/tile.h>
+#include <client/objects/animatedtext.h>
 #include <client/objects/creature.h>
 #include <client/objects/item.h>
+#include <client/objects/statictext.h>
 
 #include <framework/luaengine/luainterface.h>
 
@@ -28,6 +30,18 @@ int push_luavalue(const PathAndResult& value)
 
 } // namespace
 
+// findItemsById's answer: a table keyed by position tables.
+int push_luavalue(const Map::ItemsByPosition& items)
+{
+    g_lua.createTable(0, static_cast<int>(items.size()));
+    for (const auto& [position, item] : items) {
+        push_luavalue(position);
+        push_luavalue(item);
+        g_lua.rawSet(-3);
+    }
+    return 1;
+}
+
 namespace clientlua {
 
 void registerMap()
@@ -35,6 +49,8 @@ void registerMap()
     g_lua.registerSingletonTable("g_map");
     g_lua.bindSingletonMethod("g_map", "isLookPossible", &Map::isLookPossible, &g_map);
     g_lua.bindSingletonMethod("g_map", "addThing", &Map::addThing, &g_map);
+    g_lua.bindSingletonMethod("g_map", "addStaticText", &Map::addStaticText, &g_map);
+    g_lua.bindSingletonMethod("g_map", "addAnimatedText", &Map::addAnimatedText, &g_map);
     g_lua.bindSingletonMethod("g_map", "getThing", &Map::getThing, &g_map);
     g_lua.bindSingletonMethod("g_map", "removeThingByPos", &Map::removeThingByPos, &g_map);
     g_lua.bindSingletonMethod("g_map", "removeThing", &Map::removeThing, &g_map);
@@ -42,12 +58,16 @@ void registerMap()
     g_lua.bindSingletonMethod("g_map", "colorizeThing", &Map::colorizeThing, &g_map);
     g_lua.bindSingletonMethod("g_map", "clean", &Map::clean, &g_map);
     g_lua.bindSingletonMethod("g_map", "cleanTile", &Map::cleanTile, &g_map);
+    g_lua.bindSingletonMethod("g_map", "cleanTexts", &Map::cleanTexts, &g_map);
     g_lua.bindSingletonFunction("g_map", "getTile", [](const Position& position) { return g_map.getTile(position); });
     g_lua.bindSingletonMethod("g_map", "getTiles", &Map::getTiles, &g_map);
     g_lua.bindSingletonMethod("g_map", "setCentralPosition", &Map::setCentralPosition, &g_map);
     g_lua.bindSingletonMethod("g_map", "getCentralPosition", &Map::getCentralPosition, &g_map);
     g_lua.bindSingletonMethod("g_map", "getCreatureById", &Map::getCreatureById, &g_map);
     g_lua.bindSingletonMethod("g_map", "removeCreatureById", &Map::removeCreatureById, &g_map);
+    g_lua.bindSingletonMethod("g_map", "getSpectators", &Map::getSpectators, &g_map);
+    g_lua.bindSingletonMethod("g_map", "getSpectatorsInRange", &Map::getSpectatorsInRange, &g_map);
+    g_lua.bindSingletonMethod("g_map", "getSpectatorsInRangeEx", &Map::getSpectatorsInRangeEx, &g_map);
     g_lua.bindSingletonFunction("g_map", "findPath",
         [](const Position& start, const Position& goal, const int maxComplexity, const int flags) {
             auto [path, result] = g_map.findPath(start, goal, maxComplexity, flags);
@@ -58,10 +78,13 @@ void registerMap()
     g_lua.bindSingletonMethod("g_map", "setWidth", &Map::setWidth, &g_map);
     g_lua.bindSingletonMethod("g_map", "setHeight", &Map::setHeight, &g_map);
     g_lua.bindSingletonMethod("g_map", "getSize", &Map::getSize, &g_map);
+    g_lua.bindSingletonMethod("g_map", "findItemsById", &Map::findItemsById, &g_map);
     g_lua.bindSingletonMethod("g_map", "setFloatingEffect", &Map::setFloatingEffect, &g_map);
     g_lua.bindSingletonMethod("g_map", "isDrawingFloatingEffects", &Map::isDrawingFloatingEffects, &g_map);
+    g_lua.bindSingletonMethod("g_map", "getMinimapColor", &Map::getMinimapColor, &g_map);
     g_lua.bindSingletonMethod("g_map", "isSightClear", &Map::isSightClear, &g_map);
     g_lua.bindSingletonMethod("g_map", "findEveryPath", &Map::findEveryPath, &g_map);
+    g_lua.bindSingletonMethod("g_map", "getSpectatorsByPattern", &Map::getSpectatorsByPattern, &g_map);
 }
 
 void registerThingTile()

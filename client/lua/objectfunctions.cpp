@@ -2,15 +2,19 @@
 // the classes of containers, things, creatures, items and attached effects.
 #include <client/core/luavaluecasts.h>
 #include <client/core/position.h>
+#include <client/objects/animatedtext.h>
 #include <client/objects/attachedeffect.h>
 #include <client/objects/attachedeffectmanager.h>
 #include <client/objects/container.h>
 #include <client/objects/creature.h>
+#include <client/objects/effect.h>
 #include <client/objects/item.h>
 #include <client/objects/localplayer.h>
 #include <client/objects/paperdoll.h>
 #include <client/objects/paperdollmanager.h>
+#include <client/objects/missile.h>
 #include <client/objects/objectluavaluecasts.h>
+#include <client/objects/statictext.h>
 #include <client/things/thingluavaluecasts.h>
 
 #include <framework/luaengine/luainterface.h>
@@ -333,6 +337,39 @@ void registerItem()
     g_lua.bindClassMethod<Item>("getImbueSlots", &Item::getImbueSlots);
     g_lua.bindClassMethod<Item>("getRestrictVocation", &Item::getRestrictVocation);
     g_lua.bindClassMethod<Item>("isDualWield", &Thing::isDualWield);
+}
+
+void registerEffect()
+{
+    g_lua.registerClass<Effect, Thing>();
+    g_lua.bindClassStaticFunction<Effect>("create", [] { return std::make_shared<Effect>(); });
+    g_lua.bindClassMethod<Effect>("setId", &Effect::setId);
+    g_lua.bindClassMethod<Effect>("setPermanent", &Effect::setPermanent);
+    g_lua.bindClassMethod<Effect>("isPermanent", &Effect::isPermanent);
+}
+
+void registerMissile()
+{
+    g_lua.registerClass<Missile, Thing>();
+    g_lua.bindClassStaticFunction<Missile>("create", [] { return std::make_shared<Missile>(); });
+    g_lua.bindClassMethod<Missile>("setId", &Missile::setId);
+    g_lua.bindClassMethod<Missile>("setPath", &Missile::setPath);
+}
+
+void registerTexts()
+{
+    g_lua.registerClass<StaticText>();
+    g_lua.bindClassStaticFunction<StaticText>("create", [] { return std::make_shared<StaticText>(); });
+    g_lua.bindClassMethod<StaticText>("addMessage", &StaticText::addMessage);
+    g_lua.bindClassMethod<StaticText>("setText", &StaticText::setText);
+    g_lua.bindClassMethod<StaticText>("setFont", &StaticText::setFont);
+    g_lua.bindClassMethod<StaticText>("setColor", &StaticText::setColor);
+    g_lua.bindClassMethod<StaticText>("getColor", &StaticText::getColor);
+
+    g_lua.registerClass<AnimatedText>();
+    g_lua.bindClassMethod<AnimatedText>("getText", &AnimatedText::getText);
+    g_lua.bindClassMethod<AnimatedText>("getOffset", &AnimatedText::getOffset);
+    g_lua.bindClassMethod<AnimatedText>("getColor", &AnimatedText::getColor);
 }
 
 void registerAttachedEffect()

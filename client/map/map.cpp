@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <framework/app/graphicalapplication.h>
 #include <framework/core/logger.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/graphics/drawpoolmanager.h>
@@ -18,6 +19,7 @@
 #include <client/objects/creaturemap.h>
 #include <client/objects/item.h>
 #include <client/objects/localplayer.h>
+#include <client/objects/statictext.h>
 #include <client/objects/thingworld.h>
 
 #include "maplistener.h"
@@ -83,6 +85,13 @@ void Map::init()
     // The minimap keeps the same floors and hears of every tile change from here on.
     g_minimap.init();
     ThingWorld::setTileFlags(&tileFlagsAt);
+    ThingWorld::setApplication([] {
+        return ThingWorld::FrameLoad { g_app.isOptimized(), g_app.isForcedEffectOptimization(), g_app.getFps(),
+            g_app.getMaxFps(), g_app.getStaticTextScale(), g_app.getAnimatedTextScale() };
+    });
+    ThingWorld::setRemovals([](const ThingPtr& thing) { g_map.removeThing(thing); },
+        [](const StaticTextPtr& text) { g_map.removeStaticText(text); },
+        [](const AnimatedTextPtr& text) { g_map.removeAnimatedText(text); });
 }
 
 void Map::terminate()
@@ -91,6 +100,8 @@ void Map::terminate()
     g_minimap.terminate();
     CreatureMap::set(nullptr);
     ThingWorld::setTileFlags(nullptr);
+    ThingWorld::setApplication(nullptr);
+    ThingWorld::setRemovals(nullptr, nullptr, nullptr);
 }
 
 TilePtr* Map::findSlot(const Position& position)
@@ -199,16 +210,106 @@ ThingPtr Map::getThing(const Position& position, const int16_t stackPos) const
     return tile ? tile->getThing(stackPos) : nullptr;
 }
 
-void Map::addAnimatedText(const AnimatedTextPtr& text, const Position& position)
+bool Map::acceptsText(const char* kind, const Position& position) const
 {
-    if (!text)
-        return;
+    if (!g_app.isDrawingTexts())
+        return false;
     if (!position.isValid() || position.z >= m_floors.size()) {
-        g_logger.error("Map::addAnimatedText: invalid position ({}, {}, {}) refused", position.x, position.y, position.z);
-        return;
+        g_logger.error("Map::add{}: invalid position ({}, {}, {}) refused", kind, position.x, position.y, position.z);
+        return false;
+    }
+    return true;
+}
+
+void Map::addStaticText(const StaticTextPtr& text, const Position& position)
+{
+    if (text && acceptsText("StaticText", position))
+        g_mapDispatcher.addEvent([this, text, position] { placeStaticText(text, position); });
+}
+
+void Map::placeStaticText(const StaticTextPtr& text, const Position& position)
+{
+    const std::string name = text->getName();
+    const Qrv::MessageMode mode = text->getMessageMode();
+    const std::string message = text->getFirstMessage();
+    // Held: a message added to a bubble may run scripts that clean the list.
+    const std::vector<StaticTextPtr> texts = m_staticTexts;
+    for (const StaticTextPtr& other : texts) {
+        if (other->getPosition() == position && other->addMessage(name, mode, message))
+            return;
     }
     text->setPosition(position);
-    m_animatedTexts.push_back(text);
+    m_staticTexts.push_back(text);
+}
+
+void Map::addAnimatedText(const AnimatedTextPtr& text, const Position& position)
+{
+    if (text && acceptsText("AnimatedText", position))
+        g_mapDispatcher.addEvent([this, text, position] { placeAnimatedText(text, position); });
+}
+
+void Map::placeAnimatedText(const AnimatedTextPtr& text, const Position& position)
+{
+    AnimatedTextPtr last;
+    bool merged = false;
+    for (const AnimatedTextPtr& other : m_animatedTexts) {
+        if (other->getPosition() != position)
+            continue;
+        last = other;
+        if (other->merge(text)) {
+            merged = true;
+            break;
+        }
+    }
+    if (!merged) {
+        if (last) {
+            // A text that follows a young one there starts lower, by as much as the young one has
+            // yet to rise in its first quarter, and never more than 12 pixels below.
+            const Point offset = last->getOffset();
+            const int64_t elapsed = last->getElapsed();
+            const float duration = g_gameConfig.getAnimatedTextDuration();
+            int y = offset.y;
+            if (duration * 0.25f > static_cast<float>(elapsed))
+                y = offset.y + static_cast<int>(static_cast<float>(elapsed) * -48.0f / duration + 12.0f);
+            text->setOffset(Point(offset.x, std::min(y, 12)));
+        }
+        m_animatedTexts.push_back(text);
+    }
+    text->setPosition(position);
+    text->onAppear();
+}
+
+bool Map::removeStaticText(const StaticTextPtr& text)
+{
+    const auto it = std::find(m_staticTexts.begin(), m_staticTexts.end(), text);
+    if (it == m_staticTexts.end())
+        return false;
+    m_staticTexts.erase(it);
+    return true;
+}
+
+bool Map::removeAnimatedText(const AnimatedTextPtr& text)
+{
+    const auto it = std::find(m_animatedTexts.begin(), m_animatedTexts.end(), text);
+    if (it == m_animatedTexts.end())
+        return false;
+    m_animatedTexts.erase(it);
+    return true;
+}
+
+void Map::cleanTexts()
+{
+    m_animatedTexts.clear();
+    m_staticTexts.clear();
+}
+
+template <typename Predicate> void Map::removePlainStaticTexts(Predicate predicate)
+{
+    g_mapDispatcher.addEvent([this, predicate] {
+        std::erase_if(m_staticTexts, [&](const StaticTextPtr& text) {
+            return text->getMessageMode() == Qrv::MessageNone && predicate(text->getPosition());
+        });
+    });
 }
 
 bool Map::removeThing(const ThingPtr& thing)
@@ -293,6 +394,7 @@ void Map::cleanTile(const Position& position)
             updateMinimap(position, nullptr);
         }
     }
+    removePlainStaticTexts([position](const Position& at) { return at == position; });
     invalidateTileSounds(position);
 }
 
@@ -389,7 +491,7 @@ void Map::cleanDynamicThings()
         floor.missiles.clear();
         floor.blocks.clear();
     }
-    m_animatedTexts.clear();
+    cleanTexts();
     g_lua.collectGarbage();
 }
 
@@ -413,6 +515,7 @@ void Map::setCentralPosition(const Position& position)
     }
     const Position old = m_centralPosition;
     m_centralPosition = position;
+    ThingWorld::setCentralPosition(position);
     removeUnawareThings();
 
     const double distance
@@ -516,6 +619,7 @@ void Map::removeUnawareThings()
     }
     for (const CreaturePtr& creature : unaware)
         removeThing(creature);
+    removePlainStaticTexts([this](const Position& at) { return !isAwareOfPosition(at); });
 
     if (g_gameFeatures.getFeature(Qrv::GameKeepUnawareTiles))
         return;

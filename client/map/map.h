@@ -17,6 +17,8 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include <client/core/const.h>
+
 #include <framework/ui/declarations.h>
 #include <framework/util/size.h>
 
@@ -126,8 +128,16 @@ public:
     void colorizeThing(const ThingPtr& thing, const Color& color);
     void removeThingColor(const ThingPtr& thing);
     const std::vector<ThingPtr>& getFloorMissiles(uint8_t floor) const;
-    // A rising text over a position; refused, with an error, off the configured floors.
+    // Texts over a position. Both are placed at the map dispatcher's next poll, so that the lists
+    // never change while a view draws them; refused, with an error, off the configured floors. A
+    // bubble joins the one of the same speaker and mode there; a number merges into a young one of
+    // the same colour there, and another text starts below the last one there.
+    void addStaticText(const StaticTextPtr& text, const Position& position);
     void addAnimatedText(const AnimatedTextPtr& text, const Position& position);
+    bool removeStaticText(const StaticTextPtr& text);
+    bool removeAnimatedText(const AnimatedTextPtr& text);
+    void cleanTexts();
+    const std::vector<StaticTextPtr>& getStaticTexts() const { return m_staticTexts; }
     const std::vector<AnimatedTextPtr>& getAnimatedTexts() const { return m_animatedTexts; }
 
     void cleanTile(const Position& position);
@@ -167,6 +177,25 @@ public:
     Size getSize() const { return { m_width, m_height }; }
     void setFloatingEffect(const bool enable) { m_floatingEffect = enable; }
     bool isDrawingFloatingEffects() const { return m_floatingEffect; }
+
+    // The creatures standing in an area, each once, topmost first on each tile: the map's aware
+    // range, a range, or a range per side; on the centre's floor or on every aware floor.
+    std::vector<CreaturePtr> getSpectators(const Position& centre, bool multiFloor) const;
+    std::vector<CreaturePtr> getSpectatorsInRange(
+        const Position& centre, bool multiFloor, int32_t xRange, int32_t yRange) const;
+    std::vector<CreaturePtr> getSpectatorsInRangeEx(const Position& centre, bool multiFloor, int32_t minXRange,
+        int32_t maxXRange, int32_t minYRange, int32_t maxYRange) const;
+    // The creatures on the active cells of a pattern centred on a position: rows of cells from north
+    // to south ("1" or "+" active, "0" or "-" not, a direction's letter active when facing it).
+    // An uneven or even-sized pattern is refused with a logged error and an empty answer.
+    std::vector<CreaturePtr> getSpectatorsByPattern(
+        const Position& centre, const std::string& pattern, Qrv::Direction direction) const;
+
+    // The first item of an id on each tile that holds one, until max of them were counted.
+    using ItemsByPosition = absl::flat_hash_map<Position, ItemPtr, Position::Hasher>;
+    ItemsByPosition findItemsById(uint16_t itemId, uint32_t max) const;
+    // The colour of a square: its tile's when it has one, else the minimap's (255 for nothing).
+    int getMinimapColor(const Position& position) const;
 
     // Sight and cover over the map's tiles, looked up in place.
     bool isLookPossible(const Position& position) const;
@@ -220,12 +249,20 @@ private:
     void invalidateTileSounds(const Position& position) const;
     void requestSoundRefresh();
     void repairLocalPlayerPosition() const;
+    // Whether texts are shown and the position lies on a floor the map has (else an error).
+    bool acceptsText(const char* kind, const Position& position) const;
+    // Places a text at the map dispatcher's poll.
+    void placeStaticText(const StaticTextPtr& text, const Position& position);
+    void placeAnimatedText(const AnimatedTextPtr& text, const Position& position);
+    // Drops the bubbles of plain messages (mode 0) that match; speech stays until it expires.
+    template <typename Predicate> void removePlainStaticTexts(Predicate predicate);
 
     static inline MapSession* s_session = nullptr;
 
     std::vector<Floor> m_floors;
     std::vector<MapListenerPtr> m_mapViews;
     std::vector<AnimatedTextPtr> m_animatedTexts;
+    std::vector<StaticTextPtr> m_staticTexts;
     absl::flat_hash_map<uint32_t, CreaturePtr> m_knownCreatures;
     absl::flat_hash_map<UIWidgetPtr, AttachableObjectPtr> m_attachedWidgets;
     MinimapHook m_minimapHook;

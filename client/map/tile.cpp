@@ -10,6 +10,7 @@
 #include <client/core/gameconfig.h>
 #include <client/core/gamefeatures.h>
 #include <client/objects/creature.h>
+#include <client/objects/effect.h>
 #include <client/objects/item.h>
 #include <client/objects/localplayer.h>
 
@@ -167,15 +168,24 @@ void Tile::addEffect(const ThingPtr& effect)
     // Under load smaller effects make room for a larger one instead of piling up.
     const bool optimize = g_app.isOptimized() ? g_app.getFps() <= g_app.getMaxFps() && g_app.getFps() < 58
                                               : g_app.isForcedEffectOptimization();
-    if (optimize) {
-        const Size size = effect->getSize();
-        for (const ThingPtr& old : *m_effects) {
-            if (!isShown(old))
-                continue;
+    const auto incoming = std::dynamic_pointer_cast<Effect>(effect);
+    const Size size = effect->getSize();
+    for (const ThingPtr& old : *m_effects) {
+        if (!isShown(old))
+            continue;
+        if (optimize) {
             const Size oldSize = old->getSize();
-            if (size.width() > oldSize.width() || size.height() > oldSize.height())
+            if (size.width() > oldSize.width() || size.height() > oldSize.height()) {
                 old->setDrawable(false);
+                continue;
+            }
+        } else if (old->getId() != effect->getId()) {
+            continue;
         }
+        // A repeat of an effect that has barely started is dropped; a later one waits its turn.
+        const auto older = std::dynamic_pointer_cast<Effect>(old);
+        if (incoming && older && !incoming->waitFor(older))
+            return;
     }
 
     if (effect->isTopEffect())

@@ -15,6 +15,7 @@ class LocalPlayer;
 class Missile;
 class Paperdoll;
 class PaperdollManager;
+class StaticText;
 class Thing;
 class WalkingTile;
 
@@ -28,5 +29,6 @@ using ItemPtr = std::shared_ptr<Item>;
 using LocalPlayerPtr = std::shared_ptr<LocalPlayer>;
 using MissilePtr = std::shared_ptr<Missile>;
 using PaperdollPtr = std::shared_ptr<Paperdoll>;
+using StaticTextPtr = std::shared_ptr<StaticText>;
 using ThingPtr = std::shared_ptr<Thing>;
 using WalkingTilePtr = std::shared_ptr<WalkingTile>;

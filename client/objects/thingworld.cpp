@@ -1,5 +1,6 @@
 #include "thingworld.h"
 
+#include <array>
 #include <utility>
 
 namespace {
@@ -14,6 +15,38 @@ ThingWorld::OpenContainer& openContainer()
 {
     static ThingWorld::OpenContainer container;
     return container;
+}
+
+ThingWorld::Application& application()
+{
+    static ThingWorld::Application app;
+    return app;
+}
+
+struct Removals
+{
+    ThingWorld::RemoveThing thing;
+    ThingWorld::RemoveStaticText staticText;
+    ThingWorld::RemoveAnimatedText animatedText;
+};
+
+Removals& removals()
+{
+    static Removals value;
+    return value;
+}
+
+Position& centralPosition()
+{
+    static Position position;
+    return position;
+}
+
+// Source kinds 0 to 4, then the missiles.
+std::array<float, ThingWorld::EffectKinds + 1>& alphas()
+{
+    static std::array<float, ThingWorld::EffectKinds + 1> values { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    return values;
 }
 
 } // namespace
@@ -36,4 +69,74 @@ uint32_t ThingWorld::getTileFlags(const Position& position)
 ContainerPtr ThingWorld::getOpenContainer(const int id)
 {
     return openContainer() ? openContainer()(id) : nullptr;
+}
+
+void ThingWorld::setApplication(Application app)
+{
+    application() = std::move(app);
+}
+
+ThingWorld::FrameLoad ThingWorld::getFrameLoad()
+{
+    return application() ? application()() : FrameLoad {};
+}
+
+bool ThingWorld::isUnderLoad()
+{
+    const FrameLoad load = getFrameLoad();
+    return load.optimized && load.fps < 58 && load.fps <= load.maxFps;
+}
+
+float ThingWorld::getEffectAlpha(const int kind)
+{
+    return kind >= 0 && kind < EffectKinds ? alphas()[static_cast<size_t>(kind)] : 1.0f;
+}
+
+void ThingWorld::setEffectAlpha(const int kind, const float alpha)
+{
+    if (kind >= 0 && kind < EffectKinds)
+        alphas()[static_cast<size_t>(kind)] = alpha;
+}
+
+float ThingWorld::getMissileAlpha()
+{
+    return alphas()[EffectKinds];
+}
+
+void ThingWorld::setMissileAlpha(const float alpha)
+{
+    alphas()[EffectKinds] = alpha;
+}
+
+void ThingWorld::setRemovals(RemoveThing thing, RemoveStaticText staticText, RemoveAnimatedText animatedText)
+{
+    removals() = { std::move(thing), std::move(staticText), std::move(animatedText) };
+}
+
+void ThingWorld::removeThing(const ThingPtr& thing)
+{
+    if (removals().thing)
+        removals().thing(thing);
+}
+
+void ThingWorld::removeStaticText(const StaticTextPtr& text)
+{
+    if (removals().staticText)
+        removals().staticText(text);
+}
+
+void ThingWorld::removeAnimatedText(const AnimatedTextPtr& text)
+{
+    if (removals().animatedText)
+        removals().animatedText(text);
+}
+
+void ThingWorld::setCentralPosition(const Position& position)
+{
+    centralPosition() = position;
+}
+
+const Position& ThingWorld::getCentralPosition()
+{
+    return centralPosition();
 }

@@ -1,7 +1,9 @@
-// What things ask of the map and the game session, which live above them: the flags of the tile at
-// a position (a wall's hooks turn what hangs on it) and the game's open container of an id. The map
-// and the game register their answers at start-up; without them no tile has flags and no container
-// is open. Logic thread only.
+// What things ask of the map, the game session and the application, which live above them: the
+// flags of the tile at a position (a wall's hooks turn what hangs on it), the game's open container
+// of an id, and how loaded the frame loop is and how large it draws texts. The map and the game
+// register their answers at start-up; without them no tile has flags, no container is open and the
+// frame is never under load. The effect and missile opacities are the client layer's settings,
+// kept here where the effects read them. Logic thread only.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +23,50 @@ public:
     using TileFlags = std::function<uint32_t(const Position&)>;
     using OpenContainer = std::function<ContainerPtr(int id)>;
 
+    // The application's frame rate and switches as the timed objects weigh them.
+    struct FrameLoad
+    {
+        bool optimized { false };
+        bool forcedEffectOptimization { false };
+        uint16_t fps { 0 };
+        uint16_t maxFps { 0 };
+        float staticTextScale { 1.0f };
+        float animatedTextScale { 1.0f };
+    };
+    using Application = std::function<FrameLoad()>;
+    // The map takes an expired effect or missile, or a text, off its lists.
+    using RemoveThing = std::function<void(const ThingPtr&)>;
+    using RemoveStaticText = std::function<void(const StaticTextPtr&)>;
+    using RemoveAnimatedText = std::function<void(const AnimatedTextPtr&)>;
+    // Effect sources 0 to 4 have their own opacity; missiles have one more.
+    static constexpr int EffectKinds = 5;
+
     // An empty function takes the answer back.
     static void setTileFlags(TileFlags flags);
     static void setOpenContainer(OpenContainer container);
+    static void setApplication(Application application);
+    static void setRemovals(RemoveThing thing, RemoveStaticText staticText, RemoveAnimatedText animatedText);
+
+    static void removeThing(const ThingPtr& thing);
+    static void removeStaticText(const StaticTextPtr& text);
+    static void removeAnimatedText(const AnimatedTextPtr& text);
 
     // 0 where there is no tile.
     static uint32_t getTileFlags(const Position& position);
     // Null for a container that is not open.
     static ContainerPtr getOpenContainer(int id);
+
+    // The map's central position, which some sprites pick their patterns by.
+    static void setCentralPosition(const Position& position);
+    static const Position& getCentralPosition();
+
+    static FrameLoad getFrameLoad();
+    // Optimisation on and the frame rate below 58 and not above its maximum: timed things shorten.
+    static bool isUnderLoad();
+
+    // 1 for a kind outside 0..4.
+    static float getEffectAlpha(int kind);
+    static void setEffectAlpha(int kind, float alpha);
+    static float getMissileAlpha();
+    static void setMissileAlpha(float alpha);
 };

@@ -6,6 +6,7 @@
 #include <framework/core/threadrole.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/stdext/exception.h>
+#include <framework/util/rectfit.h>
 
 #include "uianchorlayout.h"
 #include "uimanager.h"
@@ -150,16 +151,8 @@ void UIWidget::bindRectToParent()
     Rect rect = m_rect;
     if (m_parent && !rect.isNull()) {
         const Rect parentRect = m_parent->getPaddingRect();
-        if (!parentRect.isNull()) {
-            if (rect.right() > parentRect.right())
-                rect.translate(parentRect.right() - rect.right(), 0);
-            if (rect.bottom() > parentRect.bottom())
-                rect.translate(0, parentRect.bottom() - rect.bottom());
-            if (rect.left() < parentRect.left())
-                rect.translate(parentRect.left() - rect.left(), 0);
-            if (rect.top() < parentRect.top())
-                rect.translate(0, parentRect.top() - rect.top());
-        }
+        if (!parentRect.isNull())
+            pushInside(rect, parentRect);
     }
     setRect(rect);
 }

@@ -12,6 +12,7 @@
 #include <client/objects/effect.h>
 #include <client/objects/item.h>
 #include <client/objects/missile.h>
+#include <framework/app/graphicalapplication.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/stdext/exception.h>
 #include <tools/gameserver/profile.h>
@@ -36,6 +37,26 @@ protected:
         : WorldEventTest(
             { "onTeleport", "onMapKnown", "onMapDescription", "onMapChangeAwareRange", "onWorldLightChange" })
     { }
+
+    void SetUp() override
+    {
+        WorldEventTest::SetUp();
+        // Effects that arrive together all stay: no frame-rate optimisation drops a repeat.
+        m_optimized = g_app.isOptimized();
+        m_forced = g_app.isForcedEffectOptimization();
+        g_app.optimize(false);
+        g_app.forceEffectOptimization(false);
+    }
+
+    void TearDown() override
+    {
+        g_app.optimize(m_optimized);
+        g_app.forceEffectOptimization(m_forced);
+        WorldEventTest::TearDown();
+    }
+
+    bool m_optimized { false };
+    bool m_forced { false };
 
     // A range of width × height tiles with the centre at its north-west corner.
     static void setRange(const int width, const int height)
@@ -516,7 +537,7 @@ TEST_F(ProtocolGameMapTest, MagicEffectsByProtocolVersion)
     put(Grass, at);
     EXPECT_TRUE(consumedExactly(ProtocolGame::create(), wire("83" + pos(100, 100, 7) + "03 0200 09 00")));
     ASSERT_EQ(g_map.getTile(at)->getEffects().size(), 1u);
-    EXPECT_EQ(std::static_pointer_cast<Effect>(g_map.getTile(at)->getEffects().front())->getExtra(), 9);
+    EXPECT_EQ(std::static_pointer_cast<Effect>(g_map.getTile(at)->getEffects().front())->getKind(), 9);
 }
 
 TEST_F(ProtocolGameMapTest, MissilesFlyAlongTheirOffsets)
@@ -558,9 +579,12 @@ TEST_F(ProtocolGameMapTest, AnimatedTextsAndEffectRemovalByClientVersion)
 {
     setVersion(1098, {});
     EXPECT_TRUE(consumedExactly(ProtocolGame::create(), wire("84" + pos(100, 100, 7) + "1e 0200 3135")));
+    // Texts join the map's list when the map dispatcher runs, between two draws.
+    EXPECT_TRUE(g_map.getAnimatedTexts().empty());
+    g_mapDispatcher.poll();
     ASSERT_EQ(g_map.getAnimatedTexts().size(), 1u);
     EXPECT_EQ(g_map.getAnimatedTexts()[0]->getText(), "15");
-    EXPECT_EQ(g_map.getAnimatedTexts()[0]->getColor(), 30);
+    EXPECT_EQ(g_map.getAnimatedTexts()[0]->getColor(), Creature::colorFromIndex(30));
     EXPECT_EQ(g_map.getAnimatedTexts()[0]->getPosition(), Position(100, 100, 7));
 
     setVersion(1320, {});

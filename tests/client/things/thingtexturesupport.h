@@ -93,7 +93,7 @@ inline void leaveGame()
 // a sprite the file lists as empty.
 inline void loadFiles(const std::filesystem::path& root, const std::vector<fixtures::ThingSpec>& items,
     const std::vector<std::vector<uint8_t>>& pictures, const std::vector<fixtures::ThingSpec>& creatures = {},
-    const std::vector<fixtures::ThingSpec>& effects = {})
+    const std::vector<fixtures::ThingSpec>& effects = {}, const std::vector<fixtures::ThingSpec>& missiles = {})
 {
     fixtures::DatSpec dat;
     dat.format = fixtures::DatFormat::forVersion(1098);
@@ -102,6 +102,7 @@ inline void loadFiles(const std::filesystem::path& root, const std::vector<fixtu
     dat.categories[ThingCategoryItem] = items;
     dat.categories[ThingCategoryCreature] = creatures;
     dat.categories[ThingCategoryEffect] = effects;
+    dat.categories[ThingCategoryMissile] = missiles;
     ASSERT_TRUE(thingstest::loadSpec(dat));
     fixtures::SprImagesSpec spr;
     spr.sprites = pictures;

@@ -11,10 +11,11 @@
 #include <framework/events/eventdispatcher.h>
 #include <framework/luaengine/luainterface.h>
 
-// The dispatcher and the Lua state with the framework's API, for fixtures of their own.
+// The dispatchers and the Lua state with the framework's API, for fixtures of their own.
 inline void startLuaApi()
 {
     g_dispatcher.init(2);
+    g_mapDispatcher.init(2);
     g_lua.init();
     g_app.registerLuaFunctions();
 }
@@ -22,6 +23,7 @@ inline void startLuaApi()
 inline void stopLuaApi()
 {
     g_lua.terminate();
+    g_mapDispatcher.shutdown();
     g_dispatcher.shutdown();
 }
 
