@@ -365,7 +365,31 @@ void UIWidget::destroy()
 
 void UIWidget::internalDestroy()
 {
-    const UIWidgetPtr self = static_self_cast();
+    // Trees of any depth are destroyed without recursion, each widget's children before its own
+    // callbacks run, in the order a depth-first walk gives.
+    struct Pending
+    {
+        UIWidgetPtr widget;
+        UIWidgetList children;
+        size_t next;
+    };
+    std::vector<Pending> pending;
+    pending.push_back({ static_self_cast(), detachForDestroy(), 0 });
+    while (!pending.empty()) {
+        Pending& top = pending.back();
+        if (top.next < top.children.size()) {
+            const UIWidgetPtr child = top.children[top.next++];
+            pending.push_back({ child, child->detachForDestroy(), 0 });
+            continue;
+        }
+        const UIWidgetPtr widget = std::move(top.widget);
+        pending.pop_back();
+        widget->finishDestroy();
+    }
+}
+
+UIWidgetList UIWidget::detachForDestroy()
+{
     m_props = (m_props & ~(PropEnabled | PropVisible)) | PropDestroyed;
     m_focusedChild = nullptr;
     if (m_layout) {
@@ -376,11 +400,14 @@ void UIWidget::internalDestroy()
     m_lockedChildren.clear();
     m_childrenById.clear();
 
-    const UIWidgetList children = std::move(m_children);
+    UIWidgetList children = std::move(m_children);
     m_children.clear();
-    for (const UIWidgetPtr& child : children)
-        child->internalDestroy();
+    return children;
+}
 
+void UIWidget::finishDestroy()
+{
+    const UIWidgetPtr self = static_self_cast();
     // A callback may add or remove callbacks of this widget; run the ones present now.
     const auto callbacks = std::move(m_onDestroyCallbacks);
     m_onDestroyCallbacks.clear();

@@ -920,6 +920,9 @@ public:
 private:
     // The widget side of destruction, after the widget has left its parent; also run on every child.
     void internalDestroy();
+    // The two halves of destroying one widget: before its children are destroyed, and after.
+    UIWidgetList detachForDestroy();
+    void finishDestroy();
     // Asks the Lua handler of an event whether it took it.
     template <typename... T> bool callLuaEvent(std::string_view field, const T&... args);
     void registerChildId(const UIWidgetPtr& child);
