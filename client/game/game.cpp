@@ -303,6 +303,16 @@ bool Game::isConnectionOk() const
     return m_protocolGame && m_protocolGame->getElapsedSinceLastRead() < ConnectionFailingMillis;
 }
 
+uint64_t Game::getRecivedPacketsCount() const
+{
+    return m_protocolGame ? m_protocolGame->getReceivedMessageCount() : 0;
+}
+
+uint64_t Game::getRecivedPacketsSize() const
+{
+    return m_protocolGame ? m_protocolGame->getReceivedMessageBytes() : 0;
+}
+
 void Game::ping()
 {
     if (!m_protocolGame || !m_protocolGame->isConnected() || m_pingsSent != m_pingsReceived)

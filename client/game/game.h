@@ -27,9 +27,9 @@
 
 #include "bestiaryrecords.h"
 #include "bosstiaryrecords.h"
+#include "declarations.h"
 #include "inspectionrecords.h"
 #include "traderecords.h"
-#include "declarations.h"
 
 class Game : public CreatureTargets, public MapSession
 {
@@ -85,6 +85,9 @@ public:
     void ping();
     void setPingDelay(const int delay) { m_pingDelay = static_cast<uint16_t>(delay); }
     int64_t getPing() const { return m_ping; }
+    // The server messages and bytes received since the game connection opened; 0 without one.
+    uint64_t getRecivedPacketsCount() const;
+    uint64_t getRecivedPacketsSize() const;
     bool isConnectionOk() const;
 
     // What the game protocol reports.
@@ -103,7 +106,8 @@ public:
     // The server ended the attack: of the current target when the sequence is 0 or the last one sent.
     void processAttackCancel(uint32_t sequence);
     // The server's fight, chase, safe-fight and PvP modes, stored without comparing.
-    void processPlayerModes(Qrv::FightModes fightMode, Qrv::ChaseModes chaseMode, bool safeFight, Qrv::PVPModes pvpMode);
+    void processPlayerModes(
+        Qrv::FightModes fightMode, Qrv::ChaseModes chaseMode, bool safeFight, Qrv::PVPModes pvpMode);
     // Only while the player may act and the server has the counters: a change is stored and announced.
     void processUnjustifiedPoints(const UnjustifiedPoints& points);
     const UnjustifiedPoints& getUnjustifiedPoints() const { return m_unjustifiedPoints; }
@@ -131,7 +135,8 @@ public:
 
     // The quest log: {id, name, completed} per quest; a quest line's missions {name, description, missionId}.
     void processQuestLog(const std::vector<std::tuple<uint16_t, std::string, bool>>& quests);
-    void processQuestLine(uint16_t questId, const std::vector<std::tuple<std::string, std::string, uint16_t>>& missions);
+    void processQuestLine(
+        uint16_t questId, const std::vector<std::tuple<std::string, std::string, uint16_t>>& missions);
     void processPing();
     void processPingBack();
     void processGMActions(const std::vector<uint8_t>& actions);

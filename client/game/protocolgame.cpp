@@ -92,6 +92,8 @@ void ProtocolGame::wipeLoginSecrets()
 void ProtocolGame::onConnect()
 {
     m_firstMessagePending = true;
+    m_receivedMessages = 0;
+    m_receivedBytes = 0;
     const uint32_t transport = getTransportNumber();
     Protocol::onConnect();
     // A handler of the base's event may have ended this connection already.
@@ -210,6 +212,8 @@ void ProtocolGame::onRecv(const InputMessagePtr& message)
     // handling is over.
     const auto hold = selfGame();
     const uint32_t transport = getTransportNumber();
+    ++m_receivedMessages;
+    m_receivedBytes += message->getUnreadSize();
     if (m_firstMessagePending) {
         m_firstMessagePending = false;
         if (g_gameFeatures.getClientVersion() >= FirstMessageByteVersion) {

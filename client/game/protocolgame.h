@@ -244,6 +244,10 @@ public:
     // Whether the login's password, token or session key are still held (they go once sent).
     bool holdsLoginSecrets() const;
 
+    // The server messages received on this connection and their bytes, counted from its opening.
+    uint64_t getReceivedMessageCount() const { return m_receivedMessages; }
+    uint64_t getReceivedMessageBytes() const { return m_receivedBytes; }
+
     // A member parser of one opcode; public so that the opcode table, which is data, can name them.
     using Parser = void (ProtocolGame::*)(const InputMessagePtr&);
 
@@ -540,6 +544,8 @@ private:
     bool m_gameStartProcessed { false };
     bool m_mapKnown { false };
     bool m_firstMessagePending { true };
+    uint64_t m_receivedMessages { 0 };
+    uint64_t m_receivedBytes { 0 };
     bool m_mapUpdateStampTaken { false };
     int64_t m_mapUpdateStamp { 0 };
     Timer m_mapUpdateTimer;

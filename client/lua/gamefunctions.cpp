@@ -1,4 +1,4 @@
-// Lua registration of the game session's services: g_game and g_gameConfig.
+// Lua registration of the game session's services: g_game, g_gameConfig and g_client.
 #include <client/core/gameconfig.h>
 #include <client/core/luavaluecasts.h>
 #include <client/game/game.h>
@@ -6,6 +6,7 @@
 #include <client/objects/container.h>
 #include <client/objects/item.h>
 #include <client/objects/localplayer.h>
+#include <client/objects/thingworld.h>
 #include <client/things/thingluavaluecasts.h>
 
 #include <framework/luaengine/luainterface.h>
@@ -67,6 +68,8 @@ void registerGameSession()
     g_lua.bindSingletonMethod("g_game", "isFollowing", &Game::isFollowing, &g_game);
     g_lua.bindSingletonMethod("g_game", "isConnectionOk", &Game::isConnectionOk, &g_game);
     g_lua.bindSingletonMethod("g_game", "getPing", &Game::getPing, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getRecivedPacketsCount", &Game::getRecivedPacketsCount, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getRecivedPacketsSize", &Game::getRecivedPacketsSize, &g_game);
     g_lua.bindSingletonMethod("g_game", "getContainer", &Game::getContainer, &g_game);
     g_lua.bindSingletonMethod("g_game", "getContainers", &Game::getContainers, &g_game);
     g_lua.bindSingletonMethod("g_game", "getAttackingCreature", &Game::getAttackingCreature, &g_game);
@@ -216,6 +219,23 @@ void registerProtocolGame()
     g_lua.registerClass<ProtocolGame, Protocol>();
     g_lua.bindClassStaticFunction<ProtocolGame>("create", [] { return ProtocolGame::create(); });
     g_lua.bindClassMethod<ProtocolGame>("sendExtendedOpcode", &ProtocolGame::sendExtendedOpcode);
+}
+
+void registerClient()
+{
+    // Effect kinds by source 0 to 4; effects whose source is not told (kind 0) take setEffectAlpha.
+    g_lua.registerSingletonTable("g_client");
+    g_lua.bindSingletonFunction(
+        "g_client", "setEffectAlpha", [](const float alpha) { ThingWorld::setEffectAlpha(0, alpha); });
+    g_lua.bindSingletonFunction(
+        "g_client", "setOwnSpellEffectAlpha", [](const float alpha) { ThingWorld::setEffectAlpha(1, alpha); });
+    g_lua.bindSingletonFunction(
+        "g_client", "setOtherPlayerSpellEffectAlpha", [](const float alpha) { ThingWorld::setEffectAlpha(2, alpha); });
+    g_lua.bindSingletonFunction(
+        "g_client", "setCreatureSpellEffectAlpha", [](const float alpha) { ThingWorld::setEffectAlpha(3, alpha); });
+    g_lua.bindSingletonFunction(
+        "g_client", "setBossAreaCreatureEffectAlpha", [](const float alpha) { ThingWorld::setEffectAlpha(4, alpha); });
+    g_lua.bindSingletonFunction("g_client", "setMissileAlpha", &ThingWorld::setMissileAlpha);
 }
 
 void registerGameConfig()

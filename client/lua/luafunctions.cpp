@@ -18,7 +18,7 @@ void Client::registerLuaFunctions()
     //   g_satelliteMap
     clientlua::registerGameSession();
     clientlua::registerGameConfig();
-    //   g_client
+    clientlua::registerClient();
     clientlua::registerAttachedEffectManager();
     clientlua::registerPaperdollManager();
     clientlua::registerObjectFunctions();
@@ -28,6 +28,7 @@ void Client::registerLuaFunctions()
     clientlua::registerThing();
     clientlua::registerThingTile();
     clientlua::registerCreature();
+    clientlua::registerCreatureTile();
     clientlua::registerThingType();
     clientlua::registerItem();
     clientlua::registerEffect();

@@ -18,6 +18,8 @@ void registerThingType();
 // g_game and g_gameConfig.
 void registerGameSession();
 void registerGameConfig();
+// g_client's effect and missile opacities.
+void registerClient();
 // The game protocol's class.
 void registerProtocolGame();
 // The global functions of the game objects.
@@ -43,6 +45,8 @@ void registerPlayerClasses();
 // Thing's way to its tile, which lives with the map above the things.
 void registerThingTile();
 void registerTile();
+// Creature.canShoot, answered by the creature's tile.
+void registerCreatureTile();
 // The graph widget.
 void registerGraphWidget();
 void registerLocalPlayer();

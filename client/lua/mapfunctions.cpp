@@ -68,8 +68,8 @@ void registerMap()
     g_lua.bindSingletonMethod("g_map", "getSpectators", &Map::getSpectators, &g_map);
     g_lua.bindSingletonMethod("g_map", "getSpectatorsInRange", &Map::getSpectatorsInRange, &g_map);
     g_lua.bindSingletonMethod("g_map", "getSpectatorsInRangeEx", &Map::getSpectatorsInRangeEx, &g_map);
-    g_lua.bindSingletonFunction("g_map", "findPath",
-        [](const Position& start, const Position& goal, const int maxComplexity, const int flags) {
+    g_lua.bindSingletonFunction(
+        "g_map", "findPath", [](const Position& start, const Position& goal, const int maxComplexity, const int flags) {
             auto [path, result] = g_map.findPath(start, goal, maxComplexity, flags);
             return PathAndResult { std::move(path), result };
         });
@@ -85,12 +85,23 @@ void registerMap()
     g_lua.bindSingletonMethod("g_map", "isSightClear", &Map::isSightClear, &g_map);
     g_lua.bindSingletonMethod("g_map", "findEveryPath", &Map::findEveryPath, &g_map);
     g_lua.bindSingletonMethod("g_map", "getSpectatorsByPattern", &Map::getSpectatorsByPattern, &g_map);
+    g_lua.bindSingletonFunction("g_map", "beginGhostMode", &Map::beginGhostMode);
+    g_lua.bindSingletonFunction("g_map", "endGhostMode", &Map::endGhostMode);
 }
 
 void registerThingTile()
 {
     g_lua.bindClassStaticFunction<Thing>(
         "getTile", [](const ThingPtr& thing) { return thing ? g_map.getTile(thing->getPosition()) : TilePtr(); });
+}
+
+void registerCreatureTile()
+{
+    // The creature's tile answers; without a tile nothing can be shot at.
+    g_lua.bindClassStaticFunction<Creature>("canShoot", [](const CreaturePtr& creature, const int distance) {
+        const TilePtr& tile = creature ? g_map.getTile(creature->getPosition()) : nullptr;
+        return tile && tile->canShoot(distance);
+    });
 }
 
 void registerTile()

@@ -8,6 +8,7 @@
 #include <framework/core/logger.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/graphics/drawpoolmanager.h>
+#include <framework/graphics/painter.h>
 #include <framework/luaengine/luainterface.h>
 #include <framework/sound/soundmanager.h>
 #include <framework/ui/uiwidget.h>
@@ -23,8 +24,8 @@
 #include <client/objects/thingworld.h>
 
 #include "maplistener.h"
-#include "minimap.h"
 #include "mapsession.h"
+#include "minimap.h"
 #include "tile.h"
 
 namespace {
@@ -705,6 +706,16 @@ bool Map::removeAttachedWidget(const UIWidgetPtr& widget)
     if (!held->isDestroyed())
         held->destroy();
     return true;
+}
+
+void Map::beginGhostMode(const float opacity)
+{
+    Painter::setGlobalOpacity(opacity);
+}
+
+void Map::endGhostMode()
+{
+    Painter::setGlobalOpacity(1.0f);
 }
 
 void Map::setLight(const Light& light)

@@ -172,6 +172,9 @@ public:
 
     void setLight(const Light& light);
     const Light& getLight() const { return m_light; }
+    // Everything drawn from now on at the opacity, until the ghost mode ends.
+    static void beginGhostMode(float opacity);
+    static void endGhostMode();
     void setWidth(const uint16_t width) { m_width = width; }
     void setHeight(const uint16_t height) { m_height = height; }
     Size getSize() const { return { m_width, m_height }; }

@@ -237,7 +237,7 @@ void Painter::draw(PainterShaderProgram& program, const CoordsBuffer& buffer, co
 
     program.setTransformMatrix(m_transformMatrix);
     program.setProjectionMatrix(m_projectionMatrix);
-    program.setOpacity(m_opacity);
+    program.setOpacity(m_opacity * getGlobalOpacity());
     program.setColor(m_color);
     program.setResolution(m_resolution);
     program.updateTime();

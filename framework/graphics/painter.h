@@ -4,6 +4,7 @@
 // buffers with its built-in programs or a script's. Made and used on the render thread only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -65,6 +66,10 @@ public:
     // These are kept and reach GL with the next draw.
     void setColor(const Color& color) { m_color = color; }
     void setOpacity(float opacity) { m_opacity = opacity; }
+    // A factor on the opacity of every later drawing, 1 opaque: the map's ghost mode. Set from the
+    // logic thread while the render thread draws, so it lives outside the painter's own state.
+    static void setGlobalOpacity(float opacity) { s_globalOpacity.store(opacity, std::memory_order_relaxed); }
+    static float getGlobalOpacity() { return s_globalOpacity.load(std::memory_order_relaxed); }
     void setTransformMatrix(const Matrix3& matrix) { m_transformMatrix = matrix; }
     // A program of the shader manager or none for the built-in ones. Held, so that a program let
     // go of elsewhere is still alive while the painter may draw with it.
@@ -116,6 +121,7 @@ private:
     bool m_alphaWriting { false };
     uint32_t m_textureId { 0 };
     float m_opacity { 1.0f };
+    static inline std::atomic<float> s_globalOpacity { 1.0f };
     PainterShaderProgramPtr m_shaderProgram;
     int m_compositionMode { CompositionModeNormal };
     Color m_color { Color::white };

@@ -155,6 +155,11 @@ TEST_F(SessionTest, PingingFromAnAnswerThatStillArrivesAndTheConnectionCheck)
     login(Profile::byName("860"));
     ASSERT_TRUE(pollUntil([] { return count("onGameStart") > 0; })) << events();
     EXPECT_EQ(g_game.getPing(), -1);
+    // The server's messages since the connection opened are counted with their bytes.
+    const uint64_t messages = g_game.getRecivedPacketsCount();
+    EXPECT_GT(messages, 0u);
+    EXPECT_GT(g_game.getRecivedPacketsSize(), messages);
+    run("assert(g_game.getRecivedPacketsCount() == " + std::to_string(messages) + ")");
 
     // An answer with no ping outstanding is logged and not counted, and pinging starts from it.
     g_game.setPingDelay(20);
@@ -166,6 +171,7 @@ TEST_F(SessionTest, PingingFromAnAnswerThatStillArrivesAndTheConnectionCheck)
     EXPECT_EQ(count("onPingBack 7"), 1u);
     EXPECT_EQ(g_game.getPing(), 7);
     EXPECT_TRUE(g_game.isConnectionOk());
+    EXPECT_GT(g_game.getRecivedPacketsCount(), messages);
 
     // Five seconds without data: failing, once; a logout while failing ends the game first.
     m_server->post(Step::fault("silence", 8000));
@@ -215,6 +221,7 @@ TEST_F(SessionTest, SessionFunctionsRefuseOrDoNothingOutOfTheirState)
         }
         return std::string();
     };
+    run("assert(g_game.getRecivedPacketsCount() == 0 and g_game.getRecivedPacketsSize() == 0)");
     EXPECT_NE(errorText("g_game.loginWorld('1', 'p', 'W', '127.0.0.1', 1, 'Hero', '', '', '')")
                   .find("Must set a valid game protocol version before logging."),
         std::string::npos);

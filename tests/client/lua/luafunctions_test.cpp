@@ -16,10 +16,13 @@
 #include <client/game/game.h>
 #include <client/game/messagemodetable.h>
 #include <client/lua/soundluavaluecasts.h>
+#include <client/objects/creature.h>
+#include <client/objects/thingworld.h>
 #include <client/things/thingluavaluecasts.h>
 #include <framework/app/graphicalapplication.h>
 #include <framework/core/clock.h>
 #include <framework/events/eventdispatcher.h>
+#include <framework/graphics/painter.h>
 #include <framework/luaengine/luainterface.h>
 #include <framework/sound/soundchannel.h>
 #include <framework/sound/soundmanager.h>
@@ -71,11 +74,12 @@ TEST_F(ClientLuaFunctions, RegistrationHoldsEveryBuiltNameAndNothingElse)
     // g_sprites, g_spriteAppearances and ThingType; g_game's walking, fight-mode, thing and equip
     // actions and LocalPlayer's walking; Container and g_game's container functions; g_paperdolls,
     // Paperdoll and Creature's paperdolls; Effect, Missile, the two text classes and g_map's texts,
-    // spectators, item search and minimap colour.
+    // spectators, item search and minimap colour; g_client, the ghost mode, Creature.canShoot and the
+    // received-message counters.
     EXPECT_EQ(result.checked,
         280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 4 + 5 + 9 + 21 + 47 + 5 + 11 + 12 + 1 + 2 + 29 + 2 + 112
-            + 5 + 11 + 55 + 49 + 31 + 34 + 10 + 22 + 1 + 38 + 2 + 15 + 7 + 52 + 1 + 1 + 33 + 2 + 5 + 4 + 6 + 4
-            + 109 + 20 + 10 + 22 + 44 + 25);
+            + 5 + 11 + 55 + 49 + 31 + 34 + 10 + 22 + 1 + 38 + 2 + 15 + 7 + 52 + 1 + 1 + 33 + 2 + 5 + 4 + 6 + 4 + 109
+            + 20 + 10 + 22 + 44 + 25 + 11);
     std::cout << "checked " << result.checked << " names; " << result.notBuilt << " not built yet" << std::endl;
 }
 
@@ -453,6 +457,34 @@ assert(n == 2 and L.color == 215 and L.intensity == 3)
     EXPECT_FALSE(luavalue_cast(-1, light));
     g_lua.pop();
     run("assert(getOutfitColor(9).r == 191 and getOutfitColor(9).g == 255 and getOutfitColor(133).b == 255)");
+}
+
+TEST_F(ClientLuaFunctions, EffectOpacitiesGhostModeAndShootingFromNowhere)
+{
+    run(R"lua(
+g_client.setEffectAlpha(0.125)
+g_client.setOwnSpellEffectAlpha(0.25)
+g_client.setOtherPlayerSpellEffectAlpha(0.375)
+g_client.setCreatureSpellEffectAlpha(0.5)
+g_client.setBossAreaCreatureEffectAlpha(0.625)
+g_client.setMissileAlpha(0.75)
+g_map.beginGhostMode(0.5)
+)lua");
+    for (int kind = 0; kind < ThingWorld::EffectKinds; ++kind)
+        EXPECT_EQ(ThingWorld::getEffectAlpha(kind), 0.125f * static_cast<float>(kind + 1)) << kind;
+    EXPECT_EQ(ThingWorld::getMissileAlpha(), 0.75f);
+    EXPECT_EQ(Painter::getGlobalOpacity(), 0.5f);
+    run("g_map.endGhostMode()");
+    EXPECT_EQ(Painter::getGlobalOpacity(), 1.0f);
+    for (int kind = 0; kind < ThingWorld::EffectKinds; ++kind)
+        ThingWorld::setEffectAlpha(kind, 1.0f);
+    ThingWorld::setMissileAlpha(1.0f);
+
+    // A creature on no tile cannot shoot at any distance.
+    g_lua.pushObject(std::make_shared<Creature>());
+    g_lua.setGlobal("nowhere");
+    run("assert(nowhere:canShoot(0) == false and nowhere:canShoot(5) == false)");
+    run("nowhere = nil");
 }
 
 TEST_F(ClientLuaFunctions, SoundDebugSnapshotAsTables)

@@ -133,6 +133,17 @@ TEST_F(GraphicsTest, CompositionModesBlendAsTheirFunctionsSay)
     g_painter->setCompositionMode(Painter::CompositionModeNormal);
 }
 
+TEST_F(GraphicsTest, TheGlobalOpacityFadesEveryLaterDrawing)
+{
+    g_painter->clear(Color::black);
+    Painter::setGlobalOpacity(0.5f);
+    fillRect(Rect(0, 0, 8, 8), Color::white);
+    Painter::setGlobalOpacity(1.0f);
+    fillRect(Rect(8, 0, 8, 8), Color::white);
+    EXPECT_NEAR(Color(pixelAt(4, 4)).r() * 255, 127.5, 1.01);
+    EXPECT_EQ(Color(pixelAt(12, 4)).r(), 1.0f);
+}
+
 TEST_F(GraphicsTest, ScissorKeepsDrawingToTheClipRectangle)
 {
     g_painter->clear(Color::black);
