@@ -1,4 +1,4 @@
-#include <chrono>
+#include <ctime>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -188,19 +188,27 @@ TEST(HtmlParserTest, ElementsAreIndexedAsTheyAreAttached)
 }
 
 // Hostile inputs are read in time linear in their size: eight times the input must take nowhere near
-// the sixty-four times a quadratic parse would. The two sizes are timed in turns and the best run of
-// each is taken, so that a burst of load on the machine slows both alike; the bound is wide, because a
-// loaded machine stretches single runs far more than the size does.
+// the sixty-four times a quadratic parse would. Each parse is timed by the processor time of this
+// thread, so that a loaded machine, which stretches a long run's wall time over many time slices and
+// a short one's hardly at all, does not count; the two sizes run in turns and the best run of each is
+// taken.
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void expectLinear(const std::function<std::string(size_t)>& make, const size_t size, const char* what)
 {
     const std::string smallText = make(size);
     const std::string largeText = make(8 * size);
     const auto once = [](const std::string& text) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         HtmlNodePtr top = parseHtml(text);
         EXPECT_TRUE(top);
         top.reset();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return threadSeconds() - start;
     };
     double small = 1e9;
     double large = 1e9;
