@@ -207,7 +207,9 @@ TEST_F(TileDrawGl, TwoCreaturesUnderOneOutfitShaderKeepTwoRecords)
     g_shaders.registerShader("Outfit - Test", std::make_shared<PainterShaderProgram>());
     const CreaturePtr first = rider();
     const CreaturePtr second = rider();
+    // A look of one layer: nothing is drawn between the two bodies, which could join.
     Outfit outfit = second->getOutfit();
+    outfit.setId(MountLook);
     outfit.setMount(0);
     outfit.setBody(3);
     second->setOutfit(outfit, false);
