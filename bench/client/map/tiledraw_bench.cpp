@@ -44,6 +44,8 @@ public:
         benchthings::enterGame();
         fixtures::DatSpec dat;
         dat.format = fixtures::DatFormat::forVersion(1098);
+        g_game.setFeature(Qrv::GameIdleAnimations, dat.format.idleAnimations);
+        g_game.setFeature(Qrv::GameEnhancedAnimations, dat.format.enhancedAnimations);
         fixtures::FrameGroupSpec frames;
         fixtures::ThingSpec ground;
         ground.attrs = { { ThingAttrGround, { 150 }, {} } };
