@@ -63,6 +63,7 @@ public:
     }
     uint8_t getAwareRangeLeft() const override { return g_map.getAwareRange().left; }
     uint8_t getAwareRangeTop() const override { return g_map.getAwareRange().top; }
+    uint8_t getLightIntensity() const override { return g_map.getLight().intensity; }
 };
 
 MapForCreatures g_mapForCreatures;
@@ -88,7 +89,8 @@ void Map::init()
     ThingWorld::setTileFlags(&tileFlagsAt);
     ThingWorld::setApplication([] {
         return ThingWorld::FrameLoad { g_app.isOptimized(), g_app.isForcedEffectOptimization(), g_app.getFps(),
-            g_app.getMaxFps(), g_app.getStaticTextScale(), g_app.getAnimatedTextScale() };
+            g_app.getMaxFps(), g_app.getStaticTextScale(), g_app.getAnimatedTextScale(),
+            g_app.getCreatureInformationScale() };
     });
     ThingWorld::setRemovals([](const ThingPtr& thing) { g_map.removeThing(thing); },
         [](const StaticTextPtr& text) { g_map.removeStaticText(text); },

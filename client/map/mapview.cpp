@@ -412,9 +412,12 @@ void MapView::updateVisibleTiles()
         collect(m_floors, 0, m_drawDimension.width() + m_drawDimension.height() - 1, startFloor, skipCovered, range);
         noteCollected(range);
     }
-    // Tile::prepareDraw belongs here, once, over the lists in collection order (floors from the last
-    // visible one up, each list front to back): it marks neighbouring tiles, so running it inside
-    // the tasks would make the result depend on which task got there first.
+    // Once, over the lists in collection order (floors from the last visible one up, each list front
+    // to back): it marks neighbouring tiles, so running it inside the tasks would make the result
+    // depend on which task got there first.
+    for (int floor = m_cachedLastVisibleFloor; floor >= startFloor; --floor)
+        for (const TilePtr& tile : m_floors[floor].visibleTiles)
+            tile->prepareDraw();
 
     m_mustUpdateVisibleTiles = false;
     m_resetCoveredCache = false;

@@ -19,6 +19,8 @@
 
 #include "declarations.h"
 
+struct AwareRange;
+
 enum TileThingFlags : uint32_t
 {
     FullGround = 1u << 0,
@@ -118,7 +120,7 @@ public:
     bool isFullyOpaque() const;
     bool hasFloorChange() const;
     bool hasElevation(const int elevation = 1) const { return m_elevationCount >= elevation; }
-    uint8_t getDrawElevation() const { return m_drawElevation; }
+    uint8_t getDrawElevation() const override { return m_drawElevation; }
     bool hasLoadingThingType() const;
     bool hasBlockingCreature() const;
     bool limitsFloorsView(bool isFreeView = false) const;
@@ -155,13 +157,41 @@ public:
     void setDrawsOwnCreatures(const bool draws) { m_drawsOwnCreatures = draws; }
     bool drawsOwnCreatures() const { return m_drawsOwnCreatures; }
 
+    // Drawing (tiledraw.cpp), into the calling thread's draw pool. dest is the tile's top-left
+    // point; the draw flags are DrawThings plus the creature information bits of the map view, or
+    // DrawLightOnly for the light pass.
+    static constexpr uint32_t DrawThings = 1;
+    static constexpr uint32_t DrawLightOnly = 2;
+    void draw(const MapView& mapView, const Point& dest, uint32_t drawFlags, LightSink* lightView = nullptr);
+    void drawLight(const MapView& mapView, const Point& dest, LightSink* lightView);
+    // The countdown and the text over the tile around the text point.
+    void drawTexts(Point dest);
+    // Whether the tile still has anything to draw at the edge of the view port; the flags lose what
+    // a culled tile cannot show.
+    bool canRender(uint32_t& drawFlags, const Position& camera, const AwareRange& viewPort) const;
+    // Per frame, before drawing: the tiles a large lying corpse would cover leave their creatures
+    // and effects to this tile.
+    void prepareDraw();
+    const Point& getLastDrawDest() const { return m_lastDrawDest; }
+    const std::vector<TilePtr>* getTilesRedraw() const { return m_tilesRedraw.get(); }
+
 private:
     // A script's text or countdown over the tile.
     struct Text
     {
         std::string message;
         Color color { Color::white };
+        // Made on the first draw.
+        StaticTextPtr view;
     };
+
+    void drawThing(
+        const ThingPtr& thing, const Point& dest, uint32_t drawFlags, uint8_t& elevation, LightSink* lightView) const;
+    void drawCreatures(const MapView& mapView, const Point& dest, uint32_t drawFlags, bool forced, uint8_t elevation,
+        LightSink* lightView);
+    void drawTop(const Point& dest, uint32_t drawFlags, bool forced) const;
+    void drawWalkingCreature(const MapView& mapView, const CreaturePtr& creature, const Point& dest, uint32_t drawFlags,
+        LightSink* lightView);
 
     // The ground without a reference taken: walking and path searches ask for it per position.
     const Item* groundItem() const;
@@ -182,6 +212,8 @@ private:
     std::unique_ptr<std::vector<ThingPtr>> m_effects;
     std::unique_ptr<Text> m_timerText;
     std::unique_ptr<Text> m_text;
+    std::unique_ptr<std::vector<TilePtr>> m_tilesRedraw;
+    Point m_lastDrawDest;
     Color m_fill { Color::alpha };
     uint32_t m_completelyCoveredCache { 0 };
     uint32_t m_coveredCache { 0 };

@@ -7,6 +7,7 @@
 #include <framework/core/logger.h>
 #include <framework/core/stats.h>
 #include <framework/events/eventdispatcher.h>
+#include <framework/graphics/cachedtext.h>
 #include <framework/graphics/paintershaderprogram.h>
 #include <framework/graphics/shadermanager.h>
 #include <framework/graphics/texturemanager.h>

@@ -38,6 +38,23 @@ struct CreatureIconImage
     uint16_t count { 0 };
 };
 
+// Where the map view puts the map on the screen, for the information blocks over creatures: the
+// view rectangle, the draw offset, the stretch of the frame buffer onto the rectangle, the map's
+// scale, the camera and the view port around it.
+struct CreatureInformationGeometry
+{
+    Rect rect;
+    Point drawOffset;
+    float horizontalStretch { 1.0f };
+    float verticalStretch { 1.0f };
+    float scaleFactor { 1.0f };
+    Position camera;
+    uint8_t awareLeft { 0 };
+    uint8_t awareTop { 0 };
+    uint8_t awareRight { 0 };
+    uint8_t awareBottom { 0 };
+};
+
 // The game session's side of a creature leaving the map: a creature that goes for good stops being
 // the session's attack or follow target. The session registers itself; without one nothing is asked.
 class CreatureTargets
@@ -46,6 +63,8 @@ public:
     virtual ~CreatureTargets() = default;
     virtual void onCreatureGone(const CreaturePtr& creature) = 0;
 };
+
+class CachedText;
 
 class Creature : public Thing
 {
@@ -74,6 +93,30 @@ public:
     // The creature's own light when it has a colour and is at least as strong as its type's.
     Light getLight() const override;
     bool hasLight() const override;
+
+    // Drawing (creaturedraw.cpp), into the calling thread's draw pool. dest is the point of the
+    // creature's tile; drawThings false draws nothing of the outfit.
+    void draw(const Point& dest, bool drawThings = true, LightSink* lightView = nullptr) override;
+    // The outfit with everything attached to it, in the normal colour (white) or as a silhouette.
+    void internalDraw(Point dest, const Color& color);
+    // The outfit into a widget's rectangle, or a size x size square at its corner when size is set.
+    void drawOutfit(const Rect& rect, int size, bool center);
+    void drawLight(const Point& dest, LightSink* lightView) override;
+    // Information flags: health bar, name and speech, the local player's mana and its harmony.
+    static constexpr uint32_t InformationHealthBar = 4;
+    static constexpr uint32_t InformationName = 8;
+    static constexpr uint32_t InformationManaBar = 16;
+    static constexpr uint32_t InformationHarmony = 32;
+    // The name, bars and images over the creature, into the creature information pool.
+    void drawInformation(const CreatureInformationGeometry& geometry, const Point& dest, uint32_t flags);
+    // The frame of the outfit, or of the mount.
+    int getCurrentAnimationPhase(bool mount = false) const;
+    // Pixels the ground under the creature lifts it by, eased between two squares while walking.
+    int getDrawElevation() const;
+    // A speech text shown under the name, or null.
+    void setSpeechText(const StaticTextPtr& text) { m_speechText = text; }
+    const StaticTextPtr& getSpeechText() const { return m_speechText; }
+    const CachedText& getNameText();
 
     // Placement on and removal from the map; see creature.cpp for how the two pair into a step.
     void onAppear() override;
@@ -278,7 +321,16 @@ private:
         std::vector<CreatureIconImage> images;
     };
 
+    // The jump or bounce lift, in pixels up and left, at the pool's scale.
+    Point liftOffset(float scale) const;
+    void drawColoredLayers(const ThingTypePtr& type, const Point& dest, int phase, int zPattern, bool normalPass,
+        bool shaderThroughBuffer, const PainterShaderProgramPtr& shader, const Color& color);
+
     std::unique_ptr<Icons> m_icons;
+    std::unique_ptr<CachedText> m_nameText;
+    std::unique_ptr<CachedText> m_iconCountText;
+    std::string m_nameTextOf;
+    StaticTextPtr m_speechText;
     std::vector<PaperdollPtr> m_paperdolls;
     TexturePtr m_skullTexture;
     TexturePtr m_shieldTexture;

@@ -20,6 +20,8 @@ public:
     virtual void addWalkingCreature(const CreaturePtr& creature) = 0;
     virtual void removeWalkingCreature(const CreaturePtr& creature) = 0;
     virtual const Position& getPosition() const = 0;
+    // Pixels the things on the tile raise what stands on it.
+    virtual uint8_t getDrawElevation() const { return 0; }
 };
 
 class CreatureMap
@@ -43,4 +45,6 @@ public:
     // How many squares west and north of the centre the map keeps.
     virtual uint8_t getAwareRangeLeft() const = 0;
     virtual uint8_t getAwareRangeTop() const = 0;
+    // The intensity of the world light; full light without a map.
+    virtual uint8_t getLightIntensity() const { return 255; }
 };

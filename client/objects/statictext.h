@@ -35,6 +35,8 @@ public:
     void setColor(const Color& color) { m_color = color; }
     const Color& getColor() const { return m_color; }
     void drawText(const Point& dest, const Rect& parentRect);
+    // The text laid into the rectangle as it is, in the text's colour.
+    void drawInRect(const Rect& rect) { m_cachedText.draw(rect, m_color); }
 
     const std::string& getName() const { return m_name; }
     Qrv::MessageMode getMessageMode() const { return m_mode; }

@@ -32,6 +32,7 @@ public:
         uint16_t maxFps { 0 };
         float staticTextScale { 1.0f };
         float animatedTextScale { 1.0f };
+        float creatureInformationScale { 1.0f };
     };
     using Application = std::function<FrameLoad()>;
     // The map takes an expired effect or missile, or a text, off its lists.

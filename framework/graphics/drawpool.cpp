@@ -144,6 +144,8 @@ void DrawPool::setShaderProgram(const PainterShaderProgramPtr& program, const bo
             m_shaderRefreshDelay = ShaderRefreshDelay;
         current.shaderProgram = program;
         current.shaderSetup = setup;
+        if (setup)
+            ++m_setupCounter;
     } else {
         current.shaderProgram = nullptr;
         current.shaderSetup = nullptr;
@@ -200,7 +202,9 @@ void DrawPool::setScaleFactor(const float factor)
     if (factor == m_scaleFactor)
         return;
     m_scaleFactor = factor;
-    state().transform = Matrix3() * Matrix3::scale(factor);
+    // Map drawing multiplies its points by the factor itself; a transform on top would scale twice.
+    if (m_type != MAP)
+        state().transform = Matrix3() * Matrix3::scale(factor);
 }
 
 void DrawPool::translate(const float x, const float y)
@@ -249,6 +253,10 @@ uint64_t DrawPool::stateHash(const Color& color, const Texture* texture) const
         hash = hash_combine(hash, rectHash(current.clipRect));
     if (current.shaderProgram)
         hash = hash_combine(hash, current.shaderProgram->getHash());
+    // The set-up action uploads one object's uniforms: draws of another object under the same
+    // program must not join its record.
+    if (current.shaderSetup)
+        hash = hash_combine(hash, m_setupCounter);
     if (!current.transform.isIdentity())
         hash = hash_combine(hash, current.transform.hash());
     if (color != Color::white)
@@ -480,6 +488,7 @@ void DrawPool::resetState()
     m_transformStack.clear();
     m_frameBufferDepth = -1;
     m_bindCounter = 0;
+    m_setupCounter = 0;
     m_shaderRefreshDelay = 0;
     m_scaleFactor = 1.0f;
     m_drawOrder = 0;

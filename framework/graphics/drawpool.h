@@ -255,6 +255,8 @@ private:
     PainterShaderProgramPtr m_savedShaderProgram;
     Action m_savedShaderSetup;
     uint64_t m_bindCounter { 0 };
+    // Counts the set-up actions given this frame.
+    uint64_t m_setupCounter { 0 };
     // What was set for one draw only when a temporary frame buffer was bound, by the depth it was
     // bound at: it belongs to the buffer's own drawing at its release, not to the draws inside it.
     struct OnlyOnceStash

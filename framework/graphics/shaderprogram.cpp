@@ -123,6 +123,12 @@ void ShaderProgram::bindAttributeLocation(const int location, const char* name) 
     glBindAttribLocation(m_programId, static_cast<GLuint>(location), name);
 }
 
+void ShaderProgram::setUniformValue(const int slot, const float value) const
+{
+    if (const int location = m_uniformLocations[slot]; location != -1)
+        glUniform1f(location, value);
+}
+
 void ShaderProgram::bindUniformLocation(const int slot, const char* name)
 {
     if (slot < 0 || slot >= MaxUniformLocations)

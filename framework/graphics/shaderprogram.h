@@ -43,6 +43,8 @@ public:
     void bindAttributeLocation(int location, const char* name) const;
     void bindUniformLocation(int slot, const char* name);
     int getUniformLocation(int slot) const { return m_uniformLocations[slot]; }
+    // Render thread, the program bound: a slot the program does not use is left alone.
+    void setUniformValue(int slot, float value) const;
 
     bool isLinked() const { return m_linked; }
     uint32_t getProgramId() const { return m_programId; }
