@@ -36,6 +36,7 @@ constexpr uint32_t BmpPlain = 0;
 constexpr uint32_t BmpBitFields = 3;
 
 constexpr Color SeaColour = Color::from8bit(39, 76, 165);
+constexpr double MaxDrawnSide = 1 << 24;
 
 uint16_t u16At(const std::vector<uint8_t>& bytes, const size_t offset)
 {
@@ -266,6 +267,9 @@ void SatelliteMap::drawLevel(ChunkMap& chunks, const std::vector<ChunkKey>& keys
         // A chunk of level L spans L x 16 tiles. File names may carry any coordinates: the
         // arithmetic runs in doubles and squares far off the screen are dropped before any cast.
         const double side = std::ceil(key.lod * 0.03125 * ChunkPixels * scale);
+        // At a zoom far past any a module sets the square no longer fits the screen's integers.
+        if (!(side <= MaxDrawnSide))
+            continue;
         const double left = std::floor((key.x * 32.0 - mapCenter.x) * scale + centreX);
         const double top = std::floor((key.y * 32.0 - mapCenter.y) * scale + centreY);
         if (left > screenRect.right() || top > screenRect.bottom() || left + side <= screenRect.left()
