@@ -15,7 +15,7 @@ void Client::registerLuaFunctions()
     //   setDrawViewportEdge, isDrawingViewportEdge
     clientlua::registerMap();
     clientlua::registerMinimap();
-    //   g_satelliteMap
+    clientlua::registerSatelliteMap();
     clientlua::registerGameSession();
     clientlua::registerGameConfig();
     clientlua::registerClient();
@@ -40,7 +40,8 @@ void Client::registerLuaFunctions()
     clientlua::registerTile();
     //   UIItem, UIEffect, UIMissile, UISprite, UICreature, UIMap
     clientlua::registerSoundDebugSnapshot();
-    //   UIMinimap, UIProgressRect
+    clientlua::registerMinimapWidget();
+    //   UIProgressRect
     clientlua::registerGraphWidget();
-    //   UIMapAnchorLayout
+    clientlua::registerMapAnchorLayout();
 }

@@ -8,6 +8,8 @@ namespace clientlua {
 void registerMap();
 // g_minimap.
 void registerMinimap();
+// g_satelliteMap.
+void registerSatelliteMap();
 // g_things.
 void registerThingTypeManager();
 // g_sprites and g_spriteAppearances.
@@ -49,6 +51,9 @@ void registerTile();
 void registerCreatureTile();
 // The graph widget.
 void registerGraphWidget();
+// The minimap widget and its layout, which scripts get from the widget.
+void registerMinimapWidget();
+void registerMapAnchorLayout();
 void registerLocalPlayer();
 // g_sounds.getDebugSnapshot, added to the framework's table.
 void registerSoundDebugSnapshot();

@@ -83,6 +83,17 @@ void UIAnchorLayout::addAnchor(const UIWidgetPtr& widget, const Fw::AnchorEdge a
         update();
 }
 
+void UIAnchorLayout::addAnchor(const UIWidgetPtr& widget, const UIAnchorPtr& anchor)
+{
+    if (!widget || !anchor)
+        return;
+    UIAnchorGroupPtr& group = m_anchorsGroups[widget];
+    if (!group)
+        group = std::make_shared<UIAnchorGroup>();
+    group->addAnchor(anchor);
+    update();
+}
+
 void UIAnchorLayout::removeAnchors(const UIWidgetPtr& widget)
 {
     if (m_anchorsGroups.erase(widget) > 0)

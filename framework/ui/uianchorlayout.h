@@ -63,6 +63,9 @@ public:
 
     void addAnchor(const UIWidgetPtr& widget, Fw::AnchorEdge anchoredEdge, const std::string& hookedWidgetId,
         Fw::AnchorEdge hookedEdge);
+    // An anchor of the caller's own kind: it takes the place of the widget's anchor of the same
+    // edge, or joins its group (made when the widget has none), then the children are placed again.
+    void addAnchor(const UIWidgetPtr& widget, const UIAnchorPtr& anchor);
     void removeAnchors(const UIWidgetPtr& widget);
     bool hasAnchors(const UIWidgetPtr& widget) const { return m_anchorsGroups.contains(widget); }
     UIAnchorGroupPtr getAnchorGroup(const UIWidgetPtr& widget) const;

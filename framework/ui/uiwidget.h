@@ -917,6 +917,11 @@ public:
     // The number of widgets made so far, also the last generated id's number.
     static uint32_t getWidgetCounter() { return s_widgetCounter.load(std::memory_order_relaxed); }
 
+protected:
+    // For a widget that makes its own layout when it first needs one: stored as it is, without
+    // what setLayout tells the old and the new layout.
+    void adoptLayout(const UILayoutPtr& layout) { m_layout = layout; }
+
 private:
     // The widget side of destruction, after the widget has left its parent; also run on every child.
     void internalDestroy();
