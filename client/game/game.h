@@ -121,6 +121,17 @@ public:
     void processCounterTrade(const std::string& name, const std::vector<ItemPtr>& items);
     void processCloseTrade();
 
+    // Chat: what was said (the position is the invalid one outside the spoken modes), the channel
+    // list as {id, name} pairs in the server's order, opened channels, and console text messages;
+    // each is forwarded to Lua.
+    void processTalk(const std::string& name, uint16_t level, Qrv::MessageMode mode, const std::string& text,
+        uint16_t channelId, const Position& position);
+    void processChannelList(const std::vector<std::tuple<uint16_t, std::string>>& channels);
+    void processOpenChannel(uint16_t channelId, const std::string& name);
+    void processOpenPrivateChannel(const std::string& name);
+    void processOpenOwnPrivateChannel(uint16_t channelId, const std::string& name);
+    void processTextMessage(Qrv::MessageMode mode, const std::string& text);
+
     // Rule-violation channel notices, channel closing and tutorial hints, forwarded to Lua.
     void processRuleViolationChannel(uint16_t channelId);
     void processRuleViolationRemove(const std::string& name);

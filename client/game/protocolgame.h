@@ -359,6 +359,15 @@ public:
     void parseQuestLog(const InputMessagePtr& message);
     void parseQuestLine(const InputMessagePtr& message);
 
+    // Talk, the channels and the text messages of the console and over the map.
+    void parseTalk(const InputMessagePtr& message);
+    void parseChannelList(const InputMessagePtr& message);
+    void parseOpenChannel(const InputMessagePtr& message);
+    void parseOpenPrivateChannel(const InputMessagePtr& message);
+    void parseOpenOwnPrivateChannel(const InputMessagePtr& message);
+    void parseTextMessage(const InputMessagePtr& message);
+    void parseChannelEvent(const InputMessagePtr& message);
+
     // Short session notices and payloads read only to keep in step.
     void parseRuleViolationChannel(const InputMessagePtr& message);
     void parseRuleViolationRemove(const InputMessagePtr& message);

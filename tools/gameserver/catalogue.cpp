@@ -236,8 +236,9 @@ const std::map<std::string, std::string, std::less<>> Shared {
         str="You lose 15 hitpoints.") else [mode in 23,26,41] (pos u32=10 u8=30 str="You heal 10 hitpoints.")
         else [mode in 24,27] (pos [v<1332] u32=100 else u64=100 u8=215 str="You gain 100 experience.")
         else [mode in 31,32,33] (u16=1 str="counted") else str="You see a rat.")" },
-    { "talkBody", R"([f45] (u32=1:stmt str="Speaker" [v>=1281 & stmt!=0] u8) else str="Speaker" [f46] u16=10
-        [mode in 1,2,3,9,11,34,35,43,44,51,56] pos else [mode in 6,7,8,13] u16=5 else [mode==47] u32
+    // A talk: the speaker, then the mode byte, then what the mode carries and the text.
+    { "talkSpeaker", R"([f45] (u32=1:stmt str="Speaker" [v>=1281 & stmt!=0] u8) else str="Speaker" [f46] u16=10)" },
+    { "talkRest", R"([mode in 1,2,3,9,11,34,35,43,44,51,56] pos else [mode in 6,7,8,13] u16=5 else [mode==47] u32
         str="hello there")" },
     { "bbRest", R"([k==0] (u8 u32) else [k in 2,3] (u16=1:n n*(u16 u8) u32) else [k==4] (u16 u8 u16 u16 u8 u32)
         else [k==5] (u16 u8 u16 u16 [v>=1285] (u8 u32) else u32) else u32)" },
@@ -433,9 +434,10 @@ const std::vector<EntrySpec> Entries {
     { 0xA7, "parsePlayerModes", "", "", "[f136] (u8 u8=1 u8) else (u8=2 u8 u8=1 [f50] u8)", Use::Send },
     { 0xA8, "skipOpcodeA8", "", "", "u8", Use::Send },
     { 0xA9, "parseRestingAreaState", "", "", R"(u8=1 u8=0 str="resting")", Use::Send },
-    { 0xAA, "parseTalk", "position", "", "mode=1:mode %talkBody", Use::Send },
-    { 0xAA, "parseTalk", "channel", "mode(7)", "mode=7:mode %talkBody", Use::Send },
-    { 0xAA, "parseTalk", "plain", "", "mode=4:mode %talkBody", Use::Send },
+    { 0xAA, "parseTalk", "position", "", "%talkSpeaker mode=1:mode %talkRest", Use::Send },
+    { 0xAA, "parseTalk", "channel", "mode(7)", "%talkSpeaker mode=7:mode %talkRest", Use::Send },
+    { 0xAA, "parseTalk", "plain", "", "%talkSpeaker mode=4:mode %talkRest", Use::Send },
+    { 0xAA, "parseTalk", "skipped", "mode(47)", "%talkSpeaker mode=47:mode %talkRest", Use::Send },
     { 0xAB, "parseChannelList", "", "", R"(u8=2:n n*(u16={0,5} str={"Default","Help"}))", Use::Send },
     { 0xAC, "parseOpenChannel", "", "", R"(u16=5 str="Help" [f11] (u16=1:a a*str="Hero" u16=1:b b*str="Friend"))",
         Use::Send },
@@ -458,6 +460,10 @@ const std::vector<EntrySpec> Entries {
     { 0xB4, "parseTextMessage", "heal", "mode(23)", "mode=23:mode %textBody", Use::Send },
     { 0xB4, "parseTextMessage", "experience", "mode(24)", "mode=24:mode %textBody", Use::Send },
     { 0xB4, "parseTextMessage", "counted", "mode(31)", "mode=31:mode %textBody", Use::Send },
+    { 0xB4, "parseTextMessage", "both", "mode(22)",
+        R"(mode=22:mode pos u32=15 u8=180 u32=7 u8=30 str="A rat loses 15 hitpoints.")", Use::Send },
+    { 0xB4, "parseTextMessage", "mana", "mode(41)", "mode=41:mode %textBody", Use::Send },
+    { 0xB4, "parseTextMessage", "party", "mode(27)", "mode=27:mode %textBody", Use::Send },
     { 0xB5, "parseCancelWalk", "", "", "u8=2", Use::Send },
     { 0xB6, "parseWalkWait", "", "", "u16=100", Use::Send },
     { 0xB7, "parseUnjustifiedStats", "", "", "7*u8=1", Use::Send },
