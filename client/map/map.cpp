@@ -23,8 +23,8 @@
 #include <client/objects/thingworld.h>
 
 #include "maplistener.h"
-#include "minimap.h"
 #include "mapsession.h"
+#include "minimap.h"
 #include "tile.h"
 
 namespace {
@@ -407,7 +407,7 @@ void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, cons
             view->onTileClean(position);
     } else if (!thing) {
         return;
-    } else if (kind == TileUpdate::Remove && thing->isOpaque()) {
+    } else if (kind == TileUpdate::Remove && !m_mapViews.empty() && thing->isOpaque()) {
         for (const MapListenerPtr& view : m_mapViews)
             view->requestResetCoveredCache();
     }
