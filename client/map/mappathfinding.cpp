@@ -32,8 +32,9 @@ struct Node
     float totalCost { 0 };
     Position position;
     Node* previous { nullptr };
-    // findPath: the ground speed of the position, kept for the next time it is reached.
-    float speed { 0 };
+    // findPath: what a straight and a diagonal step onto the position cost, from its ground speed,
+    // worked out when the position is first met.
+    std::array<float, 2> stepCost { 0, 0 };
     int steps { 0 };
     int unseenRun { 0 };
     Qrv::Direction direction { Qrv::InvalidDirection };
@@ -431,7 +432,8 @@ std::pair<std::vector<Qrv::Direction>, Qrv::PathFindResult> Map::findPath(
                 if (slot.closed())
                     continue;
                 Node* neighbour = slot.node;
-                float speed = neighbour ? neighbour->speed : 0.0f;
+                float stepCost = neighbour ? neighbour->stepCost[step.diagonal] : 0.0f;
+                std::array<float, 2> stepCosts {};
                 if (!neighbour) {
                     const Knowledge k = know(next);
                     const bool refused = next != goal
@@ -445,15 +447,16 @@ std::pair<std::vector<Qrv::Direction>, Qrv::PathFindResult> Map::findPath(
                         slot.close();
                         continue;
                     }
-                    speed = k.cost;
+                    stepCosts = { k.cost * 1.0f / 100.0f, k.cost * 3.0f / 100.0f };
+                    stepCost = stepCosts[step.diagonal];
                 }
-                const float cost = speed * (step.diagonal ? 3.0f : 1.0f) / 100.0f + current->cost;
+                const float cost = stepCost + current->cost;
                 if (neighbour && cost >= neighbour->cost)
                     continue;
                 if (!neighbour) {
                     Node made;
                     made.position = next;
-                    made.speed = speed;
+                    made.stepCost = stepCosts;
                     neighbour = nodes.add(slot, made);
                 }
                 neighbour->previous = current;
