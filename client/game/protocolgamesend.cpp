@@ -11,8 +11,8 @@
 #include <framework/core/logger.h>
 #include <framework/net/outputmessage.h>
 
-#include "messagemodetable.h"
 #include "itemtypes.h"
+#include "messagemodetable.h"
 #include "protocolgame.h"
 
 namespace {
@@ -235,7 +235,9 @@ std::string hexDump(const std::string& bytes)
 
 } // namespace
 
-OutputMessage& ProtocolGame::beginMessage(const uint8_t opcode)
+// The three steps every builder takes are inlined into each: a client message is a handful of
+// writes, and a call per step cost more than the writes.
+[[gnu::always_inline]] inline OutputMessage& ProtocolGame::beginMessage(const uint8_t opcode)
 {
     if (!m_outputMessage)
         m_outputMessage = OutputMessage::create();
@@ -245,13 +247,13 @@ OutputMessage& ProtocolGame::beginMessage(const uint8_t opcode)
     return *m_outputMessage;
 }
 
-void ProtocolGame::sendMessage()
+[[gnu::always_inline]] inline void ProtocolGame::sendMessage()
 {
     // The message stays this object's: the base copies what it writes and empties it.
     send(m_outputMessage);
 }
 
-void ProtocolGame::sendOpcode(const uint8_t opcode)
+[[gnu::always_inline]] inline void ProtocolGame::sendOpcode(const uint8_t opcode)
 {
     beginMessage(opcode);
     sendMessage();

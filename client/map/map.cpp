@@ -410,7 +410,7 @@ void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, cons
             view->onTileClean(position);
     } else if (!thing) {
         return;
-    } else if (kind == TileUpdate::Remove && thing->isOpaque()) {
+    } else if (kind == TileUpdate::Remove && !m_mapViews.empty() && thing->isOpaque()) {
         for (const MapListenerPtr& view : m_mapViews)
             view->requestResetCoveredCache();
     }

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <memory>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <string_view>
 
 #include <absl/container/flat_hash_map.h>
@@ -32,8 +32,9 @@ struct Node
     float totalCost { 0 };
     Position position;
     Node* previous { nullptr };
-    // findPath: the ground speed of the position, kept for the next time it is reached.
-    float speed { 0 };
+    // findPath: what a straight and a diagonal step onto the position cost, from its ground speed,
+    // worked out when the position is first met.
+    std::array<float, 2> stepCost { 0, 0 };
     int steps { 0 };
     int unseenRun { 0 };
     Qrv::Direction direction { Qrv::InvalidDirection };
@@ -41,8 +42,8 @@ struct Node
 
 // A search's nodes, which stay in place while it runs, and what it knows of each position it met:
 // a node, closed without a node, or nothing yet. Positions are indexed in squares of 32 x 32 held
-// in an open-addressing table; neighbours mostly share the square of the last lookup, which is
-// kept at hand.
+// in an open-addressing table; the last square of each of the four parities of square coordinates
+// is kept at hand, as neighbours lie in at most four squares.
 class NodeStore
 {
 public:
@@ -56,11 +57,15 @@ public:
 
     Slot& slot(const Position& position)
     {
-        const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(position.x) >> Shift) << 32)
-            | (static_cast<uint64_t>(static_cast<uint32_t>(position.y) >> Shift) << 8) | position.z;
-        if (key != m_lastKey || !m_lastSquare) [[unlikely]]
-            switchSquare(key);
-        return (*m_lastSquare)[(position.y & Mask) * SquareSide + (position.x & Mask)];
+        const auto squareX = static_cast<uint32_t>(position.x) >> Shift;
+        const auto squareY = static_cast<uint32_t>(position.y) >> Shift;
+        const uint64_t key
+            = (static_cast<uint64_t>(squareX) << 32) | (static_cast<uint64_t>(squareY) << 8) | position.z;
+        // A search near a corner of squares moves between four of them: each has its own entry.
+        Recent& recent = m_recent[(squareX & 1) | (squareY & 1) << 1];
+        if (key != recent.key || !recent.square) [[unlikely]]
+            switchSquare(recent, key);
+        return (*recent.square)[(position.y & Mask) * SquareSide + (position.x & Mask)];
     }
     Node* add(Slot& slot, const Node& node)
     {
@@ -76,21 +81,26 @@ private:
     static constexpr int Mask = SquareSide - 1;
     using Square = std::array<Slot, SquareSide * SquareSide>;
 
-    [[gnu::noinline]] void switchSquare(const uint64_t key)
+    struct Recent
+    {
+        uint64_t key { 0 };
+        Square* square { nullptr };
+    };
+
+    [[gnu::noinline]] void switchSquare(Recent& recent, const uint64_t key)
     {
         std::unique_ptr<Square>& square = m_squares[key];
         if (!square)
             square = std::make_unique<Square>();
-        m_lastKey = key;
-        m_lastSquare = square.get();
+        recent.key = key;
+        recent.square = square.get();
     }
 
     static inline Node ClosedMark;
 
     std::deque<Node> m_nodes;
     absl::flat_hash_map<uint64_t, std::unique_ptr<Square>> m_squares;
-    uint64_t m_lastKey { 0 };
-    Square* m_lastSquare { nullptr };
+    std::array<Recent, 4> m_recent {};
 };
 
 // The open list: entries keep the total they were pushed with, so a node improved later sits in the
@@ -207,7 +217,8 @@ std::vector<int> integersOf(const std::string_view text)
         const size_t end = text.find(',', begin);
         const std::string_view piece = text.substr(begin, end == std::string_view::npos ? end : end - begin);
         const std::string_view digits = piece.starts_with('-') ? piece.substr(1) : piece;
-        if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](const char c) { return c >= '0' && c <= '9'; }))
+        if (digits.empty()
+            || !std::all_of(digits.begin(), digits.end(), [](const char c) { return c >= '0' && c <= '9'; }))
             stdext::throw_cast_exception();
         int value = 0;
         const auto [ptr, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
@@ -309,8 +320,8 @@ PathFindResultPtr searchSnapshot(const Position& start, const Position& goal, co
             if (neighbour->unseenRun > 50)
                 continue;
             const float factor = step.diagonal ? diagonalFactor : 1.0f;
-            const float candidate = current->totalCost + factor * neighbour->cost
-                + factor * 50.0f * std::max(5.0f, distance(next, goal));
+            const float candidate
+                = current->totalCost + factor * neighbour->cost + factor * 50.0f * std::max(5.0f, distance(next, goal));
             if (neighbour->totalCost > candidate + 50.0f) {
                 neighbour->totalCost = candidate;
                 neighbour->previous = current;
@@ -344,25 +355,44 @@ std::pair<std::vector<Qrv::Direction>, Qrv::PathFindResult> Map::findPath(
     if (!acceptsGoal(*this, goal, ignoreCreatures))
         return result;
 
-    // Neighbours mostly share the map block of the last lookup: it is kept at hand.
+    // Neighbours lie in at most four map blocks: the last block of each parity of block coordinates
+    // is kept at hand.
     const std::vector<Floor>::size_type floor = start.z;
-    uint32_t lastKey = 0;
-    const TileBlock* lastBlock = nullptr;
-    bool haveBlock = false;
+    struct RecentBlock
+    {
+        uint32_t key { 0 };
+        const TileBlock* block { nullptr };
+        bool known { false };
+    };
+    std::array<RecentBlock, 4> recentBlocks {};
     const auto tileAt = [&](const Position& p) -> const Tile* {
         if (floor >= m_floors.size())
             return nullptr;
         const uint32_t key = blockKey(p);
-        if (!haveBlock || key != lastKey) {
+        RecentBlock& recent = recentBlocks[(p.x / BlockSize & 1) | (p.y / BlockSize & 1) << 1];
+        if (!recent.known || key != recent.key) {
             const auto it = m_floors[floor].blocks.find(key);
-            lastBlock = it == m_floors[floor].blocks.end() ? nullptr : it->second.get();
-            lastKey = key;
-            haveBlock = true;
+            recent.block = it == m_floors[floor].blocks.end() ? nullptr : it->second.get();
+            recent.key = key;
+            recent.known = true;
         }
-        return lastBlock ? (*lastBlock)[slotOf(p)].get() : nullptr;
+        return recent.block ? (*recent.block)[slotOf(p)].get() : nullptr;
+    };
+    // Every position of the search is on the start's floor: on the central floor awareness is the
+    // range's rectangle, worked out once; other floors take the whole test.
+    const bool centralFloor = start.z == m_centralPosition.z;
+    const bool floorAware = start.z >= getFirstAwareFloor() && start.z <= getLastAwareFloor();
+    const int awareLeft = m_centralPosition.x - m_awareRange.left;
+    const int awareRight = m_centralPosition.x + m_awareRange.right;
+    const int awareTop = m_centralPosition.y - m_awareRange.top;
+    const int awareBottom = m_centralPosition.y + m_awareRange.bottom;
+    const auto aware = [&](const Position& p) {
+        if (!centralFloor)
+            return isAwareOfPosition(p);
+        return floorAware && awareLeft <= p.x && p.x <= awareRight && awareTop <= p.y && p.y <= awareBottom;
     };
     const auto know = [&](const Position& p) {
-        if (!isAwareOfPosition(p))
+        if (!aware(p))
             return fromMinimap(g_minimap.getTile(p));
         Knowledge k;
         k.known = true;
@@ -402,29 +432,31 @@ std::pair<std::vector<Qrv::Direction>, Qrv::PathFindResult> Map::findPath(
                 if (slot.closed())
                     continue;
                 Node* neighbour = slot.node;
-                float speed = neighbour ? neighbour->speed : 0.0f;
+                float stepCost = neighbour ? neighbour->stepCost[step.diagonal] : 0.0f;
+                std::array<float, 2> stepCosts {};
                 if (!neighbour) {
                     const Knowledge k = know(next);
                     const bool refused = next != goal
                         ? (!k.known ? (flags & Qrv::PathFindAllowNotSeenTiles) == 0
                                     : (k.hasCreature && creatureBlocks)
-                                   || (!k.pathable && (flags & Qrv::PathFindAllowNonPathable) == 0)
-                                   || (!k.walkable && (flags & Qrv::PathFindAllowNonWalkable) == 0))
+                                    || (!k.pathable && (flags & Qrv::PathFindAllowNonPathable) == 0)
+                                    || (!k.walkable && (flags & Qrv::PathFindAllowNonWalkable) == 0))
                         : (k.known ? !k.walkable && (flags & Qrv::PathFindAllowNonWalkable) == 0
                                    : (flags & Qrv::PathFindAllowNotSeenTiles) == 0);
                     if (refused) {
                         slot.close();
                         continue;
                     }
-                    speed = k.cost;
+                    stepCosts = { k.cost * 1.0f / 100.0f, k.cost * 3.0f / 100.0f };
+                    stepCost = stepCosts[step.diagonal];
                 }
-                const float cost = speed * (step.diagonal ? 3.0f : 1.0f) / 100.0f + current->cost;
+                const float cost = stepCost + current->cost;
                 if (neighbour && cost >= neighbour->cost)
                     continue;
                 if (!neighbour) {
                     Node made;
                     made.position = next;
-                    made.speed = speed;
+                    made.stepCost = stepCosts;
                     neighbour = nodes.add(slot, made);
                 }
                 neighbour->previous = current;

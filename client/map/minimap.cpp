@@ -104,9 +104,8 @@ const TexturePtr& MinimapBlock::getTexture()
         const uint32_t texel = texelOf(color);
         std::memcpy(&rgba[i * 4], &texel, 4);
     }
-    m_texture = coloured
-        ? std::make_shared<Texture>(std::make_shared<Image>(Size(Side, Side), std::move(rgba)))
-        : TexturePtr();
+    m_texture = coloured ? std::make_shared<Texture>(std::make_shared<Image>(Size(Side, Side), std::move(rgba)))
+                         : TexturePtr();
     return m_texture;
 }
 
@@ -221,8 +220,14 @@ void Minimap::updateTile(const Position& position, const MinimapTile& tile)
     if (tile == MinimapTile {})
         return;
     lock();
-    if (const MinimapBlockPtr block = getBlockLocked(position))
+    // Every change of an item on the map lands here: the block is written under the lock without
+    // taking a reference.
+    if (holds(position)) {
+        MinimapBlockPtr& block = m_floors[position.z][blockKey(position)];
+        if (!block)
+            block = std::make_shared<MinimapBlock>();
         block->updateTile(MinimapBlock::indexOf(position), tile);
+    }
     unlock();
 }
 

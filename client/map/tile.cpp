@@ -1,6 +1,7 @@
 #include "tile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include <framework/app/graphicalapplication.h>
@@ -80,6 +81,114 @@ bool isShown(const ThingPtr& thing)
     return thing->canDraw(Color::white);
 }
 
+// Thing::canDraw in white, with the type already at hand.
+bool isShown(const Thing& thing, const ThingType* type)
+{
+    return type && thing.isDrawable() && thing.getId() != 0 && type->getOpacity() > 0.003f;
+}
+
+// The bits of the flag word that follow from a thing's type and kind alone: all but a creature's
+// light, lying corpses (a game feature decides) and the elevation below.
+uint32_t typeShare(const ThingType* type, const bool creature, const bool item)
+{
+    uint32_t flags = 0;
+    if (!creature && type && type->hasLight())
+        flags |= HasLight;
+    if (type && type->hasDisplacement())
+        flags |= HasDisplacement;
+    // The kinds below are those of typed things that are not creatures.
+    const ThingType* kind = creature ? nullptr : type;
+    if (!creature && !isBottomKind(kind, creature))
+        flags |= HasCommonItem;
+    if (kind && kind->isOnTop())
+        flags |= HasTopItem;
+    if (creature)
+        flags |= HasCreature;
+    const int width = type ? type->getWidth() : 0;
+    const int height = type ? type->getHeight() : 0;
+    if (kind && kind->isGroundBorder()) {
+        if (width * height == 1)
+            flags |= HasSmallBorder;
+        if (width + height == 4)
+            flags |= HasLargeBorder;
+    }
+    if (kind && kind->isOnBottom()) {
+        flags |= HasBottomItem;
+        if (kind->isHookSouth())
+            flags |= HookSouth;
+        if (kind->isHookEast())
+            flags |= HookEast;
+    }
+    if (type && type->isIgnoreLook())
+        flags |= IgnoreLook;
+    if (!type || width != 1 || height != 1 || type->hasElevation() || type->hasDisplacement())
+        flags |= Overhangs;
+    if (height >= 2)
+        flags |= Height2;
+    if (width >= 2)
+        flags |= Width2;
+    if (height >= 3)
+        flags |= Height3;
+    if (width >= 3)
+        flags |= Width3;
+
+    if (!item || !type)
+        return flags;
+    if (width >= 2 && height >= 2)
+        flags |= LargeItem;
+    if (type->isNotWalkable())
+        flags |= NotWalkable;
+    if (type->isNotPathable())
+        flags |= NotPathable;
+    if (type->blockProjectile())
+        flags |= BlocksProjectile;
+    if (type->isFullGround())
+        flags |= FullGround;
+    return flags;
+}
+
+// typeShare of a typed item, remembered per type: every removal sums up the whole stack again. An
+// entry holds the fields the answer comes from, so a type changed since, or another one at the same
+// address, is worked out anew.
+uint32_t itemTypeShare(const ThingType& type)
+{
+    struct Entry
+    {
+        const ThingType* type { nullptr };
+        uint64_t flags { 0 };
+        int width { 0 };
+        int height { 0 };
+        uint32_t share { 0 };
+    };
+    thread_local std::array<Entry, 64> entries {};
+    Entry& entry = entries[(reinterpret_cast<uintptr_t>(&type) >> 4) % entries.size()];
+    if (entry.type != &type || entry.flags != type.getFlags() || entry.width != type.getWidth()
+        || entry.height != type.getHeight()) [[unlikely]] {
+        entry = { &type, type.getFlags(), type.getWidth(), type.getHeight(), typeShare(&type, false, true) };
+    }
+    return entry.share;
+}
+
+// The bits one thing of the stack adds to the flag word; elevatedBelow tells whether a thing under
+// it has elevation. The thing's own getters would each fetch the type again.
+uint32_t flagShare(const Thing& thing, const ThingType* type, const bool creature, const bool elevatedBelow)
+{
+    uint32_t flags = elevatedBelow ? ElevatedBelow : 0;
+    if (type && type->isLyingCorpse() && !g_gameFeatures.getFeature(Qrv::GameUnflaggedLyingCorpses))
+        flags |= LyingCorpse;
+    if (creature && thing.hasLight())
+        flags |= HasLight;
+    if (type && !creature && thing.isItem())
+        return flags | itemTypeShare(*type);
+    return flags | typeShare(type, creature, false);
+}
+
+// Whether a thing of the stack counts towards the tile's elevation count.
+bool countsElevation(const Thing& thing, const ThingType* type, const bool creature)
+{
+    return type && !creature && type->hasElevation() && thing.isItem();
+}
+
 } // namespace
 
 Tile::Tile(const Position& position)
@@ -152,8 +261,8 @@ void Tile::addThing(const ThingPtr& thing, const int stackPos)
 
     thing->setPosition(m_position, static_cast<uint8_t>(thing->getStackPos()));
     thing->onAppear();
-    if (thing->hasElevation())
-        addElevation(thing->getElevation());
+    if (const ThingType* type = typeOf(*thing); type && type->hasElevation())
+        addElevation(type->getElevation());
     updateSelection(SelectFiltered);
 
     if (raisesLuaEvents())
@@ -223,7 +332,7 @@ bool Tile::removeThing(const ThingPtr& thing)
     rebuildThingFlags();
     renumber();
     updateSelection(SelectFiltered);
-    if (thing->hasElevation())
+    if (const ThingType* type = typeOf(*thing); type && type->hasElevation())
         recomputeDrawElevation();
     thing->onDisappear();
 
@@ -250,68 +359,16 @@ void Tile::clean()
 void Tile::setThingFlag(const ThingPtr& thing)
 {
     const ThingType* type = typeOf(*thing);
-    if (thing->hasLight())
-        m_flags |= HasLight;
-    if (type && type->hasDisplacement())
-        m_flags |= HasDisplacement;
-    if (thing->isEffect())
+    if (thing->isEffect()) {
+        if (thing->hasLight())
+            m_flags |= HasLight;
+        if (type && type->hasDisplacement())
+            m_flags |= HasDisplacement;
         return;
-
+    }
     const bool creature = thing->isCreature();
-    // The kinds below are those of typed things that are not creatures.
-    const ThingType* kind = creature ? nullptr : type;
-    if (!creature && !isBottomKind(kind, creature))
-        m_flags |= HasCommonItem;
-    if (kind && kind->isOnTop())
-        m_flags |= HasTopItem;
-    if (creature)
-        m_flags |= HasCreature;
-    const int width = type ? type->getWidth() : 0;
-    const int height = type ? type->getHeight() : 0;
-    if (kind && kind->isGroundBorder()) {
-        if (width * height == 1)
-            m_flags |= HasSmallBorder;
-        if (width + height == 4)
-            m_flags |= HasLargeBorder;
-    }
-    if (kind && kind->isOnBottom()) {
-        m_flags |= HasBottomItem;
-        if (kind->isHookSouth())
-            m_flags |= HookSouth;
-        if (kind->isHookEast())
-            m_flags |= HookEast;
-    }
-    if (m_elevationCount != 0)
-        m_flags |= ElevatedBelow;
-    if (type && type->isIgnoreLook())
-        m_flags |= IgnoreLook;
-    if (type && type->isLyingCorpse() && !g_gameFeatures.getFeature(Qrv::GameUnflaggedLyingCorpses))
-        m_flags |= LyingCorpse;
-
-    if (!type || width != 1 || height != 1 || type->hasElevation() || type->hasDisplacement())
-        m_flags |= Overhangs;
-    if (height >= 2)
-        m_flags |= Height2;
-    if (width >= 2)
-        m_flags |= Width2;
-    if (height >= 3)
-        m_flags |= Height3;
-    if (width >= 3)
-        m_flags |= Width3;
-
-    if (!thing->isItem() || !type)
-        return;
-    if (width >= 2 && height >= 2)
-        m_flags |= LargeItem;
-    if (type->isNotWalkable())
-        m_flags |= NotWalkable;
-    if (type->isNotPathable())
-        m_flags |= NotPathable;
-    if (type->blockProjectile())
-        m_flags |= BlocksProjectile;
-    if (type->isFullGround())
-        m_flags |= FullGround;
-    if (type->hasElevation())
+    m_flags |= flagShare(*thing, type, creature, m_elevationCount != 0);
+    if (countsElevation(*thing, type, creature))
         ++m_elevationCount;
 }
 
@@ -321,15 +378,20 @@ void Tile::rebuildThingFlags()
     m_elevationCount = 0;
     m_firstCreature = -1;
     m_lastCreature = -1;
+    // One pass, one look at each type: every removal rebuilds the word. The stack holds no effects.
     for (size_t i = 0; i < m_things.size(); ++i) {
-        if (!m_things[i]->isCreature())
-            continue;
-        if (m_firstCreature == -1)
-            m_firstCreature = static_cast<int16_t>(i);
-        m_lastCreature = static_cast<int16_t>(i);
+        const Thing& thing = *m_things[i];
+        const ThingType* type = typeOf(thing);
+        const bool creature = thing.isCreature();
+        if (creature) {
+            if (m_firstCreature == -1)
+                m_firstCreature = static_cast<int16_t>(i);
+            m_lastCreature = static_cast<int16_t>(i);
+        }
+        m_flags |= flagShare(thing, type, creature, m_elevationCount != 0);
+        if (countsElevation(thing, type, creature))
+            ++m_elevationCount;
     }
-    for (const ThingPtr& thing : m_things)
-        setThingFlag(thing);
 }
 
 void Tile::renumber()
@@ -432,9 +494,10 @@ void Tile::removeWalkingCreature(const CreaturePtr& creature)
 
 const Item* Tile::groundItem() const
 {
-    if (m_things.empty() || !m_things.front()->isGround() || !m_things.front()->isItem())
+    if (m_things.empty() || !m_things.front()->isItem())
         return nullptr;
-    return static_cast<const Item*>(m_things.front().get());
+    const ThingType* type = typeOf(*m_things.front());
+    return type && type->isGround() ? static_cast<const Item*>(m_things.front().get()) : nullptr;
 }
 
 ItemPtr Tile::getGround() const
@@ -445,17 +508,21 @@ ItemPtr Tile::getGround() const
 uint16_t Tile::getGroundSpeed() const
 {
     if (const Item* ground = groundItem())
-        return static_cast<uint16_t>(ground->getGroundSpeed());
+        return typeOf(*ground)->getGroundSpeed();
     return 100;
 }
 
 uint8_t Tile::getMinimapColorByte() const
 {
     for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
-        const ThingPtr& thing = *it;
-        if (thing->isCreature() || isCommonThing(thing))
+        const Thing& thing = **it;
+        if (thing.isCreature())
             continue;
-        if (const int color = thing->getMinimapColor(); color != 0)
+        // Only the bottom kinds, all typed, give the tile its colour.
+        const ThingType* type = typeOf(thing);
+        if (!isBottomKind(type, false))
+            continue;
+        if (const int color = type->getMinimapColor(); color != 0)
             return static_cast<uint8_t>(color);
     }
     return 255;
@@ -713,36 +780,43 @@ bool Tile::isCompletelyCovered(const uint8_t firstFloor, const bool resetCache)
 bool Tile::updateSelection(const TileSelectType selectType)
 {
     m_highlightedStackPos = -1;
-    ThingPtr chosen;
+    // The candidates stay on the stack while this runs: no references are taken.
+    const CreaturePtr creature = getTopCreature(false);
+    Thing* chosen = creature.get();
 
-    if (CreaturePtr creature = getTopCreature(false)) {
-        chosen = std::move(creature);
+    if (chosen) {
+        // A creature goes before every item.
     } else if (hasFlag(HasCommonItem)) {
         for (const ThingPtr& thing : m_things) {
-            if (!isCommonThing(thing) || !isShown(thing))
+            if (thing->isCreature())
                 continue;
-            if (selectType == SelectFull || !thing->isIgnoreLook() || thing->isUsable() || thing->hasLight()) {
-                chosen = thing;
+            const ThingType* type = typeOf(*thing);
+            if (isBottomKind(type, false) || !isShown(*thing, type))
+                continue;
+            if (selectType == SelectFull || !type->isIgnoreLook() || type->isUsable() || thing->hasLight()) {
+                chosen = thing.get();
                 break;
             }
         }
     } else if (hasFlag(HasBottomItem)) {
         for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
-            const ThingPtr& thing = *it;
-            if (!thing->isOnBottom() || !isShown(thing))
+            Thing& thing = **it;
+            const ThingType* type = thing.isCreature() ? nullptr : typeOf(thing);
+            if (!type || !type->isOnBottom() || !isShown(thing, type))
                 continue;
-            if (selectType == SelectFull || (!thing->isIgnoreLook() && !thing->isFluidContainer())) {
-                chosen = thing;
+            if (selectType == SelectFull || (!type->isIgnoreLook() && !type->isFluidContainer())) {
+                chosen = &thing;
                 break;
             }
         }
     } else if (hasFlag(HasTopItem)) {
         for (auto it = m_things.rbegin(); it != m_things.rend() && (*it)->isOnTop(); ++it) {
-            const ThingPtr& thing = *it;
-            if (!isShown(thing))
+            Thing& thing = **it;
+            const ThingType* type = typeOf(thing);
+            if (!isShown(thing, type))
                 continue;
-            if (selectType == SelectFull || (!thing->isIgnoreLook() && thing->hasLensHelp())) {
-                chosen = thing;
+            if (selectType == SelectFull || (!type->isIgnoreLook() && type->hasLensHelp())) {
+                chosen = &thing;
                 break;
             }
         }

@@ -225,11 +225,9 @@ ThingType* ThingTypeManager::getRawThingType(const uint16_t id, const ThingCateg
     return m_thingTypes[category][id].get();
 }
 
-const ThingTypeList& ThingTypeManager::getThingTypes(const ThingCategory category) const
+void ThingTypeManager::throwInvalidCategory(const ThingCategory category)
 {
-    if (category >= ThingLastCategory)
-        throw stdext::exception("invalid thing type category {}", static_cast<int>(category));
-    return m_thingTypes[category];
+    throw stdext::exception("invalid thing type category {}", static_cast<int>(category));
 }
 
 ThingTypeList ThingTypeManager::findThingTypeByAttr(const int attr, const ThingCategory category) const

@@ -54,8 +54,14 @@ public:
     const ThingTypePtr& getNullThingType() const { return m_nullThingType; }
     const ThingTypePtr& getThingType(uint16_t id, ThingCategory category) const;
     ThingType* getRawThingType(uint16_t id, ThingCategory category) const;
-    // The table of a category; throws for a category that has none.
-    const ThingTypeList& getThingTypes(ThingCategory category) const;
+    // The table of a category; throws for a category that has none. Inline: every item asks it for
+    // its type, and tiles ask their things' types on each change of their stack.
+    const ThingTypeList& getThingTypes(const ThingCategory category) const
+    {
+        if (category >= ThingLastCategory) [[unlikely]]
+            throwInvalidCategory(category);
+        return m_thingTypes[category];
+    }
     ThingTypeList findThingTypeByAttr(int attr, ThingCategory category) const;
     const ThingTypeList& getProficiencyThings();
     std::string getCyclopediaItemName(uint16_t id) const;
@@ -76,6 +82,7 @@ public:
     static constexpr int64_t UnusedTextureMillis = 60'000;
 
 private:
+    [[noreturn]] static void throwInvalidCategory(ThingCategory category);
     void readDat(FileStream& in);
     // The content catalogue of a folder, read once per path.
     const nlohmann::json& readCatalog(const std::string& dir);

@@ -144,24 +144,40 @@ void Protocol::send(const OutputMessagePtr& message, const bool raw)
     if (!message)
         throw stdext::exception("Protocol::send: no message to send");
 
-    if (m_player) {
-        m_player->onOutputPacket(*message);
+    // Every client message comes through here: a replay, a recording and the relays are out of line,
+    // so that the common send keeps its few steps.
+    if (m_player || m_recorder || isRelayed()) [[unlikely]] {
+        sendOtherwise(*message, raw);
         return;
     }
-    if (m_recorder)
-        m_recorder->addOutputPacket(*message, raw);
     if (!raw)
         m_codec.encode(*message);
     onSend();
+    if (m_connection)
+        m_connection->write(message->getHeaderBuffer(), message->getMessageSize());
+    message->reset();
+}
+
+void Protocol::sendOtherwise(OutputMessage& message, const bool raw)
+{
+    if (m_player) {
+        m_player->onOutputPacket(message);
+        return;
+    }
+    if (m_recorder)
+        m_recorder->addOutputPacket(message, raw);
+    if (!raw)
+        m_codec.encode(message);
+    onSend();
 
     if (isRelayed()) {
-        const uint8_t* frame = message->getHeaderBuffer();
+        const uint8_t* frame = message.getHeaderBuffer();
         g_proxy.send(
-            m_relaySessionId, std::make_shared<const std::vector<uint8_t>>(frame, frame + message->getMessageSize()));
+            m_relaySessionId, std::make_shared<const std::vector<uint8_t>>(frame, frame + message.getMessageSize()));
     } else if (m_connection) {
-        m_connection->write(message->getHeaderBuffer(), message->getMessageSize());
+        m_connection->write(message.getHeaderBuffer(), message.getMessageSize());
     }
-    message->reset();
+    message.reset();
 }
 
 void Protocol::recv()

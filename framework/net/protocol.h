@@ -78,6 +78,8 @@ private:
     void onPlayerPacket(uint32_t transport, const SharedBuffer& packet);
 
     void prepareInputMessage();
+    // send with a replay, a recording or the relays.
+    [[gnu::noinline]] void sendOtherwise(OutputMessage& message, bool raw);
     // Whether posted or called-back work still belongs to the transport that is current.
     bool isCurrent(uint32_t transport) const { return transport == m_transport && !m_disconnected; }
     // Ends the connection when a received frame is refused or its handling fails: the stream can no
