@@ -11,6 +11,24 @@
 
 class LuaEventTimer;
 
+// The common event's call, without the general call's bookkeeping: no timer (statistics are
+// paused), no results kept. Opened by the event's own lookup, which leaves the error handler on
+// the stack above floor and the handler above it; run by LuaInterface::runQuickEvent.
+struct LuaQuickEvent
+{
+    enum Start
+    {
+        Ready, // the floor is set, the error handler and the handler are pushed
+        Done, // nothing to call: no handler now
+        General // the event takes the general path
+    };
+    // The stack's top before the event, and the floor that was set before it.
+    int floor;
+    int savedFloor;
+    // Whether the handler is a plain function.
+    bool function;
+};
+
 class LuaEventCall
 {
 public:

@@ -414,6 +414,19 @@ void LuaInterface::reportEventError(const LuaException& e)
         g_logger.error("Lua exception: {}", e.what());
 }
 
+void LuaInterface::finishQuickEvent(const LuaQuickEvent& event, const int numArgs, const bool plainCallFailed)
+{
+    if (!plainCallFailed) {
+        safeCall(numArgs, -1, event.floor + 1);
+        return;
+    }
+    try {
+        throwProtectedCallError();
+    } catch (const LuaException& e) {
+        reportEventError(e);
+    }
+}
+
 int LuaInterface::newSandboxEnv()
 {
     newTable(); // the sandbox
@@ -457,6 +470,34 @@ LuaInterface::GlobalHandler LuaInterface::openGlobalFieldCall(
         return GlobalHandler::Absent;
     }
     return type == LUA_TFUNCTION ? GlobalHandler::Function : GlobalHandler::Other;
+}
+
+LuaQuickEvent::Start LuaInterface::openQuickGlobalField(
+    LuaQuickEvent& event, const std::string_view global, const std::string_view field)
+{
+    if (!isInLuaThread() || !L || !g_stats.isPaused()) [[unlikely]]
+        return LuaQuickEvent::General;
+    event.floor = lua_gettop(L);
+    event.savedFloor = m_stackFloor;
+    m_stackFloor = event.floor;
+    // stack: error handler, globals[global], handler; the table stays below the handler, out of
+    // the call's way, until the stack goes back to the floor.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_errorHandlerRef);
+    LuaNameTable::push(L, LuaNameTable::find(global), global, m_stateSerial);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    int type = LUA_TNIL;
+    if (lua_type(L, -1) != LUA_TNIL) {
+        LuaNameTable::push(L, LuaNameTable::find(field), field, m_stateSerial);
+        lua_gettable(L, -2);
+        type = lua_type(L, -1);
+    }
+    if (type == LUA_TNIL) {
+        lua_settop(L, event.floor);
+        m_stackFloor = event.savedFloor;
+        return LuaQuickEvent::Done;
+    }
+    event.function = type == LUA_TFUNCTION;
+    return LuaQuickEvent::Ready;
 }
 
 void LuaInterface::getGlobalField(const std::string_view globalKey, const std::string_view fieldKey)

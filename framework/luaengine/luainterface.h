@@ -136,6 +136,9 @@ public:
         Other
     };
     GlobalHandler openGlobalFieldCall(LuaEventCall& call, std::string_view global, std::string_view field);
+    // The same lookup as a quick event, while statistics are paused (General otherwise, and for a
+    // call from another thread, which the general path refuses).
+    LuaQuickEvent::Start openQuickGlobalField(LuaQuickEvent& event, std::string_view global, std::string_view field);
 
     void collectGarbage() const;
 
@@ -271,6 +274,10 @@ public:
         int m_saved;
     };
 
+    // The floor itself, for an event call that sets it at its start and puts it back at its end.
+    int stackFloor() const { return m_stackFloor; }
+    void setStackFloor(const int floor) { m_stackFloor = floor; }
+
     void clearTable(int index = -1);
 
     int getWeakTableRef() const { return m_weakTableRef; }
@@ -290,6 +297,16 @@ public:
 
     // Logs a Lua error that ended an event call, unless the protected call already did.
     static void reportEventError(const LuaException& e);
+    // Runs an event opened as a quick one: pushes the arguments above the pushed values already
+    // there (the object, for an object's event), calls the handler and empties the stack back to
+    // where the event began. A Lua error is logged and the caller goes on.
+    template <typename... T> void runQuickEvent(const LuaQuickEvent& event, int pushed, const T&... args);
+    // The quick event's rare half: calls a handler that is no plain function (a table of
+    // handlers) with the numArgs values above it, or logs the failed protected call of a plain one.
+    void finishQuickEvent(const LuaQuickEvent& event, int numArgs, bool plainCallFailed);
+    // With the message of a failed protected call on top: logs it as "Lua exception: {}" and throws
+    // it as a LuaException marked reported.
+    [[noreturn]] void throwProtectedCallError();
 
     // The classes registered in the current state, with their lookup caches.
     LuaClassRegistry& classes() { return *m_classes; }
@@ -357,7 +374,6 @@ private:
     void installScriptLoaders();
     // What pcall does after the call; and with a failed call, log its error and throw it.
     int protectedCallResults(int status, int funcIndex, int numRets);
-    [[noreturn]] void throwProtectedCallError();
     void dofilesIn(const std::string& folder, bool recursive, const std::string& contains);
     std::string tracebackOf(lua_State* state, std::string_view errorMessage, int level);
 

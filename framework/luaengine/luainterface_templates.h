@@ -114,8 +114,43 @@ int LuaInterface::luaCallGlobalField(const std::string_view global, const std::s
 }
 
 template <typename... T>
+void LuaInterface::runQuickEvent(const LuaQuickEvent& event, const int pushed, const T&... args)
+{
+    // Whatever ends the call, the stack goes back to where the event began, and the floor with it.
+    struct Close
+    {
+        lua_State* L;
+        const LuaQuickEvent& event;
+        ~Close()
+        {
+            lua_settop(L, event.floor);
+            g_lua.m_stackFloor = event.savedFloor;
+        }
+    } close { L, event };
+    try {
+        const int numArgs = polymorphicPush(args...) + pushed;
+        // A plain function, the common handler, goes straight to the protected call.
+        const bool called = event.function && lua_pcall(L, numArgs, 0, event.floor + 1) == 0;
+        if (!called) [[unlikely]]
+            finishQuickEvent(event, numArgs, event.function);
+    } catch (const LuaException& e) {
+        reportEventError(e);
+    }
+}
+
+template <typename... T>
 void LuaInterface::callGlobalField(const std::string_view global, const std::string_view field, const T&... args)
 {
+    LuaQuickEvent event;
+    switch (openQuickGlobalField(event, global, field)) {
+        case LuaQuickEvent::Ready:
+            runQuickEvent(event, 0, args...);
+            return;
+        case LuaQuickEvent::Done:
+            return;
+        case LuaQuickEvent::General:
+            break;
+    }
     LuaEventCall call;
     const GlobalHandler handler = openGlobalFieldCall(call, global, field);
     if (handler == GlobalHandler::Absent)

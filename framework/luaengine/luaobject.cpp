@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <framework/core/logger.h>
+#include <framework/core/stats.h>
 #include <framework/stdext/demangle.h>
 
 #include "luaclassregistry.h"
@@ -153,6 +154,76 @@ LuaClass* LuaObject::pushEventSelf()
     lua_pushvalue(L, -1);
     m_eventSelfKey = g_lua.weakRef();
     return static_cast<LuaObjectBox*>(lua_touserdata(L, -1))->klass;
+}
+
+LuaQuickEvent::Start LuaObject::openQuickEvent(const std::string_view field, LuaQuickEvent& event)
+{
+    // The thread check comes first so that no other thread reads the caches; a refusal is the
+    // general path's to log.
+    if (!LuaInterface::isInLuaThread()) [[unlikely]]
+        return LuaQuickEvent::General;
+    lua_State* const L = g_lua.getState();
+    if (!L)
+        return LuaQuickEvent::Done;
+    const LuaName* const name = LuaNameTable::find(field);
+    if (!name || name->stringState != g_lua.getStateSerial()) [[unlikely]]
+        return LuaQuickEvent::General;
+
+    // What the object (or, for one without state of its own, its class) has seen of the name.
+    LuaEventNames& kept = m_script ? m_script->events : g_lua.classes().classOf(*this).events;
+    const LuaEventName* const seen = kept.find(name->id);
+    if (seen && seen->missing && seen->missingGeneration == LuaInterface::getEventCacheGeneration())
+        return LuaQuickEvent::Done;
+    // Known to exist: the general call would note nothing, whatever it finds.
+    if (!seen || !seen->known || m_eventSelfKey < 0 || !g_stats.isPaused()) [[unlikely]]
+        return LuaQuickEvent::General;
+
+    // stack: error handler, weak table, object
+    event.floor = lua_gettop(L);
+    g_lua.pushErrorHandler();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, g_lua.getWeakTableRef());
+    lua_rawgeti(L, -1, m_eventSelfKey);
+    const auto* const box = static_cast<const LuaObjectBox*>(lua_touserdata(L, -1));
+    // Only this object's userdata is ever kept under its key; once the collector took that, the
+    // key holds nothing.
+    const LuaClass* const klass = box && box->object.get() == this ? box->klass : nullptr;
+    // A class with getters looks its keys up in full, and runs them protected.
+    if (!klass || !klass->registered || klass->hasGetters) [[unlikely]] {
+        lua_settop(L, event.floor);
+        return LuaQuickEvent::General;
+    }
+    event.savedFloor = g_lua.stackFloor();
+    g_lua.setStackFloor(event.floor);
+
+    // The lookup of object[name] without getters: the own fields, then the methods.
+    int type = LUA_TNIL;
+    if (const int fieldsRef = m_script ? m_script->fieldsTableRef : -1; fieldsRef >= 0) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, fieldsRef);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, name->stringRef);
+        lua_rawget(L, -2);
+        type = lua_type(L, -1);
+        if (type != LUA_TNIL)
+            lua_replace(L, -2);
+        else
+            lua_pop(L, 2);
+    }
+    if (type == LUA_TNIL) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, klass->methodsRef);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, name->stringRef);
+        lua_gettable(L, -2);
+        lua_replace(L, -2);
+        type = lua_type(L, -1);
+    }
+    if (type == LUA_TNIL) {
+        lua_settop(L, event.floor);
+        g_lua.setStackFloor(event.savedFloor);
+        return LuaQuickEvent::Done;
+    }
+    // The handler takes the weak table's place, below the object, which becomes its first
+    // argument (self).
+    lua_replace(L, -3);
+    event.function = type == LUA_TFUNCTION;
+    return LuaQuickEvent::Ready;
 }
 
 bool LuaObject::mayHandleEvent(const std::string_view field, LuaName*& name, LuaEventNames*& names)

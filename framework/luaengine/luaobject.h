@@ -103,6 +103,10 @@ private:
 
     template <typename... T> static int pushAndInvoke(EventCall& call, bool wantResults, const T&... args);
 
+    // The common event as a quick one: a handler found before, on an object whose userdata Lua
+    // still has, while statistics are paused. Ready leaves the object above the handler.
+    LuaQuickEvent::Start openQuickEvent(std::string_view field, LuaQuickEvent& event);
+
     // The cached event form's two halves: whether a handler may exist (false when the name is
     // remembered as missing, or the call is refused), with the kept name (null for a name the
     // table could not keep, which is looked up every time) and the names the object remembers
@@ -167,6 +171,17 @@ template <typename R, typename... T> R LuaObject::luaCallLuaField(const std::str
 
 template <typename... T> void LuaObject::callLuaField(const std::string_view field, const T&... args)
 {
+    LuaQuickEvent event;
+    switch (openQuickEvent(field, event)) {
+        case LuaQuickEvent::Ready:
+            g_lua.runQuickEvent(event, 1, args...);
+            return;
+        case LuaQuickEvent::Done:
+            return;
+        case LuaQuickEvent::General:
+            break;
+    }
+
     LuaName* name = nullptr;
     LuaEventNames* names = nullptr;
     if (!mayHandleEvent(field, name, names))

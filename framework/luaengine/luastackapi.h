@@ -21,6 +21,7 @@ void lua_pushnumber(lua_State* L, double n);
 void lua_pushboolean(lua_State* L, int b);
 void lua_rawgeti(lua_State* L, int index, int n);
 void lua_replace(lua_State* L, int index);
+int lua_pcall(lua_State* L, int nargs, int nresults, int errfunc);
 }
 
 namespace luastack {

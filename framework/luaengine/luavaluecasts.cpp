@@ -436,11 +436,15 @@ void callWeakLuaFunction(
     const int floor = lua_gettop(L);
     const LuaInterface::StackFloorGuard floorGuard(g_lua, floor);
     try {
+        // stack: error handler, weak table, function; the table stays below the function, out of
+        // the call's way, until the stack goes back to the floor.
         g_lua.pushErrorHandler();
-        g_lua.getWeakRef(weakKey);
-        if (!lua_isfunction(L, -1))
+        lua_rawgeti(L, LUA_REGISTRYINDEX, g_lua.getWeakTableRef());
+        lua_rawgeti(L, -1, weakKey);
+        if (lua_type(L, -1) != LUA_TFUNCTION) [[unlikely]]
             throw LuaException(Expired, 0);
-        g_lua.pcallAbove(floor + 1, pushArgs(args), 0);
+        if (lua_pcall(L, pushArgs(args), 0, floor + 1) != 0) [[unlikely]]
+            g_lua.throwProtectedCallError();
         lua_settop(L, floor);
     } catch (const LuaException& e) {
         g_logger.error("Lua function callback failed: {}", e.what());

@@ -149,17 +149,17 @@ TEST_F(LuaEventTest, NamesInAReusedBufferAreReadByTheirText)
 {
     // One buffer holds one name after another at the same address: each event reaches the handler
     // of its own name, and a miss remembered for one name says nothing of the next.
-    run("for _, name in ipairs({ 'onFirst1', 'onFirst2', 'onX', 'onY', 'onSixteenBytes01', 'onSixteenBytes02', 'onAbcd', 'onAxcd' }) do "
+    run("for _, name in ipairs({ 'onFirst1', 'onFirst2', 'onX', 'onY', 'onSixteenBytes01', 'onSixteenBytes02', "
+        "'onAbcd', 'onAxcd' }) do "
         "w[name] = function(self) seen = name end end "
         "g_one = { onEvent = function() seen = 'one' end } g_two = { onEvent = function() seen = 'two' end }");
     std::string buffer;
     buffer.reserve(32);
     const char* const address = buffer.data();
-    const std::pair<const char*, const char*> events[]
-        = { { "onAbsent", "nil" }, { "onFirst1", "onFirst1" }, { "onFirst2", "onFirst2" }, { "onAbsent", "nil" },
-              { "onX", "onX" }, { "onY", "onY" }, { "onSixteenBytes01", "onSixteenBytes01" },
-              { "onSixteenBytes02", "onSixteenBytes02" }, { "onAbcd", "onAbcd" }, { "onAxcd", "onAxcd" },
-              { "onAbsen", "nil" }, { "onFirst1", "onFirst1" } };
+    const std::pair<const char*, const char*> events[] = { { "onAbsent", "nil" }, { "onFirst1", "onFirst1" },
+        { "onFirst2", "onFirst2" }, { "onAbsent", "nil" }, { "onX", "onX" }, { "onY", "onY" },
+        { "onSixteenBytes01", "onSixteenBytes01" }, { "onSixteenBytes02", "onSixteenBytes02" }, { "onAbcd", "onAbcd" },
+        { "onAxcd", "onAxcd" }, { "onAbsen", "nil" }, { "onFirst1", "onFirst1" } };
     for (const auto& [name, expected] : events) {
         buffer.assign(name);
         ASSERT_EQ(buffer.data(), address);
@@ -245,6 +245,55 @@ TEST_F(LuaEventTest, EventCallsAreTimedWhileStatisticsRun)
     EXPECT_NE(report.find("g_game:onThrows"), std::string::npos) << report;
     EXPECT_NE(report.find("LuaTestWidget:onTimedToo"), std::string::npos) << report;
     g_stats.clearAll();
+}
+
+TEST_F(LuaEventTest, AHandlerFoundBeforeIsReadAgainAtEveryEvent)
+{
+    // After its first call an event goes the short way while statistics are paused: every change
+    // of its handler between two events is still seen at once, the same as while they run.
+    const std::pair<const char*, const char*> steps[] = {
+        { "function w:onStep(n) log = log .. 'f' .. n end g_game = { onStep = function(n) log = log .. 'g' .. n end }",
+            "f1g1" },
+        { "w.onStep = { function(self, n) log = log .. 't' .. n end, function(self, n) log = log .. 'u' .. n end } "
+          "g_game.onStep = { function(n) log = log .. 'h' .. n return true end, function() log = 'never' end }",
+            "t2u2h2" },
+        { "w.onStep = nil LuaTestWidget.onStep = function(self, n) log = log .. 'm' .. n end g_game.onStep = nil",
+            "m3" },
+        { "w.onStep = 7 g_game.onStep = 'text'", "" },
+        { "w.onStep = function(self) error('step broke') end g_game.onStep = function() error('step broke') end", "" },
+        { "w.onStep = nil LuaTestWidget.onStep = nil g_game = nil", "" },
+    };
+    g_lua.pushInteger(99); // native work in progress below the events
+    for (const bool timed : { false, true }) {
+        // Statistics are paused again however the round ends.
+        struct Timing
+        {
+            bool on;
+            ~Timing()
+            {
+                if (on) {
+                    g_stats.pause();
+                    g_stats.clearAll();
+                }
+            }
+        } timing { timed };
+        if (timed)
+            g_stats.resume();
+        const size_t notCallable = countLogged("attempt to call a non function value");
+        const size_t broke = countLogged("step broke");
+        int n = 0;
+        for (const auto& [change, expected] : steps) {
+            run(std::string("log = '' ") + change);
+            ++n;
+            m_widget->callLuaField("onStep", n);
+            g_lua.callGlobalField("g_game", "onStep", n);
+            EXPECT_EQ(eval("log"), expected) << change << (timed ? " (timed)" : "");
+            ASSERT_EQ(g_lua.stackSize(), 1);
+            EXPECT_EQ(g_lua.toInteger(-1), 99);
+        }
+        EXPECT_EQ(countLogged("attempt to call a non function value"), notCallable + 2) << timed;
+        EXPECT_EQ(countLogged("step broke"), broke + 2) << timed;
+    }
 }
 
 TEST_F(LuaEventTest, TracedMessagesCarryTheScriptTracebackOnlyInsideNativeCalls)
