@@ -71,11 +71,11 @@ TEST_F(ClientLuaFunctions, RegistrationHoldsEveryBuiltNameAndNothingElse)
     // g_sprites, g_spriteAppearances and ThingType; g_game's walking, fight-mode, thing and equip
     // actions and LocalPlayer's walking; Container and g_game's container functions; g_paperdolls,
     // Paperdoll and Creature's paperdolls; Effect, Missile, the two text classes and g_map's texts,
-    // spectators, item search and minimap colour.
+    // spectators, item search and minimap colour; g_game's VIP list.
     EXPECT_EQ(result.checked,
         280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 4 + 5 + 9 + 21 + 47 + 5 + 11 + 12 + 1 + 2 + 29 + 2 + 112
             + 5 + 11 + 55 + 49 + 31 + 34 + 10 + 22 + 1 + 38 + 2 + 15 + 7 + 52 + 1 + 1 + 33 + 2 + 5 + 4 + 6 + 4
-            + 109 + 20 + 10 + 22 + 44 + 25);
+            + 109 + 20 + 10 + 22 + 44 + 25 + 5);
     std::cout << "checked " << result.checked << " names; " << result.notBuilt << " not built yet" << std::endl;
 }
 
