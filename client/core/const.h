@@ -74,4 +74,12 @@ enum OperatingSystem_t : uint16_t
     OsMac = 12,
 };
 
+// What a request to edit the VIP groups does.
+enum GroupsEditInfoType_t : uint8_t
+{
+    VipGroupAdd = 1,
+    VipGroupEdit = 2,
+    VipGroupRemove = 3,
+};
+
 } // namespace Qrv

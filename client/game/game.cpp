@@ -106,6 +106,7 @@ void Game::resetGameStates()
         m_connectionCheckEvent->cancel();
         m_connectionCheckEvent = nullptr;
     }
+    m_vips.clear();
     m_gmActions.clear();
 }
 

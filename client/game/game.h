@@ -31,6 +31,18 @@
 #include "inspectionrecords.h"
 #include "traderecords.h"
 
+// A watched character of the VIP list. In Lua an array of the six fields in this order.
+struct VipEntry
+{
+    std::string name;
+    uint32_t status { 0 };
+    std::string description;
+    uint32_t iconId { 0 };
+    bool notifyLogin { false };
+    std::vector<uint8_t> groupIds;
+};
+int push_luavalue(const VipEntry& entry);
+
 class Game : public CreatureTargets, public MapSession
 {
 public:
@@ -143,6 +155,41 @@ public:
     void processOpenPvpSituations(uint8_t count);
     // The helper count of a known player, forwarded to Lua.
     void processPlayerHelpers(uint16_t helpers);
+
+    // The VIP list: the watched characters by player id, as the server reports them; emptied by every
+    // reset of the session. A state change for an id never added makes an entry of that state alone.
+    static constexpr uint32_t VipOffline = 0;
+    static constexpr uint32_t VipOnline = 1;
+    // A group {id, name, editable}.
+    using VipGroup = std::tuple<uint8_t, std::string, bool>;
+    void processAddVip(uint32_t id, const std::string& name, uint32_t status, const std::string& description,
+        uint32_t iconId, bool notifyLogin, const std::vector<uint8_t>& groupIds);
+    void processVipStateChange(uint32_t id, uint32_t status);
+    void processVipGroupChange(const std::vector<VipGroup>& groups, uint8_t groupsLeft);
+    const std::map<uint32_t, VipEntry>& getVips() const { return m_vips; }
+    // Requests: the entry appears when the server answers an add; a removal or an edit of an id not
+    // in the list sends nothing, and an edit goes to the server only where it keeps descriptions.
+    void addVip(const std::string& name);
+    void removeVip(uint32_t id);
+    void editVip(uint32_t id, const std::string& description, uint32_t iconId, bool notifyLogin,
+        const std::vector<uint8_t>& groupIds);
+    void editVipGroups(Qrv::GroupsEditInfoType_t action, uint8_t groupId, const std::string& name);
+
+    // The outfit window: an outfit {look type, name, addons, mode}, a mount or familiar {id, name, mode}
+    // and a style {id, name}. The scripts get a preview creature of the current outfit, facing south
+    // and wearing copies of the local player's attached effects, and one of its mount where there are
+    // mounts.
+    using OutfitWindowEntry = std::tuple<uint16_t, std::string, uint8_t, uint8_t>;
+    using OutfitWindowItem = std::tuple<uint16_t, std::string, uint8_t>;
+    using OutfitWindowStyle = std::tuple<uint16_t, std::string>;
+    void processOpenOutfitWindow(const Outfit& current, const std::vector<OutfitWindowEntry>& outfits,
+        const std::vector<OutfitWindowItem>& mounts, const std::vector<OutfitWindowItem>& familiars,
+        const std::array<std::vector<OutfitWindowStyle>, 4>& styles);
+    // A modal dialog's buttons and choices, each {id, text}.
+    using DialogEntry = std::tuple<uint8_t, std::string>;
+    void processModalDialog(uint32_t id, const std::string& title, const std::string& message,
+        const std::vector<DialogEntry>& buttons, uint8_t enterButton, uint8_t escapeButton,
+        const std::vector<DialogEntry>& choices, bool priority);
 
     // The quest log: {id, name, completed} per quest; a quest line's missions {name, description, missionId}.
     void processQuestLog(const std::vector<std::tuple<uint16_t, std::string, bool>>& quests);
@@ -461,6 +508,7 @@ private:
     void closeAllContainers();
 
     std::map<int, ContainerPtr> m_containers;
+    std::map<uint32_t, VipEntry> m_vips;
     LocalPlayerPtr m_localPlayer;
     ProtocolGamePtr m_protocolGame;
     CreaturePtr m_attackingCreature;

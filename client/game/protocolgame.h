@@ -414,6 +414,16 @@ public:
     void parsePreyRerollPrice(const InputMessagePtr& message);
     void parseImbuementWindow(const InputMessagePtr& message);
 
+    // The VIP list, the outfit window, the Exiva options, server errors and modal dialogs.
+    void parseAddVip(const InputMessagePtr& message);
+    void parseVipState(const InputMessagePtr& message);
+    // A VIP group list where the server has groups, else a watched player gone offline.
+    void parseVipGroupData(const InputMessagePtr& message);
+    void parseOpenOutfitWindow(const InputMessagePtr& message);
+    void parseExivaOptions(const InputMessagePtr& message);
+    void parseServerError(const InputMessagePtr& message);
+    void parseModalDialog(const InputMessagePtr& message);
+
     // A u8 count of prey monsters, each a name and an outfit without its mount: the names and the
     // outfits as two lists in wire order.
     using PreyMonsters = std::pair<std::vector<std::string>, std::vector<Outfit>>;

@@ -72,6 +72,11 @@ void registerGameSession()
     g_lua.bindSingletonMethod("g_game", "getRecivedPacketsSize", &Game::getRecivedPacketsSize, &g_game);
     g_lua.bindSingletonMethod("g_game", "getContainer", &Game::getContainer, &g_game);
     g_lua.bindSingletonMethod("g_game", "getContainers", &Game::getContainers, &g_game);
+    g_lua.bindSingletonMethod("g_game", "getVips", &Game::getVips, &g_game);
+    g_lua.bindSingletonMethod("g_game", "addVip", &Game::addVip, &g_game);
+    g_lua.bindSingletonMethod("g_game", "removeVip", &Game::removeVip, &g_game);
+    g_lua.bindSingletonMethod("g_game", "editVip", &Game::editVip, &g_game);
+    g_lua.bindSingletonMethod("g_game", "editVipGroups", &Game::editVipGroups, &g_game);
     g_lua.bindSingletonMethod("g_game", "getAttackingCreature", &Game::getAttackingCreature, &g_game);
     g_lua.bindSingletonMethod("g_game", "getFollowingCreature", &Game::getFollowingCreature, &g_game);
     g_lua.bindSingletonMethod("g_game", "getServerBeat", &Game::getServerBeat, &g_game);

@@ -191,8 +191,8 @@ TEST_F(ProtocolGameTest, UnknownOpcodesAndOpcodesWithoutParserEndTheMessage)
         { "1a 01 ff 01 02",
             "[1098] Unhandled opcode 0xFF (255) with 2 unread bytes; previous opcode: 0x1A (26); "
             "next bytes: 01 02 " },
-        { "fa aa bb",
-            "[1098] Opcode 0xFA (250) has no parser yet (parseModalDialog), 2 unread bytes skipped; "
+        { "da aa bb",
+            "[1098] Opcode 0xDA (218) has no parser yet (parseCyclopediaCharacterInfo), 2 unread bytes skipped; "
             "previous opcode: 0x-1 (-1); next bytes: AA BB " },
     };
     for (const Case& c : cases) {

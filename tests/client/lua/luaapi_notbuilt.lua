@@ -13,11 +13,6 @@ return {
  "_G.setDrawViewportEdge",
  "_G.isDrawingViewportEdge",
 
- "g_game.addVip",
- "g_game.removeVip",
- "g_game.editVip",
- "g_game.editVipGroups",
- "g_game.getVips",
  "Creature.sendTyping",
  "Creature.getWidgetInformation",
  "Creature.setWidgetInformation",
