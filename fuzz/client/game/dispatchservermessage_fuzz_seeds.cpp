@@ -2,7 +2,8 @@
 // starting corpus: the login, the pending and enter-game messages, pings, features, extended opcodes,
 // the texts, the script hook's opcodes, a message cut short, the store's messages in their old and new
 // layouts, the forge and wheel window messages, container windows and inventory slots, and the stand-in's
-// bodies of the cyclopedia's and the container messages and of the walk cancel and walk wait.
+// bodies of the cyclopedia's (the character sheet's pages among them) and the container messages and of
+// the walk cancel and walk wait.
 #include <set>
 #include <string>
 #include <string_view>
@@ -42,7 +43,7 @@ void writeCatalogueBodies(const fuzz::SeedSink& write, const size_t index, const
         "parseInspectionList", "parseInspectionState", "parseEditText", "parseEditList", "parseBlessDialog",
         "skipOpcode9E", "parseSupplyTracker", "parseDailyRewardCollectionState", "parsePreyFreeRerolls",
         "parsePreyTimeLeft", "parseCloseImbuementWindow", "parseWorldTime", "parsePreyData", "parsePreyRerollPrice",
-        "parseImbuementWindow" };
+        "parseImbuementWindow", "parseCyclopediaCharacterInfo" };
     gameserver::Profile profile;
     // Named by its place too: two profiles may share a version.
     profile.name = std::to_string(index) + "-" + std::to_string(fuzzProfile.version);
