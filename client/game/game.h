@@ -27,6 +27,7 @@
 
 #include "bestiaryrecords.h"
 #include "bosstiaryrecords.h"
+#include "characterrecords.h"
 #include "declarations.h"
 #include "inspectionrecords.h"
 #include "traderecords.h"
@@ -212,6 +213,28 @@ public:
         const std::vector<HighscoreEntry>& entries, uint32_t lastValue);
     void processBosstiaryInfo(const std::vector<BosstiaryData>& bosses);
     void processBosstiarySlots(const BosstiarySlotsData& data);
+    // The character sheet's pages. The general page's skills are {level, base level, percent} each; the
+    // values and lists the client gives no meaning of its own go on as sent.
+    void processCyclopediaCharacterGeneralStats(const CharacterGeneralStats& stats,
+        const std::vector<std::tuple<uint16_t, uint16_t, uint16_t>>& skills,
+        const std::vector<std::tuple<uint8_t, uint16_t>>& list);
+    void processCyclopediaCharacterCombatStats(const CharacterCombatStats& stats, double value,
+        const std::vector<std::tuple<uint8_t, uint16_t>>& skills,
+        const std::vector<std::tuple<uint8_t, uint16_t>>& extraSkills, const std::vector<uint16_t>& values,
+        const std::vector<std::tuple<uint8_t, uint16_t>>& firstList,
+        const std::vector<std::tuple<uint16_t, uint16_t>>& secondList);
+    void processCyclopediaCharacterRecentDeaths(const std::vector<RecentDeathEntry>& deaths);
+    void processCyclopediaCharacterRecentKills(const std::vector<RecentKillEntry>& kills);
+    void processCyclopediaCharacterItemSummary(const CharacterItemSummary& summary);
+    void processCyclopediaCharacterAppearances(const AppearanceColors& colors,
+        const std::vector<CharacterOutfitEntry>& outfits, const std::vector<CharacterMountEntry>& mounts,
+        const std::vector<CharacterFamiliarEntry>& familiars);
+    void processCyclopediaCharacterInspection(const CharacterInspection& inspection);
+    void processCyclopediaCharacterBadges(uint8_t first, uint8_t second, uint8_t third, const std::string& text,
+        const std::vector<std::tuple<uint32_t, std::string>>& badges);
+    void processCyclopediaCharacterOffenceStats(const CharacterOffenceStats& stats);
+    void processCyclopediaCharacterDefenceStats(const CharacterDefenceStats& stats);
+    void processCyclopediaCharacterMiscStats(const CharacterStats& stats);
     // Inspection and text editing: each raises its event on g_game with what the server sent.
     void processItemDetail(const ItemInspection& inspection);
     void processInspectionState(uint32_t playerId, uint8_t state);

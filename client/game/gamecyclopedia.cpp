@@ -53,3 +53,68 @@ void Game::processBosstiarySlots(const BosstiarySlotsData& data)
 {
     g_lua.callGlobalField("g_game", "onParseBosstiarySlots", data);
 }
+
+void Game::processCyclopediaCharacterGeneralStats(const CharacterGeneralStats& stats,
+    const std::vector<std::tuple<uint16_t, uint16_t, uint16_t>>& skills,
+    const std::vector<std::tuple<uint8_t, uint16_t>>& list)
+{
+    g_lua.callGlobalField("g_game", "onParseCyclopediaCharacterGeneralStats", stats, skills, list);
+}
+
+void Game::processCyclopediaCharacterCombatStats(const CharacterCombatStats& stats, const double value,
+    const std::vector<std::tuple<uint8_t, uint16_t>>& skills,
+    const std::vector<std::tuple<uint8_t, uint16_t>>& extraSkills, const std::vector<uint16_t>& values,
+    const std::vector<std::tuple<uint8_t, uint16_t>>& firstList,
+    const std::vector<std::tuple<uint16_t, uint16_t>>& secondList)
+{
+    g_lua.callGlobalField("g_game", "onParseCyclopediaCharacterCombatStats", stats, value, skills, extraSkills, values,
+        firstList, secondList);
+}
+
+void Game::processCyclopediaCharacterRecentDeaths(const std::vector<RecentDeathEntry>& deaths)
+{
+    g_lua.callGlobalField("g_game", "onCyclopediaCharacterRecentDeaths", deaths);
+}
+
+void Game::processCyclopediaCharacterRecentKills(const std::vector<RecentKillEntry>& kills)
+{
+    g_lua.callGlobalField("g_game", "onCyclopediaCharacterRecentKills", kills);
+}
+
+void Game::processCyclopediaCharacterItemSummary(const CharacterItemSummary& summary)
+{
+    g_lua.callGlobalField("g_game", "onUpdateCyclopediaCharacterItemSummary", summary);
+}
+
+void Game::processCyclopediaCharacterAppearances(const AppearanceColors& colors,
+    const std::vector<CharacterOutfitEntry>& outfits, const std::vector<CharacterMountEntry>& mounts,
+    const std::vector<CharacterFamiliarEntry>& familiars)
+{
+    g_lua.callGlobalField("g_game", "onParseCyclopediaCharacterAppearances", colors, outfits, mounts, familiars);
+}
+
+void Game::processCyclopediaCharacterInspection(const CharacterInspection& inspection)
+{
+    g_lua.callGlobalField("g_game", "onParseCyclopediaCharacterInspection", inspection);
+}
+
+void Game::processCyclopediaCharacterBadges(const uint8_t first, const uint8_t second, const uint8_t third,
+    const std::string& text, const std::vector<std::tuple<uint32_t, std::string>>& badges)
+{
+    g_lua.callGlobalField("g_game", "onParseCyclopediaCharacterBadges", first, second, third, text, badges);
+}
+
+void Game::processCyclopediaCharacterOffenceStats(const CharacterOffenceStats& stats)
+{
+    g_lua.callGlobalField("g_game", "onCyclopediaCharacterOffenceStats", stats);
+}
+
+void Game::processCyclopediaCharacterDefenceStats(const CharacterDefenceStats& stats)
+{
+    g_lua.callGlobalField("g_game", "onCyclopediaCharacterDefenceStats", stats);
+}
+
+void Game::processCyclopediaCharacterMiscStats(const CharacterStats& stats)
+{
+    g_lua.callGlobalField("g_game", "onCyclopediaCharacterMiscStats", stats);
+}

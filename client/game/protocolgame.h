@@ -270,7 +270,8 @@ public:
     // Opcodes whose row reads nothing at this version (0x8A below 1281).
     void parseNothing(const InputMessagePtr& message);
 
-    // Highscores, the cyclopedia tracker, soulseals, boss cooldowns, the bestiary and the automap.
+    // Highscores, the cyclopedia tracker, soulseals, boss cooldowns, the bestiary, the automap and the
+    // character sheet.
     void parseHighscores(const InputMessagePtr& message);
     void parseCyclopediaTracker(const InputMessagePtr& message);
     void parseSoulseals(const InputMessagePtr& message);
@@ -280,6 +281,8 @@ public:
     void parseBestiaryMonsterData(const InputMessagePtr& message);
     void parseBestiaryCharmsData(const InputMessagePtr& message);
     void parseAutomapFlag(const InputMessagePtr& message);
+    // One page of the character sheet, by its page type.
+    void parseCyclopediaCharacterInfo(const InputMessagePtr& message);
     // The in-game store.
     void parseStoreCoinBalance(const InputMessagePtr& message);
     void parseStoreError(const InputMessagePtr& message);

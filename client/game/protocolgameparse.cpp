@@ -212,7 +212,7 @@ constexpr OpcodeRoute OpcodeRows[] = {
     { 0xD7, OpcodeRoute::Always, 0, &ProtocolGame::parseBestiaryMonsterData, "parseBestiaryMonsterData" },
     { 0xD8, OpcodeRoute::Always, 0, &ProtocolGame::parseBestiaryCharmsData, "parseBestiaryCharmsData" },
     { 0xD9, OpcodeRoute::Always, 0, &ProtocolGame::skipOpcodeD9, "skipOpcodeD9" },
-    { 0xDA, OpcodeRoute::Always, 0, nullptr, "parseCyclopediaCharacterInfo" },
+    { 0xDA, OpcodeRoute::Always, 0, &ProtocolGame::parseCyclopediaCharacterInfo, "parseCyclopediaCharacterInfo" },
     { 0xDC, OpcodeRoute::Always, 0, &ProtocolGame::parseTutorialHint, "parseTutorialHint" },
     { 0xDD, OpcodeRoute::Always, 0, &ProtocolGame::parseAutomapFlag, "parseAutomapFlag" },
     { 0xDE, OpcodeRoute::Always, 0, &ProtocolGame::parseDailyRewardCollectionState, "parseDailyRewardCollectionState" },

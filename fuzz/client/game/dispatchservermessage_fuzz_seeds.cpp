@@ -2,8 +2,8 @@
 // starting corpus: the login, the pending and enter-game messages, pings, features, extended opcodes,
 // the texts, the script hook's opcodes, a message cut short, the store's messages in their old and new
 // layouts, the forge and wheel window messages, container windows and inventory slots, and the stand-in's
-// bodies of the cyclopedia's, the container and the chat messages, of the walk cancel and walk wait, and
-// of the VIP, outfit window and dialog messages.
+// bodies of the cyclopedia's (the character sheet's pages among them), the container and the chat
+// messages, of the walk cancel and walk wait, and of the VIP, outfit window and dialog messages.
 #include <set>
 #include <string>
 #include <string_view>
@@ -45,7 +45,8 @@ void writeCatalogueBodies(const fuzz::SeedSink& write, const size_t index, const
         "parsePreyTimeLeft", "parseCloseImbuementWindow", "parseWorldTime", "parsePreyData", "parsePreyRerollPrice",
         "parseImbuementWindow", "parseTalk", "parseChannelList", "parseOpenChannel", "parseOpenPrivateChannel",
         "parseOpenOwnPrivateChannel", "parseTextMessage", "parseChannelEvent", "parseAddVip", "parseVipState",
-        "parseVipGroupData", "parseOpenOutfitWindow", "parseExivaOptions", "parseServerError", "parseModalDialog" };
+        "parseVipGroupData", "parseOpenOutfitWindow", "parseExivaOptions", "parseServerError", "parseModalDialog",
+        "parseCyclopediaCharacterInfo" };
     gameserver::Profile profile;
     // Named by its place too: two profiles may share a version.
     profile.name = std::to_string(index) + "-" + std::to_string(fuzzProfile.version);

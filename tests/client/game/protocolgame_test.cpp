@@ -177,7 +177,7 @@ TEST_F(ProtocolGameTest, ALoginBlockLongerThanTheKeySendsNothingAndFailsTheConne
     EXPECT_TRUE(m_log.contains("more than the 128 bytes of the RSA key", Fw::LogError));
 }
 
-TEST_F(ProtocolGameTest, UnknownOpcodesAndOpcodesWithoutParserEndTheMessage)
+TEST_F(ProtocolGameTest, UnknownOpcodesEndTheMessage)
 {
     setVersion(1098, {});
     const auto protocol = ProtocolGame::create();
@@ -191,9 +191,6 @@ TEST_F(ProtocolGameTest, UnknownOpcodesAndOpcodesWithoutParserEndTheMessage)
         { "1a 01 ff 01 02",
             "[1098] Unhandled opcode 0xFF (255) with 2 unread bytes; previous opcode: 0x1A (26); "
             "next bytes: 01 02 " },
-        { "da aa bb",
-            "[1098] Opcode 0xDA (218) has no parser yet (parseCyclopediaCharacterInfo), 2 unread bytes skipped; "
-            "previous opcode: 0x-1 (-1); next bytes: AA BB " },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
