@@ -6,6 +6,7 @@
 #include <framework/app/graphicalapplication.h>
 #include <framework/core/clock.h>
 #include <framework/core/logger.h>
+#include <framework/graphics/drawpoolmanager.h>
 
 #include <client/core/gameconfig.h>
 #include <client/core/gamefeatures.h>
@@ -832,4 +833,30 @@ bool Tile::canShoot(const int distance) const
     if (distance > 0 && distance < reach)
         return false;
     return g_map.isSightClear(from, m_position);
+}
+
+void Tile::drawLight(const MapView& /*mapView*/, const Point& dest, LightSink* lightView)
+{
+    if (!lightView)
+        return;
+    const DrawPool* pool = g_drawPool.getCurrentPool();
+    const float scale = pool ? pool->getScaleFactor() : 1.0f;
+    const int maxElevation = g_gameConfig.getTileMaxElevation();
+    int elevation = 0;
+    const auto raised = [&] {
+        const int shift = static_cast<int>(static_cast<float>(elevation) * scale);
+        return Point(dest.x - shift, dest.y - shift);
+    };
+    for (const ThingPtr& thing : m_things) {
+        if (thing->isCreature())
+            continue;
+        thing->drawLight(raised(), lightView);
+        if (thing->hasElevation())
+            elevation = std::min(maxElevation, (elevation + thing->getElevation()) % 256);
+    }
+    if (m_effects) {
+        for (const ThingPtr& effect : *m_effects)
+            effect->draw(raised(), false, lightView);
+    }
+    drawAttachedLightEffect(dest, lightView);
 }

@@ -152,6 +152,10 @@ public:
     // squares away (0 for any distance).
     bool canShoot(int distance) const;
 
+    // The light pass of the tile at dest: the lights of its things, raised by the things below
+    // them, then of its effects and attached effects.
+    void drawLight(const MapView& mapView, const Point& dest, LightSink* lightView);
+
     void setDrawsOwnCreatures(const bool draws) { m_drawsOwnCreatures = draws; }
     bool drawsOwnCreatures() const { return m_drawsOwnCreatures; }
 

@@ -462,11 +462,32 @@ void DrawPool::releaseFrameBuffer(const Rect& dest, const int flag)
     resetOnlyOnce();
 }
 
+bool DrawPool::offerHash(const uint64_t hash)
+{
+    if (hash == m_lastRecordHash)
+        return false;
+    m_lastRecordHash = hash;
+    m_frameHash = hash_combine(m_frameHash, hash);
+    return true;
+}
+
+void DrawPool::rollFrameHash()
+{
+    if (m_frameHash != RepaintMarker)
+        m_previousFrameHash = m_frameHash;
+    m_recordHashes.clear();
+    m_frameHash = 0;
+    m_lastRecordHash = 0;
+}
+
 void DrawPool::resetState()
 {
     m_grouping.clear();
     m_recordHashes.clear();
-    if (m_previousFrameHash != RepaintMarker)
+    // A pool without a frame buffer hashes nothing itself; the builder that hashes its frame
+    // (the light view) rolls the hashes when it is done, and that must survive the next frame's
+    // start.
+    if (hasFrameBuffer() && m_previousFrameHash != RepaintMarker)
         m_previousFrameHash = m_frameHash;
     m_frameHash = 0;
     m_lastRecordHash = 0;

@@ -213,6 +213,19 @@ public:
     // The state hash and the rectangle hash the frame hash is made of.
     static uint64_t rectHash(const Rect& rect);
 
+    // Builder thread of a pool without a frame buffer whose builder hashes its own frame (the
+    // light pool): the hash is folded into the frame hash unless it repeats the one offered just
+    // before it, which gives false.
+    bool offerHash(uint64_t hash);
+    uint64_t getPreviousFrameHash() const { return m_previousFrameHash; }
+    // Ends that builder's hashing of a frame: the frame hash becomes the previous frame's (unless it
+    // is the repaint marker) and the next frame starts from nothing.
+    void rollFrameHash();
+    // The pool's spin lock, also held around data the builder and the render thread exchange
+    // outside the frame hand-over (the light map's pixels). Never held for long.
+    void lock();
+    void unlock() { m_lock.clear(std::memory_order_release); }
+
 private:
     explicit DrawPool(DrawPoolType type);
 
@@ -239,8 +252,6 @@ private:
     void recycle(std::vector<DrawObject>& records);
     void applyState(const State& state);
     int effectiveDelay() const;
-    void lock();
-    void unlock() { m_lock.clear(std::memory_order_release); }
 
     uint8_t m_enabled { 1 };
     bool m_groupByState { false };
