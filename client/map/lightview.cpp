@@ -86,6 +86,7 @@ void LightView::resize(const Size& mapSize, const uint16_t tileSize)
 
     const int tiles = std::max(0, mapSize.width()) * std::max(0, mapSize.height());
     m_tileSourceIndices.assign(static_cast<size_t>(tiles), 0);
+    m_shadedTiles.clear();
     m_sources.clear();
     m_pixels.assign(static_cast<size_t>(tiles) * 4, 0);
     DrawPool* pool = lightPool();
@@ -109,9 +110,10 @@ void LightView::addLightSource(const Point& center, const Light& light, const fl
             return;
         }
     }
-    const DrawPool* current = g_drawPool.getCurrentPool();
+    const DrawPool* current = m_inPass ? m_passCurrentPool : g_drawPool.getCurrentPool();
     const float opacity = current ? current->getOpacity() : 1.0f;
-    if (DrawPool* pool = lightPool(); pool && !pool->offerHash(sourceHash(center, light, opacity)))
+    DrawPool* pool = m_inPass ? m_passLightPool : lightPool();
+    if (pool && !pool->offerHash(sourceHash(center, light, opacity)))
         return;
     m_sources.push_back({ light.intensity, light.color, center, std::min(opacity, brightness) });
 }
@@ -122,14 +124,26 @@ void LightView::resetShade(const Point& point)
         return;
     const size_t index = static_cast<size_t>(point.y / m_tileSize) * static_cast<size_t>(m_mapSize.width())
         + static_cast<size_t>(point.x / m_tileSize);
-    if (index < m_tileSourceIndices.size())
-        m_tileSourceIndices[index] = m_sources.size();
+    if (index >= m_tileSourceIndices.size() || m_sources.empty())
+        return;
+    if (m_tileSourceIndices[index] == 0)
+        m_shadedTiles.push_back(static_cast<uint32_t>(index));
+    m_tileSourceIndices[index] = m_sources.size();
 }
 
 void LightView::clearSources()
 {
+    // The pass's pools are looked up once: a pass runs within one frame of one thread, and a
+    // source costs little more than its hash.
+    m_passLightPool = lightPool();
+    m_passCurrentPool = g_drawPool.getCurrentPool();
+    m_inPass = true;
     m_sources.clear();
-    std::fill(m_tileSourceIndices.begin(), m_tileSourceIndices.end(), 0);
+    // Only the shaded tiles: zeroing a large view's every index would cost an unchanged frame
+    // more than all its sources do.
+    for (const uint32_t index : m_shadedTiles)
+        m_tileSourceIndices[index] = 0;
+    m_shadedTiles.clear();
 }
 
 bool LightView::paletteSteps(const uint8_t color, int& red, int& green, int& blue)
@@ -144,6 +158,9 @@ bool LightView::paletteSteps(const uint8_t color, int& red, int& green, int& blu
 
 void LightView::draw(const Rect& dest, const Rect& source)
 {
+    m_inPass = false;
+    m_passLightPool = nullptr;
+    m_passCurrentPool = nullptr;
     DrawPool* pool = lightPool();
     if (!pool)
         return;

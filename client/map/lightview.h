@@ -46,7 +46,8 @@ public:
     void addLightSource(const Point& center, const Light& light, float brightness = 1.0f) override;
     // An opaque tile over the point: the sources added so far no longer light that tile.
     void resetShade(const Point& point);
-    // The start of a light pass: no sources, and every tile lit by all of the coming ones.
+    // The start of a light pass, on the thread building the light pool: no sources, and every
+    // tile lit by all of the coming ones. The pass ends with draw().
     void clearSources();
 
     // Builder of the light pool: recomputes the light map when the frame's hash changed, hands it
@@ -84,12 +85,18 @@ private:
     void drawOnRenderThread(const Rect& dest, const Rect& source);
 
     bool m_dark { false };
+    // Between the start of a light pass and its draw: the light pool and the pool being built.
+    bool m_inPass { false };
+    DrawPool* m_passLightPool { nullptr };
+    const DrawPool* m_passCurrentPool { nullptr };
     Size m_mapSize;
     uint16_t m_tileSize { 32 };
     float m_scale { 1.0f };
     Color m_globalLightColor { Color::white };
     uint64_t m_pixelUpdates { 0 };
     std::vector<size_t> m_tileSourceIndices;
+    // The tiles whose index is not 0, so that a new pass resets only those.
+    std::vector<uint32_t> m_shadedTiles;
     std::vector<Source> m_sources;
     std::vector<uint8_t> m_pixels;
 

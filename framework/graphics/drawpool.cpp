@@ -462,15 +462,6 @@ void DrawPool::releaseFrameBuffer(const Rect& dest, const int flag)
     resetOnlyOnce();
 }
 
-bool DrawPool::offerHash(const uint64_t hash)
-{
-    if (hash == m_lastRecordHash)
-        return false;
-    m_lastRecordHash = hash;
-    m_frameHash = hash_combine(m_frameHash, hash);
-    return true;
-}
-
 void DrawPool::rollFrameHash()
 {
     if (m_frameHash != RepaintMarker)

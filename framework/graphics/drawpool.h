@@ -16,6 +16,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include <framework/core/timer.h>
+#include <framework/stdext/hash.h>
 #include <framework/util/color.h>
 #include <framework/util/point.h>
 #include <framework/util/rect.h>
@@ -216,7 +217,14 @@ public:
     // Builder thread of a pool without a frame buffer whose builder hashes its own frame (the
     // light pool): the hash is folded into the frame hash unless it repeats the one offered just
     // before it, which gives false.
-    bool offerHash(uint64_t hash);
+    bool offerHash(const uint64_t hash)
+    {
+        if (hash == m_lastRecordHash)
+            return false;
+        m_lastRecordHash = hash;
+        m_frameHash = stdext::hash_combine(m_frameHash, hash);
+        return true;
+    }
     uint64_t getPreviousFrameHash() const { return m_previousFrameHash; }
     // Ends that builder's hashing of a frame: the frame hash becomes the previous frame's (unless it
     // is the repaint marker) and the next frame starts from nothing.

@@ -2,7 +2,8 @@
 // map of a 250 x 250 view with 200 sources, beside a plain loop that computes the same fall-off
 // into the same buffer tile by tile over every source (limit 1.5x). An unchanged scene: the light
 // pass's sources and the draw that finds nothing changed, beside hashing the same sources alone
-// (limit 1.2x). The ratio counter is the light view's time over its limit's.
+// in a plain loop (limit 1.2x); ratio_to_collecting sets it beside the same pass without its draw.
+// The ratio counter is the light view's time over its limit's.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -139,13 +140,18 @@ void BM_LightViewUnchangedScene(benchmark::State& state)
     };
     g_drawPool.preDraw(LIGHT, pass);
 
-    double viewTime = 0, limitTime = 0, steps = 0;
+    double viewTime = 0, limitTime = 0, drawTime = 0, steps = 0;
     uint64_t hashed = 0;
     for (auto _ : state) {
         g_drawPool.preDraw(LIGHT, [&] {
             const auto start = std::chrono::steady_clock::now();
-            pass();
+            view->clearSources();
+            for (size_t i = 0; i < scene.points.size(); ++i)
+                view->addLightSource(scene.points[i], scene.lights[i], 1.0f);
+            const auto collected = std::chrono::steady_clock::now();
+            view->draw(screen, screen);
             viewTime += seconds(start);
+            drawTime += seconds(collected);
         });
         const auto start = std::chrono::steady_clock::now();
         uint64_t running = 0;
@@ -164,6 +170,9 @@ void BM_LightViewUnchangedScene(benchmark::State& state)
     if (view->getPixelUpdateCount() != 1)
         state.SkipWithError("an unchanged scene was computed again");
     report(state, viewTime, limitTime, steps);
+    // What the unchanged frame adds to collecting its sources: the draw that finds nothing new.
+    state.counters["draw_us"] = drawTime * 1e6 / steps;
+    state.counters["ratio_to_collecting"] = viewTime > drawTime ? viewTime / (viewTime - drawTime) : 0;
     benchmark::DoNotOptimize(hashed);
     if (ownPools)
         g_drawPool.terminate();
