@@ -203,6 +203,8 @@ void LightView::updatePixels()
     // Each source only reaches the tiles whose centre lies within intensity tiles of it, and the
     // brightest contribution wins per channel whatever the order: so the sources are walked one by
     // one over their own squares, each tile taking a source only from its shade mark on.
+    if (m_tileSize == 0)
+        return;
     const int tile = m_tileSize;
     const double tileSize = tile;
     const int64_t tileSquared = static_cast<int64_t>(tile) * tile;
@@ -215,8 +217,8 @@ void LightView::updatePixels()
         const double channels[3] = { steps[0] * 51 / 255.0, steps[1] * 51 / 255.0, steps[2] * 51 / 255.0 };
         const int intensity = source.intensity;
         const int64_t reachSquared = tileSquared * intensity * intensity;
-        const int centreX = tile > 0 ? (source.position.x - half) / tile : 0;
-        const int centreY = tile > 0 ? (source.position.y - half) / tile : 0;
+        const int centreX = (source.position.x - half) / tile;
+        const int centreY = (source.position.y - half) / tile;
         const int firstX = std::max(0, centreX - intensity - 1);
         const int lastX = std::min(width - 1, centreX + intensity + 1);
         const int firstY = std::max(0, centreY - intensity - 1);

@@ -126,6 +126,10 @@ TEST_F(MapViewHooksTest, ASwitchFadesTheOldShaderOutThenTheNewOneIn)
 TEST_F(MapViewHooksTest, TheUniformsFollowTheCapturedCameraAndSourceRect)
 {
     const auto view = std::make_shared<MapView>();
+    // Whatever aware range the map has in this process.
+    view->setLimitVisibleDimension(false);
+    view->setVisibleDimension(Size(15, 11));
+    ASSERT_EQ(view->getFrameBufferRect(), Rect(0, 0, 576, 448));
     view->setCameraPosition(Position(100, 100, 7));
     makeShader("first");
     view->setShader("first", 0.0f, 0.0f);
