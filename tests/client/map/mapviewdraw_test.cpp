@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <framework/core/clock.h>
+#include <framework/events/eventdispatcher.h>
 #include <framework/graphics/drawpoolmanager.h>
 
 #include <client/map/lightview.h>
@@ -162,6 +164,14 @@ TEST_F(MapViewDrawTest, AStaticTextAtTheCameraIsPlacedOnTheCentreCell)
         view->drawTexts(Rect(0, 0, 480, 352));
         EXPECT_FLOAT_EQ(g_drawPool.getCurrentPool()->getScaleFactor(), 1.0f);
     });
+
+    // The bubble's time runs out, which lets go of its expiry event and takes it off the map.
+    const int64_t savedMicros = g_clock.micros();
+    g_clock.set(savedMicros + 3'600'000'000LL);
+    g_dispatcher.poll();
+    g_mapDispatcher.poll();
+    g_clock.set(savedMicros);
+    EXPECT_TRUE(g_map.getStaticTexts().empty());
 }
 
 } // namespace
