@@ -14,13 +14,19 @@
 #include <framework/graphics/framebuffer.h>
 #include <framework/graphics/graphics.h>
 #include <framework/graphics/mouse.h>
+#include <framework/graphics/painter.h>
+#include <framework/graphics/paintershaderprogram.h>
 #include <framework/graphics/shadermanager.h>
 #include <framework/graphics/texturemanager.h>
 #include <framework/platform/x11window.h>
 
 #include <client/core/gameconfig.h>
 #include <client/core/gamefeatures.h>
+#include <client/objects/animatedtext.h>
 #include <client/objects/creature.h>
+#include <client/objects/missile.h>
+#include <client/objects/statictext.h>
+#include <client/objects/thingworld.h>
 
 #include "tile.h"
 
@@ -42,6 +48,7 @@ bool hasContent(const Tile& tile)
 
 MapView::MapView()
     : m_floors(g_gameConfig.getMapMaxZ() + 1u)
+    , m_lightView(std::make_shared<LightView>(Size(-1, -1)))
 {
     // The pool's thread count is fixed for the run, so the per-thread buffers are made once.
     const size_t tasks = std::max<size_t>(1, g_threadPool.get_thread_count());
@@ -147,6 +154,8 @@ bool MapView::updateGeometry(const Size& dimension)
     m_virtualCenterOffset = Point(static_cast<int>((width + 3) * 0.5) - 1, static_cast<int>((height + 3) * 0.5) - 1);
     m_moveOffset = Point(0, 0);
     m_frameBufferRect = Rect(0, 0, bufferWidth, bufferHeight);
+    if (LightView::isEnabled())
+        resizeLightView();
 
     g_renderDispatcher.addEvent([size = Size(bufferWidth, bufferHeight)] {
         if (DrawPool* pool = g_drawPool.get(MAP))
@@ -748,13 +757,32 @@ void MapView::updateLight()
         };
         m_globalLightColor = Color(channel(color / 36), channel((color / 6) % 6), channel(color % 6), 1.0f);
     }
+    m_lightView->setDark(m_lightDark);
+    m_lightView->setGlobalLight(m_globalLightColor);
+    const bool enabled = m_lightDark && m_drawLights;
+    LightView::setEnabled(enabled);
+    // A view made in daylight has no light map yet: it gets one the moment it turns dark.
+    if (enabled)
+        resizeLightView();
+}
+
+void MapView::resizeLightView()
+{
+    const AwareRange& range = g_map.getAwareRange();
+    const int width = 2 * range.left + 1;
+    const int height = 2 * range.top + 1;
+    const Size size
+        = m_drawDimension.width() > width || m_drawDimension.height() > height ? m_drawDimension : Size(width, height);
+    m_lightView->resize(size, m_tileSize);
 }
 
 void MapView::setDrawLights(const bool enable)
 {
     m_drawLights = enable;
-    if (enable)
+    if (enable) {
+        resizeLightView();
         m_mustUpdateVisibleTiles = true;
+    }
     updateLight();
 }
 
@@ -861,4 +889,165 @@ void MapView::removeForegroundTile(const TilePtr& tile)
     const auto it = std::find(m_foregroundTiles.begin(), m_foregroundTiles.end(), tile);
     if (it != m_foregroundTiles.end())
         m_foregroundTiles.erase(it);
+}
+
+Point MapView::transformPositionTo2D(const Position& position) const
+{
+    const int floorShift = static_cast<int>(position.z) - static_cast<int>(m_camera.z);
+    return { (position.x + m_virtualCenterOffset.x - m_camera.x + floorShift) * m_tileSize,
+        (position.y + m_virtualCenterOffset.y - m_camera.y + floorShift) * m_tileSize };
+}
+
+Point MapView::toScreenPoint(const Point& framePoint) const
+{
+    return { static_cast<int>(static_cast<float>(framePoint.x - m_drawOffset.x) * m_horizontalStretch)
+            + m_destRect.left(),
+        static_cast<int>(static_cast<float>(framePoint.y - m_drawOffset.y) * m_verticalStretch) + m_destRect.top() };
+}
+
+MapView::ShaderUniforms MapView::computeShaderUniforms(const Position& camera, const Rect& sourceRect) const
+{
+    ShaderUniforms uniforms;
+    const auto bufferWidth = static_cast<float>(std::max(1, m_frameBufferRect.width()));
+    const auto bufferHeight = static_cast<float>(std::max(1, m_frameBufferRect.height()));
+    const int tile = m_tileSize;
+    uniforms.centerCoord = PointF(static_cast<float>((sourceRect.left() + sourceRect.right()) / 2) / bufferWidth,
+        1.0f - static_cast<float>((sourceRect.top() + sourceRect.bottom()) / 2) / bufferHeight);
+    uniforms.globalCoord
+        = PointF(static_cast<float>(static_cast<int>((camera.x - m_drawDimension.width() / 2) * tile)) / bufferHeight,
+            static_cast<float>(static_cast<int>((m_drawDimension.height() / 2 - camera.y) * tile)) / bufferHeight);
+    const DrawPool* pool = g_drawPool.get(MAP);
+    uniforms.zoom = pool ? pool->getScaleFactor() : m_scaleFactor;
+    const Position start = getShaderStartPosition();
+    const int floorShift = static_cast<int>(camera.z) - static_cast<int>(start.z);
+    uniforms.walkOffset
+        = PointF(static_cast<float>((camera.x + m_virtualCenterOffset.x + floorShift - start.x) * tile) / bufferWidth,
+            static_cast<float>((start.y - m_virtualCenterOffset.y - floorShift - camera.y) * tile) / bufferHeight);
+    return uniforms;
+}
+
+void MapView::registerEvents()
+{
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    if (!pool)
+        return;
+    // The hooks run a frame later than this: they see the camera and source rect of the frame
+    // they draw, and a view gone by then draws no shader.
+    pool->addAction([weak = std::weak_ptr<LuaObject>(weak_from_this()), camera = m_camera, source = m_sourceRect] {
+        DrawPool* map = g_drawPool.get(MAP);
+        if (!map)
+            return;
+        map->setBeforeDraw([weak, camera, source] {
+            if (const auto self = std::static_pointer_cast<MapView>(weak.lock()))
+                self->beforeMapDraw(camera, source);
+            else if (g_painter)
+                g_painter->setOpacity(1.0f);
+        });
+        map->setAfterDraw([] {
+            if (!g_painter)
+                return;
+            g_painter->setShaderProgram(nullptr);
+            g_painter->setOpacity(1.0f);
+        });
+    });
+}
+
+void MapView::beforeMapDraw(const Position& camera, const Rect& sourceRect)
+{
+    if (!g_painter)
+        return;
+    float opacity = updateShaderFade();
+    const PainterShaderProgramPtr shader = getShader();
+    if (!shader) {
+        // Nothing to fade: the map image is drawn as it is.
+        g_painter->setOpacity(1.0f);
+        return;
+    }
+    const ShaderUniforms uniforms = computeShaderUniforms(camera, sourceRect);
+    shader->bind();
+    shader->setUniformValue(
+        PainterShaderProgram::MapCenterCoordUniform, uniforms.centerCoord.x, uniforms.centerCoord.y);
+    shader->setUniformValue(
+        PainterShaderProgram::MapGlobalCoordUniform, uniforms.globalCoord.x, uniforms.globalCoord.y);
+    shader->setUniformValue(PainterShaderProgram::MapZoomUniform, uniforms.zoom);
+    shader->setUniformValue(PainterShaderProgram::MapWalkOffsetUniform, uniforms.walkOffset.x, uniforms.walkOffset.y);
+    g_painter->setShaderProgram(shader);
+    g_painter->setOpacity(std::clamp(opacity, 0.0f, 1.0f));
+}
+
+void MapView::drawLights()
+{
+    if (!m_lightView || m_floors.empty())
+        return;
+    // Things place their lights by the pool's scale, which every frame starts at 1.
+    if (DrawPool* pool = g_drawPool.getCurrentPool())
+        pool->setScaleFactor(m_lightView->getScale());
+    LightView* light = m_lightView.get();
+    const bool fading = m_floorViewMode == Qrv::FloorViewFade && m_floorFading > 0;
+    const uint8_t range = g_gameConfig.getTileTransparentFloorViewRange();
+    const int highest = std::min<int>(m_highestCollectedFloor, static_cast<int>(m_floors.size()) - 1);
+    for (int floor = highest; floor >= m_lowestCollectedFloor; --floor) {
+        const auto z = static_cast<uint8_t>(floor);
+        bool fullyVisible = true;
+        if (fading) {
+            const float fade = getFadeLevel(z);
+            if (fade <= 0.0f)
+                return;
+            fullyVisible = fade >= 1.0f;
+        }
+
+        Position seeThrough;
+        bool seeThroughActive = false;
+        if (m_floorViewMode == Qrv::FloorViewSeeThrough && z < m_cachedFirstVisibleFloor) {
+            seeThrough = m_camera;
+            seeThroughActive = seeThrough.upDiagonal(static_cast<int8_t>(m_camera.z - z));
+        }
+
+        const FloorRecord& record = m_floors[z];
+        if (fullyVisible || m_fadeDirection != 2) {
+            for (const TilePtr& tile : record.lightTiles) {
+                const Position& position = tile->getPosition();
+                if (seeThroughActive && position.z == seeThrough.z && std::abs(position.x - seeThrough.x) <= range
+                    && std::abs(position.y - seeThrough.y) <= range)
+                    continue;
+                light->resetShade(transformPositionTo2D(position));
+            }
+        }
+        for (const TilePtr& tile : record.visibleTiles)
+            tile->drawLight(*this, transformPositionTo2D(tile->getPosition()), light);
+        for (const ThingPtr& missile : g_map.getFloorMissiles(z))
+            missile->draw(transformPositionTo2D(missile->getPosition()), false, light);
+    }
+}
+
+void MapView::drawTexts(const Rect& destRect)
+{
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    const ThingWorld::FrameLoad load = ThingWorld::getFrameLoad();
+
+    const float staticScale = load.staticTextScale;
+    if (pool)
+        pool->setScaleFactor(staticScale);
+    // A copy: a text's own draw may not change the list, but the map's events may between frames.
+    const std::vector<StaticTextPtr> statics = g_map.getStaticTexts();
+    for (const StaticTextPtr& text : statics) {
+        if (text->getMessageMode() == Qrv::MessageNone)
+            continue;
+        Point point = toScreenPoint(transformPositionTo2D(text->getPosition()));
+        if (staticScale != 1.0f) {
+            const float shrink = 1.0f - 1.0f / staticScale;
+            point = Point(static_cast<int>(point.x - point.x * shrink), static_cast<int>(point.y - point.y * shrink));
+        }
+        text->drawText(point, destRect);
+    }
+
+    if (pool)
+        pool->setScaleFactor(load.animatedTextScale);
+    for (const AnimatedTextPtr& text : g_map.getAnimatedTexts()) {
+        if (text->getPosition().z != m_camera.z)
+            continue;
+        text->drawText(toScreenPoint(transformPositionTo2D(text->getPosition())), destRect);
+    }
+    if (pool)
+        pool->setScaleFactor(1.0f);
 }

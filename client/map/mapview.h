@@ -27,6 +27,7 @@
 #include <client/objects/declarations.h>
 
 #include "declarations.h"
+#include "lightview.h"
 #include "map.h"
 #include "maplistener.h"
 
@@ -184,6 +185,30 @@ public:
     // shader's opacity for this frame.
     float updateShaderFade();
 
+    // The map shader's uniforms for a frame, from the camera and source rect it was built with.
+    struct ShaderUniforms
+    {
+        PointF centerCoord;
+        PointF globalCoord;
+        float zoom { 1.0f };
+        PointF walkOffset;
+    };
+    ShaderUniforms computeShaderUniforms(const Position& camera, const Rect& sourceRect) const;
+
+    // Drawing passes. The frame-buffer pixel a map position is drawn at: a floor above the camera
+    // is one tile up and left per floor.
+    Point transformPositionTo2D(const Position& position) const;
+    // A frame-buffer point in the dest rect's pixels.
+    Point toScreenPoint(const Point& framePoint) const;
+    // Map pool builder: has the render thread install the hooks that draw the map image through
+    // the map shader.
+    void registerEvents();
+    // Light pool builder: every collected floor's shades and lights into the light view.
+    void drawLights();
+    // Foreground-map pool builder: the static and animated texts over the map.
+    void drawTexts(const Rect& destRect);
+    const LightViewPtr& getLightView() const { return m_lightView; }
+
     void setCrosshairTexture(const std::string& path);
     const TexturePtr& getCrosshairTexture() const { return m_crosshairTexture; }
 
@@ -233,6 +258,10 @@ private:
     void applyCursor(std::string_view name) const;
     // The view port for the followed creature's walking direction (InvalidDirection standing).
     void takeFollowedViewPort();
+    // The light map follows the aware area, or the draw grid when that is larger.
+    void resizeLightView();
+    // Render thread: shader fades, binding and uniforms before the map image reaches the screen.
+    void beforeMapDraw(const Position& camera, const Rect& sourceRect);
 
     uint8_t m_lockedFirstVisibleFloor { NoLockedFloor };
     uint8_t m_cachedFirstVisibleFloor { 0 };
@@ -294,6 +323,7 @@ private:
     TilePtr m_highlightedTile;
     TexturePtr m_crosshairTexture;
     Color m_globalLightColor { Color::alpha };
+    LightViewPtr m_lightView;
 
     // Written by the render thread's switch task, read by the map pool's hooks and the getters.
     mutable std::mutex m_shaderMutex;

@@ -470,11 +470,23 @@ void DrawPool::releaseFrameBuffer(const Rect& dest, const int flag)
     resetOnlyOnce();
 }
 
+void DrawPool::rollFrameHash()
+{
+    if (m_frameHash != RepaintMarker)
+        m_previousFrameHash = m_frameHash;
+    m_recordHashes.clear();
+    m_frameHash = 0;
+    m_lastRecordHash = 0;
+}
+
 void DrawPool::resetState()
 {
     m_grouping.clear();
     m_recordHashes.clear();
-    if (m_previousFrameHash != RepaintMarker)
+    // A pool without a frame buffer hashes nothing itself; the builder that hashes its frame
+    // (the light view) rolls the hashes when it is done, and that must survive the next frame's
+    // start.
+    if (hasFrameBuffer() && m_previousFrameHash != RepaintMarker)
         m_previousFrameHash = m_frameHash;
     m_frameHash = 0;
     m_lastRecordHash = 0;

@@ -16,6 +16,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include <framework/core/timer.h>
+#include <framework/stdext/hash.h>
 #include <framework/util/color.h>
 #include <framework/util/point.h>
 #include <framework/util/rect.h>
@@ -213,6 +214,26 @@ public:
     // The state hash and the rectangle hash the frame hash is made of.
     static uint64_t rectHash(const Rect& rect);
 
+    // Builder thread of a pool without a frame buffer whose builder hashes its own frame (the
+    // light pool): the hash is folded into the frame hash unless it repeats the one offered just
+    // before it, which gives false.
+    bool offerHash(const uint64_t hash)
+    {
+        if (hash == m_lastRecordHash)
+            return false;
+        m_lastRecordHash = hash;
+        m_frameHash = stdext::hash_combine(m_frameHash, hash);
+        return true;
+    }
+    uint64_t getPreviousFrameHash() const { return m_previousFrameHash; }
+    // Ends that builder's hashing of a frame: the frame hash becomes the previous frame's (unless it
+    // is the repaint marker) and the next frame starts from nothing.
+    void rollFrameHash();
+    // The pool's spin lock, also held around data the builder and the render thread exchange
+    // outside the frame hand-over (the light map's pixels). Never held for long.
+    void lock();
+    void unlock() { m_lock.clear(std::memory_order_release); }
+
 private:
     explicit DrawPool(DrawPoolType type);
 
@@ -239,8 +260,6 @@ private:
     void recycle(std::vector<DrawObject>& records);
     void applyState(const State& state);
     int effectiveDelay() const;
-    void lock();
-    void unlock() { m_lock.clear(std::memory_order_release); }
 
     uint8_t m_enabled { 1 };
     bool m_groupByState { false };

@@ -69,6 +69,18 @@ void PainterShaderProgram::setTransformMatrix(const Matrix3& matrix)
     glUniformMatrix3fv(getUniformLocation(TransformMatrixUniform), 1, GL_FALSE, matrix.data());
 }
 
+void PainterShaderProgram::setUniformValue(const Uniform slot, const float x)
+{
+    if (isLinked())
+        glUniform1f(getUniformLocation(slot), x);
+}
+
+void PainterShaderProgram::setUniformValue(const Uniform slot, const float x, const float y)
+{
+    if (isLinked())
+        glUniform2f(getUniformLocation(slot), x, y);
+}
+
 void PainterShaderProgram::setProjectionMatrix(const Matrix3& matrix)
 {
     if (matrix == m_projectionMatrix)

@@ -153,6 +153,26 @@ void Texture::uploadPixels(const ImagePtr& image, const bool buildMipmaps, const
     applyFilters(isSmooth());
 }
 
+void Texture::uploadRgba(const Size& size, const uint8_t* pixels)
+{
+    if (!pixels || !g_graphics.isOk())
+        return;
+    const bool sameSize = size == getSize() && getId() != 0;
+    if (!setupSize(size))
+        return;
+    if (getId() == 0)
+        generateName();
+    const TextureBinding binding(getId());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (sameSize) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        return;
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    applyWrap(isRepeat());
+    applyFilters(isSmooth());
+}
+
 void Texture::uploadLevel(const Image& image, const int level, const bool compress) const
 {
     // Grey pictures keep their grey (and alpha): a red-only internal format would tint them red

@@ -60,6 +60,9 @@ public:
     bool setupSize(const Size& size);
     // Render thread: the picture into the GL texture (made when there is none yet).
     void uploadPixels(const ImagePtr& image, bool buildMipmaps, bool compress);
+    // Render thread: size x 4 bytes of RGBA, rows from the top, into the GL texture (made when
+    // there is none yet, resized when the size differs), with no picture kept.
+    void uploadRgba(const Size& size, const uint8_t* pixels);
     void setUpsideDown(bool upsideDown);
 
     // The region of this texture in an atlas, set and read by the atlas; null when it has none.

@@ -1,0 +1,115 @@
+// The darkness-and-light layer of one map view: the light sources and shade marks of a frame, the
+// light map of one texel per tile computed from them only when something changed, and its draw over
+// the map image with a multiplying blend. Sources, shade marks and the front pixels belong to the
+// thread that builds the light pool; the back pixels and their flag pass to the render thread under
+// the light pool's spin lock; the texture lives on the render thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <framework/graphics/coordsbuffer.h>
+#include <framework/graphics/declarations.h>
+#include <framework/luaengine/luaobject.h>
+#include <framework/util/color.h>
+#include <framework/util/point.h>
+#include <framework/util/rect.h>
+#include <framework/util/size.h>
+
+#include <client/things/declarations.h>
+
+class LightView : public LuaObject, public LightSink
+{
+public:
+    struct Source
+    {
+        uint8_t intensity { 0 };
+        uint8_t color { 0 };
+        Point position;
+        // Kept with the source for its drawer; the light map does not use it.
+        float brightness { 1.0f };
+    };
+
+    explicit LightView(const Size& mapSize);
+    ~LightView() override;
+
+    // The light pool's enabled flag: whether the light layer is drawn at all.
+    static void setEnabled(bool enabled);
+    static bool isEnabled();
+
+    // A new light-map size in tiles, or pixels per tile in the map view's frame buffer: drops the
+    // sources and clears both pixel buffers.
+    void resize(const Size& mapSize, uint16_t tileSize);
+
+    // Light sources are points in frame-buffer pixels; collected only while dark.
+    void addLightSource(const Point& center, const Light& light, float brightness = 1.0f) override;
+    // An opaque tile over the point: the sources added so far no longer light that tile.
+    void resetShade(const Point& point);
+    // The start of a light pass, on the thread building the light pool: no sources, and every
+    // tile lit by all of the coming ones. The pass ends with draw().
+    void clearSources();
+
+    // Builder of the light pool: recomputes the light map when the frame's hash changed, hands it
+    // to the render thread and adds the draw of the light map over dest.
+    void draw(const Rect& dest, const Rect& source);
+    // The light map of the current sources into the front pixels.
+    void updatePixels();
+    // Render thread: the two triangles over dest and their texels, rebuilt when a rect changed.
+    void updateCoords(const Rect& dest, const Rect& source);
+
+    void setDark(const bool dark) { m_dark = dark; }
+    bool isDark() const { return m_dark; }
+    void setGlobalLight(const Color& color) { m_globalLightColor = color; }
+    const Color& getGlobalLightColor() const { return m_globalLightColor; }
+
+    const Size& getMapSize() const { return m_mapSize; }
+    uint16_t getTileSize() const { return m_tileSize; }
+    // Tile size over sprite size: the light pool's scale, so that things place their lights in the
+    // frame buffer's pixels at every zoom.
+    float getScale() const { return m_scale; }
+    const std::vector<Source>& getSources() const { return m_sources; }
+    // The front pixels: RGBA, rows from the top, one pixel per tile.
+    const std::vector<uint8_t>& getPixels() const { return m_pixels; }
+    // How often the light map was computed.
+    uint64_t getPixelUpdateCount() const { return m_pixelUpdates; }
+    // Render thread: the texture, once the first pixels were uploaded.
+    const TexturePtr& getTexture() const { return m_texture; }
+
+    // The 8-bit palette's channel steps (0 .. 5) of a colour; false for the colours that stand for
+    // none (0 and above 215).
+    static bool paletteSteps(uint8_t color, int& red, int& green, int& blue);
+
+private:
+    // Render thread: the pending pixels into the texture, then the light map over the map image.
+    void drawOnRenderThread(const Rect& dest, const Rect& source);
+
+    bool m_dark { false };
+    // Between the start of a light pass and its draw: the light pool and the pool being built.
+    bool m_inPass { false };
+    DrawPool* m_passLightPool { nullptr };
+    const DrawPool* m_passCurrentPool { nullptr };
+    Size m_mapSize;
+    uint16_t m_tileSize { 32 };
+    float m_scale { 1.0f };
+    Color m_globalLightColor { Color::white };
+    uint64_t m_pixelUpdates { 0 };
+    std::vector<size_t> m_tileSourceIndices;
+    // The tiles whose index is not 0, so that a new pass resets only those.
+    std::vector<uint32_t> m_shadedTiles;
+    std::vector<Source> m_sources;
+    std::vector<uint8_t> m_pixels;
+
+    // Guarded by the light pool's spin lock.
+    std::vector<uint8_t> m_backPixels;
+    Size m_backSize;
+    bool m_pixelsUpdated { false };
+
+    // Render thread.
+    TexturePtr m_texture;
+    Rect m_destRect;
+    Rect m_sourceRect;
+    CoordsBuffer m_coords;
+};
+
+using LightViewPtr = std::shared_ptr<LightView>;
