@@ -69,12 +69,6 @@ void PainterShaderProgram::setTransformMatrix(const Matrix3& matrix)
     glUniformMatrix3fv(getUniformLocation(TransformMatrixUniform), 1, GL_FALSE, matrix.data());
 }
 
-void PainterShaderProgram::setUniformValue(const Uniform slot, const float x)
-{
-    if (isLinked())
-        glUniform1f(getUniformLocation(slot), x);
-}
-
 void PainterShaderProgram::setUniformValue(const Uniform slot, const float x, const float y)
 {
     if (isLinked())

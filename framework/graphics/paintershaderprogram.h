@@ -64,7 +64,7 @@ public:
     void setOpacity(float opacity);
     void setResolution(const Size& resolution);
     // A float or vec2 uniform of a slot (the map uniforms); the program must be bound.
-    void setUniformValue(Uniform slot, float x);
+    using ShaderProgram::setUniformValue;
     void setUniformValue(Uniform slot, float x, float y);
     // Seconds since the program was made or last linked.
     void updateTime();
