@@ -8,15 +8,20 @@
 #include <cstdlib>
 #include <optional>
 
+#include <framework/core/clock.h>
 #include <framework/graphics/paintershaderprogram.h>
 #include <framework/graphics/shadermanager.h>
 
+#include <client/core/gameconfig.h>
+#include <client/core/gamefontsource.h>
 #include <client/map/map.h>
 #include <client/map/mapview.h>
 #include <client/map/tile.h>
 #include <client/objects/creature.h>
 #include <client/objects/item.h>
+#include <client/objects/statictext.h>
 
+#include "../../framework/graphics/fontfixture.h"
 #include "../things/thingtextureglfixture.h"
 
 using namespace texturetest;
@@ -233,4 +238,91 @@ TEST_F(TileDrawGl, TwoCreaturesUnderOneOutfitShaderKeepTwoRecords)
     EXPECT_EQ(shaded, 2u);
     g_drawPool.get(MAP)->publishFrame();
     g_shaders.clear();
+}
+
+namespace {
+
+// Every font of the game is the test's font while a test runs.
+class OneFontSource final : public GameFontSource
+{
+public:
+    std::string loadTTFFont(const std::string&, int, int, const Color&) override { return {}; }
+    Font getFont(const std::string& name) override { return { font, font ? name : std::string() }; }
+    void setDefaultWidgetFont(const BitmapFontPtr&) override { }
+
+    BitmapFontPtr font;
+};
+
+class TileTextGl : public FontFilesOn<ThingTextureGl>
+{
+protected:
+    void SetUp() override
+    {
+        FontFilesOn<ThingTextureGl>::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_fonts.font = loadFont();
+        g_gameConfig.setFontSource(&m_fonts);
+        g_gameConfig.loadFonts();
+        ASSERT_TRUE(g_gameConfig.getStaticTextFont());
+    }
+
+    void TearDown() override
+    {
+        // The game's fonts go back to none.
+        m_fonts.font = nullptr;
+        g_gameConfig.loadFonts();
+        g_gameConfig.setFontSource(nullptr);
+        FontFilesOn<ThingTextureGl>::TearDown();
+    }
+
+    std::vector<uint32_t> frame(const std::function<void()>& draw)
+    {
+        g_graphics.resize(Target);
+        g_drawPool.get(MAP)->resize(Target);
+        const Rect screen(0, 0, Target.width(), Target.height());
+        g_drawPool.preDraw(MAP, draw, screen, screen);
+        g_drawPool.draw();
+        return pixels();
+    }
+
+    // A bubble of the text placed at the point, as the map places its own.
+    static void bubble(const StaticTextPtr& view, const std::string& text, const Point& point)
+    {
+        view->setText(text);
+        view->setColor(Color::white);
+        view->drawText(point, Rect(point.x - 64, point.y - 64, 128, 128));
+    }
+
+    OneFontSource m_fonts;
+};
+
+} // namespace
+
+// A countdown of 1500 ms shows "1.5" eight pixels above the text point and the text eight below;
+// without the countdown the text stands at the point itself.
+TEST_F(TileTextGl, TheCountdownStandsAboveTheTextAndTheTextBelow)
+{
+    g_clock.set(2'000'000);
+    const auto tile = std::make_shared<Tile>(Centre);
+    tile->setText("AB", Color::white);
+    tile->setTimer(1500, Color::white);
+    const Point point(10, 24);
+    const std::vector<uint32_t> both = frame([&] { tile->drawTexts(point); });
+    const auto timer = std::make_shared<StaticText>();
+    const auto text = std::make_shared<StaticText>();
+    const std::vector<uint32_t> placed = frame([&] {
+        bubble(timer, "1.5", point - Point(0, 8));
+        bubble(text, "AB", point + Point(0, 8));
+    });
+    EXPECT_GT(std::count_if(both.begin(), both.end(), [](const uint32_t p) { return rgb(p) != 0; }), 0);
+    EXPECT_EQ(both, placed);
+
+    // Once the countdown is over the text alone stands at the point.
+    g_clock.set(3'600'000);
+    EXPECT_EQ(tile->getTimer(), 0);
+    const std::vector<uint32_t> alone = frame([&] { tile->drawTexts(point); });
+    EXPECT_EQ(alone, frame([&] { bubble(text, "AB", point); }));
+    EXPECT_NE(alone, both);
+    g_clock.update();
 }
