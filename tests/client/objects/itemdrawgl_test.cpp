@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <framework/core/clock.h>
+
 #include <client/objects/attachedeffect.h>
 #include <client/objects/item.h>
 
@@ -85,7 +87,8 @@ TEST_F(ItemDrawGl, AStacksPixelsLandWhereItsPatternPutsThem)
         const ItemPtr stack = Item::create(100);
         stack->setCount(count);
         const std::vector<uint32_t> shown = frame([&] { stack->draw(Point(16, 4)); });
-        const Point square = Point(16, 4) + Point(4 * static_cast<int>(frameIndex % 4), 4 * static_cast<int>(frameIndex / 4) + 8);
+        const Point square
+            = Point(16, 4) + Point(4 * static_cast<int>(frameIndex % 4), 4 * static_cast<int>(frameIndex / 4) + 8);
         EXPECT_EQ(countOf(shown, colorOf(frameIndex)), 16u) << count;
         EXPECT_EQ(rgb(pixelAt(square.x, square.y)), rgb(colorOf(frameIndex))) << count;
         EXPECT_EQ(rgb(pixelAt(square.x + 3, square.y + 3)), rgb(colorOf(frameIndex))) << count;
@@ -119,8 +122,42 @@ TEST_F(ItemDrawGl, AnItemAHidingEffectCarriesDrawsNothingNotEvenItsMark)
 
     ASSERT_TRUE(item->detachEffect(hiding));
     const std::vector<uint32_t> shown = frame([&] { item->draw(Point(8, 8)); });
-    const size_t lit = static_cast<size_t>(
-        std::count_if(shown.begin(), shown.end(), [](const uint32_t p) { return rgb(p) != 0; }));
+    const size_t lit
+        = static_cast<size_t>(std::count_if(shown.begin(), shown.end(), [](const uint32_t p) { return rgb(p) != 0; }));
     EXPECT_EQ(lit, 256u) << "the item and its mark over it";
     EXPECT_EQ(countOf(shown, Paint), 0u) << "the mark covers the sprite";
+}
+
+// At the smallest view scale an item's bouncing effect still draws on top of it: both sprites
+// shrink to 4 x 4 and the effect stands one pixel up and left, raised by its minimum of 8 alone.
+TEST_F(ItemDrawGl, ABouncingEffectShowsOnTopAtTheSmallestViewScale)
+{
+    fixtures::FrameGroupSpec one;
+    one.sprites = { 1 };
+    constexpr uint32_t ItemPaint = 0xFF3080F0u;
+    constexpr uint32_t EffectPaint = 0xFF20E040u;
+    fixtures::FrameGroupSpec effectFrames;
+    effectFrames.sprites = { 2 };
+    loadFiles(m_root, { thing(one) }, { block(ItemPaint, 0, 0, 32, 32), block(EffectPaint, 0, 0, 32, 32) }, {},
+        { thing(effectFrames) });
+    g_clock.set(1'000'000);
+    const ItemPtr item = Item::create(100);
+    const AttachedEffectPtr bouncing = AttachedEffect::create(1, ThingCategoryEffect);
+    ASSERT_TRUE(bouncing);
+    bouncing->setOnTop(true);
+    bouncing->setBounce(8, 1, 100);
+    item->attachEffect(bouncing);
+
+    const Point dest(20, 20);
+    const std::vector<uint32_t> shown = frame([&] {
+        g_drawPool.get(MAP)->setScaleFactor(0.125f);
+        item->draw(dest);
+    });
+    EXPECT_EQ(countOf(shown, EffectPaint), 16u);
+    EXPECT_EQ(countOf(shown, ItemPaint), 7u) << "the item's last row and column stay uncovered";
+    EXPECT_EQ(rgb(pixelAt(dest.x - 1, dest.y - 1)), rgb(EffectPaint));
+    EXPECT_EQ(rgb(pixelAt(dest.x + 2, dest.y + 2)), rgb(EffectPaint));
+    EXPECT_EQ(rgb(pixelAt(dest.x + 3, dest.y + 3)), rgb(ItemPaint));
+    EXPECT_EQ(rgb(pixelAt(dest.x + 4, dest.y + 4)), 0u);
+    g_clock.update();
 }
