@@ -131,11 +131,15 @@ void StaticText::scheduleUpdate()
     if (m_messages.empty())
         return;
     const int64_t delay = std::max<int64_t>(0, m_messages.front().endTime - g_clock.millis());
-    const auto self = std::static_pointer_cast<StaticText>(shared_from_this());
+    // Held weakly: the bubble keeps its event, and an event holding the bubble would keep both
+    // alive for ever once nobody else holds the bubble.
+    const std::weak_ptr<StaticText> weak = std::static_pointer_cast<StaticText>(shared_from_this());
     m_updateEvent = g_dispatcher.scheduleEvent(
-        [self] {
-            self->m_updateEvent = nullptr;
-            self->update();
+        [weak] {
+            if (const auto self = weak.lock()) {
+                self->m_updateEvent = nullptr;
+                self->update();
+            }
         },
         static_cast<int>(std::min<int64_t>(delay, INT32_MAX)));
 }
