@@ -8,7 +8,7 @@
 
 #include <client/objects/animatedtext.h>
 
-#include "fuzzsupport.h"
+#include <fuzz/fuzzsupport.h>
 
 namespace {
 
