@@ -1,6 +1,7 @@
 // The merge of two rising texts, whose words come from the server's text messages: the input is cut
 // at its first zero byte into the older and the newer text. A merge must happen exactly when both
 // are whole numbers of 64 bits whose sum fits, and then read as that sum.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,19 +13,22 @@
 
 namespace {
 
-// An independent reading: digits with at most a leading minus, in 128 bits.
+// An independent reading: digits with at most a leading minus, in 128 bits. Leading zeros take no
+// room, so a long text can still be a small number; a value far past 64 bits stays at a bound that
+// no 64-bit number reaches.
 std::optional<__int128> number(const std::string& text)
 {
-    if (text.empty() || text.size() > 30)
+    if (text.empty())
         return std::nullopt;
     const bool negative = text[0] == '-';
     if (negative && text.size() == 1)
         return std::nullopt;
+    constexpr __int128 Far = static_cast<__int128>(1) << 100;
     __int128 value = 0;
     for (size_t i = negative ? 1 : 0; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9')
             return std::nullopt;
-        value = value * 10 + (text[i] - '0');
+        value = std::min(Far, value * 10 + (text[i] - '0'));
     }
     return negative ? -value : value;
 }
