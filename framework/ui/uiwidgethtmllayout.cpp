@@ -10,10 +10,13 @@
 
 #include "uihtmlflow.h"
 #include "uihtmlhooks.h"
+#include "uihtmlpadding.h"
 #include "uihtmltable.h"
 #include "uiwidget.h"
 
 namespace {
+
+using namespace htmlbox;
 
 // Above the deepest element nesting the HTML builder makes; a tree grown deeper by scripts is
 // measured down to here and no further, so that the measuring cannot run out of stack.
@@ -77,26 +80,6 @@ bool upToDate(const HtmlLength& record)
 bool stale(const HtmlLength& record)
 {
     return record.pending && !upToDate(record);
-}
-
-int horizontalPadding(const UIWidget& widget)
-{
-    return widget.getPaddingLeft() + widget.getPaddingRight();
-}
-
-int verticalPadding(const UIWidget& widget)
-{
-    return widget.getPaddingTop() + widget.getPaddingBottom();
-}
-
-int contentWidth(const UIWidget& widget)
-{
-    return std::max(widget.getWidth() - horizontalPadding(widget), 0);
-}
-
-int contentHeight(const UIWidget& widget)
-{
-    return std::max(widget.getHeight() - verticalPadding(widget), 0);
 }
 
 void recordSize(HtmlLength& record, const int size)
@@ -289,15 +272,13 @@ void UIWidget::layoutHtmlInline()
     const bool absolute = m_positionType == PositionAbsolute;
     const bool inRunningFlex = parent && !absolute && isFlexContainer(parent->m_display) && parent->m_flexLayoutRunning;
     const bool columnFlexParent = inRunningFlex && isColumnFlex(*parent);
-    const auto unknown = [](const HtmlLength& record, const int size) {
-        return record.pending || record.resolved < 0 || size <= 0;
-    };
+    const auto unknown
+        = [](const HtmlLength& record, const int size) { return record.pending || record.resolved < 0 || size <= 0; };
     const bool flexWidth = inRunningFlex && isContentSized(m_cssWidth) && unknown(m_cssWidth, getWidth());
     const bool needWidth = flexWidth
         || (stale(m_cssWidth) && (m_cssWidth.unit == HtmlLength::Auto || m_cssWidth.unit == HtmlLength::Percent));
     const bool flexHeight = columnFlexParent && isContentSized(m_cssHeight) && unknown(m_cssHeight, getHeight());
-    const bool needHeight
-        = flexHeight || (m_cssHeight.unit == HtmlLength::Percent && stale(m_cssHeight)) || needWidth;
+    const bool needHeight = flexHeight || (m_cssHeight.unit == HtmlLength::Percent && stale(m_cssHeight)) || needWidth;
 
     const UIWidgetPtr block = absolute ? getPositionedParent() : parent;
 
@@ -403,8 +384,8 @@ void UIWidget::layoutHtmlInline()
         if (topSet && bottomSet && m_marginBottom != std::max(bottom, 0))
             setMarginBottom(std::max(bottom, 0));
         // A percent offset is kept resolved for the anchor pass.
-        const std::pair<Side, int> offsets[] = { { SideLeft, left }, { SideRight, right }, { SideTop, top },
-            { SideBottom, bottom } };
+        const std::pair<Side, int> offsets[]
+            = { { SideLeft, left }, { SideRight, right }, { SideTop, top }, { SideBottom, bottom } };
         for (const auto& [s, value] : offsets) {
             HtmlLength& record = m_cssOffsets[s];
             if (record.unit != HtmlLength::Auto)
@@ -555,8 +536,8 @@ int UIWidget::measureHtmlContent(int& outWidth, int& outHeight, int availableWid
     // The rows, row groups and captions of a table are sized by the table's layout and stretched
     // by their anchors; taking their content's size here as well would undo one with the other on
     // every pass, for ever.
-    const bool sizedByTable = (m_display >= DisplayTableRowGroup && m_display <= DisplayTableRow)
-        || m_display == DisplayTableCaption;
+    const bool sizedByTable
+        = (m_display >= DisplayTableRowGroup && m_display <= DisplayTableRow) || m_display == DisplayTableCaption;
     if (m_cssWidth.unit == HtmlLength::FitContent && stale(m_cssWidth)) {
         if (sizedByTable)
             recordSize(m_cssWidth, getWidth());

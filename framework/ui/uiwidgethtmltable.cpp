@@ -15,10 +15,13 @@
 
 #include "uihtmlflow.h"
 #include "uihtmlhooks.h"
+#include "uihtmlpadding.h"
 #include "uihtmltable.h"
 #include "uiwidget.h"
 
 namespace {
+
+using namespace htmlbox;
 
 bool isRowGroup(const uint8_t display)
 {
@@ -34,21 +37,6 @@ bool isContentSized(const HtmlLength& record)
 bool isPixels(const HtmlLength& record)
 {
     return record.unit == HtmlLength::Px || record.unit == HtmlLength::Em;
-}
-
-int horizontalPadding(const UIWidget& widget)
-{
-    return widget.getPaddingLeft() + widget.getPaddingRight();
-}
-
-int verticalPadding(const UIWidget& widget)
-{
-    return widget.getPaddingTop() + widget.getPaddingBottom();
-}
-
-int contentWidth(const UIWidget& widget)
-{
-    return std::max(widget.getWidth() - horizontalPadding(widget), 0);
 }
 
 // The rect's side, or what the layout resolved while the rect has none.
@@ -432,8 +420,8 @@ void UIWidget::layoutHtmlTable(const bool setCellWidths)
         }
 
         const uint32_t rowspan = placed.rowspan;
-        const int h = rowspan >= 2 ? (input.height + static_cast<int>(rowspan) - 1) / static_cast<int>(rowspan)
-                                   : input.height;
+        const int h
+            = rowspan >= 2 ? (input.height + static_cast<int>(rowspan) - 1) / static_cast<int>(rowspan) : input.height;
         for (size_t r = placed.row; r < placed.row + rowspan && r < rowHeights.size(); ++r)
             rowHeights[r] = std::max(rowHeights[r], h);
     }
@@ -452,8 +440,7 @@ void UIWidget::layoutHtmlTable(const bool setCellWidths)
         if (rowHeight <= 0)
             rowHeight = std::max(row.getHeight(), 0);
         if (const auto it = parts.rowGroupOf.find(&row); it != parts.rowGroupOf.end())
-            groupHeights[it->second]
-                += rowHeight + verticalPadding(row) + row.getMarginTop() + row.getMarginBottom();
+            groupHeights[it->second] += rowHeight + verticalPadding(row) + row.getMarginTop() + row.getMarginBottom();
     }
     const auto widthToColumns = [&](UIWidget& widget) {
         if ((isContentSized(widget.getCssWidth()) || widget.getCssWidth().unit == HtmlLength::Percent)
