@@ -104,4 +104,7 @@ void PacketRecorder::writeLine(const char direction, const uint8_t* bytes, const
     }
     m_line += '\n';
     m_file.write(m_line.data(), static_cast<std::streamsize>(m_line.size()));
+    // Each message reaches the file as it comes: the record is whole once the session ends, even
+    // while a handler still holds the protocol, and after a crash.
+    m_file.flush();
 }
