@@ -3,7 +3,8 @@
 // asks for. Whatever the markup, the loader answers with a widget or nothing (a logged failure), and
 // the tree it leaves keeps its invariants: every child's index is its place and its parent is the
 // widget that holds it. Expressions run in a state without the os and io libraries and with a
-// budget of instructions, so an input can neither touch the machine nor hang the run.
+// budget of instructions, so an input can neither touch the machine nor hang the run. Files it names
+// are looked up in an empty scratch folder.
 #include <cstdlib>
 #include <string>
 
@@ -26,6 +27,9 @@ void stopRunaway(lua_State* L, lua_Debug*)
 
 void setUp()
 {
+    // Styles name files (image sources, fonts, imports): the virtual file system is started, as the
+    // program starts it before any interface is loaded, over an empty scratch folder.
+    fuzz::ScratchFolder::get();
     g_lua.init();
     lua_State* L = g_lua.getState();
     for (const char* library :
