@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <client/game/client.h>
+#include <client/game/protocolgame.h>
 #include <client/map/map.h>
 #include <client/objects/creature.h>
 #include <client/objects/localplayer.h>
@@ -166,6 +167,43 @@ TEST_F(ClientLuaRegistration, OrderCheckReportsSplitsWrongBasesAndMovedSteps)
     EXPECT_EQ(g_lua.popString(),
         "Probe base LuaObject\nProbe bound 1 after the next owner\nProbe_fieldmethods base LuaObject\n"
         "Probe_mt base LuaObject\norder: g_b Probe g_a");
+}
+
+// A game protocol of a class of its own: the methods Lua finds on Protocol run its overrides.
+class ProbeProtocol : public ProtocolGame
+{
+public:
+    void send(const OutputMessagePtr& message, const bool raw) override
+    {
+        sentRaw = raw;
+        sent = message;
+    }
+    void recv() override { ++received; }
+
+    OutputMessagePtr sent;
+    bool sentRaw { false };
+    int received { 0 };
+};
+
+TEST_F(ClientLuaRegistration, GameProtocolMethodsRunTheOverrides)
+{
+    g_client.registerLuaFunctions();
+    g_lua.registerClass<ProbeProtocol, ProtocolGame>();
+    const auto probe = std::make_shared<ProbeProtocol>();
+    g_lua.pushObject(probe);
+    g_lua.setGlobal("probe");
+    run(R"lua(
+MESSAGE = OutputMessage.create()
+probe:send(MESSAGE, true)
+probe:recv()
+probe:recv()
+assert(probe:isConnected() == false and probe.sendExtendedOpcode == ProtocolGame.sendExtendedOpcode)
+probe = nil
+)lua");
+    g_lua.getGlobal("MESSAGE");
+    EXPECT_EQ(g_lua.popObject(), probe->sent);
+    EXPECT_TRUE(probe->sentRaw);
+    EXPECT_EQ(probe->received, 2);
 }
 
 class ClientLuaObjects : public objectstest::ObjectsTest
