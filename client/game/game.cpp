@@ -6,6 +6,7 @@
 #include <client/map/map.h>
 #include <client/objects/item.h>
 #include <client/objects/localplayer.h>
+#include <client/objects/thingworld.h>
 #include <client/things/spritemanager.h>
 
 #include <framework/app/graphicalapplication.h>
@@ -68,12 +69,18 @@ void Game::init()
 {
     resetGameStates();
     registerOpenContainers();
+    // A player action like any other: nothing goes out unless the session could act.
+    ThingWorld::setSendTyping([](const bool typing) {
+        if (g_game.canPerformGameAction())
+            g_game.getProtocolGame()->sendTyping(typing);
+    });
 }
 
 void Game::terminate()
 {
     resetGameStates();
     unregisterOpenContainers();
+    ThingWorld::setSendTyping(nullptr);
     m_protocolGame = nullptr;
 }
 

@@ -10,10 +10,10 @@
 #include <client/objects/effect.h>
 #include <client/objects/item.h>
 #include <client/objects/localplayer.h>
-#include <client/objects/paperdoll.h>
-#include <client/objects/paperdollmanager.h>
 #include <client/objects/missile.h>
 #include <client/objects/objectluavaluecasts.h>
+#include <client/objects/paperdoll.h>
+#include <client/objects/paperdollmanager.h>
 #include <client/objects/statictext.h>
 #include <client/things/thingluavaluecasts.h>
 
@@ -197,13 +197,22 @@ void registerCreature()
     g_lua.bindClassMethod<C>("canBeSeen", &C::canBeSeen);
     g_lua.bindClassMethod<C>("jump", &C::jump);
     g_lua.bindClassMethod<C>("setMountShader", &C::setMountShader);
-    // Called with the colon syntax like the methods; a nil creature does nothing.
+    // Called with the colon syntax like the methods, and like them a nil creature skips the call
+    // with the binder's warning.
     g_lua.bindClassStaticFunction<C>("setNameShader", [](const CreaturePtr& creature, const std::string& name) {
-        if (creature)
-            creature->setNameShader(name);
+        if (!creature) {
+            luabinder::warnNilObject();
+            return;
+        }
+        creature->setNameShader(name);
     });
-    g_lua.bindClassStaticFunction<C>("getNameShader",
-        [](const CreaturePtr& creature) { return creature ? creature->getNameShader() : std::string(); });
+    g_lua.bindClassStaticFunction<C>("getNameShader", [](const CreaturePtr& creature) {
+        if (!creature) {
+            luabinder::warnNilObject();
+            return std::string();
+        }
+        return creature->getNameShader();
+    });
     g_lua.bindClassMethod<C>("setDrawOutfitColor", &C::setDrawOutfitColor);
     g_lua.bindClassMethod<C>("setDisableWalkAnimation", &C::setDisableWalkAnimation);
     g_lua.bindClassMethod<C>("isDisabledWalkAnimation", &C::isDisabledWalkAnimation);
@@ -214,7 +223,10 @@ void registerCreature()
     g_lua.bindClassMethod<C>("setBounce", &C::setBounce);
     g_lua.bindClassMethod<C>("setTyping", &C::setTyping);
     g_lua.bindClassMethod<C>("getTyping", &C::getTyping);
+    g_lua.bindClassMethod<C>("sendTyping", &C::sendTyping);
     g_lua.bindClassMethod<C>("setTypingIconTexture", &C::setTypingIconTexture);
+    g_lua.bindClassMethod<C>("getWidgetInformation", &C::getWidgetInformation);
+    g_lua.bindClassMethod<C>("setWidgetInformation", &C::setWidgetInformation);
     g_lua.bindClassMethod<C>("isFullHealth", &C::isFullHealth);
     g_lua.bindClassMethod<C>("isCovered", &C::isCovered);
     g_lua.bindClassMethod<C>("getPaperdolls", &C::getPaperdolls);
@@ -222,6 +234,9 @@ void registerCreature()
     g_lua.bindClassMethod<C>("detachPaperdollById", &C::detachPaperdollById);
     g_lua.bindClassMethod<C>("getPaperdollById", &C::getPaperdollById);
     g_lua.bindClassMethod<C>("clearPaperdolls", &C::clearPaperdolls);
+    g_lua.bindClassMethod<C>("setText", &C::setText);
+    g_lua.bindClassMethod<C>("getText", &C::getText);
+    g_lua.bindClassMethod<C>("clearText", &C::clearText);
     g_lua.bindClassMethod<C>("setVocation", &C::setVocation);
     g_lua.bindClassMethod<C>("getVocation", &C::getVocation);
 }

@@ -95,6 +95,9 @@ void Map::init()
     ThingWorld::setRemovals([](const ThingPtr& thing) { g_map.removeThing(thing); },
         [](const StaticTextPtr& text) { g_map.removeStaticText(text); },
         [](const AnimatedTextPtr& text) { g_map.removeAnimatedText(text); });
+    ThingWorld::setAttachedWidgets(
+        [](const UIWidgetPtr& widget, const AttachableObjectPtr& object) { g_map.addAttachedWidget(widget, object); },
+        [](const UIWidgetPtr& widget) { g_map.removeAttachedWidget(widget); });
 }
 
 void Map::terminate()
@@ -105,6 +108,7 @@ void Map::terminate()
     ThingWorld::setTileFlags(nullptr);
     ThingWorld::setApplication(nullptr);
     ThingWorld::setRemovals(nullptr, nullptr, nullptr);
+    ThingWorld::setAttachedWidgets(nullptr, nullptr);
 }
 
 TilePtr* Map::findSlot(const Position& position)
@@ -480,8 +484,10 @@ void Map::cleanDynamicThings()
     // Taken out first: removing a creature runs its events, which may reach the table.
     const auto creatures = std::move(m_knownCreatures);
     m_knownCreatures.clear();
-    for (const auto& [id, creature] : creatures)
+    for (const auto& [id, creature] : creatures) {
+        creature->setWidgetInformation(nullptr);
         removeThing(creature);
+    }
 
     const auto widgets = std::move(m_attachedWidgets);
     m_attachedWidgets.clear();

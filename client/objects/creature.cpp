@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include <framework/core/logger.h>
 #include <framework/core/stats.h>
@@ -12,6 +13,7 @@
 #include <framework/graphics/shadermanager.h>
 #include <framework/graphics/texturemanager.h>
 #include <framework/stdext/exception.h>
+#include <framework/ui/uiwidget.h>
 
 #include <client/core/gameconfig.h>
 #include <client/core/gamefeatures.h>
@@ -23,6 +25,8 @@
 #include "creaturemap.h"
 #include "objectluavaluecasts.h"
 #include "paperdoll.h"
+#include "statictext.h"
+#include "thingworld.h"
 
 namespace {
 
@@ -81,7 +85,40 @@ Creature::Creature()
 
 Creature::~Creature()
 {
+    setWidgetInformation(nullptr);
     g_stats.removeCreature();
+}
+
+void Creature::setText(const std::string& text, const Color& color)
+{
+    if (!m_speechText)
+        m_speechText = std::make_shared<StaticText>();
+    m_speechText->setText(text);
+    m_speechText->setColor(color);
+}
+
+std::string Creature::getText() const
+{
+    return m_speechText ? m_speechText->getText() : std::string();
+}
+
+void Creature::setWidgetInformation(const UIWidgetPtr& widget)
+{
+    if (widget == m_widgetInformation)
+        return;
+    // Taken out first: the map destroys the widget it lets go, whose events may come back here.
+    const UIWidgetPtr old = std::exchange(m_widgetInformation, widget);
+    if (old && !old->isDestroyed())
+        ThingWorld::removeAttachedWidget(old);
+    if (!widget)
+        return;
+    widget->setDraggable(false);
+    ThingWorld::addAttachedWidget(widget, std::static_pointer_cast<Creature>(shared_from_this()));
+}
+
+void Creature::sendTyping() const
+{
+    ThingWorld::sendTyping(m_typing);
 }
 
 void Creature::setTargets(CreatureTargets* const targets)

@@ -116,6 +116,15 @@ public:
     // A speech text shown under the name, or null.
     void setSpeechText(const StaticTextPtr& text) { m_speechText = text; }
     const StaticTextPtr& getSpeechText() const { return m_speechText; }
+    // The speech text, made on first use.
+    void setText(const std::string& text, const Color& color);
+    // Empty without a speech text.
+    std::string getText() const;
+    void clearText() { setText("", Color::white); }
+    // A widget that draws the information block in place of the map view, pinned over the creature
+    // in the map's table of attached widgets; the one it replaces leaves that table (and is destroyed).
+    void setWidgetInformation(const UIWidgetPtr& widget);
+    const UIWidgetPtr& getWidgetInformation() const { return m_widgetInformation; }
     const CachedText& getNameText();
 
     // Placement on and removal from the map; see creature.cpp for how the two pair into a step.
@@ -162,6 +171,8 @@ public:
     void hideTimedSquare() { m_showTimedSquare = false; }
 
     void setTyping(const bool typing) { m_typing = typing; }
+    // Tells the server the creature's typing state, through the game session.
+    void sendTyping() const;
     void setMountShader(const std::string& name);
     void setNameShader(const std::string& name) { m_nameShader = name; }
     void setDrawOutfitColor(const bool draw) { m_drawOutfitColor = draw; }
@@ -331,6 +342,7 @@ private:
     std::unique_ptr<CachedText> m_iconCountText;
     std::string m_nameTextOf;
     StaticTextPtr m_speechText;
+    UIWidgetPtr m_widgetInformation;
     std::vector<PaperdollPtr> m_paperdolls;
     TexturePtr m_skullTexture;
     TexturePtr m_shieldTexture;

@@ -36,6 +36,24 @@ Removals& removals()
     return value;
 }
 
+struct AttachedWidgets
+{
+    ThingWorld::AttachWidget attach;
+    ThingWorld::DetachWidget detach;
+};
+
+AttachedWidgets& attachedWidgets()
+{
+    static AttachedWidgets value;
+    return value;
+}
+
+ThingWorld::SendTyping& typingSender()
+{
+    static ThingWorld::SendTyping send;
+    return send;
+}
+
 Position& centralPosition()
 {
     static Position position;
@@ -129,6 +147,34 @@ void ThingWorld::removeAnimatedText(const AnimatedTextPtr& text)
 {
     if (removals().animatedText)
         removals().animatedText(text);
+}
+
+void ThingWorld::setAttachedWidgets(AttachWidget attach, DetachWidget detach)
+{
+    attachedWidgets() = { std::move(attach), std::move(detach) };
+}
+
+void ThingWorld::addAttachedWidget(const UIWidgetPtr& widget, const AttachableObjectPtr& object)
+{
+    if (attachedWidgets().attach)
+        attachedWidgets().attach(widget, object);
+}
+
+void ThingWorld::removeAttachedWidget(const UIWidgetPtr& widget)
+{
+    if (attachedWidgets().detach)
+        attachedWidgets().detach(widget);
+}
+
+void ThingWorld::setSendTyping(SendTyping send)
+{
+    typingSender() = std::move(send);
+}
+
+void ThingWorld::sendTyping(const bool typing)
+{
+    if (typingSender())
+        typingSender()(typing);
 }
 
 void ThingWorld::setCentralPosition(const Position& position)

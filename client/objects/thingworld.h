@@ -1,8 +1,9 @@
 // What things ask of the map, the game session and the application, which live above them: the
-// flags of the tile at a position (a wall's hooks turn what hangs on it), the game's open container
-// of an id, and how loaded the frame loop is and how large it draws texts. The map and the game
-// register their answers at start-up; without them no tile has flags, no container is open and the
-// frame is never under load. The effect and missile opacities are the client layer's settings,
+// flags of the tile at a position (a wall's hooks turn what hangs on it), the map's table of pinned
+// widgets, the game's open container of an id and its typing message, and how loaded the frame loop
+// is and how large it draws texts. The map and the game register their answers at start-up; without
+// them no tile has flags, no widget is pinned, no container is open, nothing is sent and the frame
+// is never under load. The effect and missile opacities are the client layer's settings,
 // kept here where the effects read them. Logic thread only.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <functional>
 
 #include <client/core/position.h>
+#include <framework/ui/declarations.h>
 
 #include "declarations.h"
 
@@ -39,6 +41,11 @@ public:
     using RemoveThing = std::function<void(const ThingPtr&)>;
     using RemoveStaticText = std::function<void(const StaticTextPtr&)>;
     using RemoveAnimatedText = std::function<void(const AnimatedTextPtr&)>;
+    // The map's table of widgets pinned over a tile or a thing; removing destroys the widget.
+    using AttachWidget = std::function<void(const UIWidgetPtr&, const AttachableObjectPtr&)>;
+    using DetachWidget = std::function<void(const UIWidgetPtr&)>;
+    // The game tells the server whether the player is typing.
+    using SendTyping = std::function<void(bool typing)>;
     // Effect sources 0 to 4 have their own opacity; missiles have one more.
     static constexpr int EffectKinds = 5;
 
@@ -47,10 +54,15 @@ public:
     static void setOpenContainer(OpenContainer container);
     static void setApplication(Application application);
     static void setRemovals(RemoveThing thing, RemoveStaticText staticText, RemoveAnimatedText animatedText);
+    static void setAttachedWidgets(AttachWidget attach, DetachWidget detach);
+    static void setSendTyping(SendTyping send);
 
     static void removeThing(const ThingPtr& thing);
     static void removeStaticText(const StaticTextPtr& text);
     static void removeAnimatedText(const AnimatedTextPtr& text);
+    static void addAttachedWidget(const UIWidgetPtr& widget, const AttachableObjectPtr& object);
+    static void removeAttachedWidget(const UIWidgetPtr& widget);
+    static void sendTyping(bool typing);
 
     // 0 where there is no tile.
     static uint32_t getTileFlags(const Position& position);

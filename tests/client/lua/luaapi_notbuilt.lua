@@ -13,13 +13,6 @@ return {
  "_G.setDrawViewportEdge",
  "_G.isDrawingViewportEdge",
 
- "Creature.sendTyping",
- "Creature.getWidgetInformation",
- "Creature.setWidgetInformation",
- "Creature.setText",
- "Creature.getText",
- "Creature.clearText",
-
  "UIItem.create",
  "UIItem.setItemId",
  "UIItem.setItemCount",
