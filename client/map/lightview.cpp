@@ -87,7 +87,8 @@ void LightView::resize(const Size& mapSize, const uint16_t tileSize)
     const int tiles = std::max(0, mapSize.width()) * std::max(0, mapSize.height());
     m_tileSourceIndices.assign(static_cast<size_t>(tiles), 0);
     m_shadedTiles.clear();
-    m_sources.clear();
+    m_sourceCount = 0;
+    m_passRoom = 0;
     m_pixels.assign(static_cast<size_t>(tiles) * 4, 0);
     DrawPool* pool = lightPool();
     if (pool)
@@ -99,23 +100,65 @@ void LightView::resize(const Size& mapSize, const uint16_t tileSize)
         pool->unlock();
 }
 
-void LightView::addLightSource(const Point& center, const Light& light, const float brightness)
+void LightView::addSourceSlowly(const Point& center, const Light& light, const float brightness)
 {
     if (!m_dark || light.intensity == 0)
         return;
-    if (!m_sources.empty()) {
-        Source& last = m_sources.back();
+    if (m_sourceCount == m_sources.size())
+        m_sources.resize(std::max<size_t>(64, m_sources.size() * 2));
+    if (m_inPass) {
+        if (!m_passReady) {
+            m_passOpacity = m_passCurrentPool ? m_passCurrentPool->getOpacity() : 1.0f;
+            m_passReady = true;
+        }
+        m_passRoom = m_sources.size();
+        addPassSource(center, light, brightness);
+        return;
+    }
+    if (m_sourceCount != 0) {
+        Source& last = m_sources[m_sourceCount - 1];
         if (last.position == center && last.color == light.color) {
             last.intensity = std::max(last.intensity, light.intensity);
             return;
         }
     }
-    const DrawPool* current = m_inPass ? m_passCurrentPool : g_drawPool.getCurrentPool();
+    const DrawPool* current = g_drawPool.getCurrentPool();
     const float opacity = current ? current->getOpacity() : 1.0f;
-    DrawPool* pool = m_inPass ? m_passLightPool : lightPool();
+    DrawPool* pool = lightPool();
     if (pool && !pool->offerHash(sourceHash(center, light, opacity)))
         return;
-    m_sources.push_back({ light.intensity, light.color, center, std::min(opacity, brightness) });
+    m_sources[m_sourceCount++] = { light.intensity, light.color, center, std::min(opacity, brightness) };
+}
+
+uint64_t LightView::passHash() const
+{
+    // Four interleaved running hashes of a multiply-and-xor step: the step is one-to-one in both the
+    // running hash and the source, so one changed source always changes its lane, and the lanes
+    // keep the processor busy where one chain would wait on each step.
+    constexpr uint64_t Odd = 0x9E3779B97F4A7C15ull;
+    constexpr uint64_t Step = 0xff51afd7ed558ccdull;
+    const auto word = [](const Source& source) {
+        const uint64_t point = static_cast<uint32_t>(source.position.x)
+            | static_cast<uint64_t>(static_cast<uint32_t>(source.position.y)) << 32;
+        return point ^ (static_cast<uint64_t>(source.intensity | source.color << 8) + 1) * Odd;
+    };
+    uint64_t lanes[4] = { 1, 2, 3, 4 };
+    size_t index = 0;
+    for (; index + 4 <= m_sourceCount; index += 4) {
+        lanes[0] = (lanes[0] ^ word(m_sources[index])) * Step;
+        lanes[1] = (lanes[1] ^ word(m_sources[index + 1])) * Step;
+        lanes[2] = (lanes[2] ^ word(m_sources[index + 2])) * Step;
+        lanes[3] = (lanes[3] ^ word(m_sources[index + 3])) * Step;
+    }
+    for (; index < m_sourceCount; ++index)
+        lanes[0] = (lanes[0] ^ word(m_sources[index])) * Step;
+    uint64_t hash = stdext::hash_mix(m_sourceCount);
+    for (const uint64_t lane : lanes)
+        hash = stdext::hash_combine(hash, stdext::hash_mix(lane));
+    // A fading floor's lights are other lights.
+    if (m_passOpacity < 1.0f)
+        hash = stdext::hash_combine(hash, stdext::hash_float(m_passOpacity));
+    return hash;
 }
 
 void LightView::resetShade(const Point& point)
@@ -124,11 +167,11 @@ void LightView::resetShade(const Point& point)
         return;
     const size_t index = static_cast<size_t>(point.y / m_tileSize) * static_cast<size_t>(m_mapSize.width())
         + static_cast<size_t>(point.x / m_tileSize);
-    if (index >= m_tileSourceIndices.size() || m_sources.empty())
+    if (index >= m_tileSourceIndices.size() || m_sourceCount == 0)
         return;
     if (m_tileSourceIndices[index] == 0)
         m_shadedTiles.push_back(static_cast<uint32_t>(index));
-    m_tileSourceIndices[index] = m_sources.size();
+    m_tileSourceIndices[index] = m_sourceCount;
 }
 
 void LightView::clearSources()
@@ -138,7 +181,12 @@ void LightView::clearSources()
     m_passLightPool = lightPool();
     m_passCurrentPool = g_drawPool.getCurrentPool();
     m_inPass = true;
-    m_sources.clear();
+    m_passHashing = m_passLightPool != nullptr;
+    m_passReady = false;
+    m_passRoom = 0;
+    m_passOpacity = 1.0f;
+    m_lastOfferedIntensity = 0;
+    m_sourceCount = 0;
     // Only the shaded tiles: zeroing a large view's every index would cost an unchanged frame
     // more than all its sources do.
     for (const uint32_t index : m_shadedTiles)
@@ -158,12 +206,17 @@ bool LightView::paletteSteps(const uint8_t color, int& red, int& green, int& blu
 
 void LightView::draw(const Rect& dest, const Rect& source)
 {
+    const bool inPass = m_inPass;
     m_inPass = false;
+    m_passReady = false;
+    m_passRoom = 0;
     m_passLightPool = nullptr;
     m_passCurrentPool = nullptr;
     DrawPool* pool = lightPool();
     if (!pool)
         return;
+    if (inPass)
+        pool->offerHash(passHash());
     // The view moving by less than a tile, or the ambient light changing, changes the light map
     // as much as a new source does.
     pool->offerHash(cornerHash(source.topLeft()));
@@ -209,7 +262,7 @@ void LightView::updatePixels()
     const double tileSize = tile;
     const int64_t tileSquared = static_cast<int64_t>(tile) * tile;
     const int half = tile / 2;
-    for (size_t index = 0; index < m_sources.size(); ++index) {
+    for (size_t index = 0; index < m_sourceCount; ++index) {
         const Source& source = m_sources[index];
         int steps[3];
         if (!paletteSteps(source.color, steps[0], steps[1], steps[2]))

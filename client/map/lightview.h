@@ -5,8 +5,10 @@
 // the light pool's spin lock; the texture lives on the render thread.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include <framework/graphics/coordsbuffer.h>
@@ -19,7 +21,7 @@
 
 #include <client/things/declarations.h>
 
-class LightView : public LuaObject, public LightSink
+class LightView final : public LuaObject, public LightSink
 {
 public:
     struct Source
@@ -42,8 +44,16 @@ public:
     // sources and clears both pixel buffers.
     void resize(const Size& mapSize, uint16_t tileSize);
 
-    // Light sources are points in frame-buffer pixels; collected only while dark.
-    void addLightSource(const Point& center, const Light& light, float brightness = 1.0f) override;
+    // Light sources are points in frame-buffer pixels; collected only while dark. Within a light
+    // pass a source is only appended here: the pass's sources are hashed together when it is
+    // drawn, so that an unchanged frame costs little more than that hash.
+    void addLightSource(const Point& center, const Light& light, float brightness = 1.0f) override
+    {
+        if (m_sourceCount < m_passRoom && light.intensity != 0)
+            addPassSource(center, light, brightness);
+        else
+            addSourceSlowly(center, light, brightness);
+    }
     // An opaque tile over the point: the sources added so far no longer light that tile.
     void resetShade(const Point& point);
     // The start of a light pass, on the thread building the light pool: no sources, and every
@@ -58,7 +68,12 @@ public:
     // Render thread: the two triangles over dest and their texels, rebuilt when a rect changed.
     void updateCoords(const Rect& dest, const Rect& source);
 
-    void setDark(const bool dark) { m_dark = dark; }
+    void setDark(const bool dark)
+    {
+        m_dark = dark;
+        m_passReady = false;
+        m_passRoom = 0;
+    }
     bool isDark() const { return m_dark; }
     void setGlobalLight(const Color& color) { m_globalLightColor = color; }
     const Color& getGlobalLightColor() const { return m_globalLightColor; }
@@ -68,7 +83,7 @@ public:
     // Tile size over sprite size: the light pool's scale, so that things place their lights in the
     // frame buffer's pixels at every zoom.
     float getScale() const { return m_scale; }
-    const std::vector<Source>& getSources() const { return m_sources; }
+    std::span<const Source> getSources() const { return { m_sources.data(), m_sourceCount }; }
     // The front pixels: RGBA, rows from the top, one pixel per tile.
     const std::vector<uint8_t>& getPixels() const { return m_pixels; }
     // How often the light map was computed.
@@ -81,6 +96,33 @@ public:
     static bool paletteSteps(uint8_t color, int& red, int& green, int& blue);
 
 private:
+    // The point as the light pool's hash of a source sees it.
+    static int pointCode(const Point& point) { return point.x * 15 + point.y; }
+    // A source of a dark pass whose opacity is known: merged into the last one at its point and
+    // colour, or dropped when it hashes as the one offered just before it (the last one's point
+    // code, colour and intensity before any merge), as the pool's own hashing would.
+    void addPassSource(const Point& center, const Light& light, const float brightness)
+    {
+        if (m_sourceCount != 0) {
+            Source& last = m_sources[m_sourceCount - 1];
+            if (last.color == light.color) [[unlikely]] {
+                if (last.position == center) {
+                    last.intensity = std::max(last.intensity, light.intensity);
+                    return;
+                }
+                if (m_passHashing && light.intensity == m_lastOfferedIntensity
+                    && pointCode(last.position) == pointCode(center))
+                    return;
+            }
+        }
+        m_lastOfferedIntensity = light.intensity;
+        m_sources[m_sourceCount++] = { light.intensity, light.color, center, std::min(m_passOpacity, brightness) };
+    }
+    // Outside a pass, a pass's first source, or one that needs more room.
+    void addSourceSlowly(const Point& center, const Light& light, float brightness);
+    // The pass's sources, opacity and source count as one hash for the light pool.
+    uint64_t passHash() const;
+
     // Render thread: the pending pixels into the texture, then the light map over the map image.
     void drawOnRenderThread(const Rect& dest, const Rect& source);
 
@@ -89,6 +131,15 @@ private:
     bool m_inPass { false };
     DrawPool* m_passLightPool { nullptr };
     const DrawPool* m_passCurrentPool { nullptr };
+    bool m_passHashing { false };
+    // In a dark pass whose opacity was read: the pool being built has one opacity for all its
+    // lights.
+    bool m_passReady { false };
+    // How many sources the storage holds while the pass is ready, else 0: one test tells a source
+    // that it can take the short way.
+    size_t m_passRoom { 0 };
+    float m_passOpacity { 1.0f };
+    uint8_t m_lastOfferedIntensity { 0 };
     Size m_mapSize;
     uint16_t m_tileSize { 32 };
     float m_scale { 1.0f };
@@ -97,7 +148,9 @@ private:
     std::vector<size_t> m_tileSourceIndices;
     // The tiles whose index is not 0, so that a new pass resets only those.
     std::vector<uint32_t> m_shadedTiles;
+    // The first m_sourceCount are the frame's sources; the rest is room for the next ones.
     std::vector<Source> m_sources;
+    size_t m_sourceCount { 0 };
     std::vector<uint8_t> m_pixels;
 
     // Guarded by the light pool's spin lock.
