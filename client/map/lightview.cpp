@@ -89,6 +89,7 @@ void LightView::resize(const Size& mapSize, const uint16_t tileSize)
     m_shadedTiles.clear();
     m_sourceCount = 0;
     m_passRoom = 0;
+    m_mergedIndex = NoIndex;
     m_pixels.assign(static_cast<size_t>(tiles) * 4, 0);
     DrawPool* pool = lightPool();
     if (pool)
@@ -118,7 +119,7 @@ void LightView::addSourceSlowly(const Point& center, const Light& light, const f
     if (m_sourceCount != 0) {
         Source& last = m_sources[m_sourceCount - 1];
         if (last.position == center && last.color == light.color) {
-            last.intensity = std::max(last.intensity, light.intensity);
+            last.intensity = std::max<uint16_t>(last.intensity, light.intensity);
             return;
         }
     }
@@ -132,26 +133,26 @@ void LightView::addSourceSlowly(const Point& center, const Light& light, const f
 
 uint64_t LightView::passHash() const
 {
-    // Four interleaved running hashes of a multiply-and-xor step: the step is one-to-one in both the
-    // running hash and the source, so one changed source always changes its lane, and the lanes
-    // keep the processor busy where one chain would wait on each step.
-    constexpr uint64_t Odd = 0x9E3779B97F4A7C15ull;
+    // Four interleaved running hashes of a multiply, xor and add step: the step is one-to-one in
+    // the running hash, the point and the light alike, so one changed source always changes its
+    // lane, and the lanes keep the processor busy where one chain would wait on each step.
     constexpr uint64_t Step = 0xff51afd7ed558ccdull;
-    const auto word = [](const Source& source) {
+    const auto step = [](const uint64_t lane, const Source& source) {
         const uint64_t point = static_cast<uint32_t>(source.position.x)
             | static_cast<uint64_t>(static_cast<uint32_t>(source.position.y)) << 32;
-        return point ^ (static_cast<uint64_t>(source.intensity | source.color << 8) + 1) * Odd;
+        const uint32_t light = source.intensity | static_cast<uint32_t>(source.color) << 16;
+        return (lane ^ point) * Step + light;
     };
     uint64_t lanes[4] = { 1, 2, 3, 4 };
     size_t index = 0;
     for (; index + 4 <= m_sourceCount; index += 4) {
-        lanes[0] = (lanes[0] ^ word(m_sources[index])) * Step;
-        lanes[1] = (lanes[1] ^ word(m_sources[index + 1])) * Step;
-        lanes[2] = (lanes[2] ^ word(m_sources[index + 2])) * Step;
-        lanes[3] = (lanes[3] ^ word(m_sources[index + 3])) * Step;
+        lanes[0] = step(lanes[0], m_sources[index]);
+        lanes[1] = step(lanes[1], m_sources[index + 1]);
+        lanes[2] = step(lanes[2], m_sources[index + 2]);
+        lanes[3] = step(lanes[3], m_sources[index + 3]);
     }
     for (; index < m_sourceCount; ++index)
-        lanes[0] = (lanes[0] ^ word(m_sources[index])) * Step;
+        lanes[0] = step(lanes[0], m_sources[index]);
     uint64_t hash = stdext::hash_mix(m_sourceCount);
     for (const uint64_t lane : lanes)
         hash = stdext::hash_combine(hash, stdext::hash_mix(lane));
@@ -185,7 +186,7 @@ void LightView::clearSources()
     m_passReady = false;
     m_passRoom = 0;
     m_passOpacity = 1.0f;
-    m_lastOfferedIntensity = 0;
+    m_mergedIndex = NoIndex;
     m_sourceCount = 0;
     // Only the shaded tiles: zeroing a large view's every index would cost an unchanged frame
     // more than all its sources do.
@@ -265,7 +266,7 @@ void LightView::updatePixels()
     for (size_t index = 0; index < m_sourceCount; ++index) {
         const Source& source = m_sources[index];
         int steps[3];
-        if (!paletteSteps(source.color, steps[0], steps[1], steps[2]))
+        if (!paletteSteps(static_cast<uint8_t>(source.color), steps[0], steps[1], steps[2]))
             continue;
         const double channels[3] = { steps[0] * 51 / 255.0, steps[1] * 51 / 255.0, steps[2] * 51 / 255.0 };
         const int intensity = source.intensity;

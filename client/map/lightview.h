@@ -26,8 +26,10 @@ class LightView final : public LuaObject, public LightSink
 public:
     struct Source
     {
-        uint8_t intensity { 0 };
-        uint8_t color { 0 };
+        // Bytes in wider fields: a byte store may alias any object, and storing a source would
+        // then make the pass reload the view's own fields after each one.
+        uint16_t intensity { 0 };
+        uint16_t color { 0 };
         Point position;
         // Kept with the source for its drawer; the light map does not use it.
         float brightness { 1.0f };
@@ -96,6 +98,7 @@ public:
     static bool paletteSteps(uint8_t color, int& red, int& green, int& blue);
 
 private:
+    static constexpr size_t NoIndex = ~size_t { 0 };
     // The point as the light pool's hash of a source sees it.
     static int pointCode(const Point& point) { return point.x * 15 + point.y; }
     // A source of a dark pass whose opacity is known: merged into the last one at its point and
@@ -104,18 +107,22 @@ private:
     void addPassSource(const Point& center, const Light& light, const float brightness)
     {
         if (m_sourceCount != 0) {
-            Source& last = m_sources[m_sourceCount - 1];
+            const size_t lastIndex = m_sourceCount - 1;
+            Source& last = m_sources[lastIndex];
             if (last.color == light.color) [[unlikely]] {
                 if (last.position == center) {
-                    last.intensity = std::max(last.intensity, light.intensity);
+                    if (m_mergedIndex != lastIndex) {
+                        m_mergedIndex = lastIndex;
+                        m_mergedIntensity = last.intensity;
+                    }
+                    last.intensity = std::max<uint16_t>(last.intensity, light.intensity);
                     return;
                 }
-                if (m_passHashing && light.intensity == m_lastOfferedIntensity
-                    && pointCode(last.position) == pointCode(center))
+                const uint16_t offered = m_mergedIndex == lastIndex ? m_mergedIntensity : last.intensity;
+                if (m_passHashing && light.intensity == offered && pointCode(last.position) == pointCode(center))
                     return;
             }
         }
-        m_lastOfferedIntensity = light.intensity;
         m_sources[m_sourceCount++] = { light.intensity, light.color, center, std::min(m_passOpacity, brightness) };
     }
     // Outside a pass, a pass's first source, or one that needs more room.
@@ -139,7 +146,9 @@ private:
     // that it can take the short way.
     size_t m_passRoom { 0 };
     float m_passOpacity { 1.0f };
-    uint8_t m_lastOfferedIntensity { 0 };
+    // The last source a merge raised, and its intensity before: the one its hash was made of.
+    size_t m_mergedIndex { NoIndex };
+    uint16_t m_mergedIntensity { 0 };
     Size m_mapSize;
     uint16_t m_tileSize { 32 };
     float m_scale { 1.0f };

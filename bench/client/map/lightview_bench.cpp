@@ -133,10 +133,16 @@ void BM_LightViewUnchangedScene(benchmark::State& state)
     const Scene scene = makeScene();
     const auto view = makeView(scene);
     const Rect screen(0, 0, MapSide * Tile, MapSide * Tile);
+    // The scene's arrays are read through locals, as the plain loop's are once the compiler hoists
+    // them: a call per source would otherwise read them anew each time.
     const auto collect = [&] {
-        view->clearSources();
-        for (size_t i = 0; i < scene.points.size(); ++i)
-            view->addLightSource(scene.points[i], scene.lights[i], 1.0f);
+        LightView& light = *view;
+        const Point* const points = scene.points.data();
+        const Light* const lights = scene.lights.data();
+        const size_t count = scene.points.size();
+        light.clearSources();
+        for (size_t i = 0; i < count; ++i)
+            light.addLightSource(points[i], lights[i], 1.0f);
     };
     g_drawPool.preDraw(LIGHT, [&] {
         collect();
