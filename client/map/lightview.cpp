@@ -55,6 +55,10 @@ LightView::LightView(const Size& mapSize)
     m_pixels.assign(static_cast<size_t>(tiles) * 4, 0);
     m_backPixels = m_pixels;
     m_backSize = mapSize;
+    m_sources.resize(64);
+    m_sources[0].color = NoColor;
+    m_sourceEnd = m_sources.data() + 1;
+    m_passRoomEnd = m_sources.data();
 }
 
 LightView::~LightView() = default;
@@ -87,8 +91,8 @@ void LightView::resize(const Size& mapSize, const uint16_t tileSize)
     const int tiles = std::max(0, mapSize.width()) * std::max(0, mapSize.height());
     m_tileSourceIndices.assign(static_cast<size_t>(tiles), 0);
     m_shadedTiles.clear();
-    m_sourceCount = 0;
-    m_passRoom = 0;
+    m_sourceEnd = m_sources.data() + 1;
+    m_passRoomEnd = m_sources.data();
     m_mergedIndex = NoIndex;
     m_pixels.assign(static_cast<size_t>(tiles) * 4, 0);
     DrawPool* pool = lightPool();
@@ -105,19 +109,22 @@ void LightView::addSourceSlowly(const Point& center, const Light& light, const f
 {
     if (!m_dark || light.intensity == 0)
         return;
-    if (m_sourceCount == m_sources.size())
-        m_sources.resize(std::max<size_t>(64, m_sources.size() * 2));
+    if (m_sourceEnd == m_sources.data() + m_sources.size()) {
+        const size_t used = static_cast<size_t>(m_sourceEnd - m_sources.data());
+        m_sources.resize(m_sources.size() * 2);
+        m_sourceEnd = m_sources.data() + used;
+    }
     if (m_inPass) {
         if (!m_passReady) {
             m_passOpacity = m_passCurrentPool ? m_passCurrentPool->getOpacity() : 1.0f;
             m_passReady = true;
         }
-        m_passRoom = m_sources.size();
+        m_passRoomEnd = m_sources.data() + m_sources.size();
         addPassSource(center, light, brightness);
         return;
     }
-    if (m_sourceCount != 0) {
-        Source& last = m_sources[m_sourceCount - 1];
+    {
+        Source& last = m_sourceEnd[-1];
         if (last.position == center && last.color == light.color) {
             last.intensity = std::max<uint16_t>(last.intensity, light.intensity);
             return;
@@ -128,7 +135,7 @@ void LightView::addSourceSlowly(const Point& center, const Light& light, const f
     DrawPool* pool = lightPool();
     if (pool && !pool->offerHash(sourceHash(center, light, opacity)))
         return;
-    m_sources[m_sourceCount++] = { light.intensity, light.color, center, std::min(opacity, brightness) };
+    *m_sourceEnd++ = { light.intensity, light.color, center, std::min(opacity, brightness) };
 }
 
 uint64_t LightView::passHash() const
@@ -144,16 +151,16 @@ uint64_t LightView::passHash() const
         return (lane ^ point) * Step + light;
     };
     uint64_t lanes[4] = { 1, 2, 3, 4 };
-    size_t index = 0;
-    for (; index + 4 <= m_sourceCount; index += 4) {
-        lanes[0] = step(lanes[0], m_sources[index]);
-        lanes[1] = step(lanes[1], m_sources[index + 1]);
-        lanes[2] = step(lanes[2], m_sources[index + 2]);
-        lanes[3] = step(lanes[3], m_sources[index + 3]);
+    const Source* source = firstSource();
+    for (; source + 4 <= m_sourceEnd; source += 4) {
+        lanes[0] = step(lanes[0], source[0]);
+        lanes[1] = step(lanes[1], source[1]);
+        lanes[2] = step(lanes[2], source[2]);
+        lanes[3] = step(lanes[3], source[3]);
     }
-    for (; index < m_sourceCount; ++index)
-        lanes[0] = step(lanes[0], m_sources[index]);
-    uint64_t hash = stdext::hash_mix(m_sourceCount);
+    for (; source < m_sourceEnd; ++source)
+        lanes[0] = step(lanes[0], *source);
+    uint64_t hash = stdext::hash_mix(sourceCount());
     for (const uint64_t lane : lanes)
         hash = stdext::hash_combine(hash, stdext::hash_mix(lane));
     // A fading floor's lights are other lights.
@@ -168,11 +175,11 @@ void LightView::resetShade(const Point& point)
         return;
     const size_t index = static_cast<size_t>(point.y / m_tileSize) * static_cast<size_t>(m_mapSize.width())
         + static_cast<size_t>(point.x / m_tileSize);
-    if (index >= m_tileSourceIndices.size() || m_sourceCount == 0)
+    if (index >= m_tileSourceIndices.size() || sourceCount() == 0)
         return;
     if (m_tileSourceIndices[index] == 0)
         m_shadedTiles.push_back(static_cast<uint32_t>(index));
-    m_tileSourceIndices[index] = m_sourceCount;
+    m_tileSourceIndices[index] = sourceCount();
 }
 
 void LightView::clearSources()
@@ -184,10 +191,10 @@ void LightView::clearSources()
     m_inPass = true;
     m_passHashing = m_passLightPool != nullptr;
     m_passReady = false;
-    m_passRoom = 0;
+    m_passRoomEnd = m_sources.data();
     m_passOpacity = 1.0f;
     m_mergedIndex = NoIndex;
-    m_sourceCount = 0;
+    m_sourceEnd = m_sources.data() + 1;
     // Only the shaded tiles: zeroing a large view's every index would cost an unchanged frame
     // more than all its sources do.
     for (const uint32_t index : m_shadedTiles)
@@ -210,7 +217,7 @@ void LightView::draw(const Rect& dest, const Rect& source)
     const bool inPass = m_inPass;
     m_inPass = false;
     m_passReady = false;
-    m_passRoom = 0;
+    m_passRoomEnd = m_sources.data();
     m_passLightPool = nullptr;
     m_passCurrentPool = nullptr;
     DrawPool* pool = lightPool();
@@ -263,8 +270,10 @@ void LightView::updatePixels()
     const double tileSize = tile;
     const int64_t tileSquared = static_cast<int64_t>(tile) * tile;
     const int half = tile / 2;
-    for (size_t index = 0; index < m_sourceCount; ++index) {
-        const Source& source = m_sources[index];
+    const size_t count = sourceCount();
+    const Source* const sources = firstSource();
+    for (size_t index = 0; index < count; ++index) {
+        const Source& source = sources[index];
         int steps[3];
         if (!paletteSteps(static_cast<uint8_t>(source.color), steps[0], steps[1], steps[2]))
             continue;

@@ -51,7 +51,7 @@ public:
     // drawn, so that an unchanged frame costs little more than that hash.
     void addLightSource(const Point& center, const Light& light, float brightness = 1.0f) override
     {
-        if (m_sourceCount < m_passRoom && light.intensity != 0)
+        if (m_sourceEnd < m_passRoomEnd && light.intensity != 0)
             addPassSource(center, light, brightness);
         else
             addSourceSlowly(center, light, brightness);
@@ -74,7 +74,7 @@ public:
     {
         m_dark = dark;
         m_passReady = false;
-        m_passRoom = 0;
+        m_passRoomEnd = m_sources.data();
     }
     bool isDark() const { return m_dark; }
     void setGlobalLight(const Color& color) { m_globalLightColor = color; }
@@ -85,7 +85,7 @@ public:
     // Tile size over sprite size: the light pool's scale, so that things place their lights in the
     // frame buffer's pixels at every zoom.
     float getScale() const { return m_scale; }
-    std::span<const Source> getSources() const { return { m_sources.data(), m_sourceCount }; }
+    std::span<const Source> getSources() const { return { firstSource(), sourceCount() }; }
     // The front pixels: RGBA, rows from the top, one pixel per tile.
     const std::vector<uint8_t>& getPixels() const { return m_pixels; }
     // How often the light map was computed.
@@ -99,31 +99,34 @@ public:
 
 private:
     static constexpr size_t NoIndex = ~size_t { 0 };
+    // The colour of the slot before the first source, which no light has: every source has one
+    // before it to be merged with.
+    static constexpr uint16_t NoColor = 0xFFFF;
     // The point as the light pool's hash of a source sees it.
     static int pointCode(const Point& point) { return point.x * 15 + point.y; }
+    const Source* firstSource() const { return m_sources.data() + 1; }
+    size_t sourceCount() const { return static_cast<size_t>(m_sourceEnd - firstSource()); }
     // A source of a dark pass whose opacity is known: merged into the last one at its point and
     // colour, or dropped when it hashes as the one offered just before it (the last one's point
     // code, colour and intensity before any merge), as the pool's own hashing would.
     void addPassSource(const Point& center, const Light& light, const float brightness)
     {
-        if (m_sourceCount != 0) {
-            const size_t lastIndex = m_sourceCount - 1;
-            Source& last = m_sources[lastIndex];
-            if (last.color == light.color) [[unlikely]] {
-                if (last.position == center) {
-                    if (m_mergedIndex != lastIndex) {
-                        m_mergedIndex = lastIndex;
-                        m_mergedIntensity = last.intensity;
-                    }
-                    last.intensity = std::max<uint16_t>(last.intensity, light.intensity);
-                    return;
+        Source& last = m_sourceEnd[-1];
+        if (last.color == light.color) [[unlikely]] {
+            const size_t lastIndex = sourceCount() - 1;
+            if (last.position == center) {
+                if (m_mergedIndex != lastIndex) {
+                    m_mergedIndex = lastIndex;
+                    m_mergedIntensity = last.intensity;
                 }
-                const uint16_t offered = m_mergedIndex == lastIndex ? m_mergedIntensity : last.intensity;
-                if (m_passHashing && light.intensity == offered && pointCode(last.position) == pointCode(center))
-                    return;
+                last.intensity = std::max<uint16_t>(last.intensity, light.intensity);
+                return;
             }
+            const uint16_t offered = m_mergedIndex == lastIndex ? m_mergedIntensity : last.intensity;
+            if (m_passHashing && light.intensity == offered && pointCode(last.position) == pointCode(center))
+                return;
         }
-        m_sources[m_sourceCount++] = { light.intensity, light.color, center, std::min(m_passOpacity, brightness) };
+        *m_sourceEnd++ = { light.intensity, light.color, center, std::min(m_passOpacity, brightness) };
     }
     // Outside a pass, a pass's first source, or one that needs more room.
     void addSourceSlowly(const Point& center, const Light& light, float brightness);
@@ -142,9 +145,9 @@ private:
     // In a dark pass whose opacity was read: the pool being built has one opacity for all its
     // lights.
     bool m_passReady { false };
-    // How many sources the storage holds while the pass is ready, else 0: one test tells a source
+    // The end of the storage while the pass is ready, else its start: one test tells a source
     // that it can take the short way.
-    size_t m_passRoom { 0 };
+    const Source* m_passRoomEnd { nullptr };
     float m_passOpacity { 1.0f };
     // The last source a merge raised, and its intensity before: the one its hash was made of.
     size_t m_mergedIndex { NoIndex };
@@ -157,9 +160,9 @@ private:
     std::vector<size_t> m_tileSourceIndices;
     // The tiles whose index is not 0, so that a new pass resets only those.
     std::vector<uint32_t> m_shadedTiles;
-    // The first m_sourceCount are the frame's sources; the rest is room for the next ones.
+    // A slot of colour NoColor, the frame's sources up to m_sourceEnd, and room for the next ones.
     std::vector<Source> m_sources;
-    size_t m_sourceCount { 0 };
+    Source* m_sourceEnd { nullptr };
     std::vector<uint8_t> m_pixels;
 
     // Guarded by the light pool's spin lock.
