@@ -185,7 +185,7 @@ void LightView::resetShade(const Point& point)
 void LightView::clearSources()
 {
     // The pass's pools are looked up once: a pass runs within one frame of one thread, and a
-    // source costs little more than its hash.
+    // source costs little more than its append.
     m_passLightPool = lightPool();
     m_passCurrentPool = g_drawPool.getCurrentPool();
     m_inPass = true;
