@@ -55,6 +55,10 @@ LightView::LightView(const Size& mapSize)
     m_pixels.assign(static_cast<size_t>(tiles) * 4, 0);
     m_backPixels = m_pixels;
     m_backSize = mapSize;
+    m_sources.resize(64);
+    m_sources[0].color = NoColor;
+    m_sourceEnd = m_sources.data() + 1;
+    m_passRoomEnd = m_sources.data();
 }
 
 LightView::~LightView() = default;
@@ -87,7 +91,9 @@ void LightView::resize(const Size& mapSize, const uint16_t tileSize)
     const int tiles = std::max(0, mapSize.width()) * std::max(0, mapSize.height());
     m_tileSourceIndices.assign(static_cast<size_t>(tiles), 0);
     m_shadedTiles.clear();
-    m_sources.clear();
+    m_sourceEnd = m_sources.data() + 1;
+    m_passRoomEnd = m_sources.data();
+    m_mergedIndex = NoIndex;
     m_pixels.assign(static_cast<size_t>(tiles) * 4, 0);
     DrawPool* pool = lightPool();
     if (pool)
@@ -99,23 +105,68 @@ void LightView::resize(const Size& mapSize, const uint16_t tileSize)
         pool->unlock();
 }
 
-void LightView::addLightSource(const Point& center, const Light& light, const float brightness)
+void LightView::addSourceSlowly(const Point& center, const Light& light, const float brightness)
 {
     if (!m_dark || light.intensity == 0)
         return;
-    if (!m_sources.empty()) {
-        Source& last = m_sources.back();
+    if (m_sourceEnd == m_sources.data() + m_sources.size()) {
+        const size_t used = static_cast<size_t>(m_sourceEnd - m_sources.data());
+        m_sources.resize(m_sources.size() * 2);
+        m_sourceEnd = m_sources.data() + used;
+    }
+    if (m_inPass) {
+        if (!m_passReady) {
+            m_passOpacity = m_passCurrentPool ? m_passCurrentPool->getOpacity() : 1.0f;
+            m_passReady = true;
+        }
+        m_passRoomEnd = m_sources.data() + m_sources.size();
+        addPassSource(center, light, brightness);
+        return;
+    }
+    {
+        Source& last = m_sourceEnd[-1];
         if (last.position == center && last.color == light.color) {
-            last.intensity = std::max(last.intensity, light.intensity);
+            last.intensity = std::max<uint16_t>(last.intensity, light.intensity);
             return;
         }
     }
-    const DrawPool* current = m_inPass ? m_passCurrentPool : g_drawPool.getCurrentPool();
+    const DrawPool* current = g_drawPool.getCurrentPool();
     const float opacity = current ? current->getOpacity() : 1.0f;
-    DrawPool* pool = m_inPass ? m_passLightPool : lightPool();
+    DrawPool* pool = lightPool();
     if (pool && !pool->offerHash(sourceHash(center, light, opacity)))
         return;
-    m_sources.push_back({ light.intensity, light.color, center, std::min(opacity, brightness) });
+    *m_sourceEnd++ = { light.intensity, light.color, center, std::min(opacity, brightness) };
+}
+
+uint64_t LightView::passHash() const
+{
+    // Four interleaved running hashes of a multiply, xor and add step: the step is one-to-one in
+    // the running hash, the point and the light alike, so one changed source always changes its
+    // lane, and the lanes keep the processor busy where one chain would wait on each step.
+    constexpr uint64_t Step = 0xff51afd7ed558ccdull;
+    const auto step = [](const uint64_t lane, const Source& source) {
+        const uint64_t point = static_cast<uint32_t>(source.position.x)
+            | static_cast<uint64_t>(static_cast<uint32_t>(source.position.y)) << 32;
+        const uint32_t light = source.intensity | static_cast<uint32_t>(source.color) << 16;
+        return (lane ^ point) * Step + light;
+    };
+    uint64_t lanes[4] = { 1, 2, 3, 4 };
+    const Source* source = firstSource();
+    for (; source + 4 <= m_sourceEnd; source += 4) {
+        lanes[0] = step(lanes[0], source[0]);
+        lanes[1] = step(lanes[1], source[1]);
+        lanes[2] = step(lanes[2], source[2]);
+        lanes[3] = step(lanes[3], source[3]);
+    }
+    for (; source < m_sourceEnd; ++source)
+        lanes[0] = step(lanes[0], *source);
+    uint64_t hash = stdext::hash_mix(sourceCount());
+    for (const uint64_t lane : lanes)
+        hash = stdext::hash_combine(hash, stdext::hash_mix(lane));
+    // A fading floor's lights are other lights.
+    if (m_passOpacity < 1.0f)
+        hash = stdext::hash_combine(hash, stdext::hash_float(m_passOpacity));
+    return hash;
 }
 
 void LightView::resetShade(const Point& point)
@@ -124,21 +175,26 @@ void LightView::resetShade(const Point& point)
         return;
     const size_t index = static_cast<size_t>(point.y / m_tileSize) * static_cast<size_t>(m_mapSize.width())
         + static_cast<size_t>(point.x / m_tileSize);
-    if (index >= m_tileSourceIndices.size() || m_sources.empty())
+    if (index >= m_tileSourceIndices.size() || sourceCount() == 0)
         return;
     if (m_tileSourceIndices[index] == 0)
         m_shadedTiles.push_back(static_cast<uint32_t>(index));
-    m_tileSourceIndices[index] = m_sources.size();
+    m_tileSourceIndices[index] = sourceCount();
 }
 
 void LightView::clearSources()
 {
     // The pass's pools are looked up once: a pass runs within one frame of one thread, and a
-    // source costs little more than its hash.
+    // source costs little more than its append.
     m_passLightPool = lightPool();
     m_passCurrentPool = g_drawPool.getCurrentPool();
     m_inPass = true;
-    m_sources.clear();
+    m_passHashing = m_passLightPool != nullptr;
+    m_passReady = false;
+    m_passRoomEnd = m_sources.data();
+    m_passOpacity = 1.0f;
+    m_mergedIndex = NoIndex;
+    m_sourceEnd = m_sources.data() + 1;
     // Only the shaded tiles: zeroing a large view's every index would cost an unchanged frame
     // more than all its sources do.
     for (const uint32_t index : m_shadedTiles)
@@ -158,12 +214,17 @@ bool LightView::paletteSteps(const uint8_t color, int& red, int& green, int& blu
 
 void LightView::draw(const Rect& dest, const Rect& source)
 {
+    const bool inPass = m_inPass;
     m_inPass = false;
+    m_passReady = false;
+    m_passRoomEnd = m_sources.data();
     m_passLightPool = nullptr;
     m_passCurrentPool = nullptr;
     DrawPool* pool = lightPool();
     if (!pool)
         return;
+    if (inPass)
+        pool->offerHash(passHash());
     // The view moving by less than a tile, or the ambient light changing, changes the light map
     // as much as a new source does.
     pool->offerHash(cornerHash(source.topLeft()));
@@ -209,10 +270,12 @@ void LightView::updatePixels()
     const double tileSize = tile;
     const int64_t tileSquared = static_cast<int64_t>(tile) * tile;
     const int half = tile / 2;
-    for (size_t index = 0; index < m_sources.size(); ++index) {
-        const Source& source = m_sources[index];
+    const size_t count = sourceCount();
+    const Source* const sources = firstSource();
+    for (size_t index = 0; index < count; ++index) {
+        const Source& source = sources[index];
         int steps[3];
-        if (!paletteSteps(source.color, steps[0], steps[1], steps[2]))
+        if (!paletteSteps(static_cast<uint8_t>(source.color), steps[0], steps[1], steps[2]))
             continue;
         const double channels[3] = { steps[0] * 51 / 255.0, steps[1] * 51 / 255.0, steps[2] * 51 / 255.0 };
         const int intensity = source.intensity;

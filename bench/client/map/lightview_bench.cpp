@@ -2,7 +2,8 @@
 // map of a 250 x 250 view with 200 sources, beside a plain loop that computes the same fall-off
 // into the same buffer tile by tile over every source (limit 1.5x). An unchanged scene: the light
 // pass's sources and the draw that finds nothing changed, beside hashing the same sources alone
-// in a plain loop (limit 1.2x); ratio_to_collecting sets it beside the same pass without its draw.
+// in a plain loop (limit 1.2x); ratio_to_collecting sets it beside the same pass without its draw,
+// and the collected sources are checked to light the map as the plain loop's.
 // The ratio counter is the light view's time over its limit's.
 #include <algorithm>
 #include <chrono>
@@ -123,7 +124,7 @@ BENCHMARK(BM_LightViewUpdatePixels)->Unit(benchmark::kMillisecond);
 
 // One light pass of an unchanged scene in the light pool: the sources offered, the draw finding the
 // frame's hash unchanged. The pool's own frame start and hand-over, the same for every pool, are
-// outside both times.
+// outside both times, and each time is taken by one pair of clock reads.
 void BM_LightViewUnchangedScene(benchmark::State& state)
 {
     const bool ownPools = !g_drawPool.isInitialized();
@@ -132,26 +133,30 @@ void BM_LightViewUnchangedScene(benchmark::State& state)
     const Scene scene = makeScene();
     const auto view = makeView(scene);
     const Rect screen(0, 0, MapSide * Tile, MapSide * Tile);
-    const auto pass = [&] {
-        view->clearSources();
-        for (size_t i = 0; i < scene.points.size(); ++i)
-            view->addLightSource(scene.points[i], scene.lights[i], 1.0f);
-        view->draw(screen, screen);
+    // The scene's arrays are read through locals, as the plain loop's are once the compiler hoists
+    // them: a call per source would otherwise read them anew each time.
+    const auto collect = [&] {
+        LightView& light = *view;
+        const Point* const points = scene.points.data();
+        const Light* const lights = scene.lights.data();
+        const size_t count = scene.points.size();
+        light.clearSources();
+        for (size_t i = 0; i < count; ++i)
+            light.addLightSource(points[i], lights[i], 1.0f);
     };
-    g_drawPool.preDraw(LIGHT, pass);
+    g_drawPool.preDraw(LIGHT, [&] {
+        collect();
+        view->draw(screen, screen);
+    });
 
-    double viewTime = 0, limitTime = 0, drawTime = 0, steps = 0;
+    double viewTime = 0, limitTime = 0, steps = 0;
     uint64_t hashed = 0;
     for (auto _ : state) {
         g_drawPool.preDraw(LIGHT, [&] {
             const auto start = std::chrono::steady_clock::now();
-            view->clearSources();
-            for (size_t i = 0; i < scene.points.size(); ++i)
-                view->addLightSource(scene.points[i], scene.lights[i], 1.0f);
-            const auto collected = std::chrono::steady_clock::now();
+            collect();
             view->draw(screen, screen);
             viewTime += seconds(start);
-            drawTime += seconds(collected);
         });
         const auto start = std::chrono::steady_clock::now();
         uint64_t running = 0;
@@ -170,9 +175,30 @@ void BM_LightViewUnchangedScene(benchmark::State& state)
     if (view->getPixelUpdateCount() != 1)
         state.SkipWithError("an unchanged scene was computed again");
     report(state, viewTime, limitTime, steps);
-    // What the unchanged frame adds to collecting its sources: the draw that finds nothing new.
-    state.counters["draw_us"] = drawTime * 1e6 / steps;
-    state.counters["ratio_to_collecting"] = viewTime > drawTime ? viewTime / (viewTime - drawTime) : 0;
+
+    // What the unchanged frame adds to collecting its sources: the draw that finds nothing new,
+    // timed apart so that its clock read stays out of the ratio.
+    constexpr int SplitPasses = 1000;
+    double collectTime = 0, drawTime = 0;
+    for (int pass = 0; pass < SplitPasses; ++pass) {
+        g_drawPool.preDraw(LIGHT, [&] {
+            const auto start = std::chrono::steady_clock::now();
+            collect();
+            const auto collected = std::chrono::steady_clock::now();
+            view->draw(screen, screen);
+            collectTime += seconds(start);
+            drawTime += seconds(collected);
+        });
+    }
+    state.counters["draw_us"] = drawTime * 1e6 / SplitPasses;
+    state.counters["ratio_to_collecting"] = collectTime > 0 ? (collectTime + drawTime) / collectTime : 0;
+
+    // The sources the fast path kept light the map as the plain loop does.
+    std::vector<uint8_t> plain(static_cast<size_t>(MapSide) * MapSide * 4);
+    plainLightMap(scene, view->getGlobalLightColor(), plain);
+    view->updatePixels();
+    if (plain != view->getPixels())
+        state.SkipWithError("the collected sources light the map otherwise than the plain loop");
     benchmark::DoNotOptimize(hashed);
     if (ownPools)
         g_drawPool.terminate();

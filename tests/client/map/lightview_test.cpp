@@ -198,6 +198,56 @@ TEST_F(LightViewFrameTest, AnUnchangedSceneIsNotComputedAgain)
     EXPECT_EQ(view->getSources()[0].brightness, 0.5f);
     frame(*view, scene, Rect(1, 0, 128, 128), 0.5f);
     EXPECT_EQ(view->getPixelUpdateCount(), 6u);
+
+    // The intensity a merge raised is part of the scene.
+    frame(*view, { { tileCentre(1, 1), { 2, White } }, { tileCentre(1, 1), { 5, White } } }, source);
+    EXPECT_EQ(view->getPixelUpdateCount(), 7u);
+    frame(*view, { { tileCentre(1, 1), { 2, White } }, { tileCentre(1, 1), { 6, White } } }, source);
+    EXPECT_EQ(view->getPixelUpdateCount(), 8u);
+}
+
+// A pass keeps the sources that adding them one by one to the pool keeps: merged at one point and
+// colour, and dropped when one hashes as the source offered just before it, whose intensity is
+// the one before any merge. The points (0, 15), (1, 0) and (2, -15) hash alike.
+TEST_F(LightViewFrameTest, APassKeepsTheSourcesThatOfferingThemOneByOneKeeps)
+{
+    const ScopedDrawPools pools;
+    using Sources = std::vector<std::pair<Point, Light>>;
+    const std::vector<std::pair<Sources, size_t>> cases {
+        { { { tileCentre(1, 1), { 2, White } }, { tileCentre(1, 1), { 5, White } },
+              { tileCentre(2, 1), { 3, White } } },
+            2 },
+        { { { Point(0, 15), { 3, Red } }, { Point(1, 0), { 3, Red } }, { Point(1, 0), { 4, Red } } }, 2 },
+        { { { Point(0, 15), { 3, Red } }, { Point(0, 15), { 5, Red } }, { Point(1, 0), { 3, Red } },
+              { Point(1, 0), { 5, Red } } },
+            2 },
+        { { { Point(0, 15), { 3, Red } }, { Point(1, 0), { 3, Blue } }, { Point(2, -15), { 3, Blue } },
+              { Point(2, -15), { 0, Blue } } },
+            2 },
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& [sources, kept] = cases[i];
+        const auto offered = std::make_shared<LightView>(Size(4, 4));
+        offered->setDark(true);
+        g_drawPool.preDraw(LIGHT, [&] {
+            for (const auto& [point, light] : sources)
+                offered->addLightSource(point, light, 1.0f);
+        });
+        const auto passed = std::make_shared<LightView>(Size(4, 4));
+        passed->setDark(true);
+        frame(*passed, sources, Rect(0, 0, 128, 128));
+
+        ASSERT_EQ(offered->getSources().size(), kept) << "case " << i;
+        ASSERT_EQ(passed->getSources().size(), kept) << "case " << i;
+        for (size_t k = 0; k < kept; ++k) {
+            const LightView::Source& a = offered->getSources()[k];
+            const LightView::Source& b = passed->getSources()[k];
+            EXPECT_EQ(a.position, b.position) << "case " << i << ", source " << k;
+            EXPECT_EQ(a.intensity, b.intensity) << "case " << i << ", source " << k;
+            EXPECT_EQ(a.color, b.color) << "case " << i << ", source " << k;
+            EXPECT_EQ(a.brightness, b.brightness) << "case " << i << ", source " << k;
+        }
+    }
 }
 
 TEST_F(LightViewFrameTest, ZoomedOutViewsKeepTheirLightScaleAndBrightDaysCollectNoLight)
