@@ -9,6 +9,7 @@
 #include <client/ui/uicreature.h>
 #include <client/ui/uieffect.h>
 #include <client/ui/uiitem.h>
+#include <client/ui/uimissile.h>
 #include <client/ui/uiprogressrect.h>
 #include <client/ui/uisprite.h>
 

@@ -7,6 +7,7 @@
 #include <client/ui/uicreature.h>
 #include <client/ui/uieffect.h>
 #include <client/ui/uiitem.h>
+#include <client/ui/uimissile.h>
 #include <client/ui/uiprogressrect.h>
 #include <framework/core/clock.h>
 #include <framework/qvml/qvmlexception.h>
