@@ -12,6 +12,7 @@
 #include <client/ui/uicreature.h>
 #include <client/ui/uieffect.h>
 #include <client/ui/uiitem.h>
+#include <client/ui/uisprite.h>
 
 #include "client/things/thingtexturesupport.h"
 #include "framework/ui/uiscreenfixture.h"
@@ -151,6 +152,27 @@ TEST_F(GameWidgetScreenTest, EachWidgetShowsItsSpriteInsideItsPaddingRect)
     shown = frame();
     EXPECT_EQ(countIn(shown, Padding, EffectPaint, true), 32 * 32);
     EXPECT_EQ(countIn(shown, Padding, EffectPaint, false), 0);
+}
+
+// The sprite widget stretches its sprite over the padding rect, in its colour.
+TEST_F(GameWidgetScreenTest, ASpriteWidgetShowsItsSpriteInItsColour)
+{
+    const UISpritePtr sprite = place<UISprite>();
+    EXPECT_FALSE(sprite->hasSprite());
+    sprite->setSpriteId(3);
+    EXPECT_TRUE(sprite->hasSprite());
+    EXPECT_EQ(sprite->getSpriteId(), 3);
+    std::vector<uint32_t> shown = frame();
+    EXPECT_EQ(countIn(shown, Padding, EffectPaint, true), 32 * 32);
+    EXPECT_EQ(countIn(shown, Padding, EffectPaint, false), 0);
+    // Red alone: the sprite's red channel stays, the others go.
+    sprite->setSpriteColor(Color::red);
+    shown = frame();
+    EXPECT_EQ(countIn(shown, Padding, EffectPaint & 0xFF0000FFu, true), 32 * 32);
+    sprite->clearSprite();
+    EXPECT_FALSE(sprite->hasSprite());
+    shown = frame();
+    EXPECT_EQ(countIn(shown, Padding, 0, true), 32 * 32);
 }
 
 TEST_F(GameWidgetScreenTest, TheCountTextHasItsInkAtTheBottomRight)
