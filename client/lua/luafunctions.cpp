@@ -38,10 +38,15 @@ void Client::registerLuaFunctions()
     clientlua::registerTexts();
     clientlua::registerPlayerClasses();
     clientlua::registerTile();
-    //   UIItem, UIEffect, UIMissile, UISprite, UICreature, UIMap
+    clientlua::registerItemWidget();
+    clientlua::registerEffectWidget();
+    clientlua::registerMissileWidget();
+    clientlua::registerSpriteWidget();
+    clientlua::registerCreatureWidget();
+    //   UIMap
     clientlua::registerSoundDebugSnapshot();
     clientlua::registerMinimapWidget();
-    //   UIProgressRect
+    clientlua::registerProgressRectWidget();
     clientlua::registerGraphWidget();
     clientlua::registerMapAnchorLayout();
 }

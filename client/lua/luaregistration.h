@@ -49,6 +49,14 @@ void registerThingTile();
 void registerTile();
 // Creature.canShoot, answered by the creature's tile.
 void registerCreatureTile();
+// The widgets that show one item, effect, missile, sprite or creature (uiwidgetfunctions.cpp).
+void registerItemWidget();
+void registerEffectWidget();
+void registerMissileWidget();
+void registerSpriteWidget();
+void registerCreatureWidget();
+// The timed progress rectangle (uiwidgetfunctions.cpp).
+void registerProgressRectWidget();
 // The graph widget.
 void registerGraphWidget();
 // The minimap widget and its layout, which scripts get from the widget.

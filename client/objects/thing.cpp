@@ -163,7 +163,8 @@ PainterShaderProgramPtr Thing::getShader() const
 
 bool Thing::canDraw(const Color& color) const
 {
-    return hasType() && m_drawable && getId() != 0 && color.a() > 0.003f && getThingType()->getOpacity() > 0.003f;
+    // The type's id, not getId: a creature made only to be shown in a widget has no creature id.
+    return hasType() && m_drawable && m_id != 0 && color.a() > 0.003f && getThingType()->getOpacity() > 0.003f;
 }
 
 int Thing::getExactSize(const int layer, const int xPattern, const int yPattern, const int zPattern, const int phase)

@@ -451,7 +451,8 @@ public:
     void setOpacity(float opacity);
     void setRotation(float degrees);
     void rotate(const float degrees) { setRotation(degrees); }
-    void setShader(const std::string& name);
+    // Game widgets that show a thing pass the name on to the thing instead.
+    virtual void setShader(const std::string& name);
     void setDrawOrder(DrawPart part, int order);
     void setBackgroundDrawOrder(const uint8_t order) { setDrawOrder(DrawBackground, order); }
     void setImageDrawOrder(const uint8_t order) { setDrawOrder(DrawImage, order); }
@@ -570,7 +571,7 @@ public:
     void drawImage(const Rect& screenCoords);
     void drawIcon(const Rect& screenCoords) const;
     void drawText(const Rect& screenCoords);
-    bool hasShader() const { return m_shader != nullptr; }
+    virtual bool hasShader() const { return m_shader != nullptr; }
 
     // The widget's one text: the text as set, and the drawn text made from it (upper-cased,
     // shortened, wrapped, without its text-event tags), laid out in the widget's font. The setters
