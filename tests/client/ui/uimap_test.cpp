@@ -106,8 +106,10 @@ function M:onZoomChange(zoom, old) EVENTS[#EVENTS + 1] = zoom .. ' from ' .. old
         map->getMapView()->preLoad();
     }
     // The frame-buffer points of the tiles the map pass draws, in drawing order.
-    static std::vector<Point> drawnTiles(const UIMapPtr& map)
+    static std::vector<Point> drawnTiles(const UIMapPtr& map, std::vector<float>* opacities = nullptr)
     {
+        if (opacities)
+            opacities->clear();
         const DrawPoolSelection selection(MAP);
         DrawPool& pool = *g_drawPool.get(MAP);
         pool.resetState();
@@ -125,6 +127,8 @@ function M:onZoomChange(zoom, old) EVENTS[#EVENTS + 1] = zoom .. ' from ' .. old
                     top = std::min(top, v[i * 2 + 1]);
                 }
                 points.emplace_back(static_cast<int>(left), static_cast<int>(top));
+                if (opacities)
+                    opacities->push_back(record.state.opacity);
             }
         }
         pool.publishFrame();
@@ -208,12 +212,14 @@ TEST_F(MapWidgetTest, OnAMapWidgetGetPositionTakesAPointAndGivesAPosition)
     EXPECT_EQ(map->getTileRect(Position()), Rect());
 }
 
-TEST_F(MapWidgetTest, AFloorFadedOutEndsTheMapPassBeforeTheFloorsAboveIt)
+TEST_F(MapWidgetTest, AFloorFadedOutEndsTheMapPassAndAFadingOneIsDrawnTranslucent)
 {
     g_clock.set(10'000'000);
-    // A roof over the camera makes the first visible floor 7; floor 6 still fades out above it.
+    // A roof over the camera makes the first visible floor 7; the roof's floor is still collected,
+    // faded out.
+    const Position roof(101, 101, 6);
     put(Camera);
-    put(Position(99, 99, 6));
+    put(roof);
     const UIMapPtr map = widget();
     map->setCameraPosition(Camera);
     map->setFloorViewMode(Qrv::FloorViewFade);
@@ -223,14 +229,21 @@ TEST_F(MapWidgetTest, AFloorFadedOutEndsTheMapPassBeforeTheFloorsAboveIt)
     ASSERT_EQ(view.getCachedFirstVisibleFloor(), 7);
     ASSERT_EQ(view.getLowestCollectedFloor(), 6);
     ASSERT_FALSE(view.getFloors()[6].visibleTiles.empty());
+    ASSERT_EQ(view.getFadeLevel(6), 0.0f);
+    std::vector<float> opacities;
+    EXPECT_EQ(drawnTiles(map, &opacities), std::vector { view.transformPositionTo2D(Camera) });
 
-    // Floor 7 has only started fading in: nothing is drawn, although floor 6 is still fully shown.
-    ASSERT_EQ(view.getFadeLevel(7), 0.0f);
-    ASSERT_EQ(view.getFadeLevel(6), 1.0f);
-    EXPECT_TRUE(drawnTiles(map).empty());
-
+    // Two steps out from under the roof every floor above fades in from nothing.
+    map->setCameraPosition(Position(102, 100, 7));
+    step(map);
+    ASSERT_EQ(view.getCachedFirstVisibleFloor(), 0);
+    EXPECT_EQ(drawnTiles(map, &opacities).size(), 1u);
     g_clock.set(10'500'000);
-    EXPECT_EQ(drawnTiles(map).size(), 2u);
+    const std::vector<Point> drawn = drawnTiles(map, &opacities);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0], view.transformPositionTo2D(Camera));
+    EXPECT_EQ(drawn[1], view.transformPositionTo2D(roof));
+    EXPECT_EQ(opacities, (std::vector { 1.0f, 0.5f }));
 }
 
 TEST_F(MapWidgetTest, ATileWaitsForTheTilesAfterItWhileAWalkingCreatureStandsNorthEastOfIt)
