@@ -8,6 +8,7 @@
 
 #include <framework/graphics/drawpoolmanager.h>
 #include <framework/graphics/mouse.h>
+#include <framework/graphics/painter.h>
 #include <framework/platform/x11window.h>
 #include <framework/qvml/qvmlnode.h>
 #include <framework/ui/uimanager.h>
@@ -309,8 +310,20 @@ void UIMap::draw(const DrawPoolType type)
             const Color background
                 = m_mapView->getCameraPosition().z == g_gameConfig.getMapSeaFloor() ? SeaFloorBackground : Color::black;
             g_drawPool.preDraw(
-                MAP, [this] { drawMap(); }, [this] { m_mapView->registerEvents(); }, m_mapView->getDestRect(),
-                m_mapView->getSourceRect(), background);
+                MAP,
+                [this, background] {
+                    // The frame buffer starts as the background: what no tile covers shows it.
+                    g_drawPool.addAction([background] {
+                        if (g_painter)
+                            g_painter->clear(background);
+                    });
+                    // The map pool keeps actions in a later draw order: merged now, the clear
+                    // comes before the first floor's things.
+                    if (DrawPool* pool = g_drawPool.getCurrentPool())
+                        pool->mergeDrawOrders();
+                    drawMap();
+                },
+                [this] { m_mapView->registerEvents(); }, m_mapView->getDestRect(), m_mapView->getSourceRect());
             g_drawPool.preDraw(
                 CREATURE_INFORMATION, [] {}, none, none, Color::alpha);
             break;
