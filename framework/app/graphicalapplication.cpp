@@ -312,13 +312,7 @@ void GraphicalApplication::buildFrame()
         drawForegroundUI = client ? client->canDraw(FOREGROUND) : g_drawPool.canRepaint(FOREGROUND);
 
     if (drawForegroundUI && !online) {
-        // Offline, the game layer's interface draw also lets go of what the session showed.
-        timed("DrawForegroundUI", [client] {
-            if (client)
-                client->draw(FOREGROUND);
-            else
-                g_ui.render(FOREGROUND);
-        });
+        timed("DrawForegroundUI", [] { g_ui.render(FOREGROUND); });
         return;
     }
 
