@@ -12,7 +12,7 @@ void Client::registerLuaFunctions()
     // their place here.
     clientlua::registerThingTypeManager();
     clientlua::registerSpriteStores();
-    //   setDrawViewportEdge, isDrawingViewportEdge
+    clientlua::registerViewportEdgeFunctions();
     clientlua::registerMap();
     clientlua::registerMinimap();
     clientlua::registerSatelliteMap();
@@ -43,7 +43,7 @@ void Client::registerLuaFunctions()
     clientlua::registerMissileWidget();
     clientlua::registerSpriteWidget();
     clientlua::registerCreatureWidget();
-    //   UIMap
+    clientlua::registerMapWidget();
     clientlua::registerSoundDebugSnapshot();
     clientlua::registerMinimapWidget();
     clientlua::registerProgressRectWidget();

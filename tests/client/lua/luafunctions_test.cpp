@@ -77,11 +77,11 @@ TEST_F(ClientLuaFunctions, RegistrationHoldsEveryBuiltNameAndNothingElse)
     // spectators, item search and minimap colour; g_client, the ghost mode, Creature.canShoot and the
     // received-message counters; g_satelliteMap, UIMinimap and UIMapAnchorLayout; g_game's VIP list;
     // Creature's typing, information widget and speech text; UIItem, UIEffect, UIMissile, UISprite,
-    // UICreature and UIProgressRect.
+    // UICreature and UIProgressRect; UIMap and the two viewport-edge functions.
     EXPECT_EQ(result.checked,
         280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 4 + 5 + 9 + 21 + 47 + 5 + 11 + 12 + 1 + 2 + 29 + 2 + 112
             + 5 + 11 + 55 + 49 + 31 + 34 + 10 + 22 + 1 + 38 + 2 + 15 + 7 + 52 + 1 + 1 + 33 + 2 + 5 + 4 + 6 + 4 + 109
-            + 20 + 10 + 22 + 44 + 25 + 11 + 32 + 5 + 6 + 71);
+            + 20 + 10 + 22 + 44 + 25 + 11 + 32 + 5 + 6 + 71 + 59);
     std::cout << "checked " << result.checked << " names; " << result.notBuilt << " not built yet" << std::endl;
 }
 
