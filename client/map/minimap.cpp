@@ -124,7 +124,7 @@ void Minimap::init()
     m_floors.clear();
     m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
     unlock();
-    g_map.setMinimapHook([this](const Position& position, const MinimapTile& tile) { updateTile(position, tile); });
+    g_map.setMinimapHook([this](const Position& position, const MinimapTile& tile) { writeTile(position, tile); });
 }
 
 void Minimap::terminate()
@@ -135,6 +135,7 @@ void Minimap::terminate()
 
 void Minimap::clean()
 {
+    g_map.invalidateMinimapRecords();
     // The blocks die outside the lock: a texture's release must not keep a search spinning.
     std::vector<BlockTable> dropped;
     lock();
@@ -171,6 +172,8 @@ MinimapBlockPtr Minimap::getBlockLocked(const Position& position)
 
 MinimapBlockPtr Minimap::getBlock(const Position& position)
 {
+    // Whoever holds a block may write its tiles.
+    g_map.invalidateMinimapRecords();
     lock();
     MinimapBlockPtr block = getBlockLocked(position);
     unlock();
@@ -215,6 +218,13 @@ void Minimap::updateTile(const Position& position, const TilePtr& tile)
 }
 
 void Minimap::updateTile(const Position& position, const MinimapTile& tile)
+{
+    // Not the map's own record: the map's tiles no longer know what the minimap holds.
+    g_map.invalidateMinimapRecords();
+    writeTile(position, tile);
+}
+
+void Minimap::writeTile(const Position& position, const MinimapTile& tile)
 {
     // The default record is what a missing block answers anyway: it makes none.
     if (tile == MinimapTile {})
@@ -323,6 +333,7 @@ Rect Minimap::getTileRect(
 
 bool Minimap::loadImage(const std::string& fileName, const Position& topLeft, float colorFactor)
 {
+    g_map.invalidateMinimapRecords();
     if (colorFactor <= 0.01f)
         colorFactor = 1.0f;
     try {
@@ -363,6 +374,7 @@ void Minimap::saveImage(const std::string&, const Rect&) { }
 
 bool Minimap::loadQvmm(const std::string& fileName)
 {
+    g_map.invalidateMinimapRecords();
     try {
         const FileStreamPtr file = g_resources.openFile(fileName);
         if (!file)

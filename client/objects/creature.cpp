@@ -23,6 +23,7 @@
 #include "creaturemap.h"
 #include "objectluavaluecasts.h"
 #include "paperdoll.h"
+#include "thingworld.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ template <typename T> bool update(T& stored, const T value)
 // A paperdoll faces one of the four sides: diagonals show the east or west column, as the outfit does.
 uint8_t paperdollDirection(const Qrv::Direction direction)
 {
-    constexpr uint8_t Drawn[] = { Qrv::North, Qrv::East, Qrv::South, Qrv::West, Qrv::East, Qrv::East, Qrv::West,
-        Qrv::West };
+    constexpr uint8_t Drawn[]
+        = { Qrv::North, Qrv::East, Qrv::South, Qrv::West, Qrv::East, Qrv::East, Qrv::West, Qrv::West };
     return direction < std::size(Drawn) ? Drawn[direction] : static_cast<uint8_t>(Qrv::South);
 }
 
@@ -369,6 +370,9 @@ void Creature::setOutfit(const Outfit& outfit, const bool raiseEvent)
         return;
     }
     m_id = type->getId();
+    // The tile under a creature keeps what its type adds to the tile's summaries.
+    if (m_stackPos >= 0)
+        ThingWorld::typeChanged(*this);
     // The mounted frames are the second z pattern; a type without them shows the creature unmounted.
     if (m_outfit.hasMount())
         m_patternZ = type->getNumPatternZ() >= 2 ? 1 : 0;
