@@ -775,6 +775,23 @@ bool Tile::isWalkable(const bool ignoreCreatures) const
     return true;
 }
 
+void Tile::describeForPath(
+    const bool ignoreCreatures, bool& walkable, bool& pathable, bool& creatures, uint16_t& speed) const
+{
+    pathable = isPathable();
+    creatures = hasCreatures();
+    if (m_things.empty() || !infosCurrent()) [[unlikely]] {
+        walkable = isWalkable(ignoreCreatures);
+        speed = getGroundSpeed();
+        return;
+    }
+    const ThingInfo& bottom = m_infos.front();
+    const bool ground = (bottom.bits & ThingInfo::Ground) != 0;
+    speed = ground ? bottom.groundSpeed : 100;
+    // isWalkable, with the ground already at hand.
+    walkable = ground && !hasFlag(NotWalkable) && (ignoreCreatures || !creatures || isWalkable(false));
+}
+
 bool Tile::hasBlockingCreature() const
 {
     for (const ThingPtr& thing : m_things) {

@@ -137,6 +137,9 @@ public:
     bool isPathable() const { return !hasFlag(NotPathable); }
     bool isLookPossible() const { return !hasFlag(BlocksProjectile); }
     bool isWalkable(bool ignoreCreatures = false) const;
+    // What a path search asks of the tile, in one call: isWalkable(ignoreCreatures), isPathable,
+    // hasCreatures and getGroundSpeed.
+    void describeForPath(bool ignoreCreatures, bool& walkable, bool& pathable, bool& creatures, uint16_t& speed) const;
     bool isClickable() const;
     bool isFullyOpaque() const;
     bool hasFloorChange() const;
