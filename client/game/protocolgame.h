@@ -562,6 +562,15 @@ private:
     std::pair<std::string, std::vector<ItemPtr>> readTradeOffer(const InputMessagePtr& message);
 
     OutputMessagePtr m_outputMessage;
+    // Whether this object is a plain game protocol, whose send is the base's and can be framed
+    // inline; a subclass may replace send. Worked out at the first send: the type is fixed by then.
+    enum SendsInline : uint8_t
+    {
+        InlineUnknown,
+        InlineYes,
+        InlineNo,
+    };
+    SendsInline m_sendsInline { InlineUnknown };
     bool m_extendedOpcodesEnabled { false };
     bool m_gameStartProcessed { false };
     bool m_mapKnown { false };

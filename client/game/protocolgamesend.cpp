@@ -1,6 +1,7 @@
 // The builders of the client's messages: each writes its opcode and fields into the protocol's one
 // outgoing message and hands it to the protocol base, which frames and sends it.
 #include <algorithm>
+#include <typeinfo>
 
 #include <fmt/format.h>
 
@@ -194,9 +195,22 @@ uint16_t clientVersion()
     return g_gameFeatures.getClientVersion();
 }
 
-template <size_t N> bool contains(const std::array<uint8_t, N>& values, const uint8_t value)
+// The modes above as bit sets: every talk asks.
+template <size_t N> constexpr uint64_t maskOf(const std::array<uint8_t, N>& values)
 {
-    return std::find(values.begin(), values.end(), value) != values.end();
+    uint64_t mask = 0;
+    for (const uint8_t value : values)
+        mask |= uint64_t { 1 } << value;
+    return mask;
+}
+static_assert(*std::max_element(ChannelModes.begin(), ChannelModes.end()) < 64
+    && *std::max_element(ReceiverModes.begin(), ReceiverModes.end()) < 64);
+constexpr uint64_t ChannelModeMask = maskOf(ChannelModes);
+constexpr uint64_t ReceiverModeMask = maskOf(ReceiverModes);
+
+bool inMask(const uint64_t mask, const uint8_t value)
+{
+    return value < 64 && ((mask >> value) & 1) != 0;
 }
 
 void addPosition(OutputMessage& message, const Position& position)
@@ -249,8 +263,15 @@ std::string hexDump(const std::string& bytes)
 
 [[gnu::always_inline]] inline void ProtocolGame::sendMessage()
 {
-    // The message stays this object's: the base copies what it writes and empties it.
-    send(m_outputMessage);
+    // The message stays this object's: the base copies what it writes and empties it. A plain game
+    // protocol frames it with the base's send inline; a subclass may replace send (a test keeps what
+    // is sent), and gets the call.
+    if (m_sendsInline == InlineUnknown) [[unlikely]]
+        m_sendsInline = typeid(*this) == typeid(ProtocolGame) ? InlineYes : InlineNo;
+    if (m_sendsInline == InlineYes) [[likely]]
+        sendFramed(*m_outputMessage, [this] { ProtocolGame::onSend(); });
+    else
+        send(m_outputMessage);
 }
 
 [[gnu::always_inline]] inline void ProtocolGame::sendOpcode(const uint8_t opcode)
@@ -659,13 +680,18 @@ void ProtocolGame::sendTalk(
         g_logger.error("message too large");
         return;
     }
+    const bool toChannel = inMask(ChannelModeMask, mode);
+    const bool toReceiver = !toChannel && inMask(ReceiverModeMask, mode);
     OutputMessage& message = beginMessage(TalkOpcode);
-    message.addU8(g_messageModes.toByte(mode));
-    if (contains(ChannelModes, mode))
-        message.addU16(channelId);
-    else if (contains(ReceiverModes, mode))
-        message.addString(receiver);
-    message.addString(text);
+    // One check for the whole talk, then the fields unchecked.
+    OutputMessage::Span fields = message.claim(1 + (toChannel ? 2 : 0)
+        + (toReceiver ? OutputMessage::stringSize(receiver) : 0) + OutputMessage::stringSize(text));
+    fields.addU8(g_messageModes.toByte(mode));
+    if (toChannel)
+        fields.addU16(channelId);
+    else if (toReceiver)
+        fields.addString(receiver);
+    fields.addString(text);
     sendMessage();
 }
 

@@ -80,6 +80,7 @@ uint32_t tileFlagsAt(const Position& position)
 
 void Map::init()
 {
+    ++m_tileReplacements;
     m_floors.clear();
     m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
     resetAwareRange();
@@ -87,6 +88,10 @@ void Map::init()
     // The minimap keeps the same floors and hears of every tile change from here on.
     g_minimap.init();
     ThingWorld::setTileFlags(&tileFlagsAt);
+    ThingWorld::setTypeChanges([](const Thing& thing) {
+        if (const TilePtr& tile = g_map.getTile(thing.getPosition()))
+            tile->refreshThing(thing);
+    });
     ThingWorld::setApplication([] {
         return ThingWorld::FrameLoad { g_app.isOptimized(), g_app.isForcedEffectOptimization(), g_app.getFps(),
             g_app.getMaxFps(), g_app.getStaticTextScale(), g_app.getAnimatedTextScale(),
@@ -106,6 +111,7 @@ void Map::terminate()
     g_minimap.terminate();
     CreatureMap::set(nullptr);
     ThingWorld::setTileFlags(nullptr);
+    ThingWorld::setTypeChanges(nullptr);
     ThingWorld::setApplication(nullptr);
     ThingWorld::setRemovals(nullptr, nullptr, nullptr);
     ThingWorld::setAttachedWidgets(nullptr, nullptr);
@@ -153,6 +159,7 @@ const TilePtr& Map::createTile(const Position& position)
     if (!position.isValid() || position.z >= m_floors.size())
         return NullTile;
     TilePtr& slot = slotFor(position);
+    ++m_tileReplacements;
     slot = std::make_shared<Tile>(position);
     return slot;
 }
@@ -206,8 +213,10 @@ void Map::addThing(const ThingPtr& thing, const Position& position, const int16_
 
     // The tile may raise Lua events that change the map: keep it alive across them.
     const TilePtr held = tile;
+    const uint32_t replacements = m_tileReplacements;
     held->addThing(thing, stackPos);
-    notifyTileUpdate(position, thing, TileUpdate::Add);
+    // Unless the events replaced the tile, the one at hand is the one at the position.
+    notifyTileUpdate(position, thing, TileUpdate::Add, replacements == m_tileReplacements ? &held : nullptr);
     invalidateTileSounds(position);
 }
 
@@ -338,9 +347,10 @@ bool Map::removeThing(const ThingPtr& thing)
 
     const Position position = thing->getMapPosition();
     const TilePtr tile = getTile(position);
+    const uint32_t replacements = m_tileReplacements;
     if (!tile || !tile->removeThing(thing))
         return false;
-    notifyTileUpdate(position, thing, TileUpdate::Remove);
+    notifyTileUpdate(position, thing, TileUpdate::Remove, replacements == m_tileReplacements ? &tile : nullptr);
     invalidateTileSounds(position);
     return true;
 }
@@ -393,8 +403,10 @@ void Map::cleanTile(const Position& position)
                 && !tile->hasAttachedEffects()) {
                 // The clean may have run scripts that replaced the slot's tile; only this one goes.
                 TilePtr* current = findSlot(position);
-                if (current && *current == tile)
+                if (current && *current == tile) {
+                    ++m_tileReplacements;
                     current->reset();
+                }
             }
             notifyTileUpdate(position, nullptr, TileUpdate::Clean);
         } else {
@@ -406,6 +418,12 @@ void Map::cleanTile(const Position& position)
 }
 
 void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, const TileUpdate kind)
+{
+    notifyTileUpdate(position, thing, kind, nullptr);
+}
+
+void Map::notifyTileUpdate(
+    const Position& position, const ThingPtr& thing, const TileUpdate kind, const TilePtr* tileAtPosition)
 {
     if (!position.isValid())
         return;
@@ -419,7 +437,7 @@ void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, cons
             view->requestResetCoveredCache();
     }
     if (m_minimapHook && thing && thing->isItem())
-        updateMinimap(position, getTile(position));
+        updateMinimap(position, tileAtPosition ? *tileAtPosition : getTile(position));
 }
 
 MinimapTile Map::minimapRecord(const TilePtr& tile)
@@ -433,14 +451,19 @@ MinimapTile Map::minimapRecord(const TilePtr& tile)
         record.flags |= 2;
     if (!tile->isWalkable(true))
         record.flags |= 4;
-    record.speed = static_cast<uint8_t>(std::min(255.0, std::ceil(tile->getGroundSpeed() / 10.0)));
+    record.speed = static_cast<uint8_t>(std::min(255, (tile->getGroundSpeed() + 9) / 10));
     return record;
 }
 
 void Map::updateMinimap(const Position& position, const TilePtr& tile) const
 {
-    if (m_minimapHook)
-        m_minimapHook(position, minimapRecord(tile));
+    if (!m_minimapHook || (tile && tile->isMinimapRecordKnown(m_minimapGeneration)))
+        return;
+    const MinimapTile record = minimapRecord(tile);
+    // Most changes of a stack (an item dropped or picked up) leave its record as it was.
+    if (tile && !tile->takeMinimapRecord({ record.flags, record.color, record.speed }, m_minimapGeneration))
+        return;
+    m_minimapHook(position, record);
 }
 
 void Map::invalidateTileSounds(const Position& position) const
@@ -499,6 +522,7 @@ void Map::cleanDynamicThings()
     for (Floor& floor : m_floors) {
         floor.missiles.clear();
         floor.blocks.clear();
+        ++m_tileReplacements;
     }
     cleanTexts();
     g_lua.collectGarbage();
@@ -508,6 +532,7 @@ void Map::clean()
 {
     cleanDynamicThings();
     g_sounds.stopAllSources();
+    ++m_tileReplacements;
     for (Floor& floor : m_floors)
         floor.blocks.clear();
 }
@@ -658,6 +683,7 @@ void Map::removeUnawareThings()
                 // Cleaned after the pass: a clean runs scripts, which must not see the table mid-walk.
                 cleaned.push_back(std::move(slot));
                 slot.reset();
+                ++m_tileReplacements;
                 dropped = true;
             }
             if (empty)

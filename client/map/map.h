@@ -108,7 +108,14 @@ public:
     void init();
     void terminate();
 
-    void setMinimapHook(MinimapHook hook) { m_minimapHook = std::move(hook); }
+    void setMinimapHook(MinimapHook hook)
+    {
+        m_minimapHook = std::move(hook);
+        invalidateMinimapRecords();
+    }
+    // The minimap changed other than through the hook (a load, a clean, a script's write): every
+    // tile's next record goes to it, even one that is the same as the tile's last.
+    void invalidateMinimapRecords() { ++m_minimapGeneration; }
     void setTileSoundHook(TileSoundHook hook) { m_tileSoundHook = std::move(hook); }
 
     // The tile at a position, or the null tile; nothing is created.
@@ -249,6 +256,9 @@ private:
     // The awareness test with a range; the floor limits apply only with the map's own range.
     bool isInRange(const Position& position, const AwareRange& range, bool limitFloors) const;
     void updateMinimap(const Position& position, const TilePtr& tile) const;
+    // tileAtPosition, when given, is the tile the map holds at the position.
+    void notifyTileUpdate(
+        const Position& position, const ThingPtr& thing, TileUpdate kind, const TilePtr* tileAtPosition);
     void invalidateTileSounds(const Position& position) const;
     void requestSoundRefresh();
     void repairLocalPlayerPosition() const;
@@ -269,6 +279,11 @@ private:
     absl::flat_hash_map<uint32_t, CreaturePtr> m_knownCreatures;
     absl::flat_hash_map<UIWidgetPtr, AttachableObjectPtr> m_attachedWidgets;
     MinimapHook m_minimapHook;
+    // Tiles remember the record they last gave the minimap in this generation.
+    uint32_t m_minimapGeneration { 1 };
+    // Counts every tile taken out of its slot or replaced, so that a caller holding a tile across
+    // scripts knows whether it is still the one at its position.
+    uint32_t m_tileReplacements { 0 };
     TileSoundHook m_tileSoundHook;
     uint16_t m_width { 0 };
     uint16_t m_height { 0 };

@@ -5,9 +5,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <deque>
 #include <memory>
+#include <new>
 #include <string_view>
+#include <type_traits>
 
 #include <absl/container/flat_hash_map.h>
 
@@ -43,10 +44,20 @@ struct Node
 // A search's nodes, which stay in place while it runs, and what it knows of each position it met:
 // a node, closed without a node, or nothing yet. Positions are indexed in squares of 32 x 32 held
 // in an open-addressing table; the last square of each of the four parities of square coordinates
-// is kept at hand, as neighbours lie in at most four squares.
+// is kept at hand, as neighbours lie in at most four squares. A search that mostly stays near its
+// start (findPath) may ask for a window around it, a plain array that answers first.
 class NodeStore
 {
 public:
+    NodeStore() = default;
+    // With the window of WindowSide x WindowSide positions centred on the position.
+    explicit NodeStore(const Position& centre)
+        : m_window(std::make_unique<Slot[]>(WindowSide * WindowSide))
+        , m_windowX(centre.x - WindowSide / 2)
+        , m_windowY(centre.y - WindowSide / 2)
+        , m_windowZ(centre.z)
+    { }
+
     // One pointer a position: its node, none yet, or the mark of a closed position.
     struct Slot
     {
@@ -57,6 +68,12 @@ public:
 
     Slot& slot(const Position& position)
     {
+        if (m_window) {
+            const auto x = static_cast<uint32_t>(position.x - m_windowX);
+            const auto y = static_cast<uint32_t>(position.y - m_windowY);
+            if (x < WindowSide && y < WindowSide && position.z == m_windowZ) [[likely]]
+                return m_window[y * WindowSide + x];
+        }
         const auto squareX = static_cast<uint32_t>(position.x) >> Shift;
         const auto squareY = static_cast<uint32_t>(position.y) >> Shift;
         const uint64_t key
@@ -69,11 +86,15 @@ public:
     }
     Node* add(Slot& slot, const Node& node)
     {
-        slot.node = &m_nodes.emplace_back(node);
+        if (m_free == 0) [[unlikely]]
+            grow();
+        --m_free;
+        slot.node = new (m_next++) Node(node);
+        ++m_count;
         return slot.node;
     }
     Node* add(const Node& node) { return add(slot(node.position), node); }
-    size_t size() const { return m_nodes.size(); }
+    size_t size() const { return m_count; }
 
 private:
     static constexpr int Shift = 5;
@@ -96,11 +117,37 @@ private:
         recent.square = square.get();
     }
 
+    // Nodes live in chunks that double in size, never moved: a search of a few hundred nodes makes
+    // one or two allocations, and one of thousands a handful.
+    struct alignas(Node) NodeBytes
+    {
+        unsigned char bytes[sizeof(Node)];
+    };
+    static_assert(std::is_trivially_destructible_v<Node>);
+    [[gnu::noinline]] void grow()
+    {
+        const size_t size = m_chunks.empty() ? FirstChunk : m_chunkSize * 2;
+        m_chunks.push_back(std::make_unique_for_overwrite<NodeBytes[]>(size));
+        m_chunkSize = size;
+        m_next = reinterpret_cast<Node*>(m_chunks.back().get());
+        m_free = size;
+    }
+    static constexpr size_t FirstChunk = 256;
+    static constexpr uint32_t WindowSide = 64;
+
     static inline Node ClosedMark;
 
-    std::deque<Node> m_nodes;
+    std::vector<std::unique_ptr<NodeBytes[]>> m_chunks;
+    Node* m_next { nullptr };
+    size_t m_free { 0 };
+    size_t m_chunkSize { 0 };
+    size_t m_count { 0 };
     absl::flat_hash_map<uint64_t, std::unique_ptr<Square>> m_squares;
     std::array<Recent, 4> m_recent {};
+    std::unique_ptr<Slot[]> m_window;
+    int32_t m_windowX { 0 };
+    int32_t m_windowY { 0 };
+    uint8_t m_windowZ { 0 };
 };
 
 // The open list: entries keep the total they were pushed with, so a node improved later sits in the
@@ -108,12 +155,12 @@ private:
 class OpenList
 {
 public:
-    void push(Node* node, const float total)
+    [[gnu::always_inline]] void push(Node* node, const float total)
     {
         m_heap.emplace_back(total, node);
         std::push_heap(m_heap.begin(), m_heap.end(), Greater {});
     }
-    Node* pop()
+    [[gnu::always_inline]] Node* pop()
     {
         std::pop_heap(m_heap.begin(), m_heap.end(), Greater {});
         Node* node = m_heap.back().second;
@@ -397,16 +444,15 @@ std::pair<std::vector<Qrv::Direction>, Qrv::PathFindResult> Map::findPath(
         Knowledge k;
         k.known = true;
         if (const Tile* tile = tileAt(p)) {
-            k.walkable = tile->isWalkable(ignoreCreatures);
-            k.pathable = tile->isPathable();
-            k.hasCreature = tile->hasCreatures();
-            k.cost = tile->getGroundSpeed();
+            uint16_t speed = 0;
+            tile->describeForPath(ignoreCreatures, k.walkable, k.pathable, k.hasCreature, speed);
+            k.cost = speed;
         }
         return k;
     };
     const bool creatureBlocks = (flags & (Qrv::PathFindAllowCreatures | Qrv::PathFindIgnoreCreatures)) == 0;
 
-    NodeStore nodes;
+    NodeStore nodes(start);
     OpenList open;
     Node startNode;
     startNode.position = start;

@@ -67,6 +67,71 @@ int centringOffset(const int tiles, const float scale, const int pixels)
     return static_cast<int>((static_cast<int>(tiles * scale) - pixels) * 0.5);
 }
 
+// One deflate stream for every block of a save, reset between blocks: compress2 makes and frees
+// the stream's quarter megabyte of state for each one. The bytes are the same as compress2's.
+class BlockDeflater
+{
+public:
+    BlockDeflater()
+    {
+        if (deflateInit(&m_stream, CompressionLevel) != Z_OK)
+            throw stdext::exception("compressing a block failed");
+    }
+    ~BlockDeflater() { deflateEnd(&m_stream); }
+    BlockDeflater(const BlockDeflater&) = delete;
+    BlockDeflater& operator=(const BlockDeflater&) = delete;
+
+    // The compressed size; out holds at least compressBound(size) bytes.
+    uLongf compress(uint8_t* out, const uLongf room, const uint8_t* bytes, const uInt size)
+    {
+        if (deflateReset(&m_stream) != Z_OK)
+            throw stdext::exception("compressing a block failed");
+        m_stream.next_in = const_cast<Bytef*>(bytes);
+        m_stream.avail_in = size;
+        m_stream.next_out = out;
+        m_stream.avail_out = static_cast<uInt>(room);
+        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+            throw stdext::exception("compressing a block failed");
+        return m_stream.total_out;
+    }
+
+private:
+    z_stream m_stream {};
+};
+
+// The same for reading: one inflate stream, reset between records. A record is good exactly when
+// uncompress would answer Z_OK: its stream ends, whatever follows it.
+class BlockInflater
+{
+public:
+    BlockInflater()
+    {
+        if (inflateInit(&m_stream) != Z_OK)
+            throw stdext::exception("unable to inflate");
+    }
+    ~BlockInflater() { inflateEnd(&m_stream); }
+    BlockInflater(const BlockInflater&) = delete;
+    BlockInflater& operator=(const BlockInflater&) = delete;
+
+    // Whether the record inflates to a whole stream; inflated is the number of bytes it made.
+    bool inflate(uint8_t* out, const uInt room, const uint8_t* bytes, const uInt size, uLongf& inflated)
+    {
+        inflated = 0;
+        if (inflateReset(&m_stream) != Z_OK)
+            return false;
+        m_stream.next_in = const_cast<Bytef*>(bytes);
+        m_stream.avail_in = size;
+        m_stream.next_out = out;
+        m_stream.avail_out = room;
+        const int result = ::inflate(&m_stream, Z_FINISH);
+        inflated = m_stream.total_out;
+        return result == Z_STREAM_END;
+    }
+
+private:
+    z_stream m_stream {};
+};
+
 } // namespace
 
 void MinimapBlock::updateTile(const size_t index, const MinimapTile& tile)
@@ -124,7 +189,7 @@ void Minimap::init()
     m_floors.clear();
     m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
     unlock();
-    g_map.setMinimapHook([this](const Position& position, const MinimapTile& tile) { updateTile(position, tile); });
+    g_map.setMinimapHook([this](const Position& position, const MinimapTile& tile) { writeTile(position, tile); });
 }
 
 void Minimap::terminate()
@@ -135,6 +200,7 @@ void Minimap::terminate()
 
 void Minimap::clean()
 {
+    g_map.invalidateMinimapRecords();
     // The blocks die outside the lock: a texture's release must not keep a search spinning.
     std::vector<BlockTable> dropped;
     lock();
@@ -171,6 +237,8 @@ MinimapBlockPtr Minimap::getBlockLocked(const Position& position)
 
 MinimapBlockPtr Minimap::getBlock(const Position& position)
 {
+    // Whoever holds a block may write its tiles.
+    g_map.invalidateMinimapRecords();
     lock();
     MinimapBlockPtr block = getBlockLocked(position);
     unlock();
@@ -215,6 +283,13 @@ void Minimap::updateTile(const Position& position, const TilePtr& tile)
 }
 
 void Minimap::updateTile(const Position& position, const MinimapTile& tile)
+{
+    // Not the map's own record: the map's tiles no longer know what the minimap holds.
+    g_map.invalidateMinimapRecords();
+    writeTile(position, tile);
+}
+
+void Minimap::writeTile(const Position& position, const MinimapTile& tile)
 {
     // The default record is what a missing block answers anyway: it makes none.
     if (tile == MinimapTile {})
@@ -323,6 +398,7 @@ Rect Minimap::getTileRect(
 
 bool Minimap::loadImage(const std::string& fileName, const Position& topLeft, float colorFactor)
 {
+    g_map.invalidateMinimapRecords();
     if (colorFactor <= 0.01f)
         colorFactor = 1.0f;
     try {
@@ -363,6 +439,7 @@ void Minimap::saveImage(const std::string&, const Rect&) { }
 
 bool Minimap::loadQvmm(const std::string& fileName)
 {
+    g_map.invalidateMinimapRecords();
     try {
         const FileStreamPtr file = g_resources.openFile(fileName);
         if (!file)
@@ -381,6 +458,7 @@ bool Minimap::loadQvmm(const std::string& fileName)
 
         std::vector<uint8_t> compressed;
         std::array<uint8_t, MinimapBlock::ByteCount> tiles;
+        BlockInflater inflater;
         const uint8_t maxZ = g_gameConfig.getMapMaxZ();
         while (true) {
             const uint16_t x = file->getU16();
@@ -395,9 +473,10 @@ bool Minimap::loadQvmm(const std::string& fileName)
             // A short read leaves the buffer as the last record had it: the record is cut short.
             if (size > 0 && file->read(compressed.data(), size) != 1)
                 throw stdext::exception("the block at ({}, {}, {}) is cut short", x, y, z);
-            uLongf inflated = tiles.size();
-            const int result = uncompress(tiles.data(), &inflated, compressed.data(), size);
-            if (result != Z_OK || inflated != MinimapBlock::ByteCount) {
+            uLongf inflated = 0;
+            const bool whole
+                = inflater.inflate(tiles.data(), static_cast<uInt>(tiles.size()), compressed.data(), size, inflated);
+            if (!whole || inflated != MinimapBlock::ByteCount) {
                 // The blocks before it are good; a damaged record ends the file but not the load.
                 g_logger.warning("Failed to load QVMM minimap: the block at ({}, {}, {}) does not inflate to {} bytes, "
                                  "the rest of the file is skipped",
@@ -435,6 +514,7 @@ void Minimap::saveQvmm(const std::string& fileName)
         file->seek(start);
 
         std::vector<uint8_t> compressed(compressBound(MinimapBlock::ByteCount));
+        BlockDeflater deflater;
         // Only the logic thread writes tiles, so its reads need no lock; the table is copied under it.
         std::vector<std::pair<uint32_t, MinimapBlockPtr>> blocks;
         for (size_t z = 0; z < m_floors.size(); ++z) {
@@ -444,10 +524,8 @@ void Minimap::saveQvmm(const std::string& fileName)
             for (const auto& [key, block] : blocks) {
                 if (!block->wasSeen())
                     continue;
-                uLongf size = compressed.size();
-                if (compress2(compressed.data(), &size, block->getBytes(), MinimapBlock::ByteCount, CompressionLevel)
-                    != Z_OK)
-                    throw stdext::exception("compressing a block failed");
+                const uLongf size = deflater.compress(
+                    compressed.data(), compressed.size(), block->getBytes(), MinimapBlock::ByteCount);
                 file->addU16(static_cast<uint16_t>(key * MinimapBlock::Side));
                 file->addU16(static_cast<uint16_t>((key / 1024) * MinimapBlock::Side));
                 file->addU8(static_cast<uint8_t>(z));

@@ -107,6 +107,8 @@ private:
             + static_cast<uint32_t>(position.y / MinimapBlock::Side) * 1024u;
     }
     bool holds(const Position& position) const;
+    // The map's records arrive here: they tell the map's tiles nothing new.
+    void writeTile(const Position& position, const MinimapTile& tile);
     // Callers hold the lock.
     MinimapBlockPtr findBlock(const Position& position) const;
     MinimapBlockPtr getBlockLocked(const Position& position);

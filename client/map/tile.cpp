@@ -24,6 +24,8 @@ namespace {
 constexpr uint16_t CreaturesOnTopVersion = 854;
 // Scans of the stack that take its size as a signed byte stop here.
 constexpr int SignedByteScan = 127;
+// The flag bits the minimap's record reads.
+constexpr uint32_t MinimapFlagBits = NotWalkable | NotPathable;
 
 // The thing's type when it has one that is not the null type.
 const ThingType* typeOf(const Thing& thing)
@@ -34,10 +36,15 @@ const ThingType* typeOf(const Thing& thing)
 
 // The stack priority from one look at the type: the stack is ordered and summed up on every change,
 // and each of the thing's own getters would fetch the type again.
-int priorityOf(const ThingType* type, const bool creature)
+// Splashes of old versions lie at the bottom with the ground.
+bool splashesAtBottom()
 {
-    if (type && type->isSplash() && g_gameFeatures.getClientVersion() <= 800)
-        return 0;
+    return g_gameFeatures.getClientVersion() <= 800;
+}
+
+// The priority but for the splashes' rule.
+int kindOf(const ThingType* type, const bool creature)
+{
     if (creature)
         return 4;
     if (type) {
@@ -51,6 +58,13 @@ int priorityOf(const ThingType* type, const bool creature)
             return 3;
     }
     return 5;
+}
+
+int priorityOf(const ThingType* type, const bool creature)
+{
+    if (type && type->isSplash() && splashesAtBottom())
+        return 0;
+    return kindOf(type, creature);
 }
 
 int priorityOf(const Thing& thing)
@@ -192,10 +206,80 @@ bool countsElevation(const Thing& thing, const ThingType* type, const bool creat
 } // namespace
 
 Tile::Tile(const Position& position)
-    : m_position(position)
+    : m_infoChanges(ThingType::getChangeCount())
+    , m_position(position)
 { }
 
 Tile::~Tile() = default;
+
+Tile::ThingInfo Tile::infoOf(const Thing& thing)
+{
+    const ThingType* type = typeOf(thing);
+    const bool creature = thing.isCreature();
+    ThingInfo info;
+    info.share = type && !creature && thing.isItem() ? itemTypeShare(*type) : typeShare(type, creature, false);
+    if (creature)
+        info.bits |= ThingInfo::Creature;
+    if (type) {
+        if (type->isSplash())
+            info.bits |= ThingInfo::Splash;
+        if (type->isLyingCorpse())
+            info.bits |= ThingInfo::LyingCorpseType;
+        if (type->hasElevation())
+            info.bits |= ThingInfo::TypeElevation;
+    }
+    if (countsElevation(thing, type, creature))
+        info.bits |= ThingInfo::CountsElevation;
+    if (isBottomKind(type, creature)) {
+        info.bits |= ThingInfo::BottomKind;
+        info.minimapColor = static_cast<uint8_t>(type->getMinimapColor());
+    }
+    if (type && type->isGround() && thing.isItem()) {
+        info.bits |= ThingInfo::Ground;
+        info.groundSpeed = type->getGroundSpeed();
+    }
+    info.kind = static_cast<uint8_t>(kindOf(type, creature));
+    return info;
+}
+
+bool Tile::infosCurrent() const
+{
+    return m_infoChanges == ThingType::getChangeCount();
+}
+
+void Tile::ensureInfos()
+{
+    const uint32_t changes = ThingType::getChangeCount();
+    if (changes == m_infoChanges) [[likely]]
+        return;
+    m_infoChanges = changes;
+    for (size_t i = 0; i < m_things.size(); ++i)
+        m_infos[i] = infoOf(*m_things[i]);
+    ++m_minimapInputs;
+}
+
+[[gnu::always_inline]] inline uint32_t Tile::flagsOf(
+    const Thing& thing, const ThingInfo& info, const bool elevatedBelow)
+{
+    uint32_t flags = info.share | (elevatedBelow ? ElevatedBelow : 0);
+    if ((info.bits & ThingInfo::LyingCorpseType) && !g_gameFeatures.getFeature(Qrv::GameUnflaggedLyingCorpses))
+        flags |= LyingCorpse;
+    if ((info.bits & ThingInfo::Creature) && thing.hasLight())
+        flags |= HasLight;
+    return flags;
+}
+
+void Tile::refreshThing(const Thing& thing)
+{
+    for (size_t i = 0; i < m_things.size(); ++i) {
+        if (m_things[i].get() != &thing)
+            continue;
+        ensureInfos();
+        m_infos[i] = infoOf(thing);
+        ++m_minimapInputs;
+        return;
+    }
+}
 
 TilePtr Tile::self()
 {
@@ -217,16 +301,21 @@ void Tile::addThing(const ThingPtr& thing, const int stackPos)
         return;
     }
 
+    ensureInfos();
+    const ThingInfo info = infoOf(*thing);
     const auto count = static_cast<uint8_t>(m_things.size());
     int index = count;
     if (stackPos >= 0 && stackPos != 255) {
         index = std::min<int>(stackPos, count);
     } else {
-        const int priority = priorityOf(*thing);
+        const bool splashesLow = splashesAtBottom();
+        const auto priorityOfInfo
+            = [splashesLow](const ThingInfo& i) { return splashesLow && (i.bits & ThingInfo::Splash) ? 0 : i.kind; };
+        const int priority = priorityOfInfo(info);
         const bool beforeEquals = stackPos != PlaceAfterEquals
             && (priority == 5 || (priority == 4 && g_gameFeatures.getClientVersion() < CreaturesOnTopVersion));
         for (int i = 0; i < count; ++i) {
-            const int other = priorityOf(*m_things[i]);
+            const int other = priorityOfInfo(m_infos[i]);
             if (beforeEquals ? other >= priority : other > priority) {
                 index = i;
                 break;
@@ -235,18 +324,25 @@ void Tile::addThing(const ThingPtr& thing, const int stackPos)
     }
 
     markHighlighted(Color::white);
+    const uint32_t flagsBefore = m_flags;
     m_things.insert(m_things.begin() + index, thing);
+    m_infos.insert(m_infos.begin() + index, info);
     if (m_firstCreature >= index)
         ++m_firstCreature;
     if (m_lastCreature >= index)
         ++m_lastCreature;
-    if (thing->isCreature()) {
+    if (info.bits & ThingInfo::Creature) {
         if (m_firstCreature == -1 || m_firstCreature > index)
             m_firstCreature = static_cast<int16_t>(index);
         if (m_lastCreature < index)
             m_lastCreature = static_cast<int16_t>(index);
     }
-    setThingFlag(thing);
+    m_flags |= flagsOf(*thing, info, m_elevationCount != 0);
+    if (info.bits & ThingInfo::CountsElevation)
+        ++m_elevationCount;
+    if ((info.bits & (ThingInfo::BottomKind | ThingInfo::Ground)) || index == 0
+        || ((flagsBefore ^ m_flags) & MinimapFlagBits))
+        ++m_minimapInputs;
 
     const uint8_t maxThings = g_gameConfig.getTileMaxThings();
     if (count > maxThings) {
@@ -261,8 +357,8 @@ void Tile::addThing(const ThingPtr& thing, const int stackPos)
 
     thing->setPosition(m_position, static_cast<uint8_t>(thing->getStackPos()));
     thing->onAppear();
-    if (const ThingType* type = typeOf(*thing); type && type->hasElevation())
-        addElevation(type->getElevation());
+    if (info.bits & ThingInfo::TypeElevation)
+        addElevation(typeOf(*thing)->getElevation());
     updateSelection(SelectFiltered);
 
     if (raisesLuaEvents())
@@ -324,7 +420,13 @@ bool Tile::removeThing(const ThingPtr& thing)
     if (it == m_things.end())
         return false;
 
+    ensureInfos();
     markHighlighted(Color::white);
+    const auto infoAt = m_infos.begin() + (it - m_things.begin());
+    const bool elevated = (infoAt->bits & ThingInfo::TypeElevation) != 0;
+    if ((infoAt->bits & (ThingInfo::BottomKind | ThingInfo::Ground)) || infoAt == m_infos.begin())
+        ++m_minimapInputs;
+    m_infos.erase(infoAt);
     m_things.erase(it);
     m_highlightedStackPos = -1;
     thing->setStackPos(-1);
@@ -332,7 +434,7 @@ bool Tile::removeThing(const ThingPtr& thing)
     rebuildThingFlags();
     renumber();
     updateSelection(SelectFiltered);
-    if (const ThingType* type = typeOf(*thing); type && type->hasElevation())
+    if (elevated)
         recomputeDrawElevation();
     thing->onDisappear();
 
@@ -354,6 +456,7 @@ void Tile::clean()
     m_flags = 0;
     m_firstCreature = -1;
     m_lastCreature = -1;
+    ++m_minimapInputs;
 }
 
 void Tile::setThingFlag(const ThingPtr& thing)
@@ -374,24 +477,26 @@ void Tile::setThingFlag(const ThingPtr& thing)
 
 void Tile::rebuildThingFlags()
 {
+    const uint32_t flagsBefore = m_flags;
     m_flags = 0;
     m_elevationCount = 0;
     m_firstCreature = -1;
     m_lastCreature = -1;
-    // One pass, one look at each type: every removal rebuilds the word. The stack holds no effects.
+    // One pass over the kept infos: every removal rebuilds the word. The stack holds no effects.
+    ensureInfos();
     for (size_t i = 0; i < m_things.size(); ++i) {
-        const Thing& thing = *m_things[i];
-        const ThingType* type = typeOf(thing);
-        const bool creature = thing.isCreature();
-        if (creature) {
+        const ThingInfo& info = m_infos[i];
+        if (info.bits & ThingInfo::Creature) {
             if (m_firstCreature == -1)
                 m_firstCreature = static_cast<int16_t>(i);
             m_lastCreature = static_cast<int16_t>(i);
         }
-        m_flags |= flagShare(thing, type, creature, m_elevationCount != 0);
-        if (countsElevation(thing, type, creature))
+        m_flags |= flagsOf(*m_things[i], info, m_elevationCount != 0);
+        if (info.bits & ThingInfo::CountsElevation)
             ++m_elevationCount;
     }
+    if ((flagsBefore ^ m_flags) & MinimapFlagBits)
+        ++m_minimapInputs;
 }
 
 void Tile::renumber()
@@ -480,7 +585,10 @@ ThingPtr Tile::getEffect(const uint16_t effectId) const
 void Tile::addWalkingCreature(const CreaturePtr& creature)
 {
     m_walkingCreatures.push_back(creature);
+    const uint32_t flagsBefore = m_flags;
     setThingFlag(creature);
+    if ((flagsBefore ^ m_flags) & MinimapFlagBits)
+        ++m_minimapInputs;
 }
 
 void Tile::removeWalkingCreature(const CreaturePtr& creature)
@@ -494,7 +602,11 @@ void Tile::removeWalkingCreature(const CreaturePtr& creature)
 
 const Item* Tile::groundItem() const
 {
-    if (m_things.empty() || !m_things.front()->isItem())
+    if (m_things.empty())
+        return nullptr;
+    if (infosCurrent()) [[likely]]
+        return m_infos.front().bits & ThingInfo::Ground ? static_cast<const Item*>(m_things.front().get()) : nullptr;
+    if (!m_things.front()->isItem())
         return nullptr;
     const ThingType* type = typeOf(*m_things.front());
     return type && type->isGround() ? static_cast<const Item*>(m_things.front().get()) : nullptr;
@@ -507,6 +619,8 @@ ItemPtr Tile::getGround() const
 
 uint16_t Tile::getGroundSpeed() const
 {
+    if (!m_things.empty() && infosCurrent()) [[likely]]
+        return m_infos.front().bits & ThingInfo::Ground ? m_infos.front().groundSpeed : 100;
     if (const Item* ground = groundItem())
         return typeOf(*ground)->getGroundSpeed();
     return 100;
@@ -514,6 +628,14 @@ uint16_t Tile::getGroundSpeed() const
 
 uint8_t Tile::getMinimapColorByte() const
 {
+    if (infosCurrent()) [[likely]] {
+        for (auto it = m_infos.rbegin(); it != m_infos.rend(); ++it) {
+            // Only the bottom kinds, all typed, give the tile its colour; creatures are none.
+            if ((it->bits & ThingInfo::BottomKind) && it->minimapColor != 0)
+                return it->minimapColor;
+        }
+        return 255;
+    }
     for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
         const Thing& thing = **it;
         if (thing.isCreature())
@@ -653,6 +775,23 @@ bool Tile::isWalkable(const bool ignoreCreatures) const
     return true;
 }
 
+void Tile::describeForPath(
+    const bool ignoreCreatures, bool& walkable, bool& pathable, bool& creatures, uint16_t& speed) const
+{
+    pathable = isPathable();
+    creatures = hasCreatures();
+    if (m_things.empty() || !infosCurrent()) [[unlikely]] {
+        walkable = isWalkable(ignoreCreatures);
+        speed = getGroundSpeed();
+        return;
+    }
+    const ThingInfo& bottom = m_infos.front();
+    const bool ground = (bottom.bits & ThingInfo::Ground) != 0;
+    speed = ground ? bottom.groundSpeed : 100;
+    // isWalkable, with the ground already at hand.
+    walkable = ground && !hasFlag(NotWalkable) && (ignoreCreatures || !creatures || isWalkable(false));
+}
+
 bool Tile::hasBlockingCreature() const
 {
     for (const ThingPtr& thing : m_things) {
@@ -787,9 +926,12 @@ bool Tile::updateSelection(const TileSelectType selectType)
     if (chosen) {
         // A creature goes before every item.
     } else if (hasFlag(HasCommonItem)) {
-        for (const ThingPtr& thing : m_things) {
-            if (thing->isCreature())
+        ensureInfos();
+        for (size_t i = 0; i < m_things.size(); ++i) {
+            // Creatures and the bottom kinds are never chosen here.
+            if (m_infos[i].bits & (ThingInfo::Creature | ThingInfo::BottomKind))
                 continue;
+            const ThingPtr& thing = m_things[i];
             const ThingType* type = typeOf(*thing);
             if (isBottomKind(type, false) || !isShown(*thing, type))
                 continue;

@@ -5,6 +5,7 @@
 // map view's collection tasks read it while the logic thread waits).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -72,6 +73,10 @@ public:
 
     void addThing(const ThingPtr& thing, int stackPos);
     bool removeThing(const ThingPtr& thing);
+    // A thing of the stack took another type (an item's id, a creature's outfit): what it adds to
+    // the tile's summaries is worked out again; the flag word follows at the next rebuild, as it
+    // does for any other change of a type.
+    void refreshThing(const Thing& thing);
     // Takes every thing off the stack, bottom first, each as an ordinary removal; effects, walking
     // creatures, the texts and the fill stay.
     void clean();
@@ -98,6 +103,22 @@ public:
     // The minimap colour of the highest thing that has one, creatures and common things aside;
     // 255 when none has.
     uint8_t getMinimapColorByte() const;
+    // Whether the minimap record differs from the one last handed to the minimap in the same
+    // generation of the minimap's contents; the record is kept as the last one.
+    bool takeMinimapRecord(const std::array<uint8_t, 3>& record, uint32_t generation)
+    {
+        const bool changed = generation != m_minimapGeneration || record != m_minimapRecord;
+        m_minimapGeneration = generation;
+        m_minimapRecord = record;
+        m_minimapInputsSent = m_minimapInputs;
+        return changed;
+    }
+    // Whether nothing the record is made of (the ground, the bottom kinds, the walk and path bits)
+    // changed since the last record was handed over in this generation.
+    bool isMinimapRecordKnown(const uint32_t generation) const
+    {
+        return generation == m_minimapGeneration && m_minimapInputs == m_minimapInputsSent;
+    }
 
     ThingPtr getTopThing() const;
     ThingPtr getTopLookThing() const;
@@ -116,6 +137,9 @@ public:
     bool isPathable() const { return !hasFlag(NotPathable); }
     bool isLookPossible() const { return !hasFlag(BlocksProjectile); }
     bool isWalkable(bool ignoreCreatures = false) const;
+    // What a path search asks of the tile, in one call: isWalkable(ignoreCreatures), isPathable,
+    // hasCreatures and getGroundSpeed.
+    void describeForPath(bool ignoreCreatures, bool& walkable, bool& pathable, bool& creatures, uint16_t& speed) const;
     bool isClickable() const;
     bool isFullyOpaque() const;
     bool hasFloorChange() const;
@@ -193,6 +217,39 @@ private:
     void drawWalkingCreature(const MapView& mapView, const CreaturePtr& creature, const Point& dest, uint32_t drawFlags,
         LightSink* lightView);
 
+    // What one thing of the stack adds to the tile's summaries, from its type and kind, kept beside
+    // the stack: the stack is ordered and summed up on every change, and each look at a thing's type
+    // is a virtual call and a table lookup. Worked out again when the thing takes another type and
+    // when any type changed (ThingType::getChangeCount).
+    struct ThingInfo
+    {
+        enum Bits : uint8_t
+        {
+            Creature = 1 << 0,
+            Splash = 1 << 1,
+            LyingCorpseType = 1 << 2,
+            CountsElevation = 1 << 3,
+            BottomKind = 1 << 4,
+            Ground = 1 << 5,
+            TypeElevation = 1 << 6,
+        };
+        // The flag bits of the type and kind alone (no elevation below, corpse or creature light).
+        uint32_t share { 0 };
+        uint16_t groundSpeed { 0 };
+        // The stack priority, but for the rule on splashes of old versions.
+        uint8_t kind { 5 };
+        uint8_t bits { 0 };
+        // The colour a bottom kind gives the minimap; 0 for none.
+        uint8_t minimapColor { 0 };
+    };
+    static ThingInfo infoOf(const Thing& thing);
+    bool infosCurrent() const;
+    // Works the infos out again after a change of types; const readers use the things instead
+    // while they are out of date, as they may run on the view's threads.
+    void ensureInfos();
+    // The bits one thing with its info adds to the flag word.
+    static uint32_t flagsOf(const Thing& thing, const ThingInfo& info, bool elevatedBelow);
+
     // The ground without a reference taken: walking and path searches ask for it per position.
     const Item* groundItem() const;
     void addEffect(const ThingPtr& effect);
@@ -209,6 +266,8 @@ private:
 
     std::vector<CreaturePtr> m_walkingCreatures;
     std::vector<ThingPtr> m_things;
+    // One per thing of the stack, in the same order.
+    std::vector<ThingInfo> m_infos;
     std::unique_ptr<std::vector<ThingPtr>> m_effects;
     std::unique_ptr<Text> m_timerText;
     std::unique_ptr<Text> m_text;
@@ -219,6 +278,12 @@ private:
     uint32_t m_coveredCache { 0 };
     int64_t m_timerEnd { 0 };
     uint32_t m_flags { 0 };
+    uint32_t m_infoChanges { 0 };
+    uint32_t m_minimapGeneration { 0 };
+    // Counts the changes of the record's inputs; the count at the last record handed over.
+    uint32_t m_minimapInputs { 0 };
+    uint32_t m_minimapInputsSent { 0 };
+    std::array<uint8_t, 3> m_minimapRecord {};
     const Position m_position;
     uint8_t m_drawElevation { 0 };
     uint8_t m_elevationCount { 0 };

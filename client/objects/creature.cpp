@@ -406,6 +406,9 @@ void Creature::setOutfit(const Outfit& outfit, const bool raiseEvent)
         return;
     }
     m_id = type->getId();
+    // The tile under a creature keeps what its type adds to the tile's summaries.
+    if (m_stackPos >= 0)
+        ThingWorld::typeChanged(*this);
     // The mounted frames are the second z pattern; a type without them shows the creature unmounted.
     if (m_outfit.hasMount())
         m_patternZ = type->getNumPatternZ() >= 2 ? 1 : 0;

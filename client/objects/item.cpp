@@ -76,7 +76,11 @@ ItemPtr Item::clone() const
 
 void Item::setId(const uint32_t id)
 {
+    const uint16_t before = m_id;
     m_id = isItemId(static_cast<int>(std::min<uint32_t>(id, 65535))) ? static_cast<uint16_t>(id) : 0;
+    // The tile under an item keeps what its type adds to the tile's summaries.
+    if (m_id != before && m_stackPos >= 0)
+        ThingWorld::typeChanged(*this);
 }
 
 const ThingTypePtr& Item::getThingType() const

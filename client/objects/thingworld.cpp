@@ -11,6 +11,12 @@ ThingWorld::TileFlags& tileFlags()
     return flags;
 }
 
+ThingWorld::TypeChange& typeChange()
+{
+    static ThingWorld::TypeChange change;
+    return change;
+}
+
 ThingWorld::OpenContainer& openContainer()
 {
     static ThingWorld::OpenContainer container;
@@ -72,6 +78,17 @@ std::array<float, ThingWorld::EffectKinds + 1>& alphas()
 void ThingWorld::setTileFlags(TileFlags flags)
 {
     tileFlags() = std::move(flags);
+}
+
+void ThingWorld::setTypeChanges(TypeChange change)
+{
+    typeChange() = std::move(change);
+}
+
+void ThingWorld::typeChanged(const Thing& thing)
+{
+    if (typeChange())
+        typeChange()(thing);
 }
 
 void ThingWorld::setOpenContainer(OpenContainer container)

@@ -23,6 +23,8 @@ public:
     static constexpr uint32_t TileHookSouth = 1u << 16;
 
     using TileFlags = std::function<uint32_t(const Position&)>;
+    // A thing on the map took another type (an item's id, a creature's outfit).
+    using TypeChange = std::function<void(const Thing&)>;
     using OpenContainer = std::function<ContainerPtr(int id)>;
 
     // The application's frame rate and switches as the timed objects weigh them.
@@ -51,6 +53,7 @@ public:
 
     // An empty function takes the answer back.
     static void setTileFlags(TileFlags flags);
+    static void setTypeChanges(TypeChange change);
     static void setOpenContainer(OpenContainer container);
     static void setApplication(Application application);
     static void setRemovals(RemoveThing thing, RemoveStaticText staticText, RemoveAnimatedText animatedText);
@@ -64,6 +67,8 @@ public:
     static void removeAttachedWidget(const UIWidgetPtr& widget);
     static void sendTyping(bool typing);
 
+    // Told by a thing that stands on a tile's stack whenever its type changes.
+    static void typeChanged(const Thing& thing);
     // 0 where there is no tile.
     static uint32_t getTileFlags(const Position& position);
     // Null for a container that is not open.

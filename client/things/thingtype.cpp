@@ -25,12 +25,16 @@ constexpr int ThingAttrEnd = 255;
 
 } // namespace
 
-ThingType::ThingType() = default;
+ThingType::ThingType()
+{
+    noteChange();
+}
 
 void ThingType::setFlagBit(const int n, const bool value)
 {
     if (n < 0 || n >= 64)
         return;
+    noteChange();
     if (value)
         m_flags |= bit(n);
     else
@@ -189,6 +193,7 @@ int ThingType::remapAttr(const int attr, const uint16_t clientVersion)
 
 void ThingType::unserialize(const uint16_t clientId, const ThingCategory category, FileStream& in)
 {
+    noteChange();
     m_null = false;
     m_id = clientId;
     m_category = category;

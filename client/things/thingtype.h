@@ -116,7 +116,8 @@ private:
     class Guard
     {
     public:
-        explicit Guard(std::atomic_flag& busy) : m_flag(busy)
+        explicit Guard(std::atomic_flag& busy)
+            : m_flag(busy)
         {
             while (m_flag.test_and_set(std::memory_order_acquire))
                 m_flag.wait(true, std::memory_order_relaxed);
@@ -190,6 +191,10 @@ public:
     bool hasFlagBit(const int bit) const { return bit >= 0 && bit < 64 && (m_flags >> bit & 1) != 0; }
     uint64_t getFlags() const { return m_flags; }
     void setPathable(bool pathable);
+    // Counts every change to any type's attributes, and every type made (a load makes new ones):
+    // the tiles keep what each thing's type adds to their summaries and work it out again when the
+    // count moved.
+    static uint32_t getChangeCount() { return s_changeCount.load(std::memory_order_relaxed); }
 
     bool isNull() const { return m_null; }
     uint16_t getId() const { return m_id; }
@@ -340,6 +345,8 @@ public:
     bool hasExtraItemField() const { return hasFlagBit(ThingFlagImbueable); }
 
 private:
+    static void noteChange() { s_changeCount.fetch_add(1, std::memory_order_relaxed); }
+    static inline std::atomic<uint32_t> s_changeCount { 0 };
     static int remapAttr(int attr, uint16_t clientVersion);
     // One empty slot per animation phase; the loaders call it once the layout is known, before any
     // drawing.

@@ -78,6 +78,7 @@ uint8_t layoutCount(const uint32_t value)
 void ThingType::unserializeAppearance(
     const uint16_t clientId, const ThingCategory category, const pb::Appearance& appearance)
 {
+    noteChange();
     m_null = false;
     m_id = clientId;
     m_category = category;
@@ -200,6 +201,7 @@ void ThingType::rebuildAppearanceGroups(const std::vector<std::array<int, 5>>& g
 
 void ThingType::unserializeAppearanceFlags(const pb::AppearanceFlags& flags)
 {
+    noteChange();
     for (const auto& [test, attr] : BoolFlags) {
         if ((flags.*test)())
             m_flags |= attrMask(attr);

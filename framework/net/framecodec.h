@@ -64,11 +64,13 @@ public:
 
     // Sending: frames the message in place. Throws stdext::exception ("OutputMessage max buffer size
     // reached") when the padding does not fit; the packet counter then stays as it was.
-    void encode(OutputMessage& message)
+    void encode(OutputMessage& message) { encodeFor(message, net::getClientVersion()); }
+    // The same, with the client version the caller read.
+    [[gnu::always_inline]] void encodeFor(OutputMessage& message, const uint16_t clientVersion)
     {
         // A plain frame is only its size field, and most sessions send plain frames: that case stays
         // inline, the other layouts are framed out of line.
-        if (!(m_xtea || m_sequenced || m_checksum) && net::getClientVersion() < net::BlockFrameVersion)
+        if (!(m_xtea || m_sequenced || m_checksum) && clientVersion < net::BlockFrameVersion)
             message.writeMessageSize();
         else
             encodeFramed(message);

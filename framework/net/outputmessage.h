@@ -1,6 +1,7 @@
 // A game-protocol message being built: a fixed 64 KiB buffer filled by typed writers behind a header
 // reserve, into which the frame codec then prepends the frame header, so that the finished frame is one
-// contiguous run of bytes. Every write is bounds-checked. Used on the logic thread.
+// contiguous run of bytes. Every add is bounds-checked; a builder that knows its whole size checks it
+// once with reserve and writes the fields with the unchecked put writers. Used on the logic thread.
 #pragma once
 
 #include <array>
@@ -26,9 +27,11 @@ public:
     static OutputMessagePtr create();
 
     // Empties the message; the header reserve follows the client version's frame layout.
-    void reset()
+    void reset() { resetFor(net::getClientVersion()); }
+    // The same, with the client version the caller read.
+    void resetFor(const uint16_t clientVersion)
     {
-        m_headerReserve = net::getClientVersion() >= net::BlockFrameVersion ? 7 : 8;
+        m_headerReserve = clientVersion >= net::BlockFrameVersion ? 7 : 8;
         m_headerPos = m_writePos = m_headerReserve;
         m_messageSize = 0;
     }
@@ -55,11 +58,59 @@ public:
     // Header fields, each prepended in front of the header position; used by the frame codec.
     void writeChecksum();
     void writeSequence(uint32_t sequence);
-    void writeMessageSize() { prependLittleEndian(static_cast<uint16_t>(m_messageSize)); }
+    [[gnu::always_inline]] void writeMessageSize() { prependLittleEndian(static_cast<uint16_t>(m_messageSize)); }
     void writeBlockCount();
     void writePaddingAmount();
     void writeHeaderU8(uint8_t value);
     void writeHeaderU16(uint16_t value);
+
+    // The next bytes of the message, claimed at once by a builder that knows their number: the
+    // fields go through a cursor of its own, with no check and no update of the message per field
+    // (a byte written through the buffer makes the compiler read the positions again).
+    class Span
+    {
+    public:
+        void addU8(const uint8_t value) { *m_at++ = value; }
+        void addU16(const uint16_t value)
+        {
+            m_at[0] = static_cast<uint8_t>(value);
+            m_at[1] = static_cast<uint8_t>(value >> 8);
+            m_at += 2;
+        }
+        // At most MaxStringLength bytes (stringSize checked it), after their 16-bit length.
+        void addString(const std::string_view text)
+        {
+            addU16(static_cast<uint16_t>(text.size()));
+            if (text.empty())
+                return; // an empty view may have no data pointer at all
+            std::memcpy(m_at, text.data(), text.size());
+            m_at += text.size();
+        }
+
+    private:
+        friend class OutputMessage;
+        explicit Span(uint8_t* at)
+            : m_at(at)
+        { }
+        uint8_t* m_at;
+    };
+    // Throws as the writers do when size more bytes do not fit; the span must be filled exactly.
+    Span claim(const size_t size)
+    {
+        if (size > BufferSize || !canWrite(static_cast<uint32_t>(size)))
+            throwFull();
+        uint8_t* at = m_buffer.data() + m_writePos;
+        m_writePos += static_cast<uint32_t>(size);
+        m_messageSize += static_cast<uint32_t>(size);
+        return Span(at);
+    }
+    // The room a string takes with its length field; throws as addString does for one too long.
+    static size_t stringSize(const std::string_view text)
+    {
+        if (text.size() > MaxStringLength)
+            throwStringTooLong();
+        return 2 + text.size();
+    }
 
     bool canWrite(const uint32_t size) const { return static_cast<uint64_t>(m_writePos) + size <= BufferSize; }
     void checkWrite(const uint32_t size) const
@@ -84,19 +135,22 @@ private:
     template <typename T> void addLittleEndian(const T value)
     {
         checkWrite(sizeof(T));
-        for (size_t i = 0; i < sizeof(T); ++i)
-            m_buffer[m_writePos + i] = static_cast<uint8_t>(value >> (8 * i));
+        // The positions move first: the bytes written after them cannot make them be read again.
+        uint8_t* at = m_buffer.data() + m_writePos;
         m_writePos += sizeof(T);
         m_messageSize += sizeof(T);
+        for (size_t i = 0; i < sizeof(T); ++i)
+            at[i] = static_cast<uint8_t>(value >> (8 * i));
     }
-    template <typename T> void prependLittleEndian(const T value)
+    template <typename T> [[gnu::always_inline]] void prependLittleEndian(const T value)
     {
         if (m_headerPos < sizeof(T))
             throwFull();
         m_headerPos -= sizeof(T);
-        for (size_t i = 0; i < sizeof(T); ++i)
-            m_buffer[m_headerPos + i] = static_cast<uint8_t>(value >> (8 * i));
         m_messageSize += sizeof(T);
+        uint8_t* at = m_buffer.data() + m_headerPos;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            at[i] = static_cast<uint8_t>(value >> (8 * i));
     }
     // The message bytes must lie inside the buffer; the unchecked setters can claim otherwise.
     void checkMessageRange() const;

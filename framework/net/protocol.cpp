@@ -144,18 +144,23 @@ void Protocol::send(const OutputMessagePtr& message, const bool raw)
     if (!message)
         throw stdext::exception("Protocol::send: no message to send");
 
-    // Every client message comes through here: a replay, a recording and the relays are out of line,
-    // so that the common send keeps its few steps.
+    if (!raw) {
+        sendFramed(*message);
+        return;
+    }
     if (m_player || m_recorder || isRelayed()) [[unlikely]] {
         sendOtherwise(*message, raw);
         return;
     }
-    if (!raw)
-        m_codec.encode(*message);
     onSend();
     if (m_connection)
-        m_connection->write(message->getHeaderBuffer(), message->getMessageSize());
+        writeToConnection(*message);
     message->reset();
+}
+
+void Protocol::writeToConnection(const OutputMessage& message)
+{
+    m_connection->write(message.getHeaderBuffer(), message.getMessageSize());
 }
 
 void Protocol::sendOtherwise(OutputMessage& message, const bool raw)

@@ -65,6 +65,30 @@ protected:
     virtual void onError(const boost::system::error_code& error);
     // Called by send after the framing, before the bytes go to the transport.
     virtual void onSend() { }
+    // What send does with a message to frame, without the call through the shared pointer: for a
+    // subclass whose own send is this base's. Inline, as every client message takes it. sendHook
+    // runs onSend: a subclass that knows its exact type calls its own without the virtual call.
+    template <typename SendHook>
+    [[gnu::always_inline]] void sendFramed(OutputMessage& message, const SendHook& sendHook)
+    {
+        // A replay, a recording and the relays are out of line, so that the common send keeps its
+        // few steps.
+        if (m_player || m_recorder || isRelayed()) [[unlikely]] {
+            sendOtherwise(message, false);
+            return;
+        }
+        // The frame and the emptied message follow the same version: it is read once.
+        const uint16_t clientVersion = net::getClientVersion();
+        m_codec.encodeFor(message, clientVersion);
+        sendHook();
+        if (m_connection)
+            writeToConnection(message);
+        message.resetFor(clientVersion);
+    }
+    void sendFramed(OutputMessage& message)
+    {
+        sendFramed(message, [this] { onSend(); });
+    }
 
     ProtocolPtr self() { return std::static_pointer_cast<Protocol>(shared_from_this()); }
     // Changes with every connect, replay and disconnect: a handler that compares it before and after a
@@ -80,6 +104,7 @@ private:
     void prepareInputMessage();
     // send with a replay, a recording or the relays.
     [[gnu::noinline]] void sendOtherwise(OutputMessage& message, bool raw);
+    void writeToConnection(const OutputMessage& message);
     // Whether posted or called-back work still belongs to the transport that is current.
     bool isCurrent(uint32_t transport) const { return transport == m_transport && !m_disconnected; }
     // Ends the connection when a received frame is refused or its handling fails: the stream can no

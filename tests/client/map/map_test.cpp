@@ -196,9 +196,26 @@ TEST_F(MapTest_, AddRemoveAndCleanThroughTheMap)
     g_map.addThing(item(Ground), position);
     const ItemPtr sword = item(Sword);
     g_map.addThing(sword, position);
-    ASSERT_EQ(minimap.size(), 2u);
+    // The sword leaves the record as the ground made it: the minimap hears of it once.
+    ASSERT_EQ(minimap.size(), 1u);
     EXPECT_EQ(minimap.back().second, (MinimapTile { 1, 255, 10 }));
     EXPECT_EQ(g_map.getThing(position, 1), sword);
+    // A blocking item changes it, and taking it away changes it back.
+    const ItemPtr blocking = item(Blocking);
+    g_map.addThing(blocking, position);
+    ASSERT_EQ(minimap.size(), 2u);
+    EXPECT_EQ(minimap.back().second, (MinimapTile { 5, 255, 10 }));
+    EXPECT_TRUE(g_map.removeThing(blocking));
+    ASSERT_EQ(minimap.size(), 3u);
+    EXPECT_EQ(minimap.back().second, (MinimapTile { 1, 255, 10 }));
+    // A new hook (a minimap cleaned or loaded alike) hears the next record even when it is the same.
+    g_map.setMinimapHook([&](const Position& p, const MinimapTile& record) { minimap.emplace_back(p, record); });
+    const ItemPtr coins = item(Coins);
+    g_map.addThing(coins, position);
+    ASSERT_EQ(minimap.size(), 4u);
+    EXPECT_EQ(minimap.back().second, (MinimapTile { 1, 255, 10 }));
+    EXPECT_TRUE(g_map.removeThing(coins));
+    EXPECT_EQ(minimap.size(), 4u);
 
     g_map.colorizeThing(sword, Color::red);
     EXPECT_EQ(sword->getColor(), Color::red);

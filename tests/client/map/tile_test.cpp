@@ -322,6 +322,63 @@ TEST_F(TileTest, CoverAnswersAreCachedPerFirstFloorUntilReset)
     EXPECT_TRUE(below->isCovered(0));
 }
 
+// The tile keeps what each thing's type adds to its flags: a script that gives an item another id,
+// or a creature another outfit, must still leave the flags the new type gives, and the stack order.
+TEST_F(TileTest, ATypeChangedOnTheStackStillGivesTheRightFlags)
+{
+    const Position position(100, 100, 7);
+    g_map.addThing(item(Ground), position);
+    g_map.addThing(item(Sword), position);
+    const ItemPtr coins = item(Coins);
+    g_map.addThing(coins, position);
+    const TilePtr& tile = g_map.getTile(position);
+    ASSERT_TRUE(tile->isWalkable(true));
+
+    run(R"lua(
+local tile = g_map.getTile({x = 100, y = 100, z = 7})
+for _, thing in ipairs(tile:getThings()) do
+  if thing:getId() == 106 then thing:setId(112) end
+end
+)lua");
+    // The flag word follows at the next rebuild, as for any change of a type.
+    EXPECT_TRUE(g_map.removeThing(coins));
+    EXPECT_FALSE(tile->isWalkable(true));
+    EXPECT_TRUE(tile->hasFlag(NotWalkable));
+
+    // An item turned into a bottom kind is placed as one: a new common item goes above it.
+    const ItemPtr sword = std::static_pointer_cast<Item>(tile->getThing(1));
+    sword->setId(Bottom);
+    const ItemPtr top = item(Top);
+    g_map.addThing(top, position);
+    EXPECT_EQ(tile->getThingStackPos(top), 2);
+    EXPECT_TRUE(g_map.removeThing(top));
+    EXPECT_TRUE(tile->isWalkable(true));
+    EXPECT_TRUE(tile->hasFlag(HasBottomItem));
+    EXPECT_FALSE(tile->hasFlag(HasCommonItem));
+
+    // A creature whose outfit becomes an elevated item's look overhangs its tile.
+    const auto monster = creature(1);
+    g_map.addThing(monster, position);
+    const ItemPtr extra = item(Sword);
+    g_map.addThing(extra, position);
+    EXPECT_TRUE(g_map.removeThing(extra));
+    EXPECT_FALSE(tile->hasFlag(Overhangs));
+    Outfit look;
+    look.setCategory(ThingCategoryItem);
+    look.setAuxId(Elevated);
+    monster->setOutfit(look, false);
+    g_map.addThing(extra, position);
+    EXPECT_TRUE(g_map.removeThing(extra));
+    EXPECT_TRUE(tile->hasFlag(Overhangs));
+
+    // A type changed in place (here by a script's setPathable) counts at the next rebuild too.
+    EXPECT_TRUE(tile->isPathable());
+    g_things.getThingType(Ground, ThingCategoryItem)->setPathable(false);
+    g_map.addThing(extra, position);
+    EXPECT_TRUE(g_map.removeThing(extra));
+    EXPECT_FALSE(tile->isPathable());
+}
+
 TEST_F(TileTest, ScriptsReachTheTileThroughItsMethods)
 {
     g_map.getOrCreateTile(Position(100, 100, 7))->addThing(item(Ground), -1);
