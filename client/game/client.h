@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <framework/app/clienthooks.h>
 
 #include <client/map/declarations.h>
+
+#include "gamemapwidget.h"
 
 class Client : public ClientHooks
 {
@@ -25,10 +28,19 @@ public:
     void registerLuaFunctions();
     void setLuaRegistration(std::function<void()> registration) { m_luaRegistration = std::move(registration); }
 
-    // The view of the game's own map widget takes the per-frame step: its rect is brought up to
-    // date and its visible tiles collected. Held weakly, so a view whose widget is gone is dropped.
-    void setGameMapView(const MapViewPtr& view) { m_gameMapView = view; }
-    MapViewPtr getGameMapView() const { return m_gameMapView.lock(); }
+    // The game's map widget, the one with the id "gameMapPanel": found on the first map draw of a
+    // session, let go of when it is destroyed or the session is offline at a draw. Null while none
+    // is held. Any frame thread may take it; only the logic thread's hooks change it.
+    std::shared_ptr<GameMapWidget> getGameMapWidget() const;
+
+    // Opacity factors of effects by their source (0 none in particular, 1 own spell, 2 another
+    // player's spell, 3 a creature's spell, 4 a boss area's creature) and of missiles.
+    void setEffectAlpha(float alpha);
+    void setOwnSpellEffectAlpha(float alpha);
+    void setOtherPlayerSpellEffectAlpha(float alpha);
+    void setCreatureSpellEffectAlpha(float alpha);
+    void setBossAreaCreatureEffectAlpha(float alpha);
+    void setMissileAlpha(float alpha);
 
     void preLoad() override;
     void draw(DrawPoolType type) override;
@@ -40,8 +52,13 @@ public:
     bool isOnline() const override;
 
 private:
+    // Logic thread: lets go of the held widget. A pool thread of the frame may still hold a copy,
+    // so the last reference is handed to the logic thread's next cycle, never released on a pool.
+    void dropMapWidget();
+
     std::function<void()> m_luaRegistration;
-    std::weak_ptr<MapView> m_gameMapView;
+    mutable std::mutex m_mapWidgetMutex;
+    std::shared_ptr<GameMapWidget> m_mapWidget;
 };
 
 extern Client g_client;

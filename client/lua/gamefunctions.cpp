@@ -1,6 +1,7 @@
 // Lua registration of the game session's services: g_game, g_gameConfig and g_client.
 #include <client/core/gameconfig.h>
 #include <client/core/luavaluecasts.h>
+#include <client/game/client.h>
 #include <client/game/game.h>
 #include <client/game/protocolgame.h>
 #include <client/objects/container.h>
@@ -228,19 +229,29 @@ void registerProtocolGame()
 
 void registerClient()
 {
-    // Effect kinds by source 0 to 4; effects whose source is not told (kind 0) take setEffectAlpha.
     g_lua.registerSingletonTable("g_client");
-    g_lua.bindSingletonFunction(
-        "g_client", "setEffectAlpha", [](const float alpha) { ThingWorld::setEffectAlpha(0, alpha); });
-    g_lua.bindSingletonFunction(
-        "g_client", "setOwnSpellEffectAlpha", [](const float alpha) { ThingWorld::setEffectAlpha(1, alpha); });
-    g_lua.bindSingletonFunction(
-        "g_client", "setOtherPlayerSpellEffectAlpha", [](const float alpha) { ThingWorld::setEffectAlpha(2, alpha); });
-    g_lua.bindSingletonFunction(
-        "g_client", "setCreatureSpellEffectAlpha", [](const float alpha) { ThingWorld::setEffectAlpha(3, alpha); });
-    g_lua.bindSingletonFunction(
-        "g_client", "setBossAreaCreatureEffectAlpha", [](const float alpha) { ThingWorld::setEffectAlpha(4, alpha); });
-    g_lua.bindSingletonFunction("g_client", "setMissileAlpha", &ThingWorld::setMissileAlpha);
+    g_lua.bindSingletonMethod("g_client", "setEffectAlpha", &Client::setEffectAlpha, &g_client);
+    g_lua.bindSingletonMethod("g_client", "setOwnSpellEffectAlpha", &Client::setOwnSpellEffectAlpha, &g_client);
+    g_lua.bindSingletonMethod(
+        "g_client", "setOtherPlayerSpellEffectAlpha", &Client::setOtherPlayerSpellEffectAlpha, &g_client);
+    g_lua.bindSingletonMethod(
+        "g_client", "setCreatureSpellEffectAlpha", &Client::setCreatureSpellEffectAlpha, &g_client);
+    g_lua.bindSingletonMethod(
+        "g_client", "setBossAreaCreatureEffectAlpha", &Client::setBossAreaCreatureEffectAlpha, &g_client);
+    g_lua.bindSingletonMethod("g_client", "setMissileAlpha", &Client::setMissileAlpha, &g_client);
+}
+
+void registerViewportEdgeFunctions()
+{
+    // Both reach the game map widget the client holds; without one they change and report nothing.
+    g_lua.bindGlobalFunction("setDrawViewportEdge", [](const bool draw) {
+        if (const std::shared_ptr<GameMapWidget> widget = g_client.getGameMapWidget())
+            widget->setDrawViewportEdge(draw);
+    });
+    g_lua.bindGlobalFunction("isDrawingViewportEdge", [] {
+        const std::shared_ptr<GameMapWidget> widget = g_client.getGameMapWidget();
+        return widget && widget->isDrawingViewportEdge();
+    });
 }
 
 void registerGameConfig()

@@ -12,7 +12,7 @@ void Client::registerLuaFunctions()
     // their place here.
     clientlua::registerThingTypeManager();
     clientlua::registerSpriteStores();
-    //   setDrawViewportEdge, isDrawingViewportEdge
+    clientlua::registerViewportEdgeFunctions();
     clientlua::registerMap();
     clientlua::registerMinimap();
     clientlua::registerSatelliteMap();
@@ -38,7 +38,8 @@ void Client::registerLuaFunctions()
     clientlua::registerTexts();
     clientlua::registerPlayerClasses();
     clientlua::registerTile();
-    //   UIItem, UIEffect, UIMissile, UISprite, UICreature, UIMap
+    //   UIItem, UIEffect, UIMissile, UISprite, UICreature
+    clientlua::registerMapWidget();
     clientlua::registerSoundDebugSnapshot();
     clientlua::registerMinimapWidget();
     //   UIProgressRect

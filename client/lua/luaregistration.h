@@ -22,6 +22,8 @@ void registerGameSession();
 void registerGameConfig();
 // g_client's effect and missile opacities.
 void registerClient();
+// setDrawViewportEdge and isDrawingViewportEdge, over the client's game map widget.
+void registerViewportEdgeFunctions();
 // The game protocol's class.
 void registerProtocolGame();
 // The global functions of the game objects.
@@ -51,6 +53,8 @@ void registerTile();
 void registerCreatureTile();
 // The graph widget.
 void registerGraphWidget();
+// The map widget.
+void registerMapWidget();
 // The minimap widget and its layout, which scripts get from the widget.
 void registerMinimapWidget();
 void registerMapAnchorLayout();

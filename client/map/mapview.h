@@ -162,6 +162,7 @@ public:
     void setMousePosition(const Position& position) { m_mousePosition = position; }
     void updateCursor(const Position& position);
     void setCursorAnimations(const bool enable) { m_cursorAnimations = enable; }
+    bool isCursorAnimations() const { return m_cursorAnimations; }
     // The cursor over a position, or "default" when no rule applies.
     std::string_view chooseCursor(const Position& position) const;
 

@@ -210,6 +210,8 @@ public:
     // Records of the builder's lists, before publishing.
     size_t getRecordCount() const;
     const std::vector<DrawObject>& getRecords(uint8_t order) const { return m_objects[order]; }
+    // The records the draw orders were merged into so far, drawn before the draw orders' own.
+    const std::vector<DrawObject>& getMergedRecords() const { return m_merged; }
 
     // The state hash and the rectangle hash the frame hash is made of.
     static uint64_t rectHash(const Rect& rect);

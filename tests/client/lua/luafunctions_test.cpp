@@ -75,11 +75,12 @@ TEST_F(ClientLuaFunctions, RegistrationHoldsEveryBuiltNameAndNothingElse)
     // actions and LocalPlayer's walking; Container and g_game's container functions; g_paperdolls,
     // Paperdoll and Creature's paperdolls; Effect, Missile, the two text classes and g_map's texts,
     // spectators, item search and minimap colour; g_client, the ghost mode, Creature.canShoot and the
-    // received-message counters; g_satelliteMap, UIMinimap and UIMapAnchorLayout; g_game's VIP list.
+    // received-message counters; g_satelliteMap, UIMinimap and UIMapAnchorLayout; g_game's VIP list;
+    // UIMap and the two viewport-edge functions.
     EXPECT_EQ(result.checked,
         280 + 54 + 227 + 9 + 46 + 20 + 1 + 92 + 6 + 4 + 40 + 4 + 5 + 9 + 21 + 47 + 5 + 11 + 12 + 1 + 2 + 29 + 2 + 112
             + 5 + 11 + 55 + 49 + 31 + 34 + 10 + 22 + 1 + 38 + 2 + 15 + 7 + 52 + 1 + 1 + 33 + 2 + 5 + 4 + 6 + 4 + 109
-            + 20 + 10 + 22 + 44 + 25 + 11 + 32 + 5);
+            + 20 + 10 + 22 + 44 + 25 + 11 + 32 + 5 + 59);
     std::cout << "checked " << result.checked << " names; " << result.notBuilt << " not built yet" << std::endl;
 }
 

@@ -12,7 +12,6 @@
 
 #include <framework/core/threadpool.h>
 
-#include <client/game/client.h>
 #include <client/map/mapview.h>
 
 #include "mapfixture.h"
@@ -39,7 +38,6 @@ protected:
     }
     void TearDown() override
     {
-        g_client.setGameMapView(nullptr);
         for (const MapListenerPtr& view : std::vector(g_map.getMapViews()))
             g_map.removeMapView(view);
         MapTest::TearDown();
@@ -529,22 +527,6 @@ TEST_F(MapViewTest, AmbientLightFollowsTheWorldAndTheFloor)
         EXPECT_EQ(view->getGlobalLightColor(), c.color) << int(c.world.intensity) << "/" << int(c.world.color);
     }
     g_map.setLight(saved);
-}
-
-TEST_F(MapViewTest, TheClientStepsTheGameMapView)
-{
-    put(Camera);
-    auto view = std::make_shared<MapView>();
-    view->setCameraPosition(Camera);
-    g_client.setGameMapView(view);
-    g_client.preLoad();
-    EXPECT_EQ(view->getCamera(), Camera);
-    EXPECT_FALSE(view->isUpdateVisibleTilesRequested());
-    EXPECT_EQ(positions(view->getFloors()[7].visibleTiles), std::vector { Camera });
-
-    view.reset();
-    g_client.preLoad();
-    EXPECT_EQ(g_client.getGameMapView(), nullptr);
 }
 
 } // namespace
