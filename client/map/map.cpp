@@ -480,8 +480,13 @@ void Map::cleanDynamicThings()
     // Taken out first: removing a creature runs its events, which may reach the table.
     const auto creatures = std::move(m_knownCreatures);
     m_knownCreatures.clear();
-    for (const auto& [id, creature] : creatures)
+    for (const auto& [id, creature] : creatures) {
         removeThing(creature);
+        // Its walk ends with the map at once: the square it is drawn on and the creature hold each
+        // other until the walk ends, and the disappearance that would end it never runs when the
+        // dispatcher has already stopped (the map cleaned at shutdown).
+        creature->stopWalk();
+    }
 
     const auto widgets = std::move(m_attachedWidgets);
     m_attachedWidgets.clear();
