@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <framework/graphics/image.h>
+#include <tools/fixturemaker/sprwriter.h>
 #include <tools/gameserver/profile.h>
 #include <tools/gameserver/world.h>
 
@@ -142,6 +145,7 @@ struct RunResult
     std::vector<json> standInLog;
     std::string standInErrors;
     std::string packetLog;
+    std::string screenshot; // the last of the module's screenshots, as a PNG
 
     size_t count(const std::string& step) const { return std::count(steps.begin(), steps.end(), step); }
     bool has(const std::string& step) const { return count(step) > 0; }
@@ -305,6 +309,7 @@ protected:
             result.standInLog.push_back(json::parse(line));
         result.standInErrors = readFile(root / "standin.err");
         result.packetLog = readFile(root / "user" / "logs" / "packet.log");
+        result.screenshot = readFile(root / "user" / "map3.png");
         return result;
     }
 
@@ -349,6 +354,46 @@ TEST_P(EndToEndTest, TheSessionAndTheWholeCatalogue)
     EXPECT_TRUE(result.has("talk Hero|1|0|hello|" + positionText(east)));
     EXPECT_TRUE(result.has("onOpen 0 104 backpack items 103:7 105:0 109:0"));
     EXPECT_TRUE(result.has("onGameEnd"));
+
+    // The screenshot after the map description: each tile in view whose stack in the stand-in's world is a
+    // ground alone shows that ground's generated colour, and the centre tile the player's outfit as it faces.
+    const ImagePtr shot = Image::loadFromMemory(result.screenshot, "map3.png");
+    ASSERT_TRUE(shot);
+    const gameserver::World world = gameserver::World::standard();
+    const gameserver::Creature& player = world.player();
+    const auto colourOf = [](const uint32_t sprite) {
+        const auto rgba = fixtures::spriteColor(sprite);
+        return static_cast<uint32_t>(rgba[0] | rgba[1] << 8 | rgba[2] << 16);
+    };
+    const std::regex tileLine(R"(tile (\d+) (\d+) (\d+) rect (-?\d+) (-?\d+) (\d+) (\d+))");
+    std::set<uint16_t> groundsSeen;
+    bool playerSeen = false;
+    size_t tiles = 0;
+    for (const std::string& step : result.steps) {
+        std::smatch match;
+        if (!std::regex_match(step, match, tileLine))
+            continue;
+        ++tiles;
+        const gameserver::Position position { std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]) };
+        const int x = std::stoi(match[4]) + std::stoi(match[6]) / 2;
+        const int y = std::stoi(match[5]) + std::stoi(match[7]) / 2;
+        const auto& stack = world.tile(position);
+        uint32_t expected = 0;
+        if (position == player.position) {
+            expected = colourOf(world.firstSprite(1, player.outfit.lookType) + static_cast<uint32_t>(player.direction));
+            playerSeen = true;
+        } else if (stack.size() == 1 && !stack.front().isCreature()) {
+            expected = colourOf(world.firstSprite(0, stack.front().item));
+            groundsSeen.insert(stack.front().item);
+        } else {
+            continue;
+        }
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < shot->getWidth() && y < shot->getHeight()) << step;
+        EXPECT_EQ(shot->getPixel(x, y) & 0xFFFFFF, expected) << step;
+    }
+    EXPECT_EQ(tiles, 15u * 11u);
+    EXPECT_TRUE(playerSeen);
+    EXPECT_EQ(groundsSeen, (std::set<uint16_t> { 100, 101, 102 }));
 
     // The session as the stand-in saw it.
     EXPECT_EQ(result.received("walkEast").size(), 2u);

@@ -1,6 +1,7 @@
 -- The end-to-end session: sets the stand-in's profile, loads its thing files, logs in and plays the
 -- scenario the stand-in waits for (two steps east, a talk, the backpack opened), then stays in the
 -- game while the stand-in sends its catalogue, and logs out once the session's last message came.
+-- The map widget "gameMapPanel" fills the window; screenshots show the map before the walk.
 -- Every step writes one line starting with "e2e: " to the log, which the test's driver reads.
 E2eSession = {}
 
@@ -10,6 +11,7 @@ local kept = {}
 local dead = false
 local loggingOut = false
 local talked = false
+local map
 local cancelled = false
 
 local function say(text)
@@ -70,6 +72,43 @@ local function walkTwice()
   end)
 end
 
+-- The game map widget, found by its id, filling the window.
+local function makeMap()
+  map = UIMap.create()
+  g_ui.getRootWidget():addChild(map)
+  map:setId('gameMapPanel')
+  -- The root lays out no anchors: the widget takes the root's whole rect.
+  map:setRect(g_ui.getRootWidget():getRect())
+end
+
+-- Screenshots one after the other, each asked for once the one before was written, so that the last
+-- shows a frame drawn well after the map description; then the window rect of every tile in view.
+local function screenshots(n, after)
+  local name = 'map' .. n .. '.png'
+  g_app.doScreenshot(name)
+  when(function()
+    return g_resources.fileExists('/' .. name)
+  end, function()
+    if n < 3 then
+      screenshots(n + 1, after)
+      return
+    end
+    say('screenshot ' .. name)
+    local centre = g_map.getCentralPosition()
+    local dimension = map:getVisibleDimension()
+    local halfWidth, halfHeight = math.floor(dimension.width / 2), math.floor(dimension.height / 2)
+    for dy = -halfHeight, halfHeight do
+      for dx = -halfWidth, halfWidth do
+        local position = { x = centre.x + dx, y = centre.y + dy, z = centre.z }
+        local rect = map:getTileRect(position)
+        say(string.format('tile %d %d %d rect %d %d %d %d', position.x, position.y, position.z, rect.x, rect.y,
+          rect.width, rect.height))
+      end
+    end
+    after()
+  end)
+end
+
 local function loadThings()
   if session.assets then
     return g_things.loadAppearances('/things/')
@@ -96,6 +135,7 @@ function E2eSession.init()
     return
   end
   say('things loaded')
+  makeMap()
   -- What the game's own scripts would register: the effect and the paperdoll the stand-in attaches.
   g_attachedEffects.registerByThing(1, 'spark', 1, 2)
   g_paperdolls.register(1, 1)
@@ -103,8 +143,13 @@ function E2eSession.init()
   g_game.onGameStart = function()
     say('onGameStart')
     -- The run with the stand-in's faults only listens.
+    -- The window has its size by now.
+    map:setRect(g_ui.getRootWidget():getRect())
+    map:followCreature(g_game.getLocalPlayer())
     if session.scenario == 'session' then
-      later(walkTwice)
+      later(function()
+        screenshots(1, walkTwice)
+      end)
     end
   end
   g_game.onGameEnd = function()
