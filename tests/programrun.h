@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +61,8 @@ private:
         }
         m_pid = fork();
         if (m_pid == 0) {
+            // A test killed at its time limit takes its display server with it.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             // Descriptor 3 must survive the exec, whichever number the pipe's end got.
             if (pipeFds[1] == 3)
                 fcntl(3, F_SETFD, 0);
@@ -193,6 +196,8 @@ public:
             return;
         m_pid = fork();
         if (m_pid == 0) {
+            // A test killed at its time limit takes the program with it.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             dup2(pipeFds[1], STDOUT_FILENO);
             dup2(pipeFds[1], STDERR_FILENO);
             if (chdir(workDirText.c_str()) != 0)

@@ -510,6 +510,10 @@ void Map::cleanDynamicThings()
     for (const auto& [id, creature] : creatures) {
         creature->setWidgetInformation(nullptr);
         removeThing(creature);
+        // Its walk ends with the map at once: the square it is drawn on and the creature hold each
+        // other until the walk ends, and the disappearance that would end it never runs when the
+        // dispatcher has already stopped (the map cleaned at shutdown).
+        creature->stopWalk();
     }
 
     const auto widgets = std::move(m_attachedWidgets);

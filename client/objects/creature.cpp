@@ -71,8 +71,8 @@ template <typename T> bool update(T& stored, const T value)
 // A paperdoll faces one of the four sides: diagonals show the east or west column, as the outfit does.
 uint8_t paperdollDirection(const Qrv::Direction direction)
 {
-    constexpr uint8_t Drawn[] = { Qrv::North, Qrv::East, Qrv::South, Qrv::West, Qrv::East, Qrv::East, Qrv::West,
-        Qrv::West };
+    constexpr uint8_t Drawn[]
+        = { Qrv::North, Qrv::East, Qrv::South, Qrv::West, Qrv::East, Qrv::East, Qrv::West, Qrv::West };
     return direction < std::size(Drawn) ? Drawn[direction] : static_cast<uint8_t>(Qrv::South);
 }
 
@@ -425,6 +425,9 @@ void Creature::setOutfit(const Outfit& outfit, const bool raiseEvent)
 void Creature::setDirection(const Qrv::Direction direction)
 {
     m_direction = direction;
+    // A creature that turns, or is placed facing a way, is drawn facing it, not only one that steps.
+    if (direction <= Qrv::NorthWest)
+        m_patternX = drawnDirection(direction);
     setAttachedEffectDirection(direction);
     setPaperdollsDirection(direction);
 }

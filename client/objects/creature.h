@@ -201,6 +201,8 @@ public:
     // Every paperdoll with a type faces the creature's drawn direction of this direction.
     void setPaperdollsDirection(Qrv::Direction direction) const;
 
+    // The direction an outfit is drawn facing: diagonals show the east or west column.
+    static Qrv::Direction drawnDirection(Qrv::Direction direction);
     // A step of one square, timed like the server's own step: the creature slides from the old
     // square onto the new one while its outfit cycles through the walking frames.
     virtual void walk(const Position& oldPos, const Position& newPos);

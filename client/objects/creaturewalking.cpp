@@ -32,21 +32,6 @@ bool isDiagonal(const Qrv::Direction direction)
     return (direction & 0xFC) == 4;
 }
 
-// The direction an outfit is drawn facing: diagonals show the east or west column.
-Qrv::Direction drawnDirection(const Qrv::Direction direction)
-{
-    switch (direction) {
-        case Qrv::NorthEast:
-        case Qrv::SouthEast:
-            return Qrv::East;
-        case Qrv::NorthWest:
-        case Qrv::SouthWest:
-            return Qrv::West;
-        default:
-            return direction;
-    }
-}
-
 uint16_t saturated(const uint64_t value)
 {
     return static_cast<uint16_t>(std::min<uint64_t>(value, LongestStep));
@@ -59,6 +44,20 @@ int spriteSize()
 }
 
 } // namespace
+
+Qrv::Direction Creature::drawnDirection(const Qrv::Direction direction)
+{
+    switch (direction) {
+        case Qrv::NorthEast:
+        case Qrv::SouthEast:
+            return Qrv::East;
+        case Qrv::NorthWest:
+        case Qrv::SouthWest:
+            return Qrv::West;
+        default:
+            return direction;
+    }
+}
 
 void CreatureMap::set(CreatureMap* const map)
 {

@@ -163,6 +163,28 @@ TEST_F(MapTest_, WhatASessionLeavesIsCleanedAway)
     EXPECT_TRUE(g_map.getTiles(-1).empty());
 }
 
+// A creature cleaned away mid-step lets go of the square it is drawn on at once, without waiting for
+// events that may never run: the two held each other, and so outlived a map cleaned at shutdown.
+TEST_F(MapTest_, ACreatureCleanedAwayMidStepLetsGoOfItsWalkingTile)
+{
+    const Position from(100, 100, 7);
+    const Position to(101, 100, 7);
+    g_map.addThing(item(Ground), from);
+    const auto monster = placeMonster(5, to);
+    monster->setSpeed(220);
+    monster->walk(from, to);
+    ASSERT_TRUE(monster->isWalking());
+    ASSERT_NE(monster->getWalkingTile(), nullptr);
+    const TilePtr walkingTile = g_map.getTile(monster->getWalkingTile()->getPosition());
+    ASSERT_NE(walkingTile, nullptr);
+    ASSERT_EQ(walkingTile->getWalkingCreatures().size(), 1u);
+
+    g_map.cleanDynamicThings();
+    EXPECT_FALSE(monster->isWalking());
+    EXPECT_EQ(monster->getWalkingTile(), nullptr);
+    EXPECT_TRUE(walkingTile->getWalkingCreatures().empty());
+}
+
 TEST_F(MapTest_, MissilesLiveInTheirFloorsListAndBadFloorsAreRefused)
 {
     const auto missile = std::make_shared<TestMissile>();

@@ -157,6 +157,21 @@ TEST_F(CreatureTest, SettersRaiseTheirEventOnlyWhenTheValueChanges)
     EXPECT_EQ(creature->getIcons(), (std::vector<CreatureIcon> { { 1, 2, 300 } }));
 }
 
+// A creature is drawn facing its direction whether it stepped there or turned: a diagonal shows the
+// east or west column, and no direction at all keeps the column it had.
+TEST_F(CreatureTest, ATurnedCreatureIsDrawnFacingItsDirection)
+{
+    const auto creature = std::make_shared<Creature>();
+    const std::pair<Qrv::Direction, int> cases[]
+        = { { Qrv::East, 1 }, { Qrv::South, 2 }, { Qrv::West, 3 }, { Qrv::North, 0 }, { Qrv::NorthEast, 1 },
+              { Qrv::SouthWest, 3 }, { Qrv::SouthEast, 1 }, { Qrv::NorthWest, 3 }, { Qrv::InvalidDirection, 3 } };
+    for (const auto& [direction, column] : cases) {
+        creature->setDirection(direction);
+        EXPECT_EQ(creature->getDirection(), direction);
+        EXPECT_EQ(creature->getPatternX(), column) << int(direction);
+    }
+}
+
 TEST_F(CreatureTest, TheSpeedFormulaNeedsItsFeatureAndAllThreeParameters)
 {
     struct Case
