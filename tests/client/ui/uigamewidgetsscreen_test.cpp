@@ -51,8 +51,10 @@ protected:
         m_gameUp = true;
         fixtures::FrameGroupSpec itemFrames;
         itemFrames.sprites = { 1 };
+        // A creature faces four ways: the widget shows it facing south, the third pattern.
         fixtures::FrameGroupSpec creatureFrames;
-        creatureFrames.sprites = { 2 };
+        creatureFrames.patternX = 4;
+        creatureFrames.sprites = { 2, 2, 2, 2 };
         fixtures::FrameGroupSpec effectFrames;
         effectFrames.sprites = { 3 };
         // The item fills the upper half of its sprite: the count below it is drawn over black.
