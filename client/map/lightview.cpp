@@ -113,6 +113,9 @@ void LightView::addSourceSlowly(const Point& center, const Light& light, const f
         const size_t used = static_cast<size_t>(m_sourceEnd - m_sources.data());
         m_sources.resize(m_sources.size() * 2);
         m_sourceEnd = m_sources.data() + used;
+        // The short way's bound pointed into the storage just freed: outside a pass it must close
+        // the short way again, or a new storage below the old one would let sources past its end.
+        m_passRoomEnd = m_sources.data();
     }
     if (m_inPass) {
         if (!m_passReady) {
