@@ -191,8 +191,10 @@ public:
     const std::vector<DrawObject>& getRenderList() const { return m_render; }
 
     DrawPoolType getType() const { return m_type; }
-    bool isEnabled() const { return m_enabled == 1; }
-    void setEnabled(bool enabled) { m_enabled = enabled ? 1 : 0; }
+    // Switched by the thread that builds the pool (the light pool with the darkness) while the render
+    // thread asks it each frame.
+    bool isEnabled() const { return m_enabled.load(std::memory_order_acquire); }
+    void setEnabled(bool enabled) { m_enabled.store(enabled, std::memory_order_release); }
     bool hasFrameBuffer() const { return m_hasFrameBuffer.load(std::memory_order_acquire); }
     const FrameBufferPtr& getFrameBuffer() const { return m_frameBuffer; }
     const std::shared_ptr<TextureAtlas>& getAtlas() const { return m_atlas; }
@@ -263,7 +265,7 @@ private:
     void applyState(const State& state);
     int effectiveDelay() const;
 
-    uint8_t m_enabled { 1 };
+    std::atomic<bool> m_enabled { true };
     bool m_groupByState { false };
     int8_t m_frameBufferDepth { -1 };
     uint16_t m_refreshDelay { 0 };
