@@ -60,9 +60,8 @@ inline fixtures::ThingSpec thing(const fixtures::FrameGroupSpec& group, std::vec
     return spec;
 }
 
-// Client 1098 files with 32-bit sprite ids, read from the sprite file, and the draw pools (without
-// atlases when GL is not up, so that their records can be read).
-inline void enterGame()
+// Client 1098 files with 32-bit sprite ids, read from the sprite file.
+inline void useGameFiles()
 {
     g_gameConfig.setLastSupportedVersion(2000);
     g_gameConfig.setSpriteSize(S);
@@ -72,6 +71,13 @@ inline void enterGame()
     g_game.disableFeature(Qrv::GameSpritesAlphaChannel);
     g_sprites.setAsyncTextureCheck({});
     g_things.init();
+}
+
+// The game's files and the draw pools (without atlases when GL is not up, so that their records can
+// be read).
+inline void enterGame()
+{
+    useGameFiles();
     g_drawPool.init(0);
     g_clock.set(1'000'000);
 }

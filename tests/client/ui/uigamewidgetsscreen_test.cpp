@@ -40,14 +40,7 @@ protected:
             return;
         g_client.registerLuaFunctions();
         // The game's files as the thing tests write them; the pools are the interface's.
-        g_gameConfig.setLastSupportedVersion(2000);
-        g_gameConfig.setSpriteSize(S);
-        g_game.setClientVersion(1098);
-        g_game.setProtocolVersion(1098);
-        g_game.enableFeature(Qrv::GameSpritesU32);
-        g_game.disableFeature(Qrv::GameSpritesAlphaChannel);
-        g_sprites.setAsyncTextureCheck({});
-        g_things.init();
+        useGameFiles();
         m_gameUp = true;
         fixtures::FrameGroupSpec itemFrames;
         itemFrames.sprites = { 1 };
