@@ -178,11 +178,11 @@ int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Posit
             g_logger.error(
                 "ProtocolGame::setTileDescription: too many things, pos={}, stackpos={}", text(position), stackPos);
         }
-        const ThingPtr thing = getThing(message);
+        ThingPtr thing = getThing(message);
         if (m_thingSink)
             m_thingSink->addThing(thing, position, static_cast<int16_t>(stackPos));
         else
-            g_map.addFilledThing(thing, static_cast<int16_t>(stackPos));
+            g_map.addFilledThing(std::move(thing), static_cast<int16_t>(stackPos));
     }
     return 0;
 }

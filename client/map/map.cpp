@@ -473,7 +473,7 @@ void Map::beginTileFill(const Position& position)
     m_fillMinimapPending = false;
 }
 
-void Map::addFilledThing(const ThingPtr& thing, const int16_t stackPos)
+void Map::addFilledThing(ThingPtr&& thing, const int16_t stackPos)
 {
     // A stack position of 255 or below 0 asks for the place by priority, which addThing finds.
     if (!m_filling || !thing || !thing->isItem() || thing->getId() == 0 || stackPos < 0 || stackPos == 255) {
@@ -491,7 +491,7 @@ void Map::addFilledThing(const ThingPtr& thing, const int16_t stackPos)
         m_fillTileReplacements = m_tileReplacements;
     }
     // Only a stack at its end: a position inside it is for addThing to honour.
-    if (stackPos < m_fillTile->getThingCount() || !m_fillTile->appendFilled(std::static_pointer_cast<Item>(thing))) {
+    if (stackPos < m_fillTile->getThingCount() || !m_fillTile->appendFilled(std::move(thing))) {
         addThing(thing, m_fillPosition, stackPos);
         return;
     }

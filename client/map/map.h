@@ -156,7 +156,7 @@ public:
     void beginTileFill(const Position& position);
     // The next thing of the record at its stack position: an item goes on top of the tile in one step,
     // anything else, and everything when scripts hear of the tile's things, through addThing.
-    void addFilledThing(const ThingPtr& thing, int16_t stackPos);
+    void addFilledThing(ThingPtr&& thing, int16_t stackPos);
     void endTileFill();
     // What a session leaves behind: creatures, missiles, tiles, pinned widgets.
     void cleanDynamicThings();

@@ -365,13 +365,14 @@ void Tile::addThing(const ThingPtr& thing, const int stackPos)
         callLuaField("onAddThing", thing);
 }
 
-bool Tile::appendFilled(const ItemPtr& item)
+bool Tile::appendFilled(ThingPtr&& item)
 {
     if (m_things.size() > g_gameConfig.getTileMaxThings() || raisesLuaEvents())
         return false;
 
     ensureInfos();
-    const ThingInfo info = infoOf(*item);
+    Thing& thing = *item;
+    const ThingInfo info = infoOf(thing);
     const auto index = static_cast<int>(m_things.size());
     if (index == 0) {
         // A filled tile mostly holds a ground, a border or two and an item: one allocation each.
@@ -380,20 +381,20 @@ bool Tile::appendFilled(const ItemPtr& item)
     }
     markHighlighted(Color::white);
     const uint32_t flagsBefore = m_flags;
-    m_things.push_back(item);
+    m_things.push_back(std::move(item));
     m_infos.push_back(info);
-    m_flags |= flagsOf(*item, info, m_elevationCount != 0);
+    m_flags |= flagsOf(thing, info, m_elevationCount != 0);
     if (info.bits & ThingInfo::CountsElevation)
         ++m_elevationCount;
     if ((info.bits & (ThingInfo::BottomKind | ThingInfo::Ground)) || index == 0
         || ((flagsBefore ^ m_flags) & MinimapFlagBits))
         ++m_minimapInputs;
 
-    item->setStackPos(static_cast<int8_t>(index));
-    item->setPosition(m_position, static_cast<uint8_t>(index));
-    item->onAppear();
+    thing.setStackPos(static_cast<int8_t>(index));
+    thing.setPosition(m_position, static_cast<uint8_t>(index));
+    thing.onAppear();
     if (info.bits & ThingInfo::TypeElevation)
-        addElevation(typeOf(*item)->getElevation());
+        addElevation(typeOf(thing)->getElevation());
     m_selectionPending = true;
     return true;
 }
@@ -519,7 +520,8 @@ bool Tile::cleanItemsAtOnce()
     }
     for (const ThingPtr& thing : m_things) {
         thing->setStackPos(-1);
-        thing->setMarked(Color::white);
+        if (thing->isMarked())
+            thing->setMarked(Color::white);
         thing->onDisappear();
     }
     m_things.clear();

@@ -72,11 +72,12 @@ public:
     bool isTile() const override { return true; }
 
     void addThing(const ThingPtr& thing, int stackPos);
-    // An item put on top of the stack by a record that fills the tile in order, the result of
-    // addThing at the end of the stack; the choice of the thing a click takes waits for settleFill.
-    // False, with nothing done, where addThing must place it: a stack at its size limit, or scripts
-    // that hear of every thing.
-    bool appendFilled(const ItemPtr& item);
+    // An item (no cast taken: the caller knows) put on top of the stack by a record that fills the
+    // tile in order, as addThing at the end of the stack would; the choice of the thing a click takes
+    // waits for settleFill. The reference is taken over. False, with nothing done and the reference
+    // left, where addThing must place it: a stack at its size limit, or scripts that hear of every
+    // thing.
+    bool appendFilled(ThingPtr&& item);
     void settleFill();
     bool removeThing(const ThingPtr& thing);
     // A thing of the stack took another type (an item's id, a creature's outfit): what it adds to

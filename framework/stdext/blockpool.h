@@ -4,10 +4,11 @@
 // to the system, so a map that shrinks does not keep its peak. Any thread may take or give a block.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <new>
+#include <thread>
 
 namespace stdext {
 
@@ -17,7 +18,7 @@ public:
     static void* take()
     {
         if constexpr (Enabled) {
-            const std::lock_guard lock(s_mutex);
+            const Lock lock;
             if (FreeBlock* block = s_free) {
                 s_free = block->next;
                 --s_spare;
@@ -30,7 +31,7 @@ public:
     static void give(void* pointer) noexcept
     {
         if constexpr (Enabled) {
-            const std::lock_guard lock(s_mutex);
+            const Lock lock;
             if (s_spare < MaxSpare) {
                 s_free = ::new (pointer) FreeBlock { s_free };
                 ++s_spare;
@@ -56,7 +57,21 @@ private:
     // About the things of a few full views.
     static constexpr std::size_t MaxSpare = 16384;
 
-    static inline std::mutex s_mutex;
+    // A spin lock: a block is taken or given in a few instructions, far less than a mutex costs.
+    class Lock
+    {
+    public:
+        Lock()
+        {
+            while (s_locked.test_and_set(std::memory_order_acquire))
+                std::this_thread::yield();
+        }
+        ~Lock() { s_locked.clear(std::memory_order_release); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+    };
+
+    static inline std::atomic_flag s_locked = ATOMIC_FLAG_INIT;
     static inline FreeBlock* s_free = nullptr;
     static inline std::size_t s_spare = 0;
 };
