@@ -139,6 +139,25 @@ void ProtocolGame::cleanTile(const Position& position)
 int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Position& position)
 {
     cleanTile(position);
+    // The map hears of the filled tile once, at the end of its record, also when the record is refused.
+    struct TileFill
+    {
+        explicit TileFill(const bool map, const Position& position)
+            : map(map)
+        {
+            if (map)
+                g_map.beginTileFill(position);
+        }
+        ~TileFill()
+        {
+            if (map)
+                g_map.endTileFill();
+        }
+        TileFill(const TileFill&) = delete;
+        TileFill& operator=(const TileFill&) = delete;
+        const bool map;
+    };
+    const TileFill fill(!m_thingSink, position);
 
     const bool hasEnvironment = feature(Qrv::GameEnvironmentEffect);
     bool environmentRead = false;
@@ -159,11 +178,11 @@ int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Posit
             g_logger.error(
                 "ProtocolGame::setTileDescription: too many things, pos={}, stackpos={}", text(position), stackPos);
         }
-        const ThingPtr thing = getThing(message);
+        ThingPtr thing = getThing(message);
         if (m_thingSink)
             m_thingSink->addThing(thing, position, static_cast<int16_t>(stackPos));
         else
-            g_map.addThing(thing, position, static_cast<int16_t>(stackPos));
+            g_map.addFilledThing(std::move(thing), static_cast<int16_t>(stackPos));
     }
     return 0;
 }
@@ -213,7 +232,6 @@ ItemPtr ProtocolGame::getItem(const InputMessagePtr& message, int id)
         message->getU8(); // mark
     if (type.isStackable() || type.isFluidContainer() || type.isSplash() || type.isChargeable()) {
         item->setCount(feature(Qrv::GameCountU16) ? message->getU16() : message->getU8());
-        item->updatePatterns();
     }
     if (feature(Qrv::GameItemAnimationPhase) && type.getAnimationPhases() >= 2)
         message->getU8(); // animation phase

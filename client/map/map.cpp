@@ -11,6 +11,7 @@
 #include <framework/graphics/painter.h>
 #include <framework/luaengine/luainterface.h>
 #include <framework/sound/soundmanager.h>
+#include <framework/stdext/blockpool.h>
 #include <framework/ui/uiwidget.h>
 
 #include <client/core/gameconfig.h>
@@ -117,6 +118,16 @@ void Map::terminate()
     ThingWorld::setAttachedWidgets(nullptr, nullptr);
 }
 
+namespace {
+
+// Pooled: a map description drops and makes again every tile it cleans that held only things.
+TilePtr makeTile(const Position& position)
+{
+    return std::allocate_shared<Tile>(stdext::PoolAllocator<Tile>(), position);
+}
+
+} // namespace
+
 TilePtr* Map::findSlot(const Position& position)
 {
     // Position::isValid, spelt out: lookups run per tile per frame.
@@ -150,7 +161,7 @@ const TilePtr& Map::getOrCreateTile(const Position& position)
         return NullTile;
     TilePtr& slot = slotFor(position);
     if (!slot)
-        slot = std::make_shared<Tile>(position);
+        slot = makeTile(position);
     return slot;
 }
 
@@ -160,7 +171,7 @@ const TilePtr& Map::createTile(const Position& position)
         return NullTile;
     TilePtr& slot = slotFor(position);
     ++m_tileReplacements;
-    slot = std::make_shared<Tile>(position);
+    slot = makeTile(position);
     return slot;
 }
 
@@ -239,8 +250,10 @@ bool Map::acceptsText(const char* kind, const Position& position) const
 
 void Map::addStaticText(const StaticTextPtr& text, const Position& position)
 {
-    if (text && acceptsText("StaticText", position))
+    if (text && acceptsText("StaticText", position)) {
+        ++m_staticTextsHeld;
         g_mapDispatcher.addEvent([this, text, position] { placeStaticText(text, position); });
+    }
 }
 
 void Map::placeStaticText(const StaticTextPtr& text, const Position& position)
@@ -251,8 +264,10 @@ void Map::placeStaticText(const StaticTextPtr& text, const Position& position)
     // Held: a message added to a bubble may run scripts that clean the list.
     const std::vector<StaticTextPtr> texts = m_staticTexts;
     for (const StaticTextPtr& other : texts) {
-        if (other->getPosition() == position && other->addMessage(name, mode, message))
+        if (other->getPosition() == position && other->addMessage(name, mode, message)) {
+            --m_staticTextsHeld;
             return;
+        }
     }
     text->setPosition(position);
     m_staticTexts.push_back(text);
@@ -301,6 +316,7 @@ bool Map::removeStaticText(const StaticTextPtr& text)
     if (it == m_staticTexts.end())
         return false;
     m_staticTexts.erase(it);
+    --m_staticTextsHeld;
     return true;
 }
 
@@ -316,13 +332,18 @@ bool Map::removeAnimatedText(const AnimatedTextPtr& text)
 void Map::cleanTexts()
 {
     m_animatedTexts.clear();
+    m_staticTextsHeld -= m_staticTexts.size();
     m_staticTexts.clear();
 }
 
 template <typename Predicate> void Map::removePlainStaticTexts(Predicate predicate)
 {
+    // With no text shown or on its way there is nothing to drop: a description cleans thousands of
+    // tiles, and each would post an event.
+    if (m_staticTextsHeld == 0)
+        return;
     g_mapDispatcher.addEvent([this, predicate] {
-        std::erase_if(m_staticTexts, [&](const StaticTextPtr& text) {
+        m_staticTextsHeld -= std::erase_if(m_staticTexts, [&](const StaticTextPtr& text) {
             return text->getMessageMode() == Qrv::MessageNone && predicate(text->getPosition());
         });
     });
@@ -436,8 +457,59 @@ void Map::notifyTileUpdate(
         for (const MapListenerPtr& view : m_mapViews)
             view->requestResetCoveredCache();
     }
-    if (m_minimapHook && thing && thing->isItem())
-        updateMinimap(position, tileAtPosition ? *tileAtPosition : getTile(position));
+    if (m_minimapHook && thing && thing->isItem()) {
+        if (m_filling && position == m_fillPosition)
+            m_fillMinimapPending = true;
+        else
+            updateMinimap(position, tileAtPosition ? *tileAtPosition : getTile(position));
+    }
+}
+
+void Map::beginTileFill(const Position& position)
+{
+    const MapSession* session = getSession();
+    m_filling = !(session && session->isTileThingLuaCallbackEnabled());
+    m_fillPosition = position;
+    m_fillMinimapPending = false;
+}
+
+void Map::addFilledThing(ThingPtr&& thing, const int16_t stackPos)
+{
+    // A stack position of 255 or below 0 asks for the place by priority, which addThing finds.
+    if (!m_filling || !thing || !thing->isItem() || thing->getId() == 0 || stackPos < 0 || stackPos == 255) {
+        addThing(thing, m_fillPosition, stackPos);
+        return;
+    }
+    // The tile is looked up once a record; a script run by a creature's arrival may have replaced it.
+    if (!m_fillTile || m_fillTileReplacements != m_tileReplacements) {
+        const TilePtr& tile = getOrCreateTile(m_fillPosition);
+        if (!tile) {
+            addThing(thing, m_fillPosition, stackPos);
+            return;
+        }
+        m_fillTile = tile;
+        m_fillTileReplacements = m_tileReplacements;
+    }
+    // Only a stack at its end: a position inside it is for addThing to honour.
+    if (stackPos < m_fillTile->getThingCount() || !m_fillTile->appendFilled(std::move(thing))) {
+        addThing(thing, m_fillPosition, stackPos);
+        return;
+    }
+    if (m_minimapHook)
+        m_fillMinimapPending = true;
+}
+
+void Map::endTileFill()
+{
+    if (!m_filling)
+        return;
+    m_filling = false;
+    if (const TilePtr tile = std::move(m_fillTile))
+        tile->settleFill();
+    if (m_fillMinimapPending) {
+        m_fillMinimapPending = false;
+        updateMinimap(m_fillPosition, getTile(m_fillPosition));
+    }
 }
 
 MinimapTile Map::minimapRecord(const TilePtr& tile)
@@ -468,7 +540,8 @@ void Map::updateMinimap(const Position& position, const TilePtr& tile) const
 
 void Map::invalidateTileSounds(const Position& position) const
 {
-    if (m_tileSoundHook)
+    // A tile being filled was invalidated by its clean, and nothing hears of it before the fill ends.
+    if (m_tileSoundHook && !(m_filling && position == m_fillPosition))
         m_tileSoundHook(position);
 }
 

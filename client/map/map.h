@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -148,6 +149,15 @@ public:
     const std::vector<AnimatedTextPtr>& getAnimatedTexts() const { return m_animatedTexts; }
 
     void cleanTile(const Position& position);
+    // A tile record read thing by thing right after its clean: while it lasts the minimap hears of the
+    // tile once, at its end, and the tile's sounds rest on the clean's invalidation, instead of both
+    // per thing. Nothing watches in between unless scripts hear the tile's things, and then every
+    // thing is announced as it comes. Ends with endTileFill, also when the record was refused.
+    void beginTileFill(const Position& position);
+    // The next thing of the record at its stack position: an item goes on top of the tile in one step,
+    // anything else, and everything when scripts hear of the tile's things, through addThing.
+    void addFilledThing(ThingPtr&& thing, int16_t stackPos);
+    void endTileFill();
     // What a session leaves behind: creatures, missiles, tiles, pinned widgets.
     void cleanDynamicThings();
     void clean();
@@ -276,6 +286,9 @@ private:
     std::vector<MapListenerPtr> m_mapViews;
     std::vector<AnimatedTextPtr> m_animatedTexts;
     std::vector<StaticTextPtr> m_staticTexts;
+    // The texts shown and those whose placement is still queued: the queue runs on the thread that
+    // draws the map, the protocol asks from its own.
+    std::atomic<size_t> m_staticTextsHeld { 0 };
     absl::flat_hash_map<uint32_t, CreaturePtr> m_knownCreatures;
     absl::flat_hash_map<UIWidgetPtr, AttachableObjectPtr> m_attachedWidgets;
     MinimapHook m_minimapHook;
@@ -285,6 +298,11 @@ private:
     // scripts knows whether it is still the one at its position.
     uint32_t m_tileReplacements { 0 };
     TileSoundHook m_tileSoundHook;
+    Position m_fillPosition;
+    TilePtr m_fillTile;
+    uint32_t m_fillTileReplacements { 0 };
+    bool m_filling { false };
+    bool m_fillMinimapPending { false };
     uint16_t m_width { 0 };
     uint16_t m_height { 0 };
     Light m_light { 0, 215 };

@@ -365,6 +365,48 @@ void Tile::addThing(const ThingPtr& thing, const int stackPos)
         callLuaField("onAddThing", thing);
 }
 
+bool Tile::appendFilled(ThingPtr&& item)
+{
+    if (m_things.size() > g_gameConfig.getTileMaxThings() || raisesLuaEvents())
+        return false;
+
+    ensureInfos();
+    Thing& thing = *item;
+    const ThingInfo info = infoOf(thing);
+    const auto index = static_cast<int>(m_things.size());
+    if (index == 0) {
+        // A filled tile mostly holds a ground, a border or two and an item: one allocation each.
+        m_things.reserve(4);
+        m_infos.reserve(4);
+    }
+    markHighlighted(Color::white);
+    const uint32_t flagsBefore = m_flags;
+    m_things.push_back(std::move(item));
+    m_infos.push_back(info);
+    m_flags |= flagsOf(thing, info, m_elevationCount != 0);
+    if (info.bits & ThingInfo::CountsElevation)
+        ++m_elevationCount;
+    if ((info.bits & (ThingInfo::BottomKind | ThingInfo::Ground)) || index == 0
+        || ((flagsBefore ^ m_flags) & MinimapFlagBits))
+        ++m_minimapInputs;
+
+    thing.setStackPos(static_cast<int8_t>(index));
+    thing.setPosition(m_position, static_cast<uint8_t>(index));
+    thing.onAppear();
+    if (info.bits & ThingInfo::TypeElevation)
+        addElevation(typeOf(thing)->getElevation());
+    m_selectionPending = true;
+    return true;
+}
+
+void Tile::settleFill()
+{
+    if (!m_selectionPending)
+        return;
+    m_selectionPending = false;
+    updateSelection(SelectFiltered);
+}
+
 void Tile::addEffect(const ThingPtr& effect)
 {
     if (!m_effects)
@@ -448,15 +490,48 @@ void Tile::clean()
     if (!getAttachedWidgets().empty())
         clearAttachedWidgets();
     m_highlightedStackPos = -1;
-    while (!m_things.empty()) {
-        // Held here: the removal may drop the stack's last reference before its events ran.
-        const ThingPtr bottom = m_things.front();
-        removeThing(bottom);
+    if (!cleanItemsAtOnce()) {
+        while (!m_things.empty()) {
+            // Held here: the removal may drop the stack's last reference before its events ran.
+            const ThingPtr bottom = m_things.front();
+            removeThing(bottom);
+        }
     }
     m_flags = 0;
     m_firstCreature = -1;
     m_lastCreature = -1;
     ++m_minimapInputs;
+}
+
+bool Tile::cleanItemsAtOnce()
+{
+    // A stack of items with no script watching the tile: nothing sees the stack between one removal
+    // and the next (an item's disappearance runs nothing), so they all go in one pass, bottom first,
+    // and the tile ends as the removals one by one would leave it. A description cleans every tile
+    // of the view.
+    if (m_things.empty() || raisesLuaEvents())
+        return false;
+    ensureInfos();
+    bool elevated = false;
+    for (const ThingInfo& info : m_infos) {
+        if (info.bits & ThingInfo::Creature)
+            return false;
+        elevated |= (info.bits & ThingInfo::TypeElevation) != 0;
+    }
+    for (const ThingPtr& thing : m_things) {
+        thing->setStackPos(-1);
+        if (thing->isMarked())
+            thing->setMarked(Color::white);
+        thing->onDisappear();
+    }
+    m_things.clear();
+    m_infos.clear();
+    m_flags = 0;
+    m_elevationCount = 0;
+    if (elevated)
+        m_drawElevation = 0;
+    ++m_minimapInputs;
+    return true;
 }
 
 void Tile::setThingFlag(const ThingPtr& thing)

@@ -72,6 +72,13 @@ public:
     bool isTile() const override { return true; }
 
     void addThing(const ThingPtr& thing, int stackPos);
+    // An item (no cast taken: the caller knows) put on top of the stack by a record that fills the
+    // tile in order, as addThing at the end of the stack would; the choice of the thing a click takes
+    // waits for settleFill. The reference is taken over. False, with nothing done and the reference
+    // left, where addThing must place it: a stack at its size limit, or scripts that hear of every
+    // thing.
+    bool appendFilled(ThingPtr&& item);
+    void settleFill();
     bool removeThing(const ThingPtr& thing);
     // A thing of the stack took another type (an item's id, a creature's outfit): what it adds to
     // the tile's summaries is worked out again; the flag word follows at the next rebuild, as it
@@ -255,6 +262,9 @@ private:
     void addEffect(const ThingPtr& effect);
     // Adds the bits one thing contributes; effects add only light and displacement.
     void setThingFlag(const ThingPtr& thing);
+    // Empties a stack of items in one pass when nothing can watch it; false when it left the stack to
+    // the removals one by one.
+    bool cleanItemsAtOnce();
     void rebuildThingFlags();
     void renumber();
     void recomputeDrawElevation();
@@ -292,4 +302,5 @@ private:
     int8_t m_highlightedStackPos { -1 };
     TileSelectType m_selectType { SelectNone };
     bool m_drawsOwnCreatures { true };
+    bool m_selectionPending { false };
 };

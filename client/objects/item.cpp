@@ -6,6 +6,7 @@
 #include <framework/core/clock.h>
 #include <framework/graphics/drawpoolmanager.h>
 #include <framework/graphics/painter.h>
+#include <framework/stdext/blockpool.h>
 
 #include <client/core/gameconfig.h>
 #include <client/core/gamefeatures.h>
@@ -52,14 +53,15 @@ bool isItemId(const int id)
 
 ItemPtr Item::create(const int id)
 {
-    auto item = std::make_shared<Item>();
+    // Pooled: a map description makes and drops thousands at a time.
+    auto item = std::allocate_shared<Item>(stdext::PoolAllocator<Item>());
     item->setId(static_cast<uint32_t>(std::max(0, id)));
     return item;
 }
 
 ItemPtr Item::clone() const
 {
-    auto item = std::make_shared<Item>();
+    auto item = std::allocate_shared<Item>(stdext::PoolAllocator<Item>());
     item->copyAttachments(*this);
     item->copyThingFields(*this);
     item->m_countOrSubType = m_countOrSubType;

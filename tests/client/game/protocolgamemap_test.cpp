@@ -155,6 +155,62 @@ TEST_F(ProtocolGameMapTest, SkipCountsCarryAcrossColumnsAndFloors)
     EXPECT_TRUE(m_log.messages().empty());
 }
 
+// A record fills its cleaned tile as adds one by one at the end of the stack would leave it: the same
+// stack, stack positions, flags, choice of the thing a click takes and minimap record, also when the
+// record breaks off (what was read stays, and the minimap hears of it).
+TEST_F(ProtocolGameMapTest, ARecordFillsItsTileAsAddsOneByOne)
+{
+    setVersion(1098, {});
+    const Position at(100, 100, 7);
+    const Position reference(200, 200, 7);
+    // The last record each of the two tiles gave the minimap.
+    std::optional<MinimapTile> atRecord, referenceRecord;
+    g_map.setMinimapHook(
+        [&](const Position& p, const MinimapTile& record) { (p == at ? atRecord : referenceRecord) = record; });
+    const std::vector<std::vector<uint16_t>> stacks { { Grass, Sword, 101, 102 }, { Sword }, { 107, Grass, 109 },
+        { Grass, 110, 117, 118, 101, 102, 107, 108 } };
+    for (const std::vector<uint16_t>& stack : stacks) {
+        SCOPED_TRACE(stack.size());
+        for (const bool broken : { false, true }) {
+            // What stood there before goes, bottom first, every item off the map.
+            const ItemPtr old = Item::create(Sword);
+            g_map.addThing(old, at);
+            g_map.addThing(Item::create(Grass), at);
+            std::string body;
+            for (const uint16_t id : stack)
+                body += u16(id);
+            body += broken ? "ff7f" : "07ff";
+            const auto input = message(wire(body));
+            atRecord.reset();
+            if (broken)
+                EXPECT_THROW(ProtocolGame::create()->setMapDescription(input, 100, 100, 7, 1, 1), stdext::exception);
+            else
+                ProtocolGame::create()->setMapDescription(input, 100, 100, 7, 1, 1);
+            EXPECT_EQ(old->getStackPos(), -1);
+
+            g_map.cleanTile(reference);
+            for (size_t i = 0; i < stack.size(); ++i)
+                g_map.addThing(Item::create(stack[i]), reference, static_cast<int16_t>(i));
+            const TilePtr& filled = g_map.getTile(at);
+            const TilePtr& added = g_map.getTile(reference);
+            ASSERT_TRUE(filled && added);
+            EXPECT_EQ(itemIds(at), stack);
+            ASSERT_EQ(filled->getThingCount(), added->getThingCount());
+            for (int i = 0; i < filled->getThingCount(); ++i)
+                EXPECT_EQ(filled->getThing(i)->getStackPos(), i);
+            EXPECT_EQ(filled->getFlags(), added->getFlags());
+            EXPECT_EQ(filled->getHighlightedStackPos(), added->getHighlightedStackPos());
+            EXPECT_EQ(filled->getMinimapColorByte(), added->getMinimapColorByte());
+            ASSERT_TRUE(atRecord && referenceRecord);
+            EXPECT_EQ(*atRecord, *referenceRecord);
+            atRecord.reset();
+            referenceRecord.reset();
+            g_map.cleanTile(at);
+        }
+    }
+    g_map.setMinimapHook(nullptr);
+}
+
 TEST_F(ProtocolGameMapTest, TileRecordsByFeature)
 {
     struct Case
