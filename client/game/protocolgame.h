@@ -545,6 +545,14 @@ private:
     void sendMessage();
     // A builder with nothing but its opcode.
     void sendOpcode(uint8_t opcode);
+    // A builder that knows its whole size, opcode included: fill writes it through one span.
+    template <typename Fill> void sendWhole(size_t bodySize, const Fill& fill);
+    // The same for every case but the common one (a plain game protocol sending plain frames).
+    template <typename Fill> void sendWholeOtherwise(size_t bodySize, Fill fill);
+    // The message a builder starts with: made at the first one, emptied of what a builder that threw
+    // half way left behind (a send empties it).
+    OutputMessage& emptyMessage();
+    bool sendsInline();
     // The centre of a description or view move; a floor past the highest one throws. With place, the
     // first description also puts the local player there.
     void applyCentre(const Position& position, bool place);
