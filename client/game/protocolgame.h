@@ -115,8 +115,8 @@ public:
         uint8_t action, uint8_t category, const Position& position, uint16_t itemId, uint8_t stackPosition);
 
     // Talk and channels. The mode is the session's message mode; the wire byte comes from the
-    // message-mode table.
-    void sendTalk(Qrv::MessageMode mode, uint16_t channelId, const std::string& receiver, const std::string& message);
+    // message-mode table. Views: a talk makes no string of its own.
+    void sendTalk(Qrv::MessageMode mode, uint16_t channelId, std::string_view receiver, std::string_view message);
     void sendRequestChannels();
     void sendJoinChannel(uint16_t channelId);
     void sendLeaveChannel(uint16_t channelId);

@@ -703,7 +703,7 @@ void ProtocolGame::sendOpenContainerQuickLoot(const uint8_t action, const uint8_
 }
 
 void ProtocolGame::sendTalk(
-    const Qrv::MessageMode mode, const uint16_t channelId, const std::string& receiver, const std::string& text)
+    const Qrv::MessageMode mode, const uint16_t channelId, const std::string_view receiver, const std::string_view text)
 {
     if (text.empty())
         return;
@@ -717,7 +717,7 @@ void ProtocolGame::sendTalk(
     // One check for the whole talk, then the fields unchecked.
     const size_t size = 1 + 1 + (toChannel ? 2 : 0) + (toReceiver ? OutputMessage::stringSize(receiver) : 0)
         + OutputMessage::stringSize(text);
-    sendWhole(size, [modeByte, toChannel, toReceiver, channelId, &receiver, &text](OutputMessage::Span body) {
+    sendWhole(size, [modeByte, toChannel, toReceiver, channelId, receiver, text](OutputMessage::Span body) {
         body.addU8(TalkOpcode);
         body.addU8(modeByte);
         if (toChannel)
