@@ -83,8 +83,3 @@ void MessageModeTable::fill(const uint16_t protocolVersion)
         }
     }
 }
-
-uint8_t MessageModeTable::toByte(const Qrv::MessageMode mode) const
-{
-    return mode < m_bytes.size() ? m_bytes[mode] : uint8_t(Qrv::MessageInvalid);
-}

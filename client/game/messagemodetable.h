@@ -17,8 +17,12 @@ public:
     // Empties the table and fills it for that protocol version; below 740 it stays empty.
     void fill(uint16_t protocolVersion);
 
-    // 255 for a mode of 57 or more and for a mode the version has no byte for.
-    uint8_t toByte(Qrv::MessageMode mode) const;
+    // 255 for a mode of 57 or more and for a mode the version has no byte for. Inline: every talk
+    // asks.
+    uint8_t toByte(const Qrv::MessageMode mode) const
+    {
+        return mode < m_bytes.size() ? m_bytes[mode] : uint8_t(Qrv::MessageInvalid);
+    }
     // The first mode of the version's list that uses the byte; MessageInvalid when none does.
     Qrv::MessageMode fromByte(uint8_t byte) const { return m_modes[byte]; }
 

@@ -115,8 +115,8 @@ public:
         uint8_t action, uint8_t category, const Position& position, uint16_t itemId, uint8_t stackPosition);
 
     // Talk and channels. The mode is the session's message mode; the wire byte comes from the
-    // message-mode table.
-    void sendTalk(Qrv::MessageMode mode, uint16_t channelId, const std::string& receiver, const std::string& message);
+    // message-mode table. Views: a talk makes no string of its own.
+    void sendTalk(Qrv::MessageMode mode, uint16_t channelId, std::string_view receiver, std::string_view message);
     void sendRequestChannels();
     void sendJoinChannel(uint16_t channelId);
     void sendLeaveChannel(uint16_t channelId);
@@ -545,6 +545,14 @@ private:
     void sendMessage();
     // A builder with nothing but its opcode.
     void sendOpcode(uint8_t opcode);
+    // A builder that knows its whole size, opcode included: fill writes it through one span.
+    template <typename Fill> void sendWhole(size_t bodySize, const Fill& fill);
+    // The same for every case but the common one (a plain game protocol sending plain frames).
+    template <typename Fill> void sendWholeOtherwise(size_t bodySize, Fill fill);
+    // The message a builder starts with: made at the first one, emptied of what a builder that threw
+    // half way left behind (a send empties it).
+    OutputMessage& emptyMessage();
+    bool sendsInline();
     // The centre of a description or view move; a floor past the highest one throws. With place, the
     // first description also puts the local player there.
     void applyCentre(const Position& position, bool place);

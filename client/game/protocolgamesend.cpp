@@ -251,33 +251,64 @@ std::string hexDump(const std::string& bytes)
 
 // The three steps every builder takes are inlined into each: a client message is a handful of
 // writes, and a call per step cost more than the writes.
-[[gnu::always_inline]] inline OutputMessage& ProtocolGame::beginMessage(const uint8_t opcode)
+[[gnu::always_inline]] inline OutputMessage& ProtocolGame::emptyMessage()
 {
     if (!m_outputMessage)
         m_outputMessage = OutputMessage::create();
     else if (m_outputMessage->getMessageSize() != 0)
-        m_outputMessage->reset(); // what a builder that threw half way left behind; a send empties it
-    m_outputMessage->addU8(opcode);
+        m_outputMessage->reset();
     return *m_outputMessage;
+}
+
+[[gnu::always_inline]] inline OutputMessage& ProtocolGame::beginMessage(const uint8_t opcode)
+{
+    OutputMessage& message = emptyMessage();
+    message.addU8(opcode);
+    return message;
+}
+
+// The message stays this object's: the base copies what it writes and empties it. A plain game
+// protocol frames it with the base's send inline; a subclass may replace send (a test keeps what is
+// sent), and gets the call.
+[[gnu::always_inline]] inline bool ProtocolGame::sendsInline()
+{
+    if (m_sendsInline == InlineUnknown) [[unlikely]]
+        m_sendsInline = typeid(*this) == typeid(ProtocolGame) ? InlineYes : InlineNo;
+    return m_sendsInline == InlineYes;
 }
 
 [[gnu::always_inline]] inline void ProtocolGame::sendMessage()
 {
-    // The message stays this object's: the base copies what it writes and empties it. A plain game
-    // protocol frames it with the base's send inline; a subclass may replace send (a test keeps what
-    // is sent), and gets the call.
-    if (m_sendsInline == InlineUnknown) [[unlikely]]
-        m_sendsInline = typeid(*this) == typeid(ProtocolGame) ? InlineYes : InlineNo;
-    if (m_sendsInline == InlineYes) [[likely]]
+    if (sendsInline()) [[likely]]
         sendFramed(*m_outputMessage, [this] { ProtocolGame::onSend(); });
     else
         send(m_outputMessage);
 }
 
+// The common case writes the frame straight into the empty message, which stays empty: nothing of the
+// message is stored and read back per message, and the fill is its only code.
+template <typename Fill>
+[[gnu::always_inline]] inline void ProtocolGame::sendWhole(const size_t bodySize, const Fill& fill)
+{
+    OutputMessage* const message = m_outputMessage.get();
+    if (message && message->getMessageSize() == 0 && m_sendsInline == InlineYes && sendsPlainFrames()) [[likely]] {
+        const OutputMessage::PlainFrame frame = message->claimPlainFrame(bodySize);
+        fill(frame.body);
+        sendPlainFrame(frame, [this] { ProtocolGame::onSend(); });
+        return;
+    }
+    sendWholeOtherwise(bodySize, fill);
+}
+
+template <typename Fill> [[gnu::noinline]] void ProtocolGame::sendWholeOtherwise(const size_t bodySize, const Fill fill)
+{
+    fill(emptyMessage().claim(bodySize));
+    sendMessage();
+}
+
 [[gnu::always_inline]] inline void ProtocolGame::sendOpcode(const uint8_t opcode)
 {
-    beginMessage(opcode);
-    sendMessage();
+    sendWhole(1, [opcode](OutputMessage::Span body) { body.addU8(opcode); });
 }
 
 void ProtocolGame::sendExtendedOpcode(const uint8_t opcode, const std::string& buffer)
@@ -672,7 +703,7 @@ void ProtocolGame::sendOpenContainerQuickLoot(const uint8_t action, const uint8_
 }
 
 void ProtocolGame::sendTalk(
-    const Qrv::MessageMode mode, const uint16_t channelId, const std::string& receiver, const std::string& text)
+    const Qrv::MessageMode mode, const uint16_t channelId, const std::string_view receiver, const std::string_view text)
 {
     if (text.empty())
         return;
@@ -682,17 +713,19 @@ void ProtocolGame::sendTalk(
     }
     const bool toChannel = inMask(ChannelModeMask, mode);
     const bool toReceiver = !toChannel && inMask(ReceiverModeMask, mode);
-    OutputMessage& message = beginMessage(TalkOpcode);
+    const uint8_t modeByte = g_messageModes.toByte(mode);
     // One check for the whole talk, then the fields unchecked.
-    OutputMessage::Span fields = message.claim(1 + (toChannel ? 2 : 0)
-        + (toReceiver ? OutputMessage::stringSize(receiver) : 0) + OutputMessage::stringSize(text));
-    fields.addU8(g_messageModes.toByte(mode));
-    if (toChannel)
-        fields.addU16(channelId);
-    else if (toReceiver)
-        fields.addString(receiver);
-    fields.addString(text);
-    sendMessage();
+    const size_t size = 1 + 1 + (toChannel ? 2 : 0) + (toReceiver ? OutputMessage::stringSize(receiver) : 0)
+        + OutputMessage::stringSize(text);
+    sendWhole(size, [modeByte, toChannel, toReceiver, channelId, receiver, text](OutputMessage::Span body) {
+        body.addU8(TalkOpcode);
+        body.addU8(modeByte);
+        if (toChannel)
+            body.addU16(channelId);
+        else if (toReceiver)
+            body.addString(receiver);
+        body.addString(text);
+    });
 }
 
 void ProtocolGame::sendRequestChannels()

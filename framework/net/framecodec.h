@@ -70,10 +70,15 @@ public:
     {
         // A plain frame is only its size field, and most sessions send plain frames: that case stays
         // inline, the other layouts are framed out of line.
-        if (!(m_xtea || m_sequenced || m_checksum) && clientVersion < net::BlockFrameVersion)
+        if (isPlainFor(clientVersion))
             message.writeMessageSize();
         else
             encodeFramed(message);
+    }
+    // Whether a message goes out as a plain frame: its size field, then the body as it is.
+    bool isPlainFor(const uint16_t clientVersion) const
+    {
+        return !(m_xtea || m_sequenced || m_checksum) && clientVersion < net::BlockFrameVersion;
     }
     void xteaEncrypt(OutputMessage& message) const;
 

@@ -94,6 +94,27 @@ public:
         { }
         uint8_t* m_at;
     };
+    // A whole plain frame written in one go into an empty message's buffer, for a sender that hands
+    // it to the transport at once: the size field, then the body's bodySize bytes through the span,
+    // which must be filled exactly. The message's positions are neither moved nor read back (it stays
+    // empty), so that a message costs no stores to them and no loads of what was just stored.
+    struct PlainFrame
+    {
+        Span body;
+        const uint8_t* bytes;
+        size_t size;
+    };
+    // Throws as the writers do when the body does not fit.
+    [[gnu::always_inline]] PlainFrame claimPlainFrame(const size_t bodySize)
+    {
+        if (bodySize > BufferSize - m_headerReserve)
+            throwFull();
+        uint8_t* frame = m_buffer.data() + m_headerReserve - 2;
+        frame[0] = static_cast<uint8_t>(bodySize);
+        frame[1] = static_cast<uint8_t>(bodySize >> 8);
+        return { Span(frame + 2), frame, bodySize + 2 };
+    }
+
     // Throws as the writers do when size more bytes do not fit; the span must be filled exactly.
     Span claim(const size_t size)
     {

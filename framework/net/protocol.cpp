@@ -160,7 +160,12 @@ void Protocol::send(const OutputMessagePtr& message, const bool raw)
 
 void Protocol::writeToConnection(const OutputMessage& message)
 {
-    m_connection->write(message.getHeaderBuffer(), message.getMessageSize());
+    writeToConnection(message.getHeaderBuffer(), message.getMessageSize());
+}
+
+void Protocol::writeToConnection(const uint8_t* frame, const size_t size)
+{
+    m_connection->write(frame, size);
 }
 
 void Protocol::sendOtherwise(OutputMessage& message, const bool raw)

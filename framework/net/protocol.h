@@ -89,6 +89,22 @@ protected:
     {
         sendFramed(message, [this] { onSend(); });
     }
+    // Whether a message sent now goes out as a plain frame, straight to the connection (if any): no
+    // replay, recording or relay, and no checksum, sequence number or encryption. Such a frame can be
+    // written in place by the builder (OutputMessage::claimPlainFrame) and handed over with
+    // sendPlainFrame.
+    [[gnu::always_inline]] bool sendsPlainFrames() const
+    {
+        return !(m_player || m_recorder || isRelayed()) && m_codec.isPlainFor(net::getClientVersion());
+    }
+    // sendHook runs onSend, as in sendFramed.
+    template <typename SendHook>
+    [[gnu::always_inline]] void sendPlainFrame(const OutputMessage::PlainFrame& frame, const SendHook& sendHook)
+    {
+        sendHook();
+        if (m_connection)
+            writeToConnection(frame.bytes, frame.size);
+    }
 
     ProtocolPtr self() { return std::static_pointer_cast<Protocol>(shared_from_this()); }
     // Changes with every connect, replay and disconnect: a handler that compares it before and after a
@@ -105,6 +121,7 @@ private:
     // send with a replay, a recording or the relays.
     [[gnu::noinline]] void sendOtherwise(OutputMessage& message, bool raw);
     void writeToConnection(const OutputMessage& message);
+    void writeToConnection(const uint8_t* frame, size_t size);
     // Whether posted or called-back work still belongs to the transport that is current.
     bool isCurrent(uint32_t transport) const { return transport == m_transport && !m_disconnected; }
     // Ends the connection when a received frame is refused or its handling fails: the stream can no

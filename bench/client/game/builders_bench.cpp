@@ -1,8 +1,9 @@
 // The builders' cost per client message: 100,000 messages, walk steps and talks in turn, built and
 // framed by the game protocol (opcode and fields into its outgoing message, the frame's size field,
-// the send), beside writing the same framed bytes into a plain buffer by hand (the limit). The
-// protocol has no connection, so neither side pays for a socket; the ratio counter is the builders'
-// overhead over that limit. A plain frame: no checksum, no encryption.
+// the send), beside writing the same framed bytes into a plain buffer by hand (the limit), which
+// looks up the talk's mode byte in the same table. The protocol has no connection, so neither side
+// pays for a socket; the ratio counter is the builders' time over that limit. A plain frame: no
+// checksum, no encryption.
 #include <array>
 #include <chrono>
 #include <cstring>

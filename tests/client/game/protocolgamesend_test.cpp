@@ -2,13 +2,17 @@
 // message layouts, at one profile and at the profiles either side of each version or feature gate,
 // and read back by the game-server stand-in's decoder under the builder's own name. The refusals log
 // their lines and write nothing.
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include <client/core/gameconfig.h>
 #include <client/game/game.h>
 #include <client/game/protocolgame.h>
+#include <framework/net/connection.h>
 #include <framework/net/outputmessage.h>
 #include <tools/gameserver/bytes.h>
 #include <tools/gameserver/clientmessages.h>
@@ -18,6 +22,7 @@
 #include "client/game/capturingprotocol.h"
 #include "client/game/sessionstate.h"
 #include "framework/lua/luaapifixture.h"
+#include "framework/net/scriptedserver.h"
 #include "testsupport.h"
 
 namespace {
@@ -612,6 +617,58 @@ TEST_F(ProtocolGameSendTest, ThePingWithFeature25IsAnExtendedOpcodeWhateverTheSw
     const json decoded = gameserver::ClientMessages::instance().decode(sent[0], scene);
     EXPECT_EQ(decoded.value("name", ""), "extendedOpcode");
     EXPECT_EQ(decoded["fields"], json::parse(R"({"opcode":2,"buffer":""})"));
+}
+
+// A plain game protocol (plain frames, a direct connection) writes the frames of the builders that know
+// their size straight into its message and hands them to the connection from there; the others go
+// through the message's writers and the frame codec. Mixed, each frame reaches the server whole.
+TEST_F(ProtocolGameSendTest, APlainProtocolSendsEachFrameWholeWhicheverWayItIsWritten)
+{
+    use(Profile::byName("1098"));
+    const std::vector<std::string> expected { "65", "96 01 0200 6869", "98 0500", "96 05 0300 426f62 0200 6869",
+        "96 07 0500 0200 6869", "69", "65" };
+    std::vector<std::string> received;
+    std::atomic<bool> done { false };
+    nettest::ScriptedServer server([&](nettest::tcp::socket& socket) {
+        nettest::Wire wire;
+        wire.version = 1098;
+        for (size_t i = 0; i < expected.size(); ++i)
+            received.push_back(gameserver::hex(nettest::ScriptedServer::readFrame(socket, wire)));
+        done = true;
+    });
+    const auto pollUntil = [](const std::function<bool()>& ready) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ready() && std::chrono::steady_clock::now() < deadline) {
+            Connection::poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return ready();
+    };
+    const auto connection = std::make_shared<Connection>();
+    bool connected = false;
+    connection->connect("127.0.0.1", server.port(), [&] { connected = true; });
+    ASSERT_TRUE(pollUntil([&] { return connected; }));
+
+    const auto protocol = ProtocolGame::create();
+    protocol->setConnection(connection);
+    protocol->sendWalkNorth();
+    protocol->sendTalk(Qrv::MessageSay, 0, "", "hi");
+    protocol->sendJoinChannel(5);
+    protocol->sendTalk(Qrv::MessageMode(5), 0, "Bob", "hi");
+    protocol->sendTalk(Qrv::MessageMode(7), 5, "", "hi");
+    protocol->sendStop();
+    protocol->sendWalkNorth();
+    EXPECT_TRUE(pollUntil([&] { return done.load(); }));
+    // A server still reading (a frame came short) reads the end of the connection instead.
+    connection->close();
+    Connection::poll();
+    server.join();
+
+    EXPECT_EQ(server.failure(), "");
+    std::vector<std::string> wanted;
+    for (const std::string& frame : expected)
+        wanted.push_back(gameserver::hex(gameserver::fromHex(frame)));
+    EXPECT_EQ(received, wanted);
 }
 
 } // namespace
