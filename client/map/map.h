@@ -243,13 +243,16 @@ private:
 
     // The block of a position: its column and row of blocks, in 32 bits, so that no two positions
     // of a floor share a block.
+    // Of valid positions only, whose coordinates are never negative: unsigned, the division and the
+    // remainder are shifts and masks.
     static uint32_t blockKey(const Position& position)
     {
-        return static_cast<uint32_t>(position.x / BlockSize) + static_cast<uint32_t>(position.y / BlockSize) * 2048u;
+        return static_cast<uint32_t>(position.x) / BlockSize + static_cast<uint32_t>(position.y) / BlockSize * 2048u;
     }
     static size_t slotOf(const Position& position)
     {
-        return static_cast<size_t>((position.y % BlockSize) * BlockSize + position.x % BlockSize);
+        return static_cast<size_t>(
+            static_cast<uint32_t>(position.y) % BlockSize * BlockSize + static_cast<uint32_t>(position.x) % BlockSize);
     }
     TilePtr* findSlot(const Position& position);
     TilePtr& slotFor(const Position& position);
