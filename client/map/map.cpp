@@ -188,7 +188,7 @@ size_t Map::getBlockCount(const uint8_t floor) const
     return floor < m_floors.size() ? m_floors[floor].blocks.size() : 0;
 }
 
-inline void Map::notifyThingChange(
+[[gnu::always_inline]] inline void Map::notifyThingChange(
     const Position& position, const ThingPtr& thing, const TileUpdate kind, const TilePtr* tileAtPosition)
 {
     // notifyTileUpdate for a valid position; most changes leave the minimap's record as it was,
