@@ -446,7 +446,7 @@ void Tile::addThing(const ThingPtr& thing, const int stackPos)
     thing->onAppear();
     if (info.bits & ThingInfo::TypeElevation)
         addElevation(typeOf(*thing)->getElevation());
-    updateSelection(SelectFiltered);
+    reselect();
 
     if (raisesLuaEvents())
         callLuaField("onAddThing", thing);
@@ -541,7 +541,7 @@ bool Tile::removeThing(const ThingPtr& thing)
     thing->setMarked(Color::white);
     rebuildThingFlags();
     renumber();
-    updateSelection(SelectFiltered);
+    reselect();
     if (elevated)
         recomputeDrawElevation();
     thing->onDisappear();
@@ -617,8 +617,40 @@ void Tile::rebuildThingFlags()
 
 void Tile::renumber()
 {
-    for (size_t i = 0; i < m_things.size(); ++i)
-        m_things[i]->setStackPos(static_cast<int8_t>(i));
+    // The size read once: each write through a thing could otherwise change the vector for the
+    // compiler.
+    const size_t count = m_things.size();
+    ThingPtr* things = m_things.data();
+    for (size_t i = 0; i < count; ++i)
+        things[i]->setStackPos(static_cast<int8_t>(i));
+}
+
+void Tile::reselect()
+{
+    // updateSelection(SelectFiltered) in the case most changes leave: no creature and common
+    // things, of which the first shown one that the filter takes is chosen, or none.
+    if (hasFlag(HasCreature) || !hasFlag(HasCommonItem) || !infosCurrent()) {
+        updateSelection(SelectFiltered);
+        return;
+    }
+    m_highlightedStackPos = -1;
+    const size_t count = m_things.size();
+    for (size_t i = 0; i < count; ++i) {
+        const ThingInfo& info = m_infos[i];
+        if ((info.bits & (ThingInfo::Creature | ThingInfo::BottomKind)) || !(info.bits & ThingInfo::Pickable))
+            continue;
+        Thing& thing = *m_things[i];
+        const ThingType* type = typeOf(thing);
+        if (isBottomKind(type, false) || !isShown(thing, type))
+            continue;
+        const int stackPos = thing.getStackPos();
+        if (stackPos < 0)
+            return;
+        m_highlightedStackPos = static_cast<int8_t>(stackPos);
+        if (m_selectType != SelectNone)
+            thing.setMarked(Color::yellow);
+        return;
+    }
 }
 
 void Tile::addElevation(const int elevation)

@@ -271,6 +271,8 @@ private:
     void setThingFlag(const ThingPtr& thing);
     void rebuildThingFlags();
     void renumber();
+    // updateSelection(SelectFiltered) after a change of the stack.
+    void reselect();
     void recomputeDrawElevation();
     void addElevation(int elevation);
     void markHighlighted(const Color& color) const;
