@@ -82,6 +82,7 @@ uint32_t tileFlagsAt(const Position& position)
 void Map::init()
 {
     ++m_tileReplacements;
+    ++m_blockDrops;
     m_floors.clear();
     m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
     resetAwareRange();
@@ -198,14 +199,31 @@ size_t Map::getBlockCount(const uint8_t floor) const
     return floor < m_floors.size() ? m_floors[floor].blocks.size() : 0;
 }
 
+[[gnu::always_inline]] inline void Map::notifyThingChange(
+    const Position& position, const ThingPtr& thing, const TileUpdate kind, const TilePtr* tileAtPosition)
+{
+    // notifyTileUpdate for a valid position; most changes leave the minimap's record as it was,
+    // which the tile knows without a record being made.
+    if (kind == TileUpdate::Remove && !m_mapViews.empty() && thing->isOpaque()) {
+        for (const MapListenerPtr& view : m_mapViews)
+            view->requestResetCoveredCache();
+    }
+    if (!m_minimapHook || !thing->isItem())
+        return;
+    const TilePtr& tile = tileAtPosition ? *tileAtPosition : getTile(position);
+    if (!tile || !tile->isMinimapRecordKnown(m_minimapGeneration)) [[unlikely]]
+        updateMinimap(position, tile);
+}
+
 void Map::addThing(const ThingPtr& thing, const Position& position, const int16_t stackPos)
 {
     if (!thing || (thing->isItem() && thing->getId() == 0))
         return;
 
     // Floors exist up to the configured highest one only; a server position past them is an error,
-    // not a crash.
-    if (!position.isValid() || position.z >= m_floors.size()) {
+    // not a crash. Position::isValid, spelt out: every thing the server places comes here.
+    if (position.x < 0 || position.x > 65534 || static_cast<uint32_t>(position.y) > 65534
+        || position.z > g_gameConfig.getMapMaxZ() || position.z >= m_floors.size()) [[unlikely]] {
         g_logger.error("Map::addThing: {} at invalid position ({}, {}, {}) refused",
             thing->isMissile() ? "missile" : "thing", position.x, position.y, position.z);
         return;
@@ -218,16 +236,24 @@ void Map::addThing(const ThingPtr& thing, const Position& position, const int16_
         return;
     }
 
-    const TilePtr& tile = getOrCreateTile(position);
-    if (!m_floatingEffect && thing->isEffect() && !tile->getGround())
+    TilePtr& slot = (*blockFor(position, true))[slotOf(position)];
+    if (!slot)
+        slot = std::make_shared<Tile>(position);
+    if (!m_floatingEffect && thing->isEffect() && !slot->getGround())
         return;
 
-    // The tile may raise Lua events that change the map: keep it alive across them.
-    const TilePtr held = tile;
+    // The tile may run scripts that change the map (its Lua events, a creature's appearance, the
+    // removal of a surplus thing): keep it alive across them. A plain item that fits runs none.
+    TilePtr held;
+    const TilePtr* tile = &slot;
+    if (!thing->isItem() || Tile::raisesLuaEvents() || slot->getThingCount() > g_gameConfig.getTileMaxThings()) {
+        held = slot;
+        tile = &held;
+    }
     const uint32_t replacements = m_tileReplacements;
-    held->addThing(thing, stackPos);
+    (*tile)->addThing(thing, stackPos);
     // Unless the events replaced the tile, the one at hand is the one at the position.
-    notifyTileUpdate(position, thing, TileUpdate::Add, replacements == m_tileReplacements ? &held : nullptr);
+    notifyThingChange(position, thing, TileUpdate::Add, replacements == m_tileReplacements ? tile : nullptr);
     invalidateTileSounds(position);
 }
 
@@ -367,13 +393,49 @@ bool Map::removeThing(const ThingPtr& thing)
     }
 
     const Position position = thing->getMapPosition();
-    const TilePtr tile = getTile(position);
-    const uint32_t replacements = m_tileReplacements;
-    if (!tile || !tile->removeThing(thing))
+    // findSlot's checks: removals run for every thing leaving the view.
+    if (position.x < 0 || position.x > 65534 || static_cast<uint32_t>(position.y) > 65534
+        || position.z > g_gameConfig.getMapMaxZ() || position.z >= m_floors.size())
         return false;
-    notifyTileUpdate(position, thing, TileUpdate::Remove, replacements == m_tileReplacements ? &tile : nullptr);
+    TileBlock* block = blockFor(position, false);
+    if (!block)
+        return false;
+    const TilePtr& slot = (*block)[slotOf(position)];
+    if (!slot)
+        return false;
+    // As for an add: a plain item's removal runs no script unless the tile's Lua events do.
+    TilePtr held;
+    const TilePtr* tile = &slot;
+    if (!thing->isItem() || Tile::raisesLuaEvents()) {
+        held = slot;
+        tile = &held;
+    }
+    const uint32_t replacements = m_tileReplacements;
+    if (!(*tile)->removeThing(thing))
+        return false;
+    notifyThingChange(position, thing, TileUpdate::Remove, replacements == m_tileReplacements ? tile : nullptr);
     invalidateTileSounds(position);
     return true;
+}
+
+Map::TileBlock* Map::reachBlock(const Position& position, const bool create)
+{
+    const uint32_t key = blockKey(position);
+    auto& blocks = m_floors[position.z].blocks;
+    TileBlock* block = nullptr;
+    if (create) {
+        std::unique_ptr<TileBlock>& owned = blocks[key];
+        if (!owned)
+            owned = std::make_unique<TileBlock>();
+        block = owned.get();
+    } else {
+        const auto it = blocks.find(key);
+        if (it == blocks.end())
+            return nullptr;
+        block = it->second.get();
+    }
+    m_lastBlock = { block, key, m_blockDrops, static_cast<uint8_t>(position.z) };
+    return block;
 }
 
 bool Map::removeThingByPos(const Position& position, const int16_t stackPos)
@@ -601,6 +663,7 @@ void Map::cleanDynamicThings()
         floor.blocks.clear();
         ++m_tileReplacements;
     }
+    ++m_blockDrops;
     cleanTexts();
     g_lua.collectGarbage();
 }
@@ -610,6 +673,7 @@ void Map::clean()
     cleanDynamicThings();
     g_sounds.stopAllSources();
     ++m_tileReplacements;
+    ++m_blockDrops;
     for (Floor& floor : m_floors)
         floor.blocks.clear();
 }
@@ -763,9 +827,10 @@ void Map::removeUnawareThings()
                 ++m_tileReplacements;
                 dropped = true;
             }
-            if (empty)
+            if (empty) {
+                ++m_blockDrops;
                 floor.blocks.erase(it++);
-            else
+            } else
                 ++it;
         }
     }

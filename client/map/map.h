@@ -253,16 +253,33 @@ private:
 
     // The block of a position: its column and row of blocks, in 32 bits, so that no two positions
     // of a floor share a block.
+    // Of valid positions only, whose coordinates are never negative: unsigned, the division and the
+    // remainder are shifts and masks.
     static uint32_t blockKey(const Position& position)
     {
-        return static_cast<uint32_t>(position.x / BlockSize) + static_cast<uint32_t>(position.y / BlockSize) * 2048u;
+        return static_cast<uint32_t>(position.x) / BlockSize + static_cast<uint32_t>(position.y) / BlockSize * 2048u;
     }
     static size_t slotOf(const Position& position)
     {
-        return static_cast<size_t>((position.y % BlockSize) * BlockSize + position.x % BlockSize);
+        return static_cast<size_t>(
+            static_cast<uint32_t>(position.y) % BlockSize * BlockSize + static_cast<uint32_t>(position.x) % BlockSize);
     }
     TilePtr* findSlot(const Position& position);
     TilePtr& slotFor(const Position& position);
+    // The block of a valid position through the one the last change reached; adds and removals
+    // mostly follow each other on one tile or its neighbours. Made when create is set.
+    TileBlock* blockFor(const Position& position, const bool create)
+    {
+        if (m_lastBlock.block && m_lastBlock.key == blockKey(position) && m_lastBlock.z == position.z
+            && m_lastBlock.drops == m_blockDrops) [[likely]]
+            return m_lastBlock.block;
+        return reachBlock(position, create);
+    }
+    // The table lookup behind blockFor, which it remembers.
+    TileBlock* reachBlock(const Position& position, bool create);
+    // notifyTileUpdate of an add or a removal at a valid position.
+    void notifyThingChange(
+        const Position& position, const ThingPtr& thing, TileUpdate kind, const TilePtr* tileAtPosition);
     // The awareness test with a range; the floor limits apply only with the map's own range.
     bool isInRange(const Position& position, const AwareRange& range, bool limitFloors) const;
     void updateMinimap(const Position& position, const TilePtr& tile) const;
@@ -297,6 +314,15 @@ private:
     // Counts every tile taken out of its slot or replaced, so that a caller holding a tile across
     // scripts knows whether it is still the one at its position.
     uint32_t m_tileReplacements { 0 };
+    // Counts every drop of blocks: the last block reached stays valid while it is unchanged.
+    uint32_t m_blockDrops { 0 };
+    struct LastBlock
+    {
+        TileBlock* block { nullptr };
+        uint32_t key { 0 };
+        uint32_t drops { 0 };
+        uint8_t z { 0 };
+    } m_lastBlock;
     TileSoundHook m_tileSoundHook;
     Position m_fillPosition;
     TilePtr m_fillTile;

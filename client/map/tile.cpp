@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 
 #include <framework/app/graphicalapplication.h>
@@ -212,10 +213,8 @@ Tile::Tile(const Position& position)
 
 Tile::~Tile() = default;
 
-Tile::ThingInfo Tile::infoOf(const Thing& thing)
+Tile::ThingInfo Tile::computeInfo(const Thing& thing, const ThingType* type, const bool creature)
 {
-    const ThingType* type = typeOf(thing);
-    const bool creature = thing.isCreature();
     ThingInfo info;
     info.share = type && !creature && thing.isItem() ? itemTypeShare(*type) : typeShare(type, creature, false);
     if (creature)
@@ -238,8 +237,89 @@ Tile::ThingInfo Tile::infoOf(const Thing& thing)
         info.bits |= ThingInfo::Ground;
         info.groundSpeed = type->getGroundSpeed();
     }
+    // What the filtered selection asks of the type; whether the thing is shown is asked of the
+    // thing itself, as it changes without its type.
+    if (type && !creature && !isBottomKind(type, false)
+        && (!type->isIgnoreLook() || type->isUsable() || thing.hasLight()))
+        info.bits |= ThingInfo::Pickable;
     info.kind = static_cast<uint8_t>(kindOf(type, creature));
     return info;
+}
+
+Tile::ThingInfo Tile::infoOf(const Thing& thing)
+{
+    const ThingType* type = typeOf(thing);
+    const bool creature = thing.isCreature();
+    if (!type || creature || !thing.isItem())
+        return computeInfo(thing, type, creature);
+
+    // An item's info follows from its type alone; remembered per type, as every thing added is
+    // worked out. An entry holds the change count and the fields the answer comes from, so a type
+    // changed since, or another one at the same address, is worked out anew.
+    struct Entry
+    {
+        const ThingType* type { nullptr };
+        uint32_t changes { 0 };
+        uint64_t flags { 0 };
+        int width { 0 };
+        int height { 0 };
+        ThingInfo info;
+    };
+    thread_local std::array<Entry, 64> entries {};
+    Entry& entry = entries[(reinterpret_cast<uintptr_t>(type) >> 4) % entries.size()];
+    const uint32_t changes = ThingType::getChangeCount();
+    if (entry.type != type || entry.changes != changes || entry.flags != type->getFlags()
+        || entry.width != type->getWidth() || entry.height != type->getHeight()) [[unlikely]] {
+        entry
+            = { type, changes, type->getFlags(), type->getWidth(), type->getHeight(), computeInfo(thing, type, false) };
+    }
+    return entry.info;
+}
+
+uint32_t Tile::countedBits(const ThingInfo& info)
+{
+    // The share never holds the two bits that depend on the stack's order or a game feature: their
+    // places count the things that may give them.
+    uint32_t bits = info.share;
+    if (info.bits & ThingInfo::CountsElevation)
+        bits |= ElevatedBelow;
+    if (info.bits & ThingInfo::LyingCorpseType)
+        bits |= LyingCorpse;
+    return bits;
+}
+
+void Tile::countInfo(const ThingInfo& info)
+{
+    const uint32_t bits = countedBits(info);
+    for (uint32_t rest = bits; rest != 0; rest &= rest - 1)
+        ++m_bitCounts[std::countr_zero(rest)];
+    m_countedBits |= bits;
+}
+
+void Tile::uncountInfo(const ThingInfo& info)
+{
+    for (uint32_t rest = countedBits(info); rest != 0; rest &= rest - 1) {
+        const int bit = std::countr_zero(rest);
+        if (--m_bitCounts[bit] == 0)
+            m_countedBits &= ~(1u << bit);
+    }
+}
+
+void Tile::recount()
+{
+    m_bitCounts = {};
+    m_countedBits = 0;
+    m_firstCreature = -1;
+    m_lastCreature = -1;
+    for (size_t i = 0; i < m_infos.size(); ++i) {
+        const ThingInfo& info = m_infos[i];
+        countInfo(info);
+        if (info.bits & ThingInfo::Creature) {
+            if (m_firstCreature == -1)
+                m_firstCreature = static_cast<int16_t>(i);
+            m_lastCreature = static_cast<int16_t>(i);
+        }
+    }
 }
 
 bool Tile::infosCurrent() const
@@ -255,6 +335,7 @@ void Tile::ensureInfos()
     m_infoChanges = changes;
     for (size_t i = 0; i < m_things.size(); ++i)
         m_infos[i] = infoOf(*m_things[i]);
+    recount();
     ++m_minimapInputs;
 }
 
@@ -275,7 +356,9 @@ void Tile::refreshThing(const Thing& thing)
         if (m_things[i].get() != &thing)
             continue;
         ensureInfos();
+        uncountInfo(m_infos[i]);
         m_infos[i] = infoOf(thing);
+        countInfo(m_infos[i]);
         ++m_minimapInputs;
         return;
     }
@@ -327,6 +410,7 @@ void Tile::addThing(const ThingPtr& thing, const int stackPos)
     const uint32_t flagsBefore = m_flags;
     m_things.insert(m_things.begin() + index, thing);
     m_infos.insert(m_infos.begin() + index, info);
+    countInfo(info);
     if (m_firstCreature >= index)
         ++m_firstCreature;
     if (m_lastCreature >= index)
@@ -340,7 +424,10 @@ void Tile::addThing(const ThingPtr& thing, const int stackPos)
     m_flags |= flagsOf(*thing, info, m_elevationCount != 0);
     if (info.bits & ThingInfo::CountsElevation)
         ++m_elevationCount;
-    if ((info.bits & (ThingInfo::BottomKind | ThingInfo::Ground)) || index == 0
+    // The record reads the bottom kinds, the walk and path bits and the ground, which is the first
+    // thing when it is one: a thing put below the ground takes it away.
+    if ((info.bits & (ThingInfo::BottomKind | ThingInfo::Ground))
+        || (index == 0 && count > 0 && (m_infos[1].bits & ThingInfo::Ground))
         || ((flagsBefore ^ m_flags) & MinimapFlagBits))
         ++m_minimapInputs;
 
@@ -359,7 +446,7 @@ void Tile::addThing(const ThingPtr& thing, const int stackPos)
     thing->onAppear();
     if (info.bits & ThingInfo::TypeElevation)
         addElevation(typeOf(*thing)->getElevation());
-    updateSelection(SelectFiltered);
+    reselect();
 
     if (raisesLuaEvents())
         callLuaField("onAddThing", thing);
@@ -464,18 +551,39 @@ bool Tile::removeThing(const ThingPtr& thing)
 
     ensureInfos();
     markHighlighted(Color::white);
-    const auto infoAt = m_infos.begin() + (it - m_things.begin());
-    const bool elevated = (infoAt->bits & ThingInfo::TypeElevation) != 0;
-    if ((infoAt->bits & (ThingInfo::BottomKind | ThingInfo::Ground)) || infoAt == m_infos.begin())
-        ++m_minimapInputs;
+    const auto index = static_cast<int>(it - m_things.begin());
+    const auto infoAt = m_infos.begin() + index;
+    const ThingInfo info = *infoAt;
+    const bool elevated = (info.bits & ThingInfo::TypeElevation) != 0;
     m_infos.erase(infoAt);
+    // As for an add; a ground that comes to the bottom gives the tile its ground.
+    if ((info.bits & (ThingInfo::BottomKind | ThingInfo::Ground))
+        || (index == 0 && !m_infos.empty() && (m_infos.front().bits & ThingInfo::Ground)))
+        ++m_minimapInputs;
     m_things.erase(it);
+    uncountInfo(info);
+    if (info.bits & ThingInfo::Creature) {
+        m_firstCreature = -1;
+        m_lastCreature = -1;
+        for (size_t i = 0; i < m_infos.size(); ++i) {
+            if (m_infos[i].bits & ThingInfo::Creature) {
+                if (m_firstCreature == -1)
+                    m_firstCreature = static_cast<int16_t>(i);
+                m_lastCreature = static_cast<int16_t>(i);
+            }
+        }
+    } else {
+        if (m_firstCreature > index)
+            --m_firstCreature;
+        if (m_lastCreature > index)
+            --m_lastCreature;
+    }
     m_highlightedStackPos = -1;
     thing->setStackPos(-1);
     thing->setMarked(Color::white);
     rebuildThingFlags();
     renumber();
-    updateSelection(SelectFiltered);
+    reselect();
     if (elevated)
         recomputeDrawElevation();
     thing->onDisappear();
@@ -552,32 +660,72 @@ void Tile::setThingFlag(const ThingPtr& thing)
 
 void Tile::rebuildThingFlags()
 {
-    const uint32_t flagsBefore = m_flags;
-    m_flags = 0;
-    m_elevationCount = 0;
-    m_firstCreature = -1;
-    m_lastCreature = -1;
-    // One pass over the kept infos: every removal rebuilds the word. The stack holds no effects.
+    // The word the stack sums up to, from the counts kept per bit: every removal rebuilds it. What
+    // the counts cannot hold is asked again: a creature's light, the lying corpses' game feature
+    // and whether an elevated thing has another above it. The stack holds no effects.
     ensureInfos();
-    for (size_t i = 0; i < m_things.size(); ++i) {
-        const ThingInfo& info = m_infos[i];
-        if (info.bits & ThingInfo::Creature) {
-            if (m_firstCreature == -1)
-                m_firstCreature = static_cast<int16_t>(i);
-            m_lastCreature = static_cast<int16_t>(i);
+    const uint32_t flagsBefore = m_flags;
+    uint32_t flags = m_countedBits & ~(ElevatedBelow | LyingCorpse);
+    if ((m_countedBits & LyingCorpse) && !g_gameFeatures.getFeature(Qrv::GameUnflaggedLyingCorpses))
+        flags |= LyingCorpse;
+    if (m_countedBits & ElevatedBelow) {
+        for (size_t i = 0; i + 1 < m_infos.size(); ++i) {
+            if (m_infos[i].bits & ThingInfo::CountsElevation) {
+                flags |= ElevatedBelow;
+                break;
+            }
         }
-        m_flags |= flagsOf(*m_things[i], info, m_elevationCount != 0);
-        if (info.bits & ThingInfo::CountsElevation)
-            ++m_elevationCount;
     }
+    if (m_firstCreature >= 0 && !(flags & HasLight)) {
+        for (int i = m_firstCreature; i <= m_lastCreature; ++i) {
+            if ((m_infos[i].bits & ThingInfo::Creature) && m_things[i]->hasLight()) {
+                flags |= HasLight;
+                break;
+            }
+        }
+    }
+    m_flags = flags;
+    m_elevationCount = static_cast<uint8_t>(m_bitCounts[std::countr_zero(static_cast<uint32_t>(ElevatedBelow))]);
     if ((flagsBefore ^ m_flags) & MinimapFlagBits)
         ++m_minimapInputs;
 }
 
 void Tile::renumber()
 {
-    for (size_t i = 0; i < m_things.size(); ++i)
-        m_things[i]->setStackPos(static_cast<int8_t>(i));
+    // The size read once: each write through a thing could otherwise change the vector for the
+    // compiler.
+    const size_t count = m_things.size();
+    ThingPtr* things = m_things.data();
+    for (size_t i = 0; i < count; ++i)
+        things[i]->setStackPos(static_cast<int8_t>(i));
+}
+
+void Tile::reselect()
+{
+    // updateSelection(SelectFiltered) in the case most changes leave: no creature and common
+    // things, of which the first shown one that the filter takes is chosen, or none.
+    if (hasFlag(HasCreature) || !hasFlag(HasCommonItem) || !infosCurrent()) {
+        updateSelection(SelectFiltered);
+        return;
+    }
+    m_highlightedStackPos = -1;
+    const size_t count = m_things.size();
+    for (size_t i = 0; i < count; ++i) {
+        const ThingInfo& info = m_infos[i];
+        if ((info.bits & (ThingInfo::Creature | ThingInfo::BottomKind)) || !(info.bits & ThingInfo::Pickable))
+            continue;
+        Thing& thing = *m_things[i];
+        const ThingType* type = typeOf(thing);
+        if (isBottomKind(type, false) || !isShown(thing, type))
+            continue;
+        const int stackPos = thing.getStackPos();
+        if (stackPos < 0)
+            return;
+        m_highlightedStackPos = static_cast<int8_t>(stackPos);
+        if (m_selectType != SelectNone)
+            thing.setMarked(Color::yellow);
+        return;
+    }
 }
 
 void Tile::addElevation(const int elevation)
@@ -995,25 +1143,28 @@ bool Tile::updateSelection(const TileSelectType selectType)
 {
     m_highlightedStackPos = -1;
     // The candidates stay on the stack while this runs: no references are taken.
-    const CreaturePtr creature = getTopCreature(false);
+    CreaturePtr creature;
+    if (hasFlag(HasCreature))
+        creature = getTopCreature(false);
     Thing* chosen = creature.get();
 
     if (chosen) {
         // A creature goes before every item.
     } else if (hasFlag(HasCommonItem)) {
         ensureInfos();
+        // Creatures and the bottom kinds are never chosen here; the filtered selection takes only
+        // the things its info marks.
+        const uint16_t needed = selectType == SelectFull ? 0 : ThingInfo::Pickable;
         for (size_t i = 0; i < m_things.size(); ++i) {
-            // Creatures and the bottom kinds are never chosen here.
-            if (m_infos[i].bits & (ThingInfo::Creature | ThingInfo::BottomKind))
+            const ThingInfo& info = m_infos[i];
+            if ((info.bits & (ThingInfo::Creature | ThingInfo::BottomKind)) || (info.bits & needed) != needed)
                 continue;
             const ThingPtr& thing = m_things[i];
             const ThingType* type = typeOf(*thing);
             if (isBottomKind(type, false) || !isShown(*thing, type))
                 continue;
-            if (selectType == SelectFull || !type->isIgnoreLook() || type->isUsable() || thing->hasLight()) {
-                chosen = thing.get();
-                break;
-            }
+            chosen = thing.get();
+            break;
         }
     } else if (hasFlag(HasBottomItem)) {
         for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {

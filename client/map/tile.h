@@ -69,6 +69,9 @@ public:
     explicit Tile(const Position& position);
     ~Tile() override;
 
+    // The session's switch for the two Lua events.
+    static bool raisesLuaEvents();
+
     bool isTile() const override { return true; }
 
     void addThing(const ThingPtr& thing, int stackPos);
@@ -239,6 +242,9 @@ private:
             BottomKind = 1 << 4,
             Ground = 1 << 5,
             TypeElevation = 1 << 6,
+            // A typed thing, neither a creature nor of a bottom kind, that the filtered selection
+            // takes when it is shown.
+            Pickable = 1 << 7,
         };
         // The flag bits of the type and kind alone (no elevation below, corpse or creature light).
         uint32_t share { 0 };
@@ -250,6 +256,14 @@ private:
         uint8_t minimapColor { 0 };
     };
     static ThingInfo infoOf(const Thing& thing);
+    static ThingInfo computeInfo(const Thing& thing, const ThingType* type, bool creature);
+    // The bits an info is counted under: its share, ElevatedBelow for a thing that counts towards
+    // the elevation and LyingCorpse for a thing of a lying corpse's type.
+    static uint32_t countedBits(const ThingInfo& info);
+    void countInfo(const ThingInfo& info);
+    void uncountInfo(const ThingInfo& info);
+    // The counts and the creature indices worked out from the infos.
+    void recount();
     bool infosCurrent() const;
     // Works the infos out again after a change of types; const readers use the things instead
     // while they are out of date, as they may run on the view's threads.
@@ -267,17 +281,21 @@ private:
     bool cleanItemsAtOnce();
     void rebuildThingFlags();
     void renumber();
+    // updateSelection(SelectFiltered) after a change of the stack.
+    void reselect();
     void recomputeDrawElevation();
     void addElevation(int elevation);
     void markHighlighted(const Color& color) const;
-    // The session's switch for the two Lua events.
-    static bool raisesLuaEvents();
     TilePtr self();
 
     std::vector<CreaturePtr> m_walkingCreatures;
     std::vector<ThingPtr> m_things;
     // One per thing of the stack, in the same order.
     std::vector<ThingInfo> m_infos;
+    // Per bit of the flag word, how many infos of the stack are counted under it; the bits with a
+    // count.
+    std::array<uint16_t, 26> m_bitCounts {};
+    uint32_t m_countedBits { 0 };
     std::unique_ptr<std::vector<ThingPtr>> m_effects;
     std::unique_ptr<Text> m_timerText;
     std::unique_ptr<Text> m_text;

@@ -150,6 +150,29 @@ TEST_F(MapTest_, MovingTheCentreDropsWhatLeftTheRangeUnlessTilesAreKept)
     EXPECT_EQ(g_map.getCreatureById(9), nullptr);
 }
 
+TEST_F(MapTest_, AThingComesBackToAPositionWhoseBlockWasDropped)
+{
+    // The map reaches the block of its last change again without a lookup; a block dropped with
+    // the range, here one whose only tile was cleaned before, is made anew.
+    g_map.setCentralPosition(Position(100, 100, 7));
+    const Position position(100, 100, 7);
+    const ItemPtr sword = item(Sword);
+    g_map.addThing(sword, position);
+    g_map.cleanTile(position);
+    EXPECT_EQ(g_map.getTile(position), nullptr);
+    g_map.setCentralPosition(Position(300, 300, 7));
+    EXPECT_EQ(g_map.getBlockCount(7), 0u);
+    EXPECT_FALSE(g_map.removeThing(sword));
+
+    g_map.setCentralPosition(Position(100, 100, 7));
+    g_map.addThing(sword, position);
+    ASSERT_TRUE(g_map.getTile(position));
+    EXPECT_EQ(g_map.getTile(position)->getThingStackPos(sword), 0);
+    EXPECT_EQ(g_map.getBlockCount(7), 1u);
+    EXPECT_TRUE(g_map.removeThing(sword));
+    EXPECT_TRUE(g_map.getTile(position)->isEmpty());
+}
+
 TEST_F(MapTest_, WhatASessionLeavesIsCleanedAway)
 {
     const auto monster = placeMonster(4, Position(100, 100, 7));

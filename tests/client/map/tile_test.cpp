@@ -182,6 +182,36 @@ TEST_F(TileTest, ElevationIsCappedAndRecountedOnRemoval)
     EXPECT_FALSE(tile->hasFlag(ElevatedBelow));
 }
 
+TEST_F(TileTest, AfterEachRemovalTheFlagsAreThoseOfTheStackThatStays)
+{
+    // Every thing of a mixed stack removed in turn: the flag word and the elevation count are those
+    // of a tile that got the remaining things bottom first.
+    const std::vector<uint16_t> ids = { Ground, Border, Elevated, Bottom, Wall, Top, Torch, Blocking, Elevated, Coins };
+    for (size_t removed = 0; removed <= ids.size(); ++removed) {
+        SCOPED_TRACE(removed);
+        const auto tile = std::make_shared<Tile>(Position(100, 100, 7));
+        std::vector<ThingPtr> stack;
+        for (const uint16_t id : ids) {
+            stack.push_back(item(id));
+            tile->addThing(stack.back(), tile->getThingCount());
+        }
+        // The creature stands above the items.
+        stack.push_back(creature(1));
+        tile->addThing(stack.back(), tile->getThingCount());
+        ASSERT_EQ(tile->getThingCount(), static_cast<int>(stack.size()));
+
+        ASSERT_TRUE(tile->removeThing(stack[removed]));
+        stack.erase(stack.begin() + static_cast<ptrdiff_t>(removed));
+        const auto fresh = std::make_shared<Tile>(Position(100, 100, 7));
+        for (const ThingPtr& thing : stack)
+            fresh->addThing(thing, fresh->getThingCount());
+        EXPECT_EQ(tile->getFlags(), fresh->getFlags());
+        for (int elevation = 1; elevation <= 3; ++elevation)
+            EXPECT_EQ(tile->hasElevation(elevation), fresh->hasElevation(elevation));
+        EXPECT_EQ(tile->getCreatures(), fresh->getCreatures());
+    }
+}
+
 TEST_F(TileTest, AnItemHungOnAWallTurnsToItsHook)
 {
     const std::pair<uint16_t, int> walls[] = { { SouthHookWall, 1 }, { EastHookWall, 2 }, { Ground, 0 } };
