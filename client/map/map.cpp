@@ -210,6 +210,10 @@ size_t Map::getBlockCount(const uint8_t floor) const
     }
     if (!m_minimapHook || !thing->isItem())
         return;
+    if (m_filling && position == m_fillPosition) {
+        m_fillMinimapPending = true;
+        return;
+    }
     const TilePtr& tile = tileAtPosition ? *tileAtPosition : getTile(position);
     if (!tile || !tile->isMinimapRecordKnown(m_minimapGeneration)) [[unlikely]]
         updateMinimap(position, tile);
@@ -238,7 +242,7 @@ void Map::addThing(const ThingPtr& thing, const Position& position, const int16_
 
     TilePtr& slot = (*blockFor(position, true))[slotOf(position)];
     if (!slot)
-        slot = std::make_shared<Tile>(position);
+        slot = makeTile(position);
     if (!m_floatingEffect && thing->isEffect() && !slot->getGround())
         return;
 

@@ -470,6 +470,7 @@ bool Tile::appendFilled(ThingPtr&& item)
     const uint32_t flagsBefore = m_flags;
     m_things.push_back(std::move(item));
     m_infos.push_back(info);
+    countInfo(info);
     m_flags |= flagsOf(thing, info, m_elevationCount != 0);
     if (info.bits & ThingInfo::CountsElevation)
         ++m_elevationCount;
@@ -491,7 +492,7 @@ void Tile::settleFill()
     if (!m_selectionPending)
         return;
     m_selectionPending = false;
-    updateSelection(SelectFiltered);
+    reselect();
 }
 
 void Tile::addEffect(const ThingPtr& effect)
@@ -634,6 +635,8 @@ bool Tile::cleanItemsAtOnce()
     }
     m_things.clear();
     m_infos.clear();
+    m_bitCounts = {};
+    m_countedBits = 0;
     m_flags = 0;
     m_elevationCount = 0;
     if (elevated)

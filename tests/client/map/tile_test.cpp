@@ -212,6 +212,31 @@ TEST_F(TileTest, AfterEachRemovalTheFlagsAreThoseOfTheStackThatStays)
     }
 }
 
+TEST_F(TileTest, AFilledAndCleanedStackKeepsItsFlagsAcrossRemovals)
+{
+    // Items appended by a fill and a stack emptied at once leave the same word after a removal as
+    // items put one by one.
+    const auto tile = std::make_shared<Tile>(Position(100, 100, 7));
+    for (const uint16_t id : std::vector<uint16_t> { Ground, Blocking, Elevated })
+        ASSERT_TRUE(tile->appendFilled(item(id)));
+    tile->settleFill();
+    const ItemPtr sword = item(Sword);
+    ASSERT_TRUE(tile->appendFilled(ThingPtr(sword)));
+    tile->settleFill();
+    ASSERT_TRUE(tile->removeThing(sword));
+    EXPECT_TRUE(tile->hasFlag(NotWalkable));
+    EXPECT_TRUE(tile->hasElevation(1));
+
+    tile->clean();
+    tile->addThing(item(Ground), -1);
+    const ItemPtr coins = item(Coins);
+    tile->addThing(coins, -1);
+    ASSERT_TRUE(tile->removeThing(coins));
+    EXPECT_FALSE(tile->hasFlag(NotWalkable));
+    EXPECT_FALSE(tile->hasElevation(1));
+    EXPECT_TRUE(tile->isWalkable(true));
+}
+
 TEST_F(TileTest, AnItemHungOnAWallTurnsToItsHook)
 {
     const std::pair<uint16_t, int> walls[] = { { SouthHookWall, 1 }, { EastHookWall, 2 }, { Ground, 0 } };
