@@ -111,13 +111,31 @@ show_cache_hits() {
   ccache --show-stats | grep -m 3 -E '^ *(Cacheable calls|Hits|Uncacheable calls):' || true
 }
 
+# The leak checker stops every thread of a test program at its exit; now and then its own tracer
+# crashes there ("LeakSanitizer has encountered a fatal error") after the test itself passed. When
+# every failure of a run is that crash, those tests run once more and decide; any other failure
+# fails the run as it is.
 run_tests() {
   local folder="$1"
   (
     cd "$folder"
     export ALSOFT_DRIVERS=null QUARVEL_NO_DIALOG=1
+    local output="$folder/Testing/ctest-output.txt"
+    mkdir -p "$folder/Testing"
+    local status=0
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-      ctest --output-on-failure --timeout 300 -j"$(nproc)"
+      ctest --output-on-failure --timeout 300 -j"$(nproc)" 2>&1 | tee "$output" || status=$?
+    ((status == 0)) && return 0
+    local failed tracer
+    failed=$(grep -c . "$folder/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true)
+    tracer=$(grep -c "LeakSanitizer has encountered a fatal error" "$output" || true)
+    if [[ "$failed" -gt 0 && "$failed" == "$tracer" ]]; then
+      echo "==> $failed test(s) failed only by the leak checker's tracer crashing at exit; running them again"
+      xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+        ctest --output-on-failure --timeout 300 --rerun-failed
+      return
+    fi
+    return "$status"
   )
 }
 
