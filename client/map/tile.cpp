@@ -61,18 +61,6 @@ int kindOf(const ThingType* type, const bool creature)
     return 5;
 }
 
-int priorityOf(const ThingType* type, const bool creature)
-{
-    if (type && type->isSplash() && splashesAtBottom())
-        return 0;
-    return kindOf(type, creature);
-}
-
-int priorityOf(const Thing& thing)
-{
-    return priorityOf(typeOf(thing), thing.isCreature());
-}
-
 // A typed non-creature thing of one of the four bottom kinds.
 bool isBottomKind(const ThingType* type, const bool creature)
 {
@@ -375,6 +363,45 @@ bool Tile::raisesLuaEvents()
     return session && session->isTileThingLuaCallbackEnabled();
 }
 
+template <typename ThingRef>
+[[gnu::always_inline]] inline void Tile::insertCounted(ThingRef&& thing, const ThingInfo& info, const int index)
+{
+    const size_t count = m_things.size();
+    const Thing& placed = *thing;
+    markHighlighted(Color::white);
+    const uint32_t flagsBefore = m_flags;
+    m_things.insert(m_things.begin() + index, std::forward<ThingRef>(thing));
+    m_infos.insert(m_infos.begin() + index, info);
+    countInfo(info);
+    if (m_firstCreature >= index)
+        ++m_firstCreature;
+    if (m_lastCreature >= index)
+        ++m_lastCreature;
+    if (info.bits & ThingInfo::Creature) {
+        if (m_firstCreature == -1 || m_firstCreature > index)
+            m_firstCreature = static_cast<int16_t>(index);
+        if (m_lastCreature < index)
+            m_lastCreature = static_cast<int16_t>(index);
+    }
+    m_flags |= flagsOf(placed, info, m_elevationCount != 0);
+    if (info.bits & ThingInfo::CountsElevation)
+        ++m_elevationCount;
+    // The record reads the bottom kinds, the walk and path bits and the ground, which is the first
+    // thing when it is one: a thing put below the ground takes it away.
+    if ((info.bits & (ThingInfo::BottomKind | ThingInfo::Ground))
+        || (index == 0 && count > 0 && (m_infos[1].bits & ThingInfo::Ground))
+        || ((flagsBefore ^ m_flags) & MinimapFlagBits))
+        ++m_minimapInputs;
+}
+
+[[gnu::always_inline]] inline void Tile::appearHere(Thing& thing, const ThingInfo& info)
+{
+    thing.setPosition(m_position, static_cast<uint8_t>(thing.getStackPos()));
+    thing.onAppear();
+    if (info.bits & ThingInfo::TypeElevation)
+        addElevation(typeOf(thing)->getElevation());
+}
+
 void Tile::addThing(const ThingPtr& thing, const int stackPos)
 {
     if (!thing)
@@ -406,30 +433,7 @@ void Tile::addThing(const ThingPtr& thing, const int stackPos)
         }
     }
 
-    markHighlighted(Color::white);
-    const uint32_t flagsBefore = m_flags;
-    m_things.insert(m_things.begin() + index, thing);
-    m_infos.insert(m_infos.begin() + index, info);
-    countInfo(info);
-    if (m_firstCreature >= index)
-        ++m_firstCreature;
-    if (m_lastCreature >= index)
-        ++m_lastCreature;
-    if (info.bits & ThingInfo::Creature) {
-        if (m_firstCreature == -1 || m_firstCreature > index)
-            m_firstCreature = static_cast<int16_t>(index);
-        if (m_lastCreature < index)
-            m_lastCreature = static_cast<int16_t>(index);
-    }
-    m_flags |= flagsOf(*thing, info, m_elevationCount != 0);
-    if (info.bits & ThingInfo::CountsElevation)
-        ++m_elevationCount;
-    // The record reads the bottom kinds, the walk and path bits and the ground, which is the first
-    // thing when it is one: a thing put below the ground takes it away.
-    if ((info.bits & (ThingInfo::BottomKind | ThingInfo::Ground))
-        || (index == 0 && count > 0 && (m_infos[1].bits & ThingInfo::Ground))
-        || ((flagsBefore ^ m_flags) & MinimapFlagBits))
-        ++m_minimapInputs;
+    insertCounted(thing, info, index);
 
     const uint8_t maxThings = g_gameConfig.getTileMaxThings();
     if (count > maxThings) {
@@ -441,11 +445,7 @@ void Tile::addThing(const ThingPtr& thing, const int stackPos)
             return;
     }
     renumber();
-
-    thing->setPosition(m_position, static_cast<uint8_t>(thing->getStackPos()));
-    thing->onAppear();
-    if (info.bits & ThingInfo::TypeElevation)
-        addElevation(typeOf(*thing)->getElevation());
+    appearHere(*thing, info);
     reselect();
 
     if (raisesLuaEvents())
@@ -466,23 +466,9 @@ bool Tile::appendFilled(ThingPtr&& item)
         m_things.reserve(4);
         m_infos.reserve(4);
     }
-    markHighlighted(Color::white);
-    const uint32_t flagsBefore = m_flags;
-    m_things.push_back(std::move(item));
-    m_infos.push_back(info);
-    countInfo(info);
-    m_flags |= flagsOf(thing, info, m_elevationCount != 0);
-    if (info.bits & ThingInfo::CountsElevation)
-        ++m_elevationCount;
-    if ((info.bits & (ThingInfo::BottomKind | ThingInfo::Ground)) || index == 0
-        || ((flagsBefore ^ m_flags) & MinimapFlagBits))
-        ++m_minimapInputs;
-
+    insertCounted(std::move(item), info, index);
     thing.setStackPos(static_cast<int8_t>(index));
-    thing.setPosition(m_position, static_cast<uint8_t>(index));
-    thing.onAppear();
-    if (info.bits & ThingInfo::TypeElevation)
-        addElevation(typeOf(thing)->getElevation());
+    appearHere(thing, info);
     m_selectionPending = true;
     return true;
 }

@@ -279,6 +279,12 @@ private:
     // Empties a stack of items in one pass when nothing can watch it; false when it left the stack to
     // the removals one by one.
     bool cleanItemsAtOnce();
+    // Puts a thing at index of the stack with its info and adds what it brings to the tile's
+    // summaries: the flag word and its counts, the creature indices, the elevation count and the
+    // minimap's inputs. The stack positions are the caller's.
+    template <typename ThingRef> void insertCounted(ThingRef&& thing, const ThingInfo& info, int index);
+    // A thing placed at its stack position: told where it stands, appearing, raising the elevation.
+    void appearHere(Thing& thing, const ThingInfo& info);
     void rebuildThingFlags();
     void renumber();
     // updateSelection(SelectFiltered) after a change of the stack.

@@ -104,12 +104,7 @@ public:
         m_view.reset();
         g_map.clean();
         g_map.terminate();
-        g_drawPool.terminate();
-        g_sprites.terminate();
-        g_things.terminate();
-        g_resources.terminate();
-        std::error_code error;
-        std::filesystem::remove_all(m_folder, error);
+        benchthings::leaveScene(m_folder);
     }
 
     struct ScenePlace

@@ -76,12 +76,7 @@ public:
     ~ItemScene()
     {
         m_items.clear();
-        g_drawPool.terminate();
-        g_sprites.terminate();
-        g_things.terminate();
-        g_resources.terminate();
-        std::error_code error;
-        std::filesystem::remove_all(m_folder, error);
+        benchthings::leaveScene(m_folder);
     }
 
     bool ready() const { return m_ready; }

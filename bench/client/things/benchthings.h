@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <framework/core/resourcemanager.h>
 #include <framework/graphics/drawpool.h>
 #include <framework/graphics/drawpoolmanager.h>
 #include <framework/util/point.h>
@@ -16,6 +17,8 @@
 #include <client/core/gameconfig.h>
 #include <client/game/game.h>
 #include <client/things/declarations.h>
+#include <client/things/spritemanager.h>
+#include <client/things/thingtypemanager.h>
 
 #include <tools/fixturemaker/datwriter.h>
 
@@ -64,6 +67,18 @@ inline fixtures::DatSpec commonItems(const int count, const std::function<void(i
 inline std::filesystem::path folder(const std::string& name)
 {
     return std::filesystem::temp_directory_path() / ("quarvel_bench_" + name + "_" + std::to_string(getpid()));
+}
+
+// Ends a drawing scene: the draw pools, sprites, thing types and file system it started, and its
+// folder.
+inline void leaveScene(const std::filesystem::path& sceneFolder)
+{
+    g_drawPool.terminate();
+    g_sprites.terminate();
+    g_things.terminate();
+    g_resources.terminate();
+    std::error_code error;
+    std::filesystem::remove_all(sceneFolder, error);
 }
 
 // Thing i of a frame: on a 100 x 100 tile grid, moved by the frame number so that every frame is a

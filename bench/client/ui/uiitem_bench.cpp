@@ -127,12 +127,7 @@ end
         g_dispatcher.poll();
         m_items.clear();
         m_font = nullptr;
-        g_drawPool.terminate();
-        g_sprites.terminate();
-        g_things.terminate();
-        g_resources.terminate();
-        std::error_code error;
-        std::filesystem::remove_all(m_folder, error);
+        benchthings::leaveScene(m_folder);
     }
 
     bool ready() const { return m_ready; }

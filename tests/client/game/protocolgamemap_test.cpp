@@ -284,10 +284,12 @@ TEST_F(ProtocolGameMapTest, ItemRecordsOfTheStandInsWriterByProfile)
             EXPECT_EQ(item->getId(), c.item);
             const bool kind4 = c.item == 104 && c.containerKind == 4 && profile.feature(106);
             EXPECT_EQ(item->hasAttachedEffects(), kind4);
-            if (c.item == 113)
+            if (c.item == 113) {
                 EXPECT_EQ(item->getDurationTime(), profile.feature(88) ? 3600u : 0u);
-            if (c.item == 114)
+            }
+            if (c.item == 114) {
                 EXPECT_EQ(item->getCharges(), profile.feature(87) ? 50u : 0u);
+            }
             EXPECT_EQ(item->getText(), profile.feature(117) ? "note" : "");
         }
     }
