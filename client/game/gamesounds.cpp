@@ -38,6 +38,15 @@ public:
                 ids.push_back(thing->getId());
         }
     }
+
+    bool getTileBox(const uint8_t z, TileBox& box) const override
+    {
+        Position low, high;
+        if (!g_map.getBlockBounds(z, low, high))
+            return false;
+        box = { low.x, low.y, high.x, high.y };
+        return true;
+    }
 };
 
 const GameAmbienceWorld s_ambienceWorld;

@@ -393,8 +393,7 @@ CreaturePtr ProtocolGame::getCreature(const InputMessagePtr& message, const uint
 
     if (!valid)
         return nullptr;
-    if (body.hasIcons)
-        creature->setIcons(body.icons);
+    // Scripts hear the changes in this order; what the order leaves out follows it as read.
     creature->setHealthPercent(body.health);
     creature->setDirection(body.direction);
     creature->setOutfit(body.outfit);
@@ -413,9 +412,6 @@ CreaturePtr ProtocolGame::getCreature(const InputMessagePtr& message, const uint
             if (const AttachedEffectPtr effect = g_attachedEffects.getById(effectId))
                 creature->attachEffect(effect);
     }
-    for (const PaperdollPtr& paperdoll : body.paperdolls)
-        if (!creature->hasPaperdollById(paperdoll->getId()))
-            creature->attachPaperdoll(paperdoll);
     if (body.emblem)
         creature->setEmblem(*body.emblem);
     if (const std::optional<uint8_t> kind = body.kind ? body.kind : recordKind)
@@ -424,8 +420,13 @@ CreaturePtr ProtocolGame::getCreature(const InputMessagePtr& message, const uint
         creature->setVocation(*body.vocation);
     if (body.icon)
         creature->setIcon(*body.icon);
+    if (body.hasIcons)
+        creature->setIcons(body.icons);
     if (body.mark)
         creature->setMarked(markColor(*body.mark));
+    for (const PaperdollPtr& paperdoll : body.paperdolls)
+        if (!creature->hasPaperdollById(paperdoll->getId()))
+            creature->attachPaperdoll(paperdoll);
     return creature;
 }
 

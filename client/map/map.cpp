@@ -156,6 +156,25 @@ const TilePtr& Map::getTile(const Position& position) const
     return slot && *slot ? *slot : NullTile;
 }
 
+bool Map::getBlockBounds(const uint8_t floor, Position& low, Position& high) const
+{
+    if (floor >= m_floors.size() || m_floors[floor].blocks.empty())
+        return false;
+    uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
+    for (const auto& entry : m_floors[floor].blocks) {
+        const uint32_t column = entry.first % 2048u;
+        const uint32_t row = entry.first / 2048u;
+        left = std::min(left, column);
+        right = std::max(right, column);
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+    }
+    low = Position(static_cast<int32_t>(left * BlockSize), static_cast<int32_t>(top * BlockSize), floor);
+    high = Position(static_cast<int32_t>(right * BlockSize + BlockSize - 1),
+        static_cast<int32_t>(bottom * BlockSize + BlockSize - 1), floor);
+    return true;
+}
+
 const TilePtr& Map::getOrCreateTile(const Position& position)
 {
     if (!position.isValid() || position.z >= m_floors.size())

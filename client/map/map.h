@@ -126,6 +126,9 @@ public:
     const TilePtr& createTile(const Position& position);
     // Every tile of one floor, or of every floor for a negative one.
     std::vector<TilePtr> getTiles(int8_t floor) const;
+    // The inclusive box of positions covered by the blocks a floor holds (every tile of the floor
+    // lies inside); false when it holds none.
+    bool getBlockBounds(uint8_t floor, Position& low, Position& high) const;
     // Whether the position's floor holds a block for it; for tests and the benchmarks.
     size_t getBlockCount(uint8_t floor) const;
 

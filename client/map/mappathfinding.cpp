@@ -241,15 +241,16 @@ Knowledge fromMinimap(const MinimapTile& tile)
     return k;
 }
 
-// The goal test of both A* searches, made on the logic thread: the tile must be walkable where the
-// map is aware, and the minimap must not call it unwalkable elsewhere.
-bool acceptsGoal(const Map& map, const Position& goal, const bool ignoreCreatures)
+// The goal test of both A* searches, made on the logic thread: the tile must exist and be walkable
+// where the map is aware, and the minimap must not call it unwalkable elsewhere. A search that may
+// enter unwalkable positions may end on one (a lever, a closed door): the tile need only exist.
+bool acceptsGoal(const Map& map, const Position& goal, const bool ignoreCreatures, const bool allowNonWalkable)
 {
     if (map.isAwareOfPosition(goal)) {
         const TilePtr& tile = map.getTile(goal);
-        return tile && tile->isWalkable(ignoreCreatures);
+        return tile && (allowNonWalkable || tile->isWalkable(ignoreCreatures));
     }
-    return (g_minimap.getTile(goal).flags & 4) == 0;
+    return allowNonWalkable || (g_minimap.getTile(goal).flags & 4) == 0;
 }
 
 // The integers of an option, "x,y,z" and the like; a piece that is not an optional "-" followed
@@ -399,7 +400,7 @@ std::pair<std::vector<Qrv::Direction>, Qrv::PathFindResult> Map::findPath(
         return result;
     }
     const bool ignoreCreatures = (flags & Qrv::PathFindIgnoreCreatures) != 0;
-    if (!acceptsGoal(*this, goal, ignoreCreatures))
+    if (!acceptsGoal(*this, goal, ignoreCreatures, (flags & Qrv::PathFindAllowNonWalkable) != 0))
         return result;
 
     // Neighbours lie in at most four map blocks: the last block of each parity of block coordinates
@@ -669,7 +670,7 @@ void Map::findPathAsync(const Position& start, const Position& goal, PathFindCal
     auto snapshot = std::make_shared<std::vector<SnapshotTile>>();
     bool goalAccepted = false;
     if (start != goal && start.z == goal.z && start.z <= g_gameConfig.getMapMaxZ()) {
-        goalAccepted = acceptsGoal(*this, goal, false);
+        goalAccepted = acceptsGoal(*this, goal, false, false);
         if (goalAccepted) {
             for (const TilePtr& tile : getTiles(static_cast<int8_t>(start.z))) {
                 const Position& position = tile->getPosition();

@@ -97,7 +97,9 @@ void TextureAtlas::addTexture(const TexturePtr& texture)
     if (!texture || texture->getId() == 0 || m_cached.contains(texture->getId()))
         return;
     while (canAdd(*texture)) {
-        const PoolIndex poolIndex = texture->isSmooth() && m_withLinear ? Linear : Nearest;
+        // An atlas made without a linear pool opens one for its first smooth texture: a smooth
+        // texture in the nearest pool would be drawn without filtering and without its padding.
+        const PoolIndex poolIndex = texture->isSmooth() ? Linear : Nearest;
         LayerPool& pool = m_pools[poolIndex];
         const int padding = poolIndex == Linear ? SmoothPadding : 0;
         const int offset = padding / 2;

@@ -57,6 +57,18 @@ struct TileSoundCounts
     }
 };
 
+// Positions on a floor run from 0 to this.
+constexpr int32_t HighestTileCoordinate = 65534;
+
+// An inclusive box of tile positions on one floor.
+struct TileBox
+{
+    int32_t left { 0 };
+    int32_t top { 0 };
+    int32_t right { -1 };
+    int32_t bottom { -1 };
+};
+
 // One object stream's items within reach of the listener.
 struct AmbienceStreamState
 {
@@ -85,4 +97,13 @@ public:
     // Replaces ids by the ids of the items on the tile, in stack order, leaving out empty entries and
     // things that are no items; empty when there is no tile.
     virtual void getItemIds(const TilePosition& position, std::vector<uint32_t>& ids) const = 0;
+    // The inclusive box of positions outside which the world keeps no tile on a floor: a scan of
+    // the reach skips what lies beyond, so a stream heard from far away costs only what the world
+    // holds. False when the floor holds no tile. A world that cannot tell answers the whole floor.
+    virtual bool getTileBox(const uint8_t z, TileBox& box) const
+    {
+        (void)z;
+        box = { 0, 0, HighestTileCoordinate, HighestTileCoordinate };
+        return true;
+    }
 };

@@ -12,10 +12,6 @@ namespace {
 
 // Item types are 16-bit on the map.
 constexpr uint32_t CountedTypeBits = 65536;
-// The farthest an object stream may be heard, in tiles. The ambience visits every tile within the
-// largest distance of the bank; a bank's distance past the farthest the map ever keeps around the
-// player would have it count millions of tiles, or forever.
-constexpr uint32_t MaxSoundDistance = 255;
 
 NumericSoundEffectInfo numericEffectInfo(const proto::NumericSoundEffect& effect)
 {
@@ -80,12 +76,6 @@ void SoundCatalogue::loadBank(const std::string_view bytes)
     if (bytes.size() > static_cast<size_t>(INT32_MAX)
         || !bank.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())))
         throw stdext::exception("not a valid sound bank");
-    for (const auto& stream : bank.ambience_object_stream()) {
-        if (stream.max_sound_distance() > MaxSoundDistance)
-            throw stdext::exception("object stream {} is heard {} tiles away, more than {}", stream.id(),
-                stream.max_sound_distance(), MaxSoundDistance);
-    }
-
     m_numericEffects.clear();
     m_ambienceStreams.clear();
     m_musicTemplates.clear();

@@ -16,8 +16,6 @@ constexpr int AmbientChannel = 2;
 constexpr uint32_t DefaultDistance = 8;
 // The longest step that is applied at once: one of the eight neighbouring tiles.
 constexpr double StepDistance = 1.5;
-// Positions on a floor run from 0 to this.
-constexpr int32_t HighestCoordinate = 65534;
 
 uint32_t streamDistance(const AmbienceObjectStreamInfo& stream)
 {
@@ -27,7 +25,7 @@ uint32_t streamDistance(const AmbienceObjectStreamInfo& stream)
 // A tile of the floor of a valid position; valid when x and y lie on the map.
 TilePosition tileOnFloor(const int32_t x, const int32_t y, const uint8_t z)
 {
-    const bool valid = x >= 0 && x <= HighestCoordinate && y >= 0 && y <= HighestCoordinate;
+    const bool valid = x >= 0 && x <= HighestTileCoordinate && y >= 0 && y <= HighestTileCoordinate;
     return { .x = x, .y = y, .z = z, .valid = valid };
 }
 
@@ -97,12 +95,23 @@ void SoundManager::rebuildAmbience()
 
 void SoundManager::countTilesEnteringReach(const TilePosition& from)
 {
-    const auto radius = static_cast<int32_t>(getAmbienceRadius());
+    // A catalogue may name any distance: the square of the reach is cut to the valid positions and
+    // to what the world keeps on the floor, in 64 bits, since no tile outside them has an item.
+    TileBox box;
+    if (!m_ambienceWorld || !m_ambienceWorld->getTileBox(m_listener.z, box))
+        return;
+    const auto radius = static_cast<int64_t>(getAmbienceRadius());
     const auto reach = static_cast<double>(radius);
+    const int64_t left = std::max({ int64_t { m_listener.x } - radius, int64_t { box.left }, int64_t { 0 } });
+    const int64_t right
+        = std::min({ int64_t { m_listener.x } + radius, int64_t { box.right }, int64_t { HighestTileCoordinate } });
+    const int64_t top = std::max({ int64_t { m_listener.y } - radius, int64_t { box.top }, int64_t { 0 } });
+    const int64_t bottom
+        = std::min({ int64_t { m_listener.y } + radius, int64_t { box.bottom }, int64_t { HighestTileCoordinate } });
     const bool fromOnFloor = from.valid && from.z == m_listener.z;
-    for (int32_t x = m_listener.x - radius; x <= m_listener.x + radius; ++x) {
-        for (int32_t y = m_listener.y - radius; y <= m_listener.y + radius; ++y) {
-            const TilePosition tile = tileOnFloor(x, y, m_listener.z);
+    for (int64_t x = left; x <= right; ++x) {
+        for (int64_t y = top; y <= bottom; ++y) {
+            const TilePosition tile = tileOnFloor(static_cast<int32_t>(x), static_cast<int32_t>(y), m_listener.z);
             if (!tile.valid || tileDistance(m_listener, tile) > reach)
                 continue;
             if (fromOnFloor && tileDistance(from, tile) <= reach)

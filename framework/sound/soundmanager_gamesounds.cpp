@@ -169,10 +169,11 @@ bool SoundManager::playPositionalSound(const uint16_t effectId, const uint32_t a
         = playOnChannel(channelId, prefixSoundFolder(fileName), 0, attenuatedGain(gain, distance), 1.0f);
     if (!source)
         return false;
-    // Full to a side at the edge of hearing, in proportion before it.
+    // The side is a whole step toward zero, as the ambience's: only an effect at the edge of
+    // hearing sounds from one side, every nearer one from the middle.
     const float side
         = std::clamp((static_cast<float>(position.x) - static_cast<float>(player.x)) * GainPerTile, -1.0f, 1.0f);
-    source->setSide(side);
+    source->setPosition(Point(static_cast<int>(side), 0));
     m_recentEffects[effectId] = nowMillis();
     return true;
 }

@@ -149,13 +149,6 @@ void SoundSource::setPosition(const Point& position)
     m_position = position;
 }
 
-void SoundSource::setSide(const float side)
-{
-    const float x = std::clamp(side, -1.0f, 1.0f);
-    alSource3f(m_sourceId, AL_POSITION, x, 0.0f, -std::sqrt(1.0f - x * x));
-    m_position = Point(static_cast<int>(x), 0);
-}
-
 void SoundSource::setVelocity(const Point& velocity)
 {
     alSource3f(m_sourceId, AL_VELOCITY, static_cast<float>(velocity.x), static_cast<float>(velocity.y), 0.0f);

@@ -51,7 +51,6 @@ public:
     // Places a source relative to the listener by its side alone, -1 full left to 1 full right,
     // on a circle in front of the listener so that it pans smoothly; the position kept is the side
     // as a whole number toward zero.
-    void setSide(float side);
     virtual void setVelocity(const Point& velocity);
     virtual void setRolloff(float rolloff);
 

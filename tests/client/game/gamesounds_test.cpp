@@ -394,6 +394,31 @@ TEST_F(AmbienceTest, TheReachIsTheLargestStreamDistanceAndNeverBelowEight)
     EXPECT_TRUE(g_sounds.getTileSoundRecords().empty());
 }
 
+TEST_F(AmbienceTest, AStreamHeardFromFarAwayCountsWhatTheMapHoldsWithinItsDistance)
+{
+    // 300 tiles: an item 300 tiles away counts, one 301 away does not, and the loop plays with
+    // the gain of its distance.
+    loadStreams({ { 1, { Sword }, 300, { { 1, 1 } } } });
+    EXPECT_EQ(g_sounds.getAmbienceRadius(), 300u);
+    put(Sword, offset(-300, 0));
+    put(Sword, offset(0, 301));
+    pollSounds();
+    EXPECT_EQ(countOf(1), 1u);
+    ASSERT_NE(state(1), nullptr);
+    EXPECT_DOUBLE_EQ(state(1)->distance, 300.0);
+    ASSERT_FALSE(g_sounds.getAmbienceSources().empty());
+    EXPECT_FLOAT_EQ(g_sounds.getAmbienceSources().begin()->second.source->getGain(), 0.1f);
+    EXPECT_EQ(g_sounds.getAmbienceSources().begin()->second.source->getPosition(), Point(-1, 0));
+
+    // A distance past any map: the rebuild and a step cost what the map holds, and both items count.
+    loadStreams({ { 1, { Sword }, 4'000'000'000u, { { 1, 1 } } } });
+    pollSounds();
+    EXPECT_EQ(countOf(1), 2u);
+    movePlayer(offset(1, 0));
+    EXPECT_FALSE(g_sounds.isAmbienceRebuildPending());
+    EXPECT_EQ(countOf(1), 2u);
+}
+
 TEST_F(AmbienceTest, AStepIsAppliedAtOnceAndAJumpRebuildsAtTheNextPoll)
 {
     put(Sword, offset(-8, 0));

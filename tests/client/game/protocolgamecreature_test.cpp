@@ -178,6 +178,43 @@ TEST_F(ProtocolGameCreatureTest, EveryFieldOfTheRecordIsApplied)
     EXPECT_EQ(made->getAttachedEffects().size(), 1u) << "the listed effects replace the temporary ones";
 }
 
+// Scripts hear a record's changes in one fixed order: health, outfit, speed, skull, shield, then
+// emblem, kind and icon, and the icon list after them.
+TEST_F(ProtocolGameCreatureTest, ARecordsChangesReachScriptsInTheirOrder)
+{
+    useProfile("1510");
+    const CreaturePtr made = known();
+    ASSERT_TRUE(made);
+    push_luavalue(made);
+    g_lua.setGlobal("C");
+    run(R"lua(
+        ORDER = {}
+        for _, name in ipairs({ 'onHealthPercentChange', 'onSpeedChange', 'onTypeChange', 'onIconChange',
+                                'onSkullChange', 'onShieldChange', 'onEmblemChange', 'onIconsChange',
+                                'onOutfitChange' }) do
+            C[name] = function() ORDER[#ORDER + 1] = name end
+        end
+    )lua");
+    gameserver::Creature creature = rat();
+    creature.health = made->getHealthPercent() == 40 ? 30 : 40;
+    creature.outfit.lookType = static_cast<uint16_t>(made->getOutfit().getId() + 1);
+    creature.speed = static_cast<uint16_t>(made->getSpeed() + 10);
+    creature.skull = 2;
+    creature.shield = 3;
+    creature.emblem = 1;
+    creature.kind = 2;
+    creature.icon = 7;
+    creature.icons = { { 1, 2, 300 } };
+    const auto [again, whole] = read(record(creature, gameserver::CreatureMarker::New));
+    ASSERT_EQ(again, made);
+    EXPECT_TRUE(whole);
+    g_lua.evaluateExpression("table.concat(ORDER, ',')");
+    EXPECT_EQ(g_lua.popString(),
+        "onHealthPercentChange,onOutfitChange,onSpeedChange,onSkullChange,onShieldChange,onEmblemChange,"
+        "onTypeChange,onIconChange,onIconsChange");
+    run("C = nil ORDER = nil");
+}
+
 // Mark 255 is none; below 216 the colour cube (red from mark / 36, green, then blue from mark mod 6),
 // whose last colour is white, no mark either; the marks between take the default colour, white too.
 TEST_F(ProtocolGameCreatureTest, MarkBytesGiveCubeColoursTheDefaultOrNone)

@@ -108,6 +108,20 @@ TEST_F(PathTest, FindPathPricesStepsAndObstacles)
         EXPECT_EQ(g_map.findPath(Centre, Position(103, 97, 7), 1000, flags).second, Qrv::PathFindResultOk) << flags;
 }
 
+TEST_F(PathTest, AGoalThatCannotBeWalkedOnIsReachedOnlyWithFlag8)
+{
+    // A wall tile two steps east, a lever-like goal; a goal without a tile stays refused.
+    groundSquare(95, 95, 105, 105);
+    const Position wall(102, 100, 7);
+    g_map.addThing(item(Blocking), wall);
+    EXPECT_EQ(g_map.findPath(Centre, wall, 1000, 0).second, Qrv::PathFindResultNoWay);
+    const auto [path, status] = g_map.findPath(Centre, wall, 1000, Qrv::PathFindAllowNonWalkable);
+    ASSERT_EQ(status, Qrv::PathFindResultOk);
+    EXPECT_EQ(walk(Centre, path), wall);
+    EXPECT_EQ(g_map.findPath(Centre, Position(107, 100, 7), 1000, Qrv::PathFindAllowNonWalkable).second,
+        Qrv::PathFindResultNoWay);
+}
+
 TEST_F(PathTest, FindPathCrossesUnseenPositionsOnlyWhenAllowed)
 {
     // The aware range ends at x 109; beyond it the minimap knows nothing.
@@ -123,6 +137,10 @@ TEST_F(PathTest, FindPathCrossesUnseenPositionsOnlyWhenAllowed)
     // What the minimap calls unwalkable refuses the goal there.
     g_minimap.updateTile(goal, MinimapTile { 5, 255, 10 });
     EXPECT_EQ(g_map.findPath(Centre, goal, 10000, Qrv::PathFindAllowNotSeenTiles).second, Qrv::PathFindResultNoWay);
+    // unless unwalkable positions may be entered.
+    EXPECT_EQ(
+        g_map.findPath(Centre, goal, 10000, Qrv::PathFindAllowNotSeenTiles | Qrv::PathFindAllowNonWalkable).second,
+        Qrv::PathFindResultOk);
 }
 
 TEST_F(PathTest, FindEveryPathFloodsWithItsOptions)

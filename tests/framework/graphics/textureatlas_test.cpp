@@ -168,6 +168,49 @@ TEST_F(AtlasTest, AFullLayerOpensAnotherAndARemovedCellIsReused)
     EXPECT_EQ(TextureAtlas::usableRegion(*textures[1], Texture::MapAtlas), nullptr);
 }
 
+TEST_F(AtlasTest, ASmoothTextureInAnAtlasWithoutALinearPoolIsPaddedAndFilteredLinearly)
+{
+    TextureAtlas atlas(Texture::MapAtlas, 64, false);
+    // Left half black, right half white.
+    auto image = std::make_shared<Image>(Size(8, 8));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            image->setPixel(x, y, x < 4 ? 0xFF000000u : 0xFFFFFFFFu);
+    const auto texture = std::make_shared<Texture>(image);
+    texture->allowAtlasCache();
+    texture->setSmooth(true);
+    texture->create();
+    atlas.addTexture(texture);
+    const AtlasRegion* region = texture->getAtlasRegion(Texture::MapAtlas);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->pool, TextureAtlas::Linear);
+    EXPECT_EQ(region->x, 2);
+    EXPECT_EQ(region->y, 2);
+    EXPECT_EQ(atlas.getLayerCount(TextureAtlas::Linear), 1u);
+    atlas.flush();
+    ASSERT_NE(TextureAtlas::usableRegion(*texture, Texture::MapAtlas), nullptr);
+
+    // Stretched eight times across, the step from black to white passes through greys.
+    const Size screen(64, 8);
+    g_painter->setResolution(screen);
+    g_painter->clear(Color::black);
+    CoordsBuffer coords;
+    coords.addRect(Rect(0, 0, 64, 8), Rect(region->x, region->y, 8, 8));
+    g_painter->setColor(Color::white);
+    g_painter->setTexture(region->layerTexture);
+    g_painter->drawCoords(coords);
+    const std::vector<uint32_t> row = pixels(screen);
+    int greys = 0;
+    for (int x = 0; x < 64; ++x) {
+        const uint32_t red = row[static_cast<size_t>(4 * 64 + x)] & 0xFF;
+        greys += red > 0x20 && red < 0xE0;
+    }
+    EXPECT_GE(greys, 4);
+    // The far edges keep their own colour: the padding repeats the texture's edge.
+    EXPECT_EQ(row[4 * 64] & 0xFF, 0u);
+    EXPECT_EQ(row[4 * 64 + 63] & 0xFF, 0xFFu);
+}
+
 TEST_F(AtlasTest, AtlasPixelsReachTheLayer)
 {
     TextureAtlas atlas(Texture::ForegroundAtlas, 64, true);

@@ -251,22 +251,14 @@ TEST_F(SoundCatalogueTest, ABrokenBankIsRefusedAndTheCatalogueKept)
         EXPECT_EQ(m_sounds.getCatalogue().getSoundFiles().size(), 3u);
     }
 
-    // An object stream heard farther than the map keeps tiles: the whole bank is refused.
-    for (const uint32_t distance : { 256u, 4'000'000'000u }) {
+    // An object stream may be heard from any distance; the bank keeps the farthest.
+    for (const uint32_t distance : { 255u, 300u, 4'000'000'000u }) {
         proto::Sounds far = firstBank();
         far.add_ambience_object_stream()->set_max_sound_distance(distance);
-        writeFile("/cat/bad.dat", far.SerializeAsString());
-        markLog();
-        EXPECT_FALSE(m_sounds.loadSoundBank("/cat/", "bad.dat"));
-        EXPECT_TRUE(loggedHere("Failed to load soundbank 'bad.dat': object stream 0 is heard "
-            + std::to_string(distance) + " tiles away, more than 255"));
-        EXPECT_EQ(m_sounds.getCatalogue().getMaxSoundDistance(), 8u);
+        writeFile("/cat/far.dat", far.SerializeAsString());
+        EXPECT_TRUE(m_sounds.loadSoundBank("/cat/", "far.dat"));
+        EXPECT_EQ(m_sounds.getCatalogue().getMaxSoundDistance(), distance);
     }
-    proto::Sounds farthest = firstBank();
-    farthest.add_ambience_object_stream()->set_max_sound_distance(255);
-    writeFile("/cat/far.dat", farthest.SerializeAsString());
-    EXPECT_TRUE(m_sounds.loadSoundBank("/cat/", "far.dat"));
-    EXPECT_EQ(m_sounds.getCatalogue().getMaxSoundDistance(), 255u);
     ASSERT_TRUE(m_sounds.loadSoundBank("/cat/", "first.dat"));
 
     markLog();

@@ -194,12 +194,14 @@ TEST_F(WaveOutputTest, DownMixKeepsTheChosenChannel)
     EXPECT_LT(ratio, 1.25f);
 }
 
-TEST_F(WaveOutputTest, AnEffectSoundsFromItsSide)
+TEST_F(WaveOutputTest, AnEffectSoundsFromItsSideOnlyAtTheEdgeOfHearing)
 {
+    // Two tiles to the left, eight to the left and eight to the right, one after the other.
+    const int offsets[] = { -2, -8, 8 };
     const auto audio = render(
-        [this] {
+        [this, &offsets] {
             quarvel::protobuf::sounds::Sounds bank = toneBank(m_dir);
-            for (const uint32_t id : { 1u, 2u }) {
+            for (const uint32_t id : { 1u, 2u, 3u }) {
                 auto* effect = bank.add_numeric_sound_effect();
                 effect->set_id(id);
                 effect->mutable_simple_sound_effect()->set_sound_id(1);
@@ -213,16 +215,16 @@ TEST_F(WaveOutputTest, AnEffectSoundsFromItsSide)
             if (!sounds.isAudioEnabled() || !sounds.loadClientFiles("/"))
                 std::_Exit(3);
             sounds.preload("/tone.ogg");
-            // Two tiles to the left, then two to the right, each played to its end.
-            for (const auto& [id, x] : { std::pair { 1, 498 }, std::pair { 2, 502 } }) {
-                sounds.playEffectSound(3, static_cast<uint16_t>(id), { .x = x, .y = 501, .z = 7, .valid = true });
+            uint16_t id = 1;
+            for (const int dx : offsets) {
+                sounds.playEffectSound(3, id++, { .x = 500 + dx, .y = 500, .z = 7, .valid = true });
                 if (sounds.getPlayingSources().empty())
                     std::_Exit(4);
                 const SoundSourcePtr source = sounds.getPlayingSources().back();
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
                 while (source->isPlaying() && std::chrono::steady_clock::now() < deadline)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                waitFor(std::chrono::milliseconds(100));
+                waitFor(std::chrono::milliseconds(150));
             }
             sounds.terminate();
         },
@@ -230,24 +232,42 @@ TEST_F(WaveOutputTest, AnEffectSoundsFromItsSide)
     ASSERT_TRUE(audio);
     ASSERT_EQ(audio->channels.size(), 2u);
 
-    const size_t window = static_cast<size_t>(audio->rate) / 20;
+    // An effect at the edge of hearing plays at a thousandth of its gain, so "audible" is any
+    // sound at all; the writer's silence is exact zeros.
+    const size_t window = static_cast<size_t>(audio->rate) / 50;
     const std::vector<float> left = audio->windowRms(window, 0);
     const std::vector<float> right = audio->windowRms(window, 1);
-    // The first half of the audible windows is the effect on the left, the rest the one on the right.
-    std::vector<size_t> audible;
+    struct Stretch
+    {
+        float left { 0 };
+        float right { 0 };
+        int windows { 0 };
+    };
+    std::vector<Stretch> stretches;
+    bool inside = false;
     for (size_t i = 0; i < left.size(); ++i) {
-        if (std::max(left[i], right[i]) > 0.01f)
-            audible.push_back(i);
+        const bool audible = std::max(left[i], right[i]) > 1e-5f;
+        if (audible && !inside)
+            stretches.emplace_back();
+        inside = audible;
+        if (audible) {
+            stretches.back().left += left[i];
+            stretches.back().right += right[i];
+            ++stretches.back().windows;
+        }
     }
-    ASSERT_GE(audible.size(), 12u);
-    float leftFirst = 0, rightFirst = 0, leftSecond = 0, rightSecond = 0;
-    for (size_t n = 0; n < audible.size(); ++n) {
-        const bool first = n < audible.size() / 2;
-        (first ? leftFirst : leftSecond) += left[audible[n]];
-        (first ? rightFirst : rightSecond) += right[audible[n]];
-    }
-    EXPECT_GT(leftFirst, 1.2f * rightFirst);
-    EXPECT_GT(rightSecond, 1.2f * leftSecond);
+    ASSERT_EQ(stretches.size(), 3u);
+    for (const Stretch& stretch : stretches)
+        EXPECT_GE(stretch.windows, 10);
+    // Two tiles away is nearer than the first whole step of the side: the middle.
+    const float ratio = stretches[0].left / stretches[0].right;
+    EXPECT_GT(ratio, 0.8f);
+    EXPECT_LT(ratio, 1.25f);
+    // At eight tiles the effect is at its side, and quiet.
+    EXPECT_GT(stretches[1].left, 3 * stretches[1].right);
+    EXPECT_GT(stretches[2].right, 3 * stretches[2].left);
+    EXPECT_LT(stretches[1].left / static_cast<float>(stretches[1].windows),
+        0.01f * (stretches[0].left / static_cast<float>(stretches[0].windows)));
 }
 
 TEST_F(WaveOutputTest, AnAmbientLoopOnAMutedChannelStaysSilent)
