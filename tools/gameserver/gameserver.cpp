@@ -253,6 +253,8 @@ private:
         }
         json decoded = ClientMessages::instance().decode(message, m_scene);
         decoded["dir"] = "in";
+        // The frame as it came, size field first: a reader of the log can unframe it on its own.
+        decoded["frame"] = hex(Bytes { m_size[0], m_size[1] }) + hex(m_frame);
         m_owner.note(decoded);
         if (decoded.contains("error") || decoded.contains("unknown")) {
             // Logged and counted, but neither answered nor waited for.
