@@ -11,7 +11,45 @@ import fnmatch
 #   field (a dotted path) or None where the argument carries nothing of the body;
 #   "state": reference field -> a Lua expression that reads it back after the body, with {field} for
 #   a reference field that picks the object.
-SERVER: dict[str, dict] = {}
+#   "events": a list of (event, args[, whether the message's fields raise it]) where one message raises
+#   several, or one only with some of its fields. A field path of "" is the whole
+#   message; an event whose fields the reference has not at the profile is not looked for there.
+SERVER: dict[str, dict] = {
+    "party_analyzer": {"event": "onPartyAnalyzer",
+                       "args": ["session_start", "leader_id", "price_type", "members", "names"]},
+    "map_description": {"event": "onTeleport", "args": [None, "position", None],
+                        "state": {"tiles[0].things[0].item_id":
+                                  "g_map.getTile({tiles[0].position}):getThings()[1]:getId()",
+                                  "tiles[0].position": "g_map.getTile({tiles[0].position}):getPosition()"}},
+    "bosstiary_info": {"event": "onParseSendBosstiary", "args": ["entries"]},
+    "inspection_list": {"events": [("onParseItemDetail", [""], lambda f: not f.get("is_player"))]},
+    "player_goods": {"event": "onPlayerGoods", "args": [None, "entries"]},
+    "open_forge": {"event": "onOpenForge", "args": [""]},
+    "bless_dialog": {"event": "onUpdateBlessDialog", "args": [""]},
+    "player_modes": {"events": [("onFightModeChange", ["fight_mode"]), ("onChaseModeChange", ["chase_mode"]),
+                                ("onSafeFightChange", ["safe_fight"]), ("onPVPModeChange", ["pvp_mode"])]},
+    "highscores": {"event": "onProcessHighscores", "args": ["a", "b", "m", "d", "f", "g", "h", "i", "j", "k"]},
+    "cyclopedia_tracker": {"event": "onParseCyclopediaTracker", "args": ["value", "entries"]},
+    "weapon_proficiency": {"event": "onWeaponProficiency", "args": ["item_id", "experience", "perks", None]},
+    "open_outfit_window": {"event": "onOpenOutfitWindow",
+                           "args": [None, "outfits", None, "mounts", "familiars", "wings", "auras", "effects",
+                                    "shaders"]},
+    "bestiary_races": {"event": "onParseBestiaryRaces", "args": ["races"]},
+    "bestiary_overview": {"event": "onParseBestiaryOverview", "args": ["class_name", None, "last_value"]},
+    "daily_reward": {"event": "onDailyReward", "args": [""]},
+    "market_detail": {"event": "onMarketDetail", "args": ["item_id", "descriptions"]},
+    "store_offers": {"events": [("onParseStoreCreateProducts", [""], lambda f: f["category_name"] != "Home"),
+                               ("onParseStoreCreateHome", [""], lambda f: f["category_name"] == "Home")]},
+    "world_light": {"event": "onWorldLightChange", "args": [""]},
+    "creature_health": {"state": {"health_percent": "g_map.getCreatureById({creature_id}):getHealthPercent()"}},
+    "creature_speed": {"state": {"speed": "g_map.getCreatureById({creature_id}):getSpeed()",
+                                 "base_speed": "g_map.getCreatureById({creature_id}):getBaseSpeed()"}},
+    "creature_skulls": {"state": {"skull": "g_map.getCreatureById({creature_id}):getSkull()"}},
+    "creature_shields": {"state": {"shield": "g_map.getCreatureById({creature_id}):getShield()"}},
+    "creature_outfit": {"state": {"outfit.look_type": "g_map.getCreatureById({creature_id}):getOutfit().type",
+                                  "outfit.head": "g_map.getCreatureById({creature_id}):getOutfit().head",
+                                  "outfit.feet": "g_map.getCreatureById({creature_id}):getOutfit().feet"}},
+}
 
 # The client's parser -> the reference's name, where the two word one message differently (names are
 # compared without their underscores and case).
@@ -26,6 +64,7 @@ STATEFUL_EVENTS: dict[str, str] = {
     "onPingBack": "raised only for the answer to an outstanding ping, and only when the round trip changed",
     "onUnjustifiedPointsChange": "raised after the action check (a connected session), when a counter changed",
     "onOpenPvpSituationsChange": "raised after the action check (a connected session), when the count changed",
+    "onWorldLightChange": "raised only when the light changed: the profiles after the first find it set",
 }
 
 # The parsers that skip the rest of the server message by design (no layout is known for what follows):
