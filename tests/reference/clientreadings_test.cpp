@@ -163,30 +163,21 @@ json popRaised()
     return events;
 }
 
-class ServerReadings : public GameEventTest
+class ServerReadings : public WorldEventTest
 {
 protected:
     ServerReadings()
-        : GameEventTest({})
+        : WorldEventTest({})
     { }
 
     void SetUp() override
     {
-        GameEventTest::SetUp();
-        g_map.init();
+        WorldEventTest::SetUp();
         // The challenge answers with the login, which is encrypted with the server's key.
         static const gameserver::RsaKey key = gameserver::RsaKey::generate();
         g_crypt.rsaSetPublicKey(key.modulus(), key.exponent());
         run(Recorder);
         m_log.restart();
-    }
-
-    void TearDown() override
-    {
-        g_map.setCentralPosition(Position());
-        g_map.clean();
-        g_things.terminate();
-        GameEventTest::TearDown();
     }
 
     json probe(const std::string& expression)
@@ -283,39 +274,22 @@ TEST_F(BuilderReadings, EveryRequestAsItCrossesTheConnection)
                     continue;
             }
             const std::string chunk = call.at("chunk").get<std::string>();
-            const size_t mark = logMark();
             m_log.restart();
             std::string error;
-            try {
-                g_lua.runBuffer(chunk, "request");
-            } catch (const std::exception& e) {
-                error = e.what();
-            }
-            const json log = logSince(m_log);
-            // The bless request marks the end of what the chunk sent.
-            g_game.getProtocolGame()->sendRequestBless();
-            const bool marked = sessiontest::pollUntil(
-                [&] {
-                    const auto lines = m_server->log();
-                    return std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(mark), lines.end(),
-                        [](const json& line) { return line.value("name", "") == "requestBless"; });
-                },
-                std::chrono::seconds(15));
-            ASSERT_TRUE(marked) << chunk;
+            json log;
+            const std::vector<json> lines = linesBy([&] {
+                try {
+                    g_lua.runBuffer(chunk, "request");
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+                log = logSince(m_log);
+            });
             json frames = json::array();
             json standIn = json::array();
-            const auto lines = m_server->log();
-            for (size_t i = mark; i < lines.size(); ++i) {
-                const json& line = lines[i];
-                if (line.value("dir", "") != "in" || !line.contains("frame"))
-                    continue;
-                const std::string name = line.value("name", "");
-                if (name == "requestBless")
-                    break;
-                if (name == "ping" || name == "pingBack")
-                    continue;
-                frames.push_back(line.at("frame"));
-                standIn.push_back(name);
+            for (const json& line : lines) {
+                frames.push_back(line.value("frame", ""));
+                standIn.push_back(line.value("name", ""));
             }
             calls.push_back({ { "id", call.at("id") }, { "frames", frames }, { "stand_in", standIn }, { "log", log },
                 { "error", error }, { "events", popRaised() } });

@@ -133,6 +133,22 @@ CALLS: list[dict] = [
           [("send_wrapable_item", {"position": HERE, "item_id": 103, "stack_position": 1})]),
     _call("use with creature", ON_MAP + "g_game.useWith(coins, bob)",
           [("send_use_on_creature", {"position": HERE, "item_id": 103, "stack_position": 1, "creature_id": 77})]),
+    _call("use", ON_MAP + "g_game.use(coins)",
+          [("send_use_item", {"position": HERE, "item_id": 103, "stack_position": 1, "index": ANY})]),
+    _call("use with item", ON_MAP + "local apple = Item.create(109) g_map.addThing(apple, {x = 101, y = 202, z = 6}, -1) "
+          "g_game.useWith(coins, apple)",
+          [("send_use_item_with", {"position": HERE, "item_id": 103, "stack_position": 1, "to_position": THERE,
+                                   "to_item_id": 109, "to_stack_position": 0})]),
+    # A tier where the item has a classification (known from the asset folder's types) and the tier
+    # feature is on; the count otherwise.
+    _call("equip", "g_game.equipItemId(116, 2) g_game.equipItemId(108, 3)",
+          lambda p: [("send_equip_item", {"item_id": 116, "tier" if p.version >= 1281 else "count": 2}),
+                     ("send_equip_item", {"item_id": 108, "count": 3})]),
+    _call("task board", "g_game.bountyTaskAction(3, 7) g_game.bountyTaskAction(1, 300) g_game.bountyTaskAction(0, 9) "
+          "g_game.weeklyTaskAction(1, 300) g_game.weeklyTaskAction(2, 9)",
+          [("send_task_board_action", {"option": 2, "value": 3}),
+           ("send_task_board_action", {"option": 5, "value": 300}), ("send_task_board_action", {"option": 3}),
+           ("send_task_board_action", {"option": 8, "value": 300}), ("send_task_board_action", {"option": 1})]),
     _call("attack", ON_MAP + "g_game.attack(bob)",
           lambda p: [("send_attack", dict(creature_id=77, **({"sequence": ANY} if p.has(32) else {})))]),
     _call("follow", ON_MAP + "g_game.follow(bob)",

@@ -236,7 +236,8 @@ private:
                     { "detail", "a frame under the key of a login the stand-in cannot read" } });
                 return;
             }
-            m_owner.note({ { "dir", "in" }, { "error", e.what() }, { "bytes", hex(m_frame) } });
+            m_owner.note({ { "dir", "in" }, { "error", e.what() }, { "bytes", hex(m_frame) },
+                { "frame", hex(Bytes { m_size[0], m_size[1] }) + hex(m_frame) } });
             m_owner.fail(std::string("a client frame the stand-in could not read: ") + e.what());
             if (m_phase == Phase::Login)
                 refuse("The login packet could not be read.");
