@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <client/game/protocolgame.h>
+#include <client/objects/localplayer.h>
 #include <client/things/thingtype.h>
 #include <client/things/thingtypemanager.h>
 #include <framework/util/crypt.h>
@@ -208,6 +209,12 @@ TEST_F(ServerReadings, EveryCatalogueBodyAsTheDispatcherReadsIt)
         ASSERT_NO_FATAL_FAILURE(loadWorldThings(m_vfs.root(), profile));
         g_map.clean();
         const auto protocol = ProtocolGame::create();
+        // The player the messages describe, as a session hands it to its protocol; the probes see it as
+        // `player`.
+        const auto player = std::make_shared<LocalPlayer>();
+        protocol->setLocalPlayer(player);
+        g_lua.pushObject(player);
+        g_lua.setGlobal("player");
         gameserver::Scene scene(gameserver::World::standard(), profile);
         const json asked = probes.value(profile.name, json::object());
         json bodies = json::array();

@@ -204,7 +204,8 @@ def probes_for(dump: list) -> dict:
                 continue
             mapping = readings.SERVER.get(messages[0]["name"], {})
             expressions = []
-            for expression in mapping.get("state", {}).values():
+            for probe in mapping.get("state", {}).values():
+                expression = probe[0] if isinstance(probe, tuple) else probe
                 try:
                     expressions.append(fill(expression, messages[0]["fields"]))
                 except (KeyError, IndexError, TypeError):
@@ -259,10 +260,10 @@ def compare_server(dump: list, results: Results):
             if not parser_agrees(body["parser"], message["name"]):
                 problems.append(f"the reference names it {message['name']}")
             results.check(key + ("read",), problems)
-            compare_fields(key, message, body, results)
+            compare_fields(key, message, body, results, profile)
 
 
-def compare_fields(key: tuple, message: dict, body: dict, results: Results):
+def compare_fields(key: tuple, message: dict, body: dict, results: Results, profile: gc.Profile):
     events = body["events"]
     mapping = readings.SERVER.get(message["name"], {})
     expected = []
@@ -295,12 +296,15 @@ def compare_fields(key: tuple, message: dict, body: dict, results: Results):
                 break
             problems += differences(ref, plain(got[i]), f"argument {i + 1}")
         results.check(key + (name,), problems)
-    for ref_path, template in mapping.get("state", {}).items():
+    for ref_path, probe in mapping.get("state", {}).items():
+        template, kept = probe if isinstance(probe, tuple) else (probe, None)
         try:
             expression = fill(template, message["fields"])
             ref = field(message["fields"], ref_path)
         except (KeyError, IndexError, TypeError):
             continue
+        if kept is not None:
+            ref = kept(ref, profile)
         got = body["probes"].get(expression)
         if isinstance(got, dict) and "probeError" in got:
             results.check(key + (ref_path,), [f"{expression}: {got['probeError']}"])
@@ -388,12 +392,12 @@ def self_check(server: list | None, client: list | None, results: Results):
                 if not raised or not numbers or len(raised[0]["args"]) <= numbers[0]:
                     continue
                 probe = Results(False)
-                compare_fields(("self-check",), messages[0], body, probe)
+                compare_fields(("self-check",), messages[0], body, probe, profile)
                 if probe.failed:
                     continue
                 changed = json.loads(json.dumps(body))
                 changed["events"][body["events"].index(raised[0])]["args"][numbers[0]] += 1
-                compare_fields(("self-check",), messages[0], changed, probe)
+                compare_fields(("self-check",), messages[0], changed, probe, profile)
                 caught = bool(probe.failed)
                 break
             if caught is not None:

@@ -10,7 +10,8 @@ import fnmatch
 #   "event": the event of g_game the client raises, "args": for each of its arguments the reference's
 #   field (a dotted path) or None where the argument carries nothing of the body;
 #   "state": reference field -> a Lua expression that reads it back after the body, with {field} for
-#   a reference field that picks the object.
+#   a reference field that picks the object; or (expression, how the client keeps the wire's value at the
+#   profile).
 #   "events": a list of (event, args[, whether the message's fields raise it]) where one message raises
 #   several, or one only with some of its fields. A field path of "" is the whole
 #   message; an event whose fields the reference has not at the profile is not looked for there.
@@ -50,6 +51,23 @@ SERVER: dict[str, dict] = {
                                  "items[2].item_id": "g_game.getContainer({container_id}):getItem(2):getId()"}},
     "container_add_item": {"state": {"item.item_id": "g_game.getContainer({container_id}):getItem({slot}):getId()"}},
     "creature_type": {"state": {"type": "g_map.getCreatureById({creature_id}):getType()"}},
+    # The player's values as the client keeps them: free capacity in hundredths from 773, percents in
+    # hundredths from 1281 (the level percent with feature 131).
+    "player_stats": {"state": {"health": "player:getHealth()", "max_health": "player:getMaxHealth()",
+                               "free_capacity": ("player:getFreeCapacity()",
+                                                 lambda v, p: v // 100 if p.version >= 773 else v),
+                               "experience": "player:getExperience()", "level": "player:getLevel()",
+                               "level_percent": ("player:getLevelPercent()",
+                                                 lambda v, p: v // 100 if p.has(131) else v),
+                               "mana": "player:getMana()", "max_mana": "player:getMaxMana()",
+                               "magic_level": "player:getMagicLevel()", "soul": "player:getSoul()",
+                               "stamina": "player:getStamina()"}},
+    "player_skills": {"state": {"skills[0].level": "player:getSkillLevel({skills[0].skill})",
+                                "skills[0].base_level": "player:getSkillBaseLevel({skills[0].skill})",
+                                "skills[0].percent": ("player:getSkillLevelPercent({skills[0].skill})",
+                                                      lambda v, p: v // 100 if p.version >= 1281 else v),
+                                "skills[6].level": "player:getSkillLevel({skills[6].skill})"}},
+    "player_state": {"state": {"states": "player:getStates()"}},
     "creature_health": {"state": {"health_percent": "g_map.getCreatureById({creature_id}):getHealthPercent()"}},
     "creature_speed": {"state": {"speed": "g_map.getCreatureById({creature_id}):getSpeed()",
                                  "base_speed": "g_map.getCreatureById({creature_id}):getBaseSpeed()"}},
