@@ -68,6 +68,23 @@ SERVER: dict[str, dict] = {
                                                       lambda v, p: v // 100 if p.version >= 1281 else v),
                                 "skills[6].level": "player:getSkillLevel({skills[6].skill})"}},
     "player_state": {"state": {"states": "player:getStates()"}},
+    "map_move_north": {"state": {"tiles[0].things[0].item_id":
+                               "g_map.getTile({tiles[0].position}):getThings()[1]:getId()"}},
+    "map_move_east": {"state": {"tiles[0].things[0].item_id":
+                               "g_map.getTile({tiles[0].position}):getThings()[1]:getId()"}},
+    "map_move_south": {"state": {"tiles[0].things[0].item_id":
+                               "g_map.getTile({tiles[0].position}):getThings()[1]:getId()"}},
+    "map_move_west": {"state": {"tiles[0].things[0].item_id":
+                               "g_map.getTile({tiles[0].position}):getThings()[1]:getId()"}},
+    "floor_description": {"state": {"tiles[0].things[0].item_id":
+                                    "g_map.getTile({tiles[0].position}):getThings()[1]:getId()"}},
+    "resource_balance": {"event": "onResourcesBalanceChange", "args": ["value", None, "resource_type"]},
+    "bestiary_charms_data": {"event": "onUpdateBestiaryCharmsData", "args": [""]},
+    "container_update_item": {"state": {"item.item_id":
+                                        "g_game.getContainer({container_id}):getItem({slot}):getId()"}},
+    "tile_add_thing": {"state": {"thing.item_id": "(function() for _, t in ipairs(g_map.getTile({position}):getThings()) "
+                                                  "do if t:getId() == {thing.item_id} then return t:getId() end end end)()"}},
+    "player_basic_data": {"state": {"premium": "player:isPremium()", "vocation": "player:getVocation()"}},
     "creature_health": {"state": {"health_percent": "g_map.getCreatureById({creature_id}):getHealthPercent()"}},
     "creature_speed": {"state": {"speed": "g_map.getCreatureById({creature_id}):getSpeed()",
                                  "base_speed": "g_map.getCreatureById({creature_id}):getBaseSpeed()"}},
