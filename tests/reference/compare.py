@@ -35,10 +35,6 @@ import readings  # noqa: E402
 PROFILES = ["860", "1098", "1281", "1340", "1510"]
 
 
-def snake(name: str) -> str:
-    return re.sub(r"(?<=[a-z0-9])(?=[A-Z])", "_", name).lower()
-
-
 def squeeze(name: str) -> str:
     """A name without its underscores and case: "bossRaceId", "boss_race_id" and "BossRaceID" are one."""
     return name.replace("_", "").lower()
@@ -51,8 +47,8 @@ INVALID_POSITION = {"x": 65535, "y": 65535, "z": 255}
 
 
 def plain(value):
-    """A value of the client's JSON as the reference writes it: tables with snake_case keys, objects
-    (userdata) as the ids and counts that tell them apart."""
+    """A value of the client's JSON as the reference writes it: objects (userdata) as the ids and counts
+    that tell them apart."""
     if isinstance(value, dict):
         if "class" in value and isinstance(value.get("class"), str):
             out = {}

@@ -123,10 +123,6 @@ def feature(n):
     return lambda p: p.has(n)
 
 
-def version_above(v):
-    return lambda p: p.version > v
-
-
 # The requests, each a Lua chunk as a module would write it, with the messages it must send as
 # (reference name, fields): a function of the profile where the fields change with it. "gate": where it
 # gives false nothing may be sent; "refusal": the text the client then logs.
