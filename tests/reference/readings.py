@@ -396,6 +396,9 @@ CALLS: list[dict] = [
           # Only while the server allows them: the stand-in's login does from 1281, where the flag is sent.
           gate=lambda p: p.version >= 1281),
     # A VIP that is not on the list is not removed: nothing is sent for it.
+    _call("typing", "local me = g_game.getLocalPlayer() me:setTyping(true) me:sendTyping() me:setTyping(false) "
+          "me:sendTyping()",
+          [("send_typing", {"typing": 1}), ("send_typing", {"typing": 0})]),
     _call("vip", "g_game.addVip('Ann') g_game.removeVip(70001)", [("send_add_vip", {"name": "Ann"})]),
     _call("extended opcode", "g_game.getProtocolGame():sendExtendedOpcode(5, 'x')", [], gate=lambda p: False,
           refusal="Unable to send extended opcode 5, extended opcodes are not enabled"),
