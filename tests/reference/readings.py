@@ -186,6 +186,9 @@ CALLS: list[dict] = [
           [("send_use_on_creature", {"position": HERE, "item_id": 103, "stack_position": 1, "creature_id": 77})]),
     _call("use", ON_MAP + "g_game.use(coins)",
           [("send_use_item", {"position": HERE, "item_id": 103, "stack_position": 1, "index": ANY})]),
+    _call("open container", "local bag = Item.create(104) g_map.addThing(bag, {x = 100, y = 200, z = 7}, -1) "
+          "g_game.open(bag, nil)",
+          [("send_use_item", {"position": HERE, "item_id": 104, "stack_position": ANY, "index": ANY})]),
     _call("use with item", ON_MAP + "local apple = Item.create(109) g_map.addThing(apple, {x = 101, y = 202, z = 6}, -1) "
           "g_game.useWith(coins, apple)",
           [("send_use_item_with", {"position": HERE, "item_id": 103, "stack_position": 1, "to_position": THERE,
