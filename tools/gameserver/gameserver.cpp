@@ -236,7 +236,8 @@ private:
                     { "detail", "a frame under the key of a login the stand-in cannot read" } });
                 return;
             }
-            m_owner.note({ { "dir", "in" }, { "error", e.what() }, { "bytes", hex(m_frame) } });
+            m_owner.note({ { "dir", "in" }, { "error", e.what() }, { "bytes", hex(m_frame) },
+                { "frame", hex(Bytes { m_size[0], m_size[1] }) + hex(m_frame) } });
             m_owner.fail(std::string("a client frame the stand-in could not read: ") + e.what());
             if (m_phase == Phase::Login)
                 refuse("The login packet could not be read.");
@@ -253,6 +254,8 @@ private:
         }
         json decoded = ClientMessages::instance().decode(message, m_scene);
         decoded["dir"] = "in";
+        // The frame as it came, size field first: a reader of the log can unframe it on its own.
+        decoded["frame"] = hex(Bytes { m_size[0], m_size[1] }) + hex(m_frame);
         m_owner.note(decoded);
         if (decoded.contains("error") || decoded.contains("unknown")) {
             // Logged and counted, but neither answered nor waited for.

@@ -3,6 +3,7 @@
 // reads from a chunk's requests.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,13 +83,24 @@ protected:
         ASSERT_NO_FATAL_FAILURE(loadWorldThings(m_vfs->root(), profile));
     }
 
-    // What the stand-in reads from the chunk's requests, as {name, fields} pairs without pings: the
-    // chunk runs, then a request made here marks the end, and what arrived before the mark is taken.
-    // With a mark from logMark, what arrived since the mark is taken too.
+    // What the stand-in reads from the chunk's requests, as {name, fields} pairs without pings: the chunk runs,
+    // then a request made here marks the end, and what arrived before the mark is taken. With a mark from
+    // logMark, what arrived since the mark is taken too.
     nlohmann::json sentBy(const std::string& chunk, const std::optional<size_t> since = {})
     {
+        SCOPED_TRACE(chunk);
+        nlohmann::json out = nlohmann::json::array();
+        for (const nlohmann::json& line : linesBy([&] { run(chunk); }, since))
+            out.push_back({ line.value("name", ""), line.value("fields", nlohmann::json()) });
+        return out;
+    }
+
+    // The stand-in's log lines of the client messages that arrived while the work ran, pings left out, in the
+    // same way.
+    std::vector<nlohmann::json> linesBy(const std::function<void()>& work, const std::optional<size_t> since = {})
+    {
         const size_t before = since ? *since : logMark();
-        run(chunk);
+        work();
         g_game.getProtocolGame()->sendRequestBless();
         const bool marked = sessiontest::pollUntil(
             [&] {
@@ -99,8 +111,8 @@ protected:
                 return false;
             },
             std::chrono::seconds(15));
-        EXPECT_TRUE(marked) << chunk;
-        nlohmann::json out = nlohmann::json::array();
+        EXPECT_TRUE(marked);
+        std::vector<nlohmann::json> out;
         const auto log = m_server->log();
         for (size_t i = before; i < log.size(); ++i) {
             const nlohmann::json& line = log[i];
@@ -111,7 +123,7 @@ protected:
                 break;
             if (name == "ping" || name == "pingBack")
                 continue;
-            out.push_back({ name, line.value("fields", nlohmann::json()) });
+            out.push_back(line);
         }
         return out;
     }
