@@ -18,7 +18,7 @@ packages=(
   libpng-dev libturbojpeg0-dev libgif-dev libstb-dev zlib1g-dev liblzma-dev xz-utils libbrotli-dev libfreetype-dev fonts-dejavu-core
   libphysfs-dev libarchive-dev libinih-dev libutfcpp-dev libqrcodegencpp-dev uuid-dev libabsl-dev
   libglew-dev libx11-dev libxcursor-dev libxtst-dev libgl-dev libgl1-mesa-dri libopenal-dev libvorbis-dev libogg-dev
-  xvfb xauth xfonts-base locales zbar-tools
+  xvfb xauth xfonts-base locales zbar-tools python3
   clang libclang-rt-14-dev llvm
 )
 # The HTML tests run reference implementations under node, installed with npm from the npm registry.
