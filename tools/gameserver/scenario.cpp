@@ -107,6 +107,10 @@ Scenario Scenario::fromJson(const nlohmann::json& description)
     scenario.limit = description.value("limit", scenario.limit);
     scenario.closeWhenDone = description.value("closeWhenDone", scenario.closeWhenDone);
     scenario.compression = description.value("compression", scenario.compression);
+    scenario.loginCut = description.value("loginCut", scenario.loginCut);
+    if (!scenario.loginCut.empty() && scenario.loginCut != "beforeLoginReply" && scenario.loginCut != "insideLoginReply"
+        && scenario.loginCut != "insideMapDescription")
+        throw std::invalid_argument("loginCut is beforeLoginReply, insideLoginReply or insideMapDescription");
     scenario.compressAbove = description.value("compressAbove", scenario.compressAbove);
     if (scenario.compression != "none" && scenario.compression != "each" && scenario.compression != "stream")
         throw std::invalid_argument("compression is none, each or stream");
