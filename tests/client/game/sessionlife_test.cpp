@@ -86,9 +86,11 @@ TEST_F(SessionLifeTest, ASecondSessionStartsFromNothingTheFirstLeft)
     ASSERT_NE(rat, nullptr);
     ASSERT_TRUE(standsOnItsTile(rat));
 
-    // This server widens the aware range to 20 x 16 tiles.
+    // This server counts three open PvP situations and widens the aware range to 20 x 16 tiles.
+    m_server->post(Step::raw({ 0xB8, 3 }));
     m_server->post(Step::raw({ 0x33, 20, 16 }));
     ASSERT_TRUE(sessiontest::pollUntil([] { return g_map.getAwareRange().left == 9; }, 15s));
+    ASSERT_EQ(g_game.getOpenPvpSituations(), 3);
     g_game.forceLogout();
     EXPECT_FALSE(g_game.isOnline());
     // Nothing of the first world is left: no creature, no tile, and the range back to the viewport's.
@@ -99,6 +101,8 @@ TEST_F(SessionLifeTest, ASecondSessionStartsFromNothingTheFirstLeft)
     const AwareRange& reset = g_map.getAwareRange();
     EXPECT_EQ(
         (std::vector<int> { reset.left, reset.top, reset.right, reset.bottom }), (std::vector<int> { 8, 6, 9, 7 }));
+    // The count of open PvP situations stays with the client.
+    EXPECT_EQ(g_game.getOpenPvpSituations(), 3);
 
     // The next server sends no range: its map of 18 x 14 tiles is read whole.
     m_server.reset();
@@ -113,6 +117,8 @@ TEST_F(SessionLifeTest, ASecondSessionStartsFromNothingTheFirstLeft)
     g_lua.evaluateExpression("table.concat(CREATED, ',')");
     EXPECT_EQ(g_lua.popString(), "[],[]");
     run("LocalPlayer.onCreate = nil CREATED = nil");
+    m_server->post(Step::raw({ 0xB8, 0 }));
+    EXPECT_TRUE(sessiontest::pollUntil([] { return g_game.getOpenPvpSituations() == 0; }, 15s));
 }
 
 TEST_F(SessionLifeTest, ThePlayerStopsWhereItDies)
