@@ -166,6 +166,8 @@ private:
             return;
         if (m_scenario.loginCut == "beforeLoginReply")
             return closeConnection("the stand-in closed the connection before its login reply");
+        if (m_scenario.loginCut == "resetBeforeLoginReply")
+            return resetConnection("the stand-in reset the connection before its login reply");
         if (!accepted)
             return refuse(std::find(problems.begin(), problems.end(), "password") != problems.end()
                     ? "Account name or password is not correct."
@@ -638,9 +640,7 @@ private:
             return afterWrites([this, kind] {
                 if (kind == "close")
                     return closeConnection("the stand-in closed the connection");
-                boost::system::error_code ignored;
-                m_socket.set_option(asio::socket_base::linger(true, 0), ignored);
-                finish("the stand-in reset the connection", true);
+                resetConnection("the stand-in reset the connection");
             });
         } else {
             throw std::invalid_argument("no fault " + kind);
@@ -727,6 +727,14 @@ private:
     {
         boost::system::error_code ignored;
         m_socket.shutdown(tcp::socket::shutdown_both, ignored);
+        finish(reason, true);
+    }
+
+    // An abortive end: the client's next read fails with a reset.
+    void resetConnection(const std::string& reason)
+    {
+        boost::system::error_code ignored;
+        m_socket.set_option(asio::socket_base::linger(true, 0), ignored);
         finish(reason, true);
     }
 

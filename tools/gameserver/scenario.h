@@ -66,8 +66,9 @@ struct Scenario
     int limit { 60000 }; // milliseconds for the whole run
     bool closeWhenDone { false }; // end the connection after the last step instead of serving on
     // Where the connection ends before the game starts, for a client's login failure: "" (never),
-    // "beforeLoginReply" (the login read, nothing answered), "insideLoginReply" or "insideMapDescription"
-    // (that message's frame sent in part, cut within those bytes).
+    // "beforeLoginReply" (the login read, nothing answered), "resetBeforeLoginReply" (the same with a
+    // reset), "insideLoginReply" or "insideMapDescription" (that message's frame sent in part, cut
+    // within those bytes).
     std::string loginCut {};
     std::string compression { "stream" }; // "none", "each" (whole deflate streams) or "stream" (one stream)
     size_t compressAbove { 64 }; // sequenced messages of more bytes go compressed

@@ -187,30 +187,32 @@ TEST_F(SessionLifeTest, TheSoundListenerMovesWithTheStepShownAhead)
     EXPECT_EQ(g_listenerMoves.size(), 1u);
 }
 
-// The server ends the connection before the game started: the script hears it once as a login error,
-// the log says it once, and the client is offline with no protocol. A refusal the server sent first
-// is the only word on it.
+// The server ends the connection before the game started: the script hears it once, as a login error
+// when the connection just closed, the log says it once, and the client is offline with no protocol.
+// A refusal the server sent first is the only word on it.
 TEST_F(SessionLifeTest, AConnectionClosedBeforeTheGameStartedIsALoginError)
 {
+    const std::string closed = "The server closed the connection during the login.";
+    const std::string loggedIn = "onStoreInit https://store.invalid/ 25; onLogin; onPendingGame; ";
     struct Case
     {
         const char* profile;
         const char* cut;
-        const char* events;
+        std::string events;
+        std::string logged;
     };
     const Case cases[] = {
-        { "860", "beforeLoginReply", "onLoginError The server closed the connection during the login." },
-        { "1098", "beforeLoginReply", "onLoginError The server closed the connection during the login." },
-        { "860", "insideLoginReply", "onLoginError The server closed the connection during the login." },
-        { "1098", "insideLoginReply", "onLoginError The server closed the connection during the login." },
-        { "1340", "insideLoginReply", "onLoginError The server closed the connection during the login." },
-        { "860", "insideMapDescription", "onLoginError The server closed the connection during the login." },
-        { "1098", "insideMapDescription",
-            "onStoreInit https://store.invalid/ 25; onLogin; onPendingGame; onLoginError The server closed the "
-            "connection during the login." },
-        { "1510", "insideMapDescription",
-            "onStoreInit https://store.invalid/ 25; onLogin; onPendingGame; onLoginError The server closed the "
-            "connection during the login." },
+        { "860", "beforeLoginReply", "onLoginError " + closed, closed },
+        { "1098", "beforeLoginReply", "onLoginError " + closed, closed },
+        { "860", "insideLoginReply", "onLoginError " + closed, closed },
+        { "1098", "insideLoginReply", "onLoginError " + closed, closed },
+        { "1340", "insideLoginReply", "onLoginError " + closed, closed },
+        { "860", "insideMapDescription", "onLoginError " + closed, closed },
+        { "1098", "insideMapDescription", loggedIn + "onLoginError " + closed, closed },
+        { "1510", "insideMapDescription", loggedIn + "onLoginError " + closed, closed },
+        // A reset is a connection error, which scripts hear as one.
+        { "1098", "resetBeforeLoginReply", "onConnectionError Connection reset by peer 104",
+            "The connection ended during the login: Connection reset by peer" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.profile) + " " + c.cut);
@@ -222,7 +224,7 @@ TEST_F(SessionLifeTest, AConnectionClosedBeforeTheGameStartedIsALoginError)
         ASSERT_TRUE(sessiontest::pollUntil([] { return g_game.getProtocolGame() == nullptr; }, 15s))
             << sessiontest::recordedGameEvents();
         EXPECT_EQ(sessiontest::recordedGameEvents(), c.events);
-        EXPECT_EQ(m_log.count("The server closed the connection during the login.", Fw::LogError), 1u);
+        EXPECT_EQ(m_log.count(c.logged, Fw::LogError), 1u);
         EXPECT_FALSE(g_game.isOnline());
         EXPECT_FALSE(g_game.isLogging());
         m_server.reset();
