@@ -29,6 +29,7 @@ namespace {
 constexpr int ConnectionFailingMillis = 5000;
 constexpr int ConnectionCheckPeriod = 1000;
 constexpr uint16_t DisconnectedFps = 60;
+constexpr std::string_view LoginClosedText = "The server closed the connection during the login.";
 
 int64_t steadyMicros()
 {
@@ -96,15 +97,14 @@ void Game::resetGameStates()
     m_chaseMode = Qrv::DontChase;
     m_pvpMode = Qrv::PvpPeaceful;
     m_safeFight = true;
-    m_unjustifiedPoints = {};
-    m_openPvpSituations = 0;
     m_canReportBugs = false;
     m_followingCreature = nullptr;
     m_attackingCreature = nullptr;
-    closeAllContainers();
     m_localPlayer = nullptr;
     m_pingsSent = 0;
     m_pingsReceived = 0;
+    m_unjustifiedPoints = {};
+    closeAllContainers();
     if (m_pingEvent) {
         m_pingEvent->cancel();
         m_pingEvent = nullptr;
@@ -115,6 +115,9 @@ void Game::resetGameStates()
     }
     m_vips.clear();
     m_gmActions.clear();
+    m_loginAnswered = false;
+    // A range one server set must not frame the next server's map descriptions.
+    g_map.resetAwareRange();
 }
 
 void Game::checkCanStartSession() const
@@ -135,6 +138,7 @@ void Game::loginWorld(const std::string& account, const std::string& password, c
     resetGameStates();
 
     m_localPlayer = std::make_shared<LocalPlayer>();
+    m_localPlayer->onCreate();
     m_localPlayer->setName(characterName);
 
     m_protocolGame = ProtocolGame::create();
@@ -216,6 +220,8 @@ void Game::processDisconnect()
     resetGameStates();
     m_worldName.clear();
     m_characterName.clear();
+    // Nothing of the session's world outlives it: the next session starts on an empty map.
+    g_map.cleanDynamicThings();
 }
 
 void Game::processConnectionError(const boost::system::error_code& error)
@@ -223,21 +229,42 @@ void Game::processConnectionError(const boost::system::error_code& error)
     if (!m_protocolGame)
         return;
     // The end of the stream is how a server closes a session: no error to report.
-    if (error != boost::asio::error::eof)
+    const bool endOfStream = error == boost::asio::error::eof;
+    if (!endOfStream)
         g_lua.callGlobalField("g_game", "onConnectionError", error.message(), error.value());
     const ProtocolGamePtr protocol = m_protocolGame;
     if (m_online)
         processDisconnect();
+    else
+        reportLoginEnd(error);
     endProtocol(protocol);
+}
+
+void Game::reportLoginEnd(const boost::system::error_code& error)
+{
+    // A refusal, a wait or an update request the server sent tells why it closed the connection.
+    if (m_loginAnswered)
+        return;
+    if (error != boost::asio::error::eof) {
+        // Scripts have heard of this one through onConnectionError already.
+        g_logger.error("The connection ended during the login: {}", error.message());
+        return;
+    }
+    // A clean close before the game started would otherwise reach no script at all, and a login
+    // screen would wait for ever.
+    g_logger.error(LoginClosedText);
+    g_lua.callGlobalField("g_game", "onLoginError", std::string(LoginClosedText));
 }
 
 void Game::processUpdateNeeded(const std::string& signature)
 {
+    m_loginAnswered = true;
     g_lua.callGlobalField("g_game", "onUpdateNeeded", signature);
 }
 
 void Game::processLoginError(const std::string& error)
 {
+    m_loginAnswered = true;
     g_lua.callGlobalField("g_game", "onLoginError", error);
 }
 
@@ -248,11 +275,13 @@ void Game::processLoginAdvice(const std::string& message)
 
 void Game::processLoginWait(const std::string& message, const uint8_t time)
 {
+    m_loginAnswered = true;
     g_lua.callGlobalField("g_game", "onLoginWait", message, static_cast<int>(time));
 }
 
 void Game::processSessionEnd(const uint8_t reason)
 {
+    m_loginAnswered = true;
     g_lua.callGlobalField("g_game", "onSessionEnd", static_cast<int>(reason));
 }
 
@@ -357,6 +386,9 @@ void Game::processPing()
 void Game::processDeath(const uint8_t deathType, const uint8_t penalty)
 {
     m_dead = true;
+    // A step in progress ends where the player fell.
+    if (m_localPlayer)
+        m_localPlayer->stopWalk();
     g_lua.callGlobalField("g_game", "onDeath", static_cast<int>(deathType), static_cast<int>(penalty));
 }
 

@@ -505,6 +505,8 @@ private:
     // Disconnects the protocol and lets go of it, unless the session holds another one by now.
     void endProtocol(const ProtocolGamePtr& protocol);
     void resetGameStates();
+    // The connection ended before the game started: logged, and told to scripts unless it was already.
+    void reportLoginEnd(const boost::system::error_code& error);
     void schedulePing();
     void checkConnection();
     void raise(std::string_view event);
@@ -547,6 +549,8 @@ private:
     bool m_online { false };
     bool m_dead { false };
     bool m_connectionFailing { false };
+    // The server answered the login with a refusal, a wait, a session end or an update request.
+    bool m_loginAnswered { false };
     bool m_safeFight { true };
     bool m_canReportBugs { false };
     bool m_canExivaOptions { false };

@@ -179,6 +179,8 @@ int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Posit
                 "ProtocolGame::setTileDescription: too many things, pos={}, stackpos={}", text(position), stackPos);
         }
         ThingPtr thing = getThing(message);
+        if (m_localPlayer && thing == m_localPlayer)
+            m_localPlayer->dropPreWalks();
         if (m_thingSink)
             m_thingSink->addThing(thing, position, static_cast<int16_t>(stackPos));
         else

@@ -661,6 +661,9 @@ void Map::removeMapView(const MapListenerPtr& view)
 void Map::cleanDynamicThings()
 {
     g_sounds.stopAllSources();
+    // A view must not keep the old session's player alive, nor show the world around it.
+    for (const MapListenerPtr& view : std::vector(m_mapViews))
+        view->stopFollowing();
 
     // Taken out first: removing a creature runs its events, which may reach the table.
     const auto creatures = std::move(m_knownCreatures);

@@ -19,6 +19,8 @@ public:
     virtual void requestUpdateVisibleTiles() = 0;
     virtual void onCameraMove() = 0;
     virtual void onLightChange() = 0;
+    // The map's creatures are gone: a view that follows one follows none any more.
+    virtual void stopFollowing() { }
     // The server's shader for the whole map, faded in and out over the given milliseconds.
     virtual void setShader(const std::string& /*name*/, float /*fadeIn*/, float /*fadeOut*/) { }
 };

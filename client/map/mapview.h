@@ -109,6 +109,7 @@ public:
     const Position& getCamera() const { return m_camera; }
     const Position& getLastCameraPosition() const { return m_lastCameraPosition; }
     void followCreature(const CreaturePtr& creature);
+    void stopFollowing() override { followCreature(nullptr); }
     const CreaturePtr& getFollowingCreature() const { return m_followingCreature; }
     bool isFollowingCreature() const { return m_followingCreature && m_follow; }
     void setFollow(const bool follow) { m_follow = follow; }

@@ -23,6 +23,7 @@
 
 #include "attachedeffect.h"
 #include "creaturemap.h"
+#include "localplayer.h"
 #include "objectluavaluecasts.h"
 #include "paperdoll.h"
 #include "statictext.h"
@@ -274,6 +275,9 @@ void Creature::finishDisappearance()
 
 void Creature::onPositionChange(const Position& newPos, const Position& oldPos)
 {
+    // The sounds around the player follow where it is drawn, a step walked ahead of the server too.
+    if (isLocalPlayer())
+        LocalPlayer::notifyPositionListener(newPos, oldPos);
     callLuaField("onPositionChange", newPos, oldPos);
 }
 
@@ -323,6 +327,7 @@ void Creature::setSpeed(const uint16_t speed)
         }
         m_formulaSpeed = static_cast<uint16_t>(std::min(formula, 65535));
     }
+    onSpeedChanged();
     // The step in progress is timed again at once with the new speed.
     if (m_walking)
         nextWalkUpdate();

@@ -304,6 +304,8 @@ protected:
     // Steps the player took ahead of the server that it has not confirmed yet; the followed local
     // player's step time grows with them.
     virtual size_t getUnconfirmedSteps() const { return 0; }
+    // The speed changed: the local player times its wait for the server's confirmation again.
+    virtual void onSpeedChanged() { }
     void onAttachEffect(const AttachedEffectPtr& effect) override;
     void onAttachEffectDispatched(const AttachedEffectPtr& effect) override;
     void onDetachEffect(const AttachedEffectPtr& effect) override;

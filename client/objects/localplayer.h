@@ -85,6 +85,8 @@ public:
     bool canWalk(bool ignoreLock = false);
     void preWalk(Qrv::Direction direction);
     bool isPreWalking() const { return !m_preWalks.empty(); }
+    // The server placed the player itself: the steps walked ahead of it are no longer where it is.
+    void dropPreWalks();
     bool isServerWalking() const { return m_serverWalking; }
     // The newest position walked to ahead of the server, else the real one.
     Position getPosition() const override;
@@ -216,6 +218,7 @@ public:
 protected:
     void onPositionChange(const Position& newPos, const Position& oldPos) override;
     size_t getUnconfirmedSteps() const override { return m_preWalks.size(); }
+    void onSpeedChanged() override;
 
 private:
     std::weak_ptr<LocalPlayer> weakSelf();

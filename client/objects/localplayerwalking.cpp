@@ -124,6 +124,17 @@ void LocalPlayer::registerAdjustInvalidPosEvent()
         static_cast<int>(wait));
 }
 
+void LocalPlayer::onSpeedChanged()
+{
+    // The wait for a step's confirmation follows the step's duration at the new speed.
+    registerAdjustInvalidPosEvent();
+}
+
+void LocalPlayer::dropPreWalks()
+{
+    m_preWalks.clear();
+}
+
 void LocalPlayer::adjustInvalidPos()
 {
     m_preWalks.clear();
@@ -156,8 +167,7 @@ void LocalPlayer::terminateWalk()
 
 void LocalPlayer::onPositionChange(const Position& newPos, const Position& oldPos)
 {
-    // The sounds around the player follow every move the map makes, confirmed steps among them.
-    notifyPositionListener(newPos, oldPos);
+    // A move the map makes while steps are walked ahead of the server is one of those steps.
     if (!m_preWalks.empty())
         return;
     Creature::onPositionChange(newPos, oldPos);

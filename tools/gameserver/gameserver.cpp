@@ -1,5 +1,6 @@
 #include "gameserver.h"
 
+#include <algorithm>
 #include <deque>
 #include <utility>
 
@@ -163,6 +164,10 @@ private:
         }
         if (again)
             return;
+        if (m_scenario.loginCut == "beforeLoginReply")
+            return closeConnection("the stand-in closed the connection before its login reply");
+        if (m_scenario.loginCut == "resetBeforeLoginReply")
+            return resetConnection("the stand-in reset the connection before its login reply");
         if (!accepted)
             return refuse(std::find(problems.begin(), problems.end(), "password") != problems.end()
                     ? "Account name or password is not correct."
@@ -171,6 +176,8 @@ private:
         if (m_profile.feature(35)) {
             bodies.push_back(renderEntry(*Catalogue::instance().find(0x0A)));
             m_phase = Phase::Pending;
+            if (m_scenario.loginCut == "insideLoginReply")
+                return sendCut(bodies, 0);
             sendBodies(bodies);
         } else {
             enterGame(std::move(bodies));
@@ -192,6 +199,7 @@ private:
     void enterGame(std::vector<Body> bodies)
     {
         bodies.push_back(render(0x0F));
+        const size_t mapAt = bodies.size();
         bodies.push_back(render(0x64));
         bodies.push_back(render(0xA0));
         bodies.push_back(render(0xA1));
@@ -202,6 +210,11 @@ private:
         }
         bodies.push_back(render(0x82));
         bodies.push_back(render(0xA2));
+        // Without the pending state the login reply leads the message that holds the map.
+        if (m_scenario.loginCut == "insideLoginReply" && !m_profile.feature(35))
+            return sendCut(bodies, 0);
+        if (m_scenario.loginCut == "insideMapDescription")
+            return sendCut(bodies, mapAt);
         sendBodies(bodies);
         m_phase = Phase::Game;
         nextStep();
@@ -342,8 +355,11 @@ private:
             return thing.isCreature() || (type && type->blocking);
         });
         const auto& rules = m_scenario.replies.walks;
-        const bool confirm = free && (m_walks >= rules.size() || rules[m_walks] != "refuse");
+        const std::string rule = m_walks < rules.size() ? rules[m_walks] : "confirm";
         ++m_walks;
+        if (rule == "ignore")
+            return;
+        const bool confirm = free && rule != "refuse";
         if (!confirm) {
             m_scene.setReference("direction", layout::Value::of(directions.at(way)));
             return sendReply({ renderText(0xB5, "parseCancelWalk", "u8=$direction") });
@@ -625,13 +641,9 @@ private:
         } else if (kind == "close" || kind == "reset") {
             ++m_stepIndex;
             return afterWrites([this, kind] {
-                boost::system::error_code ignored;
-                if (kind == "reset")
-                    m_socket.set_option(asio::socket_base::linger(true, 0), ignored);
-                else
-                    m_socket.shutdown(tcp::socket::shutdown_both, ignored);
-                finish(
-                    kind == "reset" ? "the stand-in reset the connection" : "the stand-in closed the connection", true);
+                if (kind == "close")
+                    return closeConnection("the stand-in closed the connection");
+                resetConnection("the stand-in reset the connection");
             });
         } else {
             throw std::invalid_argument("no fault " + kind);
@@ -688,6 +700,49 @@ private:
     // One server message of these game messages back to back.
     void sendBodies(const std::vector<Body>& bodies, std::function<void()> written = nullptr)
     {
+        m_writes.push_back({ frameBodies(bodies), std::move(written) });
+        if (m_writes.size() == 1)
+            writeNext();
+    }
+
+    // The frame of these bodies sent only up to about the middle of body `at` (its plain bytes; within a
+    // compressed frame the cut lands near there), then the connection closed: the client never reads
+    // the message.
+    void sendCut(const std::vector<Body>& bodies, const size_t at)
+    {
+        size_t before = 0;
+        for (size_t i = 0; i < at && i < bodies.size(); ++i)
+            before += bodies[i].bytes.size();
+        const size_t within = at < bodies.size() ? bodies[at].bytes.size() / 2 : 0;
+        Bytes frame = frameBodies(bodies);
+        // Ahead of the message: the size field and the checksum or sequence word.
+        const size_t header = m_out.wordField() ? 6 : 2;
+        frame.resize(std::clamp<size_t>(header + before + within, 1, frame.size() - 1));
+        m_owner.note({ { "event", "cut" }, { "at", m_scenario.loginCut }, { "sent", frame.size() } });
+        m_writes.push_back({ std::move(frame), nullptr });
+        if (m_writes.size() == 1)
+            writeNext();
+        afterWrites([this] { closeConnection("the stand-in cut its message " + m_scenario.loginCut); });
+    }
+
+    // An orderly end: the client reads the end of the stream.
+    void closeConnection(const std::string& reason)
+    {
+        boost::system::error_code ignored;
+        m_socket.shutdown(tcp::socket::shutdown_both, ignored);
+        finish(reason, true);
+    }
+
+    // An abortive end: the client's next read fails with a reset.
+    void resetConnection(const std::string& reason)
+    {
+        boost::system::error_code ignored;
+        m_socket.set_option(asio::socket_base::linger(true, 0), ignored);
+        finish(reason, true);
+    }
+
+    Bytes frameBodies(const std::vector<Body>& bodies)
+    {
         Bytes message;
         json described = json::array();
         for (const Body& body : bodies) {
@@ -715,9 +770,7 @@ private:
         }
         m_owner.note(
             { { "dir", "out" }, { "messages", described }, { "bytes", message.size() }, { "compressed", compressed } });
-        m_writes.push_back({ m_out.frame(payload, compressed), std::move(written) });
-        if (m_writes.size() == 1)
-            writeNext();
+        return m_out.frame(payload, compressed);
     }
 
     // Runs the work once everything queued so far is written.

@@ -1,5 +1,6 @@
 #include "scenario.h"
 
+#include <set>
 #include <stdexcept>
 
 namespace gameserver {
@@ -107,6 +108,12 @@ Scenario Scenario::fromJson(const nlohmann::json& description)
     scenario.limit = description.value("limit", scenario.limit);
     scenario.closeWhenDone = description.value("closeWhenDone", scenario.closeWhenDone);
     scenario.compression = description.value("compression", scenario.compression);
+    scenario.loginCut = description.value("loginCut", scenario.loginCut);
+    static const std::set<std::string> cuts { "", "beforeLoginReply", "resetBeforeLoginReply", "insideLoginReply",
+        "insideMapDescription" };
+    if (!cuts.contains(scenario.loginCut))
+        throw std::invalid_argument(
+            "loginCut is beforeLoginReply, resetBeforeLoginReply, insideLoginReply or insideMapDescription");
     scenario.compressAbove = description.value("compressAbove", scenario.compressAbove);
     if (scenario.compression != "none" && scenario.compression != "each" && scenario.compression != "stream")
         throw std::invalid_argument("compression is none, each or stream");

@@ -49,8 +49,9 @@ struct Step
 
 struct Replies
 {
-    // The answers to walks in turn, "confirm" or "refuse"; once used up every walk onto a free tile is
-    // confirmed. A walk onto a tile it cannot enter is refused whatever the list says.
+    // The answers to walks in turn, "confirm", "refuse" or "ignore" (no answer at all); once used up every
+    // walk onto a free tile is confirmed. A walk onto a tile it cannot enter is refused whatever the list
+    // says, unless it is ignored.
     std::vector<std::string> walks;
     bool pings { true };
     bool talk { true }; // echoed
@@ -64,6 +65,11 @@ struct Scenario
     Replies replies;
     int limit { 60000 }; // milliseconds for the whole run
     bool closeWhenDone { false }; // end the connection after the last step instead of serving on
+    // Where the connection ends before the game starts, for a client's login failure: "" (never),
+    // "beforeLoginReply" (the login read, nothing answered), "resetBeforeLoginReply" (the same with a
+    // reset), "insideLoginReply" or "insideMapDescription" (that message's frame sent in part, cut
+    // within those bytes).
+    std::string loginCut {};
     std::string compression { "stream" }; // "none", "each" (whole deflate streams) or "stream" (one stream)
     size_t compressAbove { 64 }; // sequenced messages of more bytes go compressed
 

@@ -11,6 +11,7 @@
 #include <client/objects/creature.h>
 #include <client/objects/effect.h>
 #include <client/objects/item.h>
+#include <client/objects/localplayer.h>
 #include <client/objects/missile.h>
 #include <framework/app/graphicalapplication.h>
 #include <framework/events/eventdispatcher.h>
@@ -402,6 +403,53 @@ TEST_F(ProtocolGameMapTest, DescriptionsRaiseTheTeleportAtOnceAndPostTheirEvents
     EXPECT_EQ(events(), "onTeleport; onMapDescription");
     EXPECT_EQ(g_map.getCentralPosition(), Position(90, 90, 7));
     EXPECT_EQ(itemIds({ 90, 90, 7 }), std::vector<uint16_t> { Grass });
+}
+
+// The server placing the player on a tile (a teleport during a walk) ends the steps walked ahead of it:
+// the player is where the server says at once, and its scripts hear of the move at once.
+TEST_F(ProtocolGameMapTest, ThePlayerPlacedByTheServerDropsTheStepsWalkedAheadOfIt)
+{
+    setVersion(1098, {});
+    setRange(1, 1);
+    const auto protocol = ProtocolGame::create();
+    const auto player = std::make_shared<LocalPlayer>();
+    player->setId(0x10000001);
+    protocol->setLocalPlayer(player);
+    g_map.addCreature(player);
+    // The player on grass, by its id, facing south; the first map shows it at (100, 100, 7).
+    const std::string onGrass = u16(Grass) + "6300" + "01000010" + "0201";
+    dispatch(protocol, "64" + pos(100, 100, 7) + onGrass + "07ff");
+    ASSERT_EQ(player->getPosition(), Position(100, 100, 7));
+    push_luavalue(player);
+    g_lua.setGlobal("PLAYER");
+    run("MOVES = {} function PLAYER:onPositionChange(to, from) MOVES[#MOVES + 1] = to.x .. ' from ' .. from.x end");
+    struct Case
+    {
+        const char* what;
+        std::string body;
+        Position at;
+        const char* moves; // the moves scripts hear, the step walked ahead first
+    };
+    const Case cases[] = {
+        { "map description", "64" + pos(105, 100, 7) + onGrass + "07ff", { 105, 100, 7 }, "101 from 100,105 from 100" },
+        { "floor description", "4b" + pos(110, 100, 7) + "07" + onGrass + "00ff", { 110, 100, 7 },
+            "106 from 105,110 from 105" },
+        { "tile update", "69" + pos(110, 100, 7) + onGrass + "00ff", { 110, 100, 7 }, "111 from 110" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run("MOVES = {}");
+        player->preWalk(Qrv::East);
+        ASSERT_TRUE(player->isPreWalking());
+        dispatch(protocol, c.body);
+        EXPECT_FALSE(player->isPreWalking());
+        EXPECT_EQ(player->getPosition(), c.at);
+        EXPECT_EQ(lua("table.concat(MOVES, ',')"), c.moves);
+        const TilePtr& tile = g_map.getTile(c.at);
+        ASSERT_TRUE(tile);
+        EXPECT_NE(tile->getThingStackPos(player), -1);
+    }
+    run("MOVES = nil PLAYER = nil");
 }
 
 TEST_F(ProtocolGameMapTest, ViewMovesReadTheirStripFromTheBase)

@@ -36,9 +36,10 @@ inline bool pollUntil(const std::function<bool()>& done, const std::chrono::mill
 
 // Starts a stand-in for the profile and logs in to it with the world's own login.
 // With worldThings the client has loaded the standard world's thing files, whose signature and hash the
-// login then carries.
+// login then carries. A password given is sent instead of the world's.
 inline std::unique_ptr<gameserver::GameServer> loginToStandIn(const gameserver::Profile& profile,
-    const std::string& recordTo = "", gameserver::Scenario scenario = {}, const bool worldThings = false)
+    const std::string& recordTo = "", gameserver::Scenario scenario = {}, const bool worldThings = false,
+    const std::string& password = "")
 {
     gameserver::World world = gameserver::World::standard();
     if (!worldThings) {
@@ -57,8 +58,8 @@ inline std::unique_ptr<gameserver::GameServer> loginToStandIn(const gameserver::
     g_game.setCustomOs(Qrv::OsLinux);
     server->start();
     const gameserver::LoginData& data = server->world().login();
-    g_game.loginWorld(data.account, data.password, server->world().name(), "127.0.0.1", server->port(), data.character,
-        data.token, data.sessionKey, recordTo);
+    g_game.loginWorld(data.account, password.empty() ? data.password : password, server->world().name(), "127.0.0.1",
+        server->port(), data.character, data.token, data.sessionKey, recordTo);
     return server;
 }
 

@@ -158,6 +158,27 @@ TEST_F(MapViewTest, RefusedDimensionsLeaveEveryFieldAsItWas)
     EXPECT_EQ(view->getViewAwareRange(), (AwareRange { 8, 6, 9, 7 }));
 }
 
+// The end of a session takes the creatures away: a view that followed one stays where it was and holds
+// nothing of the old world.
+TEST_F(MapViewTest, ACleanedMapLeavesTheViewsFollowingNobody)
+{
+    const auto view = viewAt(Camera);
+    g_map.addMapView(view);
+    const Position at(102, 101, 7);
+    const auto monster = creature(7);
+    g_map.addCreature(monster);
+    put(at);
+    g_map.addThing(monster, at);
+    view->followCreature(monster);
+    ASSERT_TRUE(view->isFollowingCreature());
+
+    g_map.cleanDynamicThings();
+    EXPECT_FALSE(view->isFollowingCreature());
+    EXPECT_EQ(view->getFollowingCreature(), nullptr);
+    EXPECT_FALSE(monster->isCameraFollowing());
+    EXPECT_EQ(view->getCameraPosition(), at);
+}
+
 TEST_F(MapViewTest, MoveCarriesWholeSpritesToTheFixedCamera)
 {
     const auto view = viewAt(Camera);
