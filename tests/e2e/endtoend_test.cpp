@@ -87,18 +87,7 @@ struct RunResult
         return n;
     }
     // The program's log lines of a level ("error", "warning"), their colours taken out.
-    std::vector<std::string> logLines(const std::string& level) const
-    {
-        static const std::regex colour("\x1b\\[[0-9;]*m");
-        const std::regex line("^\\[[^\\]]*\\] \\[" + level + "\\] (.*)$");
-        std::vector<std::string> out;
-        std::istringstream in(std::regex_replace(output, colour, ""));
-        std::smatch match;
-        for (std::string text; std::getline(in, text);)
-            if (std::regex_match(text, match, line))
-                out.push_back(match[1].str());
-        return out;
-    }
+    std::vector<std::string> logLines(const std::string& level) const { return e2e::logLines(output, level); }
 };
 
 size_t occurrences(const std::string& text, const std::string& what)

@@ -2,34 +2,20 @@
 // docs/examples/map-session run as the guide says, with server.lua written for the game-server
 // stand-in, under a display of the test's own. The window's close logs the player out and ends the
 // program in order.
-#include <regex>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include <tools/fixturemaker/sprwriter.h>
 #include <tools/gameserver/world.h>
 
 #include "e2e/standin.h"
+#include "xpeer.h"
 
 namespace {
 
 using namespace e2e;
 
 const fs::path ExampleDir = fs::path(QUARVEL_SOURCE_DIR) / "docs" / "examples" / "map-session";
-
-// The program's log lines of a level ("error", "warning"), their colours taken out.
-std::vector<std::string> logLines(const std::string& output, const std::string& level)
-{
-    static const std::regex colour("\x1b\\[[0-9;]*m");
-    const std::regex line("^\\[[^\\]]*\\] \\[" + level + "\\] (.*)$");
-    std::vector<std::string> out;
-    std::istringstream in(std::regex_replace(output, colour, ""));
-    std::smatch match;
-    for (std::string text; std::getline(in, text);)
-        if (std::regex_match(text, match, line))
-            out.push_back(match[1].str());
-    return out;
-}
 
 TEST(MapExample, LogsInShowsTheMapAndLogsOutOnClose)
 {
@@ -79,6 +65,22 @@ TEST(MapExample, LogsInShowsTheMapAndLogsOutOnClose)
         ProgramRun program(
             work, { "--user-dir=" + (root / "user").string() }, root / "home", display.name(), false, childSettings());
         const bool entered = program.waitFor(inGame, RunLimit);
+        // The map is on the screen: the window shows the colour of the ground around the player.
+        const auto rgba = fixtures::spriteColor(world.firstSprite(0, world.tile(start).front().item));
+        const Peer peer(display.name());
+        const ::Window window = peer.waitForWindow("Quarvel - Sarvoth", 800, 600);
+        EXPECT_NE(window, 0u) << program.output();
+        const bool groundShown = window != 0
+            && Peer::waitUntil(
+                [&] {
+                    const std::vector<uint8_t> shot = peer.capture(window, 0, 0, 800, 600);
+                    for (size_t i = 0; i + 3 < shot.size(); i += 4)
+                        if (shot[i] == rgba[0] && shot[i + 1] == rgba[1] && shot[i + 2] == rgba[2])
+                            return true;
+                    return false;
+                },
+                RunLimit);
+        EXPECT_TRUE(groundShown) << program.output();
         // The user closes the window, as the window manager asks for it.
         program.signal(SIGTERM);
         programExit = program.wait(RunLimit);

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,5 +139,19 @@ private:
     int m_code { -1 };
     json m_hello { json::value_t::discarded };
 };
+
+// The program's log lines of a level ("error", "warning"), their colours taken out.
+inline std::vector<std::string> logLines(const std::string& output, const std::string& level)
+{
+    static const std::regex colour("\x1b\\[[0-9;]*m");
+    const std::regex line("^\\[[^\\]]*\\] \\[" + level + "\\] (.*)$");
+    std::vector<std::string> out;
+    std::istringstream in(std::regex_replace(output, colour, ""));
+    std::smatch match;
+    for (std::string text; std::getline(in, text);)
+        if (std::regex_match(text, match, line))
+            out.push_back(match[1].str());
+    return out;
+}
 
 } // namespace e2e
