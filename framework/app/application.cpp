@@ -132,8 +132,9 @@ extern "C" void exitSignalHandler(const int signal)
         closeRequest.store(CloseRequest::Requested);
         noticedSignal.store(signal);
         sem_post(&signalWake);
-    } else if (closeRequestWaits()) {
-        if (monotonicMillis() - closeRequestedAt.load() < ForceAfterMs) {
+    } else if (const CloseRequest state = closeRequest.load(); state != CloseRequest::Served) {
+        // None: the first signal's handler, on another thread, has not recorded its request yet.
+        if (state == CloseRequest::None || monotonicMillis() - closeRequestedAt.load() < ForceAfterMs) {
             mergedSignal.store(signal);
             sem_post(&signalWake);
         } else if (int none = 0; forcedSignal.compare_exchange_strong(none, signal)) {
