@@ -57,6 +57,18 @@ bool wantsHelp(const std::vector<std::string>& args)
     return false;
 }
 
+// The first line of a Lua error (its file, line and message) without the "LUA ERROR:" mark and the
+// traceback: what a message box has room for.
+std::string errorHeadline(std::string_view text)
+{
+    constexpr std::string_view Mark = "LUA ERROR:";
+    if (text.starts_with(Mark))
+        text.remove_prefix(Mark.size());
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\n'))
+        text.remove_prefix(1);
+    return std::string(text.substr(0, text.find('\n')));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -122,8 +134,14 @@ int main(int argc, char** argv)
     // Starting the subsystems may take seconds (a slow driver, a large configuration); what init.lua
     // schedules is timed from now, not from before all that.
     g_clock.update();
-    if (!g_lua.safeRunScript("init.lua"))
-        g_logger.fatal("Unable to run script init.lua!");
+    // The box names the script's own error, file and line: the terminal with the whole trace may
+    // not be in sight.
+    try {
+        g_lua.runScript("init.lua");
+    } catch (const LuaException& e) {
+        g_logger.error("Failed to load script 'init.lua': {}", e.what());
+        g_logger.fatal("Unable to run script init.lua!\n{}", errorHeadline(e.what()));
+    }
 
     g_app.run();
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <framework/core/logger.h>
+#include <framework/core/repeatedlog.h>
 #include <framework/core/stats.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/graphics/cachedtext.h>
@@ -449,10 +450,12 @@ void Creature::setCovered(const bool covered)
 void Creature::setTexture(TexturePtr& texture, const std::string& path)
 {
     // A missing or broken image leaves the creature without it; scripts name these files.
+    // Every creature the server marks asks for the file again: each missing file is reported once.
+    static RepeatedLog missingImages(Fw::LogError);
     try {
         texture = g_textures.getTexture(path, false);
     } catch (const stdext::exception& e) {
-        g_logger.error("Creature: unable to load image '{}': {}", path, e.what());
+        missingImages.log(path, "Creature: unable to load image '{}': {}", path, e.what());
         texture = nullptr;
     }
 }

@@ -26,14 +26,14 @@ PaperdollPtr PaperdollManager::getById(const uint16_t id)
 {
     const auto it = m_paperdolls.find(id);
     if (it == m_paperdolls.end()) {
-        g_logger.error("PaperdollManager::getById(%d): not found.");
+        g_logger.error("PaperdollManager::getById({}): not found.", id);
         return nullptr;
     }
     const PaperdollPtr& paperdoll = it->second;
     if (paperdoll->m_thingId != 0 && !paperdoll->m_thingType) {
         const ThingTypeList& creatures = g_things.getThingTypes(ThingCategoryCreature);
         if (paperdoll->m_thingId >= creatures.size()) {
-            g_logger.error("PaperdollManager::getById(%d): invalid thing with id %d.");
+            g_logger.error("PaperdollManager::getById({}): invalid thing with id {}.", id, paperdoll->m_thingId);
             return nullptr;
         }
         paperdoll->m_thingType = creatures[paperdoll->m_thingId];

@@ -12,6 +12,8 @@
 #include <framework/graphics/image.h>
 #include <framework/stdext/exception.h>
 
+#include "spritemanager.h"
+
 SpriteAppearances g_spriteAppearances;
 
 namespace {
@@ -208,7 +210,9 @@ bool SpriteAppearances::loadSpriteSheet(const SpriteSheetPtr& sheet)
         decodeSheet(path, *sheet);
     } catch (const std::exception& e) {
         sheet->m_loadState.store(SpriteSheet::NotLoaded, std::memory_order_release);
-        g_logger.error("Failed to load single sprite sheet '{}': {}", sheet->m_file, e.what());
+        // Every frame that draws from the sheet tries it again.
+        g_sprites.failureLog().log(
+            "sheet " + sheet->m_file, "Failed to load single sprite sheet '{}': {}", sheet->m_file, e.what());
         return false;
     }
     sheet->m_loadState.store(SpriteSheet::Loaded, std::memory_order_release);
@@ -330,7 +334,7 @@ ImagePtr SpriteAppearances::getSpriteImage(const int id, bool& busy)
         const int offset = id - sheet->m_firstId;
         const int max = sheet->getSpritesPerSheet();
         if (offset < 0 || offset >= max) {
-            g_logger.error(
+            g_sprites.failureLog().log(fmt::format("bounds {}", id),
                 "Sprite id {} is out of bounds for sheet {} (offset {}, max {})", id, sheet->m_file, offset, max);
             return nullptr;
         }
@@ -349,7 +353,7 @@ ImagePtr SpriteAppearances::getSpriteImage(const int id, bool& busy)
         flagTransparency(*image);
         return image;
     } catch (const std::exception& e) {
-        g_logger.error("Failed to get sprite id {}: {}", id, e.what());
+        g_sprites.failureLog().log(fmt::format("get {}", id), "Failed to get sprite id {}: {}", id, e.what());
         return nullptr;
     }
 }

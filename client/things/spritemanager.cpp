@@ -40,6 +40,35 @@ uint16_t readU16(const uint8_t* bytes)
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
+// A cut or damaged sprite file is refused when it is loaded rather than failing sprite by sprite
+// while drawing: every address of the table, and the whole record at the last of them, must lie in
+// the file.
+void checkRecordsFit(FileStream& in, const uint32_t tableOffset, const uint32_t count)
+{
+    std::vector<uint8_t> table(size_t { count } * 4);
+    in.seek(tableOffset);
+    if (!table.empty() && in.read(table.data(), 1, static_cast<uint32_t>(table.size())) != table.size())
+        throw stdext::exception(std::string("read failed"));
+    const uint64_t fileSize = in.size();
+    uint32_t last = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = &table[size_t { i } * 4];
+        const uint32_t address
+            = static_cast<uint32_t>(entry[0] | entry[1] << 8 | entry[2] << 16) | static_cast<uint32_t>(entry[3]) << 24;
+        if (address != 0 && uint64_t { address } + RecordHeaderSize > fileSize)
+            throw stdext::exception(
+                "sprite {} lies at {}, past the end of the file of {} bytes", i + 1, address, fileSize);
+        last = std::max(last, address);
+    }
+    if (last == 0)
+        return;
+    in.seek(last + 3);
+    const uint16_t size = in.getU16();
+    if (uint64_t { last } + RecordHeaderSize + size > fileSize)
+        throw stdext::exception(
+            "the record of {} bytes at {} runs past the end of the file of {} bytes", size, last, fileSize);
+}
+
 } // namespace
 
 // Owns a slot for one read: a reader that finds it taken reports busy instead of waiting, and the
@@ -72,6 +101,7 @@ bool SpriteManager::loadSpr(std::string file)
     m_spritesCount = 0;
     m_jqz = false;
     m_loaded = false;
+    m_failureLog.clear();
 
     const std::string jqzPath = ResourceManager::guessFilePath(file, "jqz");
     if (g_resources.fileExists(jqzPath)) {
@@ -82,6 +112,7 @@ bool SpriteManager::loadSpr(std::string file)
     if (g_resources.fileExists(sprPath))
         return loadRegularSpr(sprPath);
     publish();
+    g_logger.error("Failed to load sprites from '{}': neither '{}' nor '{}' exists", file, sprPath, jqzPath);
     return false;
 }
 
@@ -100,6 +131,7 @@ bool SpriteManager::loadRegularSpr(const std::string& file)
         // past it.
         if (static_cast<uint64_t>(m_dataOffset) + uint64_t { 4 } * m_spritesCount > in.size())
             throw stdext::exception("the offset table of {} sprites does not fit in the file", m_spritesCount);
+        checkRecordsFit(in, m_dataOffset, m_spritesCount);
     } catch (const std::exception& e) {
         m_spritesCount = 0;
         publish();
@@ -321,7 +353,8 @@ ImagePtr SpriteManager::readJqz(const Source& source, Slot& slot, const int id) 
         return Image::loadFromMemory(
             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), entry.name);
     } catch (const std::exception& e) {
-        g_logger.error("Failed to read sprite id {} from '{}': {}", id, slot.file->name(), e.what());
+        m_failureLog.log(
+            fmt::format("read {}", id), "Failed to read sprite id {} from '{}': {}", id, slot.file->name(), e.what());
         return nullptr;
     }
 }
@@ -353,7 +386,8 @@ ImagePtr SpriteManager::readRegular(const Source& source, Slot& slot, const int 
         if (size > 0 && in.read(data.data(), 1, size) != size)
             throw stdext::exception(std::string("read failed"));
     } catch (const std::exception& e) {
-        g_logger.error("Failed to read sprite id {} from '{}': {}", id, slot.file->name(), e.what());
+        m_failureLog.log(
+            fmt::format("read {}", id), "Failed to read sprite id {} from '{}': {}", id, slot.file->name(), e.what());
         return nullptr;
     }
 

@@ -15,6 +15,7 @@
 #include <absl/container/flat_hash_map.h>
 
 #include <framework/core/declarations.h>
+#include <framework/core/repeatedlog.h>
 #include <framework/graphics/declarations.h>
 
 class SpriteManager
@@ -54,7 +55,8 @@ public:
     void init() { }
     void terminate() { unload(); }
 
-    // Loads "<file>.jqz" when it exists, else "<file>.spr"; false, silently, when neither does.
+    // Loads "<file>.jqz" when it exists, else "<file>.spr"; false, with the reason logged, when
+    // neither does or the file is refused.
     bool loadSpr(std::string file);
     bool loadRegularSpr(const std::string& file);
     bool loadJqzSpr(const std::string& file);
@@ -90,6 +92,10 @@ public:
     // The slot a reader on the calling thread uses.
     size_t slotIndexForThisThread() const;
 
+    // Where a sprite that cannot be read or drawn is reported: once per sprite id and reason, then
+    // as a count, since every frame asks for it again. A new load forgets what was reported.
+    RepeatedLog& failureLog() const { return m_failureLog; }
+
 private:
     // What readers see of the current source, replaced whole by the loaders on the logic thread.
     struct Source
@@ -120,6 +126,7 @@ private:
     std::vector<SlotPtr> m_slots;
     std::shared_ptr<const JqzMap> m_jqzEntries;
     AsyncTextureCheck m_asyncTextureCheck;
+    mutable RepeatedLog m_failureLog { Fw::LogError };
 
     mutable std::mutex m_sourceMutex;
     SourcePtr m_source { std::make_shared<Source>() };

@@ -299,8 +299,9 @@ bool ThingType::drawSprites(Image& image, const int phase, const int columns)
         if (empty)
             return true;
         if (!sprite || sprite->getBpp() != 4) {
-            g_logger.error("Failed to fetch sprite id {} for thing {} ({}, {}), layer {}, pattern {}x{}x{}, frame {}",
-                spriteId, m_name, m_id, categoryName(m_category), textureLayer, x, y, z, phase);
+            g_sprites.failureLog().log(fmt::format("fetch {}", spriteId),
+                "Failed to fetch sprite id {} for thing {} ({}, {}), layer {}, pattern {}x{}x{}, frame {}", spriteId,
+                m_name, m_id, categoryName(m_category), textureLayer, x, y, z, phase);
             return false;
         }
         if (masked && textureLayer > 0) {

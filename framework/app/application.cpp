@@ -7,6 +7,7 @@
 #include <csignal>
 #include <locale>
 #include <thread>
+#include <time.h>
 
 #include <semaphore.h>
 
@@ -28,9 +29,10 @@
 
 namespace {
 
-// How far the close request of SIGINT and SIGTERM got. Only the first signal of a run asks for a
-// close; one more while that request still waits to be served ends the program at once, since the
-// logic thread is then stuck (a script in an endless loop) and would never serve it.
+// How far the close request of SIGINT and SIGTERM got. Signals that arrive together (a process-group
+// kill, `timeout`) are one request. One more that comes a clear while after the first, while that
+// request still waits to be served, ends the program at once: the logic thread is then stuck (a
+// script in an endless loop) and would never serve it.
 enum class CloseRequest : int
 {
     None,
@@ -39,10 +41,16 @@ enum class CloseRequest : int
     Served
 };
 
-// Written by the signal handler, which may touch nothing but lock-free atomics and sem_post.
+// A later signal forces the end only from this long after the first close request.
+constexpr int64_t ForceAfterMs = 2000;
+
+// Written by the signal handler, which may touch nothing but lock-free atomics, clock_gettime and
+// sem_post.
 std::atomic<bool> signalActed { false };
 std::atomic<CloseRequest> closeRequest { CloseRequest::None };
+std::atomic<int64_t> closeRequestedAt { 0 };
 std::atomic<int> noticedSignal { 0 };
+std::atomic<int> mergedSignal { 0 };
 std::atomic<int> forcedSignal { 0 };
 // Read by the handler: the flags of the one application object.
 std::atomic<const std::atomic<bool>*> handlerStopping { nullptr };
@@ -51,8 +59,22 @@ std::atomic<const std::atomic<bool>*> handlerTerminated { nullptr };
 static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<CloseRequest>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<int64_t>::is_always_lock_free);
 
-// The handler wakes this thread, which logs what the signal did and, for a second one, ends the
+int64_t monotonicMillis()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool closeRequestWaits()
+{
+    const CloseRequest state = closeRequest.load();
+    return state == CloseRequest::Requested || state == CloseRequest::Posted;
+}
+
+// The handler wakes this thread, which logs what the signal did and, for a forcing one, ends the
 // process: neither may happen inside the handler.
 sem_t signalWake;
 std::atomic<bool> signalWatcherQuit { false };
@@ -106,14 +128,18 @@ extern "C" void exitSignalHandler(const int signal)
         return;
     const int savedErrno = errno;
     if (!signalActed.exchange(true)) {
+        closeRequestedAt.store(monotonicMillis());
         closeRequest.store(CloseRequest::Requested);
         noticedSignal.store(signal);
         sem_post(&signalWake);
-    } else if (const CloseRequest state = closeRequest.load();
-               state == CloseRequest::Requested || state == CloseRequest::Posted) {
-        int none = 0;
-        if (forcedSignal.compare_exchange_strong(none, signal))
+    } else if (const CloseRequest state = closeRequest.load(); state != CloseRequest::Served) {
+        // None: the first signal's handler, on another thread, has not recorded its request yet.
+        if (state == CloseRequest::None || monotonicMillis() - closeRequestedAt.load() < ForceAfterMs) {
+            mergedSignal.store(signal);
             sem_post(&signalWake);
+        } else if (int none = 0; forcedSignal.compare_exchange_strong(none, signal)) {
+            sem_post(&signalWake);
+        }
     }
     errno = savedErrno;
 }
@@ -123,6 +149,9 @@ extern "C" void exitSignalHandler(const int signal)
     g_logger.logAndFlush(Fw::LogError,
         fmt::format(
             "{} received again before the close request was served: the program ends at once", signalName(signal)));
+    // The settings objects are native and no script runs for this: what the user set in this run
+    // is kept, unless the logic thread is writing them at this very moment.
+    g_configs.saveSettingsForExit();
     // The process ends the way the signal ends a program that does not catch it.
     std::signal(signal, SIG_DFL);
     sigset_t set;
@@ -133,17 +162,51 @@ extern "C" void exitSignalHandler(const int signal)
     std::_Exit(128 + signal);
 }
 
+// Waits for the handler's wake-up; while a close request waits unserved, no longer than until a
+// second signal would force the end, so that the moment can be told.
+bool waitForSignal(bool& toldForcing)
+{
+    if (toldForcing || !closeRequestWaits()) {
+        while (sem_wait(&signalWake) != 0 && errno == EINTR) { }
+        return true;
+    }
+    const int64_t left = closeRequestedAt.load() + ForceAfterMs - monotonicMillis();
+    if (left <= 0) {
+        toldForcing = true;
+        g_logger.logAndFlush(Fw::LogWarning,
+            fmt::format(
+                "The close request waits unserved for {} s: one more SIGINT or SIGTERM ends the program at once",
+                ForceAfterMs / 1000));
+        return false;
+    }
+    timespec until {};
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += left / 1000;
+    until.tv_nsec += (left % 1000) * 1000000;
+    if (until.tv_nsec >= 1000000000) {
+        ++until.tv_sec;
+        until.tv_nsec -= 1000000000;
+    }
+    return sem_timedwait(&signalWake, &until) == 0;
+}
+
 void watchSignals()
 {
+    bool toldForcing = false;
     while (true) {
-        while (sem_wait(&signalWake) != 0 && errno == EINTR) { }
+        if (!waitForSignal(toldForcing))
+            continue;
         if (signalWatcherQuit.load())
             return;
         if (const int signal = noticedSignal.exchange(0)) {
             g_logger.logAndFlush(Fw::LogInfo,
-                fmt::format("{} received: the application is asked to close; a second one before it closes ends "
-                            "the program at once",
-                    signalName(signal)));
+                fmt::format("{} received: the application is asked to close; a second one {} s later, before it "
+                            "closes, ends the program at once",
+                    signalName(signal), ForceAfterMs / 1000));
+        }
+        if (const int signal = mergedSignal.exchange(0)) {
+            g_logger.logAndFlush(Fw::LogInfo,
+                fmt::format("{} received with the first: taken as the same close request", signalName(signal)));
         }
         if (const int signal = forcedSignal.load())
             endBySignal(signal);
@@ -211,7 +274,9 @@ void Application::installSignalHandlers()
     handlerTerminated.store(&m_terminated);
     signalActed.store(false);
     closeRequest.store(CloseRequest::None);
+    closeRequestedAt.store(0);
     noticedSignal.store(0);
+    mergedSignal.store(0);
     forcedSignal.store(0);
     signalWatcher.start();
     struct sigaction action

@@ -14,6 +14,7 @@ Config::Config() : m_document(QVMLDocument::create()) {}
 
 bool Config::load(const std::string& file)
 {
+    const std::lock_guard lock(m_mutex);
     m_fileName = file;
     if (!g_resources.fileExists(file))
         return false;
@@ -31,6 +32,7 @@ bool Config::load(const std::string& file)
 
 bool Config::unload()
 {
+    const std::lock_guard lock(m_mutex);
     if (!isLoaded())
         return false;
     m_document.reset();
@@ -70,6 +72,7 @@ void Config::keepUnreadableFile()
 
 bool Config::save()
 {
+    const std::lock_guard lock(m_mutex);
     if (m_fileName.empty())
         return false;
     keepUnreadableFile();
@@ -78,8 +81,15 @@ bool Config::save()
     return m_document->save(m_fileName);
 }
 
+bool Config::saveUnlessBusy()
+{
+    const std::unique_lock lock(m_mutex, std::try_to_lock);
+    return lock.owns_lock() && save();
+}
+
 void Config::clear()
 {
+    const std::lock_guard lock(m_mutex);
     if (m_document)
         m_document->clear();
 }
@@ -97,6 +107,7 @@ bool Config::acceptsKey(const std::string& key) const
 
 void Config::setValue(const std::string& key, const std::string& value)
 {
+    const std::lock_guard lock(m_mutex);
     if (value.empty()) {
         remove(key);
         return;
@@ -110,6 +121,7 @@ void Config::setValue(const std::string& key, const std::string& value)
 
 void Config::setList(const std::string& key, const std::vector<std::string>& list)
 {
+    const std::lock_guard lock(m_mutex);
     if (!list.empty() && !acceptsKey(key))
         return;
     remove(key);
@@ -146,12 +158,14 @@ bool Config::exists(const std::string& key) { return getNode(key) != nullptr; }
 
 void Config::remove(const std::string& key)
 {
+    const std::lock_guard lock(m_mutex);
     if (const QVMLNodePtr node = getNode(key))
         m_document->removeChild(node);
 }
 
 void Config::setNode(const std::string& key, const QVMLNodePtr& node)
 {
+    const std::lock_guard lock(m_mutex);
     if (node && !acceptsKey(key))
         return;
     remove(key);
@@ -160,6 +174,7 @@ void Config::setNode(const std::string& key, const QVMLNodePtr& node)
 
 void Config::mergeNode(const std::string& key, const QVMLNodePtr& node)
 {
+    const std::lock_guard lock(m_mutex);
     if (!node || !acceptsKey(key))
         return;
     if (!m_document)
@@ -180,6 +195,7 @@ int Config::getNodeSize(const std::string& key)
 
 QVMLNodePtr Config::getOrCreateNode(const std::string& key, const QVMLNodePtr& defaultNode)
 {
+    const std::lock_guard lock(m_mutex);
     if (QVMLNodePtr node = getNode(key))
         return node;
     if (!defaultNode)

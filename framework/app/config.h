@@ -1,7 +1,9 @@
 // One settings file held in memory as a markup document: each top-level child is a setting whose
-// tag is its key. Scripts create and use these on the logic thread.
+// tag is its key. Scripts create and use these on the logic thread; the signal watcher may write
+// one out at a forced exit, so the changes and the writes hold its lock.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@ public:
     bool load(const std::string& file);
     bool unload();
     bool save();
+    // Saves from another thread while the logic thread may be stuck: false, without waiting, when a
+    // change or a write holds the settings at this moment.
+    bool saveUnlessBusy();
     void clear();
 
     void setValue(const std::string& key, const std::string& value);
@@ -41,6 +46,8 @@ private:
     // False, with a logged error, for a key that the file could not give back as this key.
     bool acceptsKey(const std::string& key) const;
 
+    // Recursive: the changes call one another (setNode removes, then merges) and save.
+    mutable std::recursive_mutex m_mutex;
     std::string m_fileName;
     QVMLDocumentPtr m_document;
     // The file under m_fileName exists but did not parse; it is kept aside before the first write.

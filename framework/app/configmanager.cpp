@@ -1,6 +1,7 @@
 #include "configmanager.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <INIReader.h>
 
@@ -13,6 +14,9 @@ ConfigManager g_configs;
 namespace {
 
 constexpr uint16_t MinimumMaxAtlasSize = 2048;
+
+// Guards which object the settings are, for the write of a forced exit from the signal watcher.
+std::mutex settingsMutex;
 
 // A value outside the field's range keeps the field as it was.
 uint16_t readSize(const INIReader& reader, const char* key, const uint16_t current)
@@ -29,16 +33,20 @@ uint16_t readSize(const INIReader& reader, const char* key, const uint16_t curre
 
 void ConfigManager::init()
 {
-    m_settings = std::make_shared<Config>();
+    {
+        const std::lock_guard lock(settingsMutex);
+        m_settings = std::make_shared<Config>();
+    }
     loadPublicConfig("config.ini");
 }
 
 void ConfigManager::terminate()
 {
+    const std::unique_lock lock(settingsMutex);
     if (m_settings) {
         if (!m_settings->getFileName().empty() && !m_settings->save())
             g_logger.error("Unable to save the settings to '{}': the changes of this run are lost",
-                           m_settings->getFileName());
+                g_resources.getWritePath(m_settings->getFileName()));
         m_settings->unload();
         m_settings.reset();
     }
@@ -60,9 +68,28 @@ ConfigPtr ConfigManager::loadSettings(const std::string& file)
         g_logger.error("Must provide a configuration file to load.");
         return nullptr;
     }
-    if (!m_settings)
-        m_settings = std::make_shared<Config>();
+    {
+        const std::lock_guard lock(settingsMutex);
+        if (!m_settings)
+            m_settings = std::make_shared<Config>();
+    }
+    // Told now rather than at exit, when the changes of the whole run would already be lost.
+    if (const std::string problem = g_resources.writeProblem(file); !problem.empty())
+        g_logger.warning("The settings file '{}' cannot be written ({}): changes made in this run will not be kept",
+            g_resources.getWritePath(file), problem);
     return m_settings->load(file) ? m_settings : nullptr;
+}
+
+void ConfigManager::saveSettingsForExit()
+{
+    const std::unique_lock lock(settingsMutex, std::try_to_lock);
+    if (!lock.owns_lock() || !m_settings || m_settings->getFileName().empty())
+        return;
+    if (m_settings->saveUnlessBusy())
+        g_logger.logAndFlush(Fw::LogInfo, fmt::format("The settings were written to '{}'", m_settings->getFileName()));
+    else
+        g_logger.logAndFlush(Fw::LogError,
+            "The settings were not written: a change or a write of them was in progress, or the write failed");
 }
 
 ConfigPtr ConfigManager::load(const std::string& file)

@@ -1,6 +1,6 @@
 // The settings file of the scripts (written back when the program ends), the further settings
 // files that scripts load by name, and the start-up settings read from "config.ini" before any
-// script runs. Logic thread only.
+// script runs. Logic thread only, but for the write of the settings at a forced exit.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,9 @@ public:
     bool unload(const std::string& file);
     void remove(const ConfigPtr& config);
     bool saveSettings();
+    // Writes the settings file from the thread that ends the program at once, unless a change or a
+    // write of them is in progress; it never waits for the logic thread.
+    void saveSettingsForExit();
 
     // Start-up settings.
     void loadPublicConfig(const std::string& file);

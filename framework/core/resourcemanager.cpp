@@ -530,7 +530,7 @@ bool ResourceManager::writeInto(const Destination destination, const std::string
     const std::string temporary = target + ".tmp";
     PHYSFS_File* file = PHYSFS_openWrite(temporary.c_str());
     if (!file) {
-        g_logger.error(lastLibraryError());
+        g_logger.error("Unable to write file '{}': {}", writePathOf(target), lastLibraryError());
         return false;
     }
     const PHYSFS_sint64 written = size > 0 ? PHYSFS_writeBytes(file, data, size) : 0;
@@ -562,6 +562,40 @@ bool ResourceManager::writeInto(const Destination destination, const std::string
 bool ResourceManager::writeFileContents(const std::string& path, const std::string_view data)
 {
     return writeFile(path, data.data(), data.size(), false);
+}
+
+std::string ResourceManager::writeProblem(const std::string& path)
+{
+    const std::lock_guard lock(m_mutex);
+    std::string target = path;
+    replaceBackslashes(target);
+    stripLeadingSlashes(target);
+    if (target.empty())
+        return "no file name";
+    if (!PHYSFS_getWriteDir())
+        return "no write directory is set";
+    const std::string scratch = target + ".tmp";
+    PHYSFS_File* file = PHYSFS_openWrite(scratch.c_str());
+    if (!file)
+        return lastLibraryError();
+    PHYSFS_close(file);
+    discardFile(scratch);
+    return {};
+}
+
+std::string ResourceManager::getWritePath(const std::string& path) const
+{
+    const std::lock_guard lock(m_mutex);
+    std::string target = path;
+    replaceBackslashes(target);
+    stripLeadingSlashes(target);
+    return writePathOf(target);
+}
+
+std::string ResourceManager::writePathOf(const std::string& target)
+{
+    const char* writeDir = PHYSFS_getWriteDir();
+    return writeDir ? (std::filesystem::path(writeDir) / target).string() : target;
 }
 
 bool ResourceManager::writeFileStream(const std::string& path, std::iostream& in)

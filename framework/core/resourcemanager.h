@@ -85,6 +85,12 @@ public:
     bool writeFile(const std::string& path, const void* data, uint64_t size, bool createFolders = false);
     bool writeFileContents(const std::string& path, std::string_view data);
     bool writeFileStream(const std::string& path, std::iostream& in);
+    // Why a write of the path into the write directory would fail, found by writing and removing
+    // a scratch file beside it the way a real write does; empty when it would succeed.
+    std::string writeProblem(const std::string& path);
+    // The real path a write of the virtual path goes to, for messages; the path itself when there
+    // is no write directory.
+    std::string getWritePath(const std::string& path) const;
     bool makeDir(const std::string& path);
     bool deleteFile(const std::string& path);
     std::vector<std::string> listDirectoryFiles(
@@ -171,6 +177,8 @@ private:
         const std::lock_guard lock(m_mutex);
         return member;
     }
+    // The real path of a name in the write directory, for messages.
+    static std::string writePathOf(const std::string& target);
     bool writeInto(
         Destination destination, const std::string& path, const void* data, uint64_t size, bool createFolders);
     bool writeIntoWorkDir(const std::string& path, const void* data, uint64_t size, bool createFolders);

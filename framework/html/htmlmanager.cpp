@@ -302,7 +302,13 @@ uint32_t HtmlManager::load(const std::string& moduleName, const std::string& fil
 
     const uint32_t id = ++m_lastDocumentId;
     m_documents.insert_or_assign(id, document);
-    buildWidgets(*document, parent ? parent : g_ui.getRootWidget(), fileName, false, id);
+    try {
+        buildWidgets(*document, parent ? parent : g_ui.getRootWidget(), fileName, false, id);
+    } catch (...) {
+        // The caller gets the error and no id: nothing could ever destroy the document.
+        m_documents.erase(id);
+        throw;
+    }
     return id;
 }
 
@@ -507,9 +513,17 @@ UIWidgetPtr HtmlManager::buildWidgets(HtmlDocument& record, const UIWidgetPtr& p
         const std::string& tag = child->tag();
         if (tag == "link") {
             const std::string href = child->getAttr("href");
-            if (!href.empty())
-                document.styleSheets.push_back(
-                    parseSheet(g_resources.readFileContents(basePath + href), document.luaAllowed, basePath + href));
+            if (!href.empty()) {
+                // A sheet that cannot be read costs the page its styles, not the page itself.
+                std::string text;
+                try {
+                    text = g_resources.readFileContents(basePath + href);
+                } catch (const std::exception& e) {
+                    g_logger.error("[{}] style sheet '{}' skipped: {}", origin, basePath + href, e.what());
+                    continue;
+                }
+                document.styleSheets.push_back(parseSheet(text, document.luaAllowed, basePath + href));
+            }
         } else if (tag == "style") {
             document.styleSheets.push_back(parseSheet(child->textContent(), document.luaAllowed, origin));
         } else if (tag == "script") {

@@ -8,6 +8,33 @@
 #include <framework/luaengine/luainterface.h>
 #include <framework/qvml/qvmlnode.h>
 
+namespace {
+
+// config:setValue(key, value). Text and numbers are stored as their text and nil removes the key,
+// as the native call does; a boolean is stored as "true" or "false", the text scripts read back,
+// rather than as the empty text that would remove the key. A value without a text form (a table,
+// a function) raises the cast error instead of removing the key.
+int setConfigValue(LuaInterface* lua)
+{
+    lua->setStackSize(3);
+    const auto config = lua->castValue<ConfigPtr>(1);
+    const std::string key = lua->castValue<std::string>(2);
+    std::string value;
+    if (lua->isBoolean(3))
+        value = lua->toBoolean(3) ? "true" : "false";
+    else if (lua->isNil(3) || lua->isString(3) || lua->isNumber(3))
+        value = lua->castValue<std::string>(3);
+    else
+        throw LuaBadValueCastException(lua->typeName(3), "std::string");
+    lua->setStackSize(0);
+    if (!config)
+        throw LuaBadValueCastException("nil", "Config");
+    config->setValue(key, value);
+    return 0;
+}
+
+} // namespace
+
 void registerApplication(Application* app)
 {
     g_lua.registerSingletonTable("g_app");
@@ -47,7 +74,7 @@ void registerConfig()
 {
     g_lua.registerClass<Config>();
     g_lua.bindClassMethod<Config>("save", &Config::save);
-    g_lua.bindClassMethod<Config>("setValue", &Config::setValue);
+    g_lua.bindClassMemberFunction<Config>("setValue", LuaCppFunction(&setConfigValue));
     g_lua.bindClassMethod<Config>("setList", &Config::setList);
     g_lua.bindClassMethod<Config>("getValue", &Config::getValue);
     g_lua.bindClassMethod<Config>("getList", &Config::getList);

@@ -50,6 +50,13 @@ std::vector<std::vector<std::string>> regexMatch(const std::string& text, const 
                 entry.push_back(match[group].matched ? match[group].str() : std::string());
             entries.push_back(std::move(entry));
             remaining = match.suffix().str();
+            // An empty match would be found again at the same place: step over one character, as
+            // a global search does, and end once nothing is left to step over.
+            if (match.length(0) == 0) {
+                if (remaining.empty())
+                    break;
+                remaining.erase(0, 1);
+            }
         }
     } catch (const std::exception&) {
         // A pattern that does not compile or a search that gives up ends the list as it is.

@@ -312,11 +312,13 @@ bool luavalue_cast(const int index, TRect<int>& rect)
 {
     if (g_lua.isTable(index)) {
         const ValueOnTop table(index);
-        const int x = static_cast<int>(getIntegerField("x"));
-        const int y = static_cast<int>(getIntegerField("y"));
-        const int width = static_cast<int>(getIntegerField("width"));
-        const int height = static_cast<int>(getIntegerField("height"));
-        rect.setRect(x, y, width, height);
+        // Each part is held to a quarter of the int range, so that the corners the rectangle adds
+        // up from them cannot overflow; whoever takes the rectangle keeps to a narrower range.
+        const auto part = [](const char* key) {
+            constexpr int64_t Limit = int64_t { 1 } << 29;
+            return static_cast<int>(std::clamp<int64_t>(getIntegerField(key), -Limit, Limit));
+        };
+        rect.setRect(part("x"), part("y"), part("width"), part("height"));
         return true;
     }
     if (g_lua.isString(index))

@@ -2,7 +2,9 @@
 // hash lookup per key. Also the Lua keys ("@" methods and "&" values) read before them, and the
 // appearance setters the keys land on. Logic thread.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include <absl/container/flat_hash_map.h>
@@ -18,6 +20,7 @@
 #include <framework/qvml/qvmlnode.h>
 #include <framework/stdext/string.h>
 
+#include "geometrylimit.h"
 #include "uianchorlayout.h"
 #include "uigridlayout.h"
 #include "uihorizontallayout.h"
@@ -191,6 +194,23 @@ bool pixelLength(const QVMLNodePtr& node, int& out)
     return true;
 }
 
+// "x y w h", each read wide and held to the widget range before the corners are added up: a
+// rectangle made of the text as it is could overflow in its own arithmetic.
+Rect limitedRect(const UIWidget& widget, const QVMLNodePtr& node)
+{
+    const std::vector<std::string> words = pieces(node);
+    std::array<int, 4> values {};
+    if (words.size() != 4)
+        return node->value<Rect>();
+    for (size_t i = 0; i < values.size(); ++i) {
+        int64_t value = 0;
+        if (!stdext::cast(words[i], value))
+            return node->value<Rect>();
+        values[i] = geometrylimit::limit(value, node->tag(), widget.getId());
+    }
+    return { values[0], values[1], values[2], values[3] };
+}
+
 void parseBorder(UIWidget& widget, const QVMLNodePtr& node)
 {
     std::vector<std::string> words = pieces(node);
@@ -318,7 +338,7 @@ const absl::flat_hash_map<std::string_view, StyleHandler>& baseStyleHandlers()
         h["max-width"] = [](UIWidget& w, const QVMLNodePtr& n) { w.setMaxWidth(lenient(n)); };
         h["min-height"] = [](UIWidget& w, const QVMLNodePtr& n) { w.setMinHeight(lenient(n)); };
         h["max-height"] = [](UIWidget& w, const QVMLNodePtr& n) { w.setMaxHeight(lenient(n)); };
-        h["rect"] = [](UIWidget& w, const QVMLNodePtr& n) { w.setRect(n->value<Rect>()); };
+        h["rect"] = [](UIWidget& w, const QVMLNodePtr& n) { w.setRect(limitedRect(w, n)); };
         h["size"] = [](UIWidget& w, const QVMLNodePtr& n) { w.setSize(n->value<Size>()); };
         h["fixed-size"] = [](UIWidget& w, const QVMLNodePtr& n) { w.setFixedSize(n->value<bool>()); };
         h["min-size"] = [](UIWidget& w, const QVMLNodePtr& n) { w.setMinSize(n->value<Size>()); };
@@ -595,9 +615,10 @@ void UIWidget::parseBaseStyle(const QVMLNodePtr& styleNode)
     const auto& handlers = baseStyleHandlers();
     for (const QVMLNodePtr& node : styleNode->children()) {
         const std::string& tag = node->tag();
-        if (const auto it = handlers.find(tag); it != handlers.end())
+        if (const auto it = handlers.find(tag); it != handlers.end()) {
+            const geometrylimit::StyleKeyScope key(tag);
             it->second(*this, node);
-        else if (tag.starts_with("anchors."))
+        } else if (tag.starts_with("anchors."))
             parseAnchor(*this, node);
     }
 }

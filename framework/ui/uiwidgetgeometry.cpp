@@ -8,6 +8,8 @@
 #include <framework/stdext/exception.h>
 #include <framework/util/rectfit.h>
 
+#include "geometrylimit.h"
+
 #include "uianchorlayout.h"
 #include "uimanager.h"
 #include "uiwidget.h"
@@ -15,7 +17,7 @@
 bool UIWidget::setRect(const Rect& rect)
 {
     QUARVEL_ASSERT_LOGIC_THREAD("UIWidget::setRect");
-    Rect limited = rect;
+    Rect limited = geometrylimit::limit(rect, "rect", m_id);
     if (m_minSize != Size(-1, -1) || m_maxSize != Size(-1, -1)) {
         int width = std::max(rect.width(), std::max(m_minSize.width(), 0));
         if (m_maxSize.width() >= 0)
@@ -74,8 +76,10 @@ void UIWidget::runGeometryNotification(const Rect& oldRect)
     onGeometryChange(oldRect, newRect);
 }
 
-void UIWidget::move(const int x, const int y)
+void UIWidget::move(int x, int y)
 {
+    x = geometrylimit::limit(x, "x", m_id);
+    y = geometrylimit::limit(y, "y", m_id);
     if (m_rect.x() == x && m_rect.y() == y)
         return;
     if (!hasProp(PropUpdateMoveScheduled)) {
@@ -96,44 +100,48 @@ void UIWidget::move(const int x, const int y)
 void UIWidget::resize(const int width, const int height)
 {
     Rect rect = m_rect;
-    rect.setWidth(width);
-    rect.setHeight(height);
+    rect.setWidth(geometrylimit::limit(width, "width", m_id));
+    rect.setHeight(geometrylimit::limit(height, "height", m_id));
     setRect(rect);
 }
 
-void UIWidget::setMinWidth(const int width)
+void UIWidget::setMinWidth(const int value)
 {
+    const int width = geometrylimit::limit(value, "min-width", m_id);
     m_minSize.setWidth(width);
     setRect(m_rect);
 }
 
-void UIWidget::setMaxWidth(const int width)
+void UIWidget::setMaxWidth(const int value)
 {
+    const int width = geometrylimit::limit(value, "max-width", m_id);
     m_maxSize.setWidth(width);
     setRect(m_rect);
 }
 
-void UIWidget::setMinHeight(const int height)
+void UIWidget::setMinHeight(const int value)
 {
+    const int height = geometrylimit::limit(value, "min-height", m_id);
     m_minSize.setHeight(height);
     setRect(m_rect);
 }
 
-void UIWidget::setMaxHeight(const int height)
+void UIWidget::setMaxHeight(const int value)
 {
+    const int height = geometrylimit::limit(value, "max-height", m_id);
     m_maxSize.setHeight(height);
     setRect(m_rect);
 }
 
 void UIWidget::setMinSize(const Size& size)
 {
-    m_minSize = size;
+    m_minSize = geometrylimit::limit(size, "min-size", m_id);
     setRect(m_rect);
 }
 
 void UIWidget::setMaxSize(const Size& size)
 {
-    m_maxSize = size;
+    m_maxSize = geometrylimit::limit(size, "max-size", m_id);
     setRect(m_rect);
 }
 
@@ -191,90 +199,104 @@ Rect UIWidget::getChildrenRect() const
     return united;
 }
 
-void UIWidget::setMarginTop(const int margin)
+void UIWidget::setMarginTop(int margin)
 {
+    margin = geometrylimit::limit(margin, "margin-top", m_id);
     m_marginTop = margin;
     m_marginAuto[SideTop] = false;
     updateParentLayout();
 }
 
-void UIWidget::setMarginRight(const int margin)
+void UIWidget::setMarginRight(int margin)
 {
+    margin = geometrylimit::limit(margin, "margin-right", m_id);
     m_marginRight = margin;
     m_marginAuto[SideRight] = false;
     updateParentLayout();
 }
 
-void UIWidget::setMarginBottom(const int margin)
+void UIWidget::setMarginBottom(int margin)
 {
+    margin = geometrylimit::limit(margin, "margin-bottom", m_id);
     m_marginBottom = margin;
     m_marginAuto[SideBottom] = false;
     updateParentLayout();
 }
 
-void UIWidget::setMarginLeft(const int margin)
+void UIWidget::setMarginLeft(int margin)
 {
+    margin = geometrylimit::limit(margin, "margin-left", m_id);
     m_marginLeft = margin;
     m_marginAuto[SideLeft] = false;
     updateParentLayout();
 }
 
-void UIWidget::setMargin(const int margin)
+void UIWidget::setMargin(int margin)
 {
+    margin = geometrylimit::limit(margin, "margin", m_id);
     m_marginTop = m_marginRight = m_marginBottom = m_marginLeft = margin;
     updateParentLayout();
 }
 
-void UIWidget::setMarginHorizontal(const int margin)
+void UIWidget::setMarginHorizontal(int margin)
 {
+    margin = geometrylimit::limit(margin, "margin-horizontal", m_id);
     m_marginRight = m_marginLeft = margin;
     updateParentLayout();
 }
 
-void UIWidget::setMarginVertical(const int margin)
+void UIWidget::setMarginVertical(int margin)
 {
+    margin = geometrylimit::limit(margin, "margin-vertical", m_id);
     m_marginTop = m_marginBottom = margin;
     updateParentLayout();
 }
 
-void UIWidget::setPaddingTop(const int padding)
+void UIWidget::setPaddingTop(int padding)
 {
+    padding = geometrylimit::limit(padding, "padding-top", m_id);
     m_paddingTop = padding;
     updateLayout();
 }
 
-void UIWidget::setPaddingRight(const int padding)
+void UIWidget::setPaddingRight(int padding)
 {
+    padding = geometrylimit::limit(padding, "padding-right", m_id);
     m_paddingRight = padding;
     updateLayout();
 }
 
-void UIWidget::setPaddingBottom(const int padding)
+void UIWidget::setPaddingBottom(int padding)
 {
+    padding = geometrylimit::limit(padding, "padding-bottom", m_id);
     m_paddingBottom = padding;
     updateLayout();
 }
 
-void UIWidget::setPaddingLeft(const int padding)
+void UIWidget::setPaddingLeft(int padding)
 {
+    padding = geometrylimit::limit(padding, "padding-left", m_id);
     m_paddingLeft = padding;
     updateLayout();
 }
 
-void UIWidget::setPadding(const int padding)
+void UIWidget::setPadding(int padding)
 {
+    padding = geometrylimit::limit(padding, "padding", m_id);
     m_paddingTop = m_paddingRight = m_paddingBottom = m_paddingLeft = padding;
     updateLayout();
 }
 
-void UIWidget::setPaddingHorizontal(const int padding)
+void UIWidget::setPaddingHorizontal(int padding)
 {
+    padding = geometrylimit::limit(padding, "padding-horizontal", m_id);
     m_paddingRight = m_paddingLeft = padding;
     updateLayout();
 }
 
-void UIWidget::setPaddingVertical(const int padding)
+void UIWidget::setPaddingVertical(int padding)
 {
+    padding = geometrylimit::limit(padding, "padding-vertical", m_id);
     m_paddingTop = m_paddingBottom = padding;
     updateLayout();
 }

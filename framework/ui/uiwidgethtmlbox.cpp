@@ -4,6 +4,7 @@
 // them and queue the pass. Logic thread.
 #include <framework/stdext/string.h>
 
+#include "geometrylimit.h"
 #include "uihtmlhooks.h"
 #include "uimanager.h"
 #include "uiwidget.h"
@@ -74,7 +75,7 @@ void UIWidget::setSizeFromCss(const bool horizontal, const std::string& text)
 {
     const std::string value = loweredTrimmed(text);
     const HtmlLength parsed = HtmlLength::parse(value);
-    applyDimension(horizontal, parsed.unit, parsed.value);
+    applyDimension(horizontal, parsed.unit, geometrylimit::limit(parsed.value, horizontal ? "width" : "height", m_id));
     // Later style passes over the node must see the size a script set.
     if (isOnHtml() && s_htmlHooks && !isDestroyed())
         s_htmlHooks->setHtmlStyle(m_htmlNode, horizontal ? "width" : "height", text);

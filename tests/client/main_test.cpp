@@ -156,13 +156,26 @@ TEST_F(ProgramTest, MissingWorkDirectoryIsFatalEvenWithHelp)
 TEST_F(ProgramTest, FailingInitScriptIsFatal)
 {
     REQUIRE_DISPLAY();
-    writeInit("g_logger.info('init begins')\nerror('broken start-up script')\n");
-    auto run = start();
-    EXPECT_EQ(run->wait(), 255);
-    const std::string& out = run->output();
-    EXPECT_NE(out.find("init begins"), std::string::npos) << out;
-    EXPECT_NE(out.find("broken start-up script"), std::string::npos) << out;
-    EXPECT_NE(out.find("Unable to run script init.lua!"), std::string::npos) << out;
+    // The fatal message, which the box shows, carries the error's first line with its file and
+    // line, for an error raised by the script and for one in its syntax.
+    struct Case
+    {
+        std::string script;
+        std::string headline;
+    };
+    for (const Case& c : std::vector<Case> {
+             { "g_logger.info('init begins')\nerror('broken start-up script')\n", ":2: broken start-up script" },
+             { "g_logger.info('init begins')\nlocal = 1\n", ":2: '<name>' expected near '='" } }) {
+        std::ofstream(m_workDir / "init.lua") << c.script;
+        auto run = start();
+        EXPECT_EQ(run->wait(), 255);
+        const std::string& out = run->output();
+        EXPECT_NE(out.find(c.headline), std::string::npos) << out;
+        const size_t fatal = out.find("Unable to run script init.lua!\n");
+        ASSERT_NE(fatal, std::string::npos) << out;
+        const std::string box = out.substr(fatal, out.find('\n', out.find('\n', fatal) + 1) - fatal);
+        EXPECT_NE(box.find("init.lua" + c.headline), std::string::npos) << box;
+    }
 }
 
 TEST_F(ProgramTest, FatalMessageFromTheLogicTaskEndsTheProgram)
@@ -278,6 +291,11 @@ TEST_F(ProgramTest, OnCloseReturningTrueKeepsRunningAndLaterSignalsChangeNothing
     EXPECT_EQ(out.find("ends at once"), std::string::npos) << out;
 }
 
+// The settings a script set before it got stuck; the forced end writes them.
+const std::string SettingsBeforeTheLoop = "g_resources.setupUserWriteDir(g_app.getCompactName())\n"
+                                          "g_configs.loadSettings('/settings.qvml')\n"
+                                          "g_configs.getSettings():setValue('volume', '42')\n";
+
 TEST_F(ProgramTest, SecondSignalEndsAScriptInAnEndlessLoop)
 {
 #if defined(__SANITIZE_THREAD__)
@@ -286,25 +304,61 @@ TEST_F(ProgramTest, SecondSignalEndsAScriptInAnEndlessLoop)
     GTEST_SKIP() << "signals to a thread in a compiled Lua loop wait for ever under the thread checker";
 #endif
     REQUIRE_DISPLAY();
-    writeInit("print('PRINTED before the loop')\n"
-              "g_logger.info('MARK looping')\n"
-              "while true do end\n");
+    writeInit(SettingsBeforeTheLoop
+        + "print('PRINTED before the loop')\n"
+          "g_logger.info('MARK looping')\n"
+          "while true do end\n");
     for (const int number : { SIGINT, SIGTERM }) {
         const std::string name = number == SIGINT ? "SIGINT" : "SIGTERM";
+        fs::remove(m_userDir / "settings.qvml");
         auto run = start();
         ASSERT_TRUE(run->waitFor("MARK looping")) << run->output();
         run->signal(number);
-        // Two signals sent at once may reach the process as one; the second follows the first's notice.
         ASSERT_TRUE(run->waitFor(name + " received: the application is asked to close")) << run->output();
+        // The program says when a second signal would end it; one sent then does.
+        ASSERT_TRUE(run->waitFor("The close request waits unserved for 2 s")) << run->output();
         run->signal(number);
         EXPECT_EQ(run->wait(), 128 + number) << run->output();
         const std::string& out = run->output();
         EXPECT_NE(out.find(name + " received again before the close request was served: the program ends at once"),
             std::string::npos)
             << out;
-        // What the script printed before it got stuck is not lost in a buffer.
+        // What the script printed before it got stuck is not lost in a buffer, nor what it set.
         EXPECT_NE(out.find("PRINTED before the loop"), std::string::npos) << out;
+        EXPECT_NE(out.find("The settings were written to '/settings.qvml'"), std::string::npos) << out;
+        std::ifstream in(m_userDir / "settings.qvml");
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find("volume: 42"), std::string::npos) << out;
     }
+}
+
+// Signals that come together, as a process-group kill or a terminal and a timeout send them, are
+// one close request, however long the logic thread then takes to serve it: the program closes in
+// order and keeps its settings.
+TEST_F(ProgramTest, SignalsThatArriveTogetherAreOneCloseRequest)
+{
+    REQUIRE_DISPLAY();
+    writeInit(SettingsBeforeTheLoop
+        + "function g_app.onClose() g_logger.info('MARK onClose') end\n"
+          "g_logger.info('MARK busy')\n"
+          "while not g_resources.fileExists('/go') do end\n"
+          "g_logger.info('MARK free')\n");
+    auto run = start();
+    ASSERT_TRUE(run->waitFor("MARK busy")) << run->output();
+    // Two different signals, so that neither can merge into the other while pending.
+    run->signal(SIGTERM);
+    run->signal(SIGINT);
+    ASSERT_TRUE(run->waitFor("received with the first: taken as the same close request")) << run->output();
+    std::ofstream(m_workDir / "go") << "go";
+    EXPECT_EQ(run->wait(), 0) << run->output();
+    const std::string& out = run->output();
+    EXPECT_EQ(count(out, "MARK onClose"), 1u) << out;
+    EXPECT_EQ(out.find("ends at once"), std::string::npos) << out;
+    std::ifstream in(m_userDir / "settings.qvml");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("volume: 42"), std::string::npos) << out;
 }
 
 TEST_F(ProgramTest, ErrorsInApplicationEventsAreLoggedAndTheProgramGoesOn)

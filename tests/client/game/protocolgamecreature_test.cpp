@@ -167,7 +167,7 @@ TEST_F(ProtocolGameCreatureTest, EveryFieldOfTheRecordIsApplied)
     EXPECT_EQ(made->getPaperdolls()[0]->getId(), 4);
     ASSERT_EQ(made->getAttachedEffects().size(), 1u);
     EXPECT_EQ(made->getAttachedEffects()[0]->getId(), 6);
-    EXPECT_TRUE(m_log.contains("PaperdollManager::getById(%d): not found."));
+    EXPECT_TRUE(m_log.contains("PaperdollManager::getById(9): not found."));
 
     creature.health = 30;
     const auto [again, wholeAgain] = read(record(creature, gameserver::CreatureMarker::Known));

@@ -107,9 +107,9 @@ TEST_F(PaperdollTest, RegisterAndLookupLogTheirTextsAndReturnNil)
     // The thing type is resolved on lookup, and a thing past the creature types is refused then.
     ASSERT_TRUE(g_paperdolls.registerPaperdoll(2, 999));
     EXPECT_FALSE(g_paperdolls.getById(2));
-    EXPECT_EQ(m_log.count("PaperdollManager::getById(%d): invalid thing with id %d."), 1);
+    EXPECT_EQ(m_log.count("PaperdollManager::getById(2): invalid thing with id 999."), 1);
     EXPECT_FALSE(g_paperdolls.getById(3));
-    EXPECT_EQ(m_log.count("PaperdollManager::getById(%d): not found."), 1);
+    EXPECT_EQ(m_log.count("PaperdollManager::getById(3): not found."), 1);
     EXPECT_EQ(g_paperdolls.getById(1)->getThingType(), g_things.getThingType(PlainOutfit, ThingCategoryCreature));
 
     g_paperdolls.remove(1);

@@ -167,13 +167,10 @@ TEST_F(SpriteFile, CorruptRecordsStayInBounds)
     u16(hugeTransparent, 60000);
     u16(hugeTransparent, 1);
     hugeTransparent.insert(hugeTransparent.end(), { 9, 9, 9 });
-    std::vector<uint8_t> sizePastFile; // a data size longer than the rest of the file
-    u16(sizePastFile, 60000);
 
     fixtures::SprImagesSpec spec;
-    spec.sprites = { {}, {}, {}, {}, {} };
-    spec.rawRecords = { { 1, runPastData }, { 2, longRun }, { 3, hugeTransparent }, { 5, sizePastFile } };
-    spec.addressOverrides = { { 4, 0x7FFFFF00 } };
+    spec.sprites = { {}, {}, {} };
+    spec.rawRecords = { { 1, runPastData }, { 2, longRun }, { 3, hugeTransparent } };
     write("corrupt.spr", fixtures::writeSprImages(spec));
     ASSERT_TRUE(g_sprites.loadSpr("/corrupt"));
 
@@ -189,14 +186,56 @@ TEST_F(SpriteFile, CorruptRecordsStayInBounds)
     const ImagePtr transparent = sprite(3);
     ASSERT_TRUE(transparent);
     expectPixels(*transparent, std::vector<uint8_t>(PictureBytes, 0));
-
-    const LogWatch log;
     EXPECT_FALSE(sprite(4));
-    EXPECT_FALSE(sprite(5));
-    EXPECT_EQ(log.count("Failed to read sprite id 4"), 1);
-    EXPECT_EQ(log.count("Failed to read sprite id 5"), 1);
-    // The slot was given back after the failures.
-    EXPECT_TRUE(sprite(2));
+}
+
+// A file whose table sends a sprite past its end, whose last record runs past it, or that was cut
+// short is refused when it is loaded, with the reason, and leaves nothing loaded to draw from.
+TEST_F(SpriteFile, FilesWhoseRecordsLiePastTheirEndAreRefused)
+{
+    std::vector<uint8_t> sizePastFile; // a data size longer than the rest of the file
+    sizePastFile.push_back(0x60);
+    sizePastFile.push_back(0xEA);
+    fixtures::SprImagesSpec whole;
+    for (uint32_t id = 1; id <= 40; ++id)
+        whole.sprites.push_back(picture(id, range(0, static_cast<int>(id) * 7 % 50)));
+    const std::vector<uint8_t> wholeBytes = fixtures::writeSprImages(whole);
+
+    struct Case
+    {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        std::string reason;
+    };
+    fixtures::SprImagesSpec addressPastEnd = whole;
+    addressPastEnd.addressOverrides = { { 4, 0x7FFFFF00 } };
+    fixtures::SprImagesSpec lastRecordPastEnd = whole;
+    lastRecordPastEnd.rawRecords = { { 40, sizePastFile } };
+    std::vector<uint8_t> cut = wholeBytes;
+    cut.resize(cut.size() / 40);
+    std::vector<uint8_t> cutInLastRecord = wholeBytes;
+    cutInLastRecord.pop_back();
+    const std::vector<Case> cases = {
+        { "address", fixtures::writeSprImages(addressPastEnd), "sprite 4 lies at 2147483392, past the end" },
+        { "record", fixtures::writeSprImages(lastRecordPastEnd), "the record of 60000 bytes at" },
+        { "cut", cut, "past the end of the file of " + std::to_string(cut.size()) + " bytes" },
+        { "lastbyte", cutInLastRecord, "runs past the end of the file of " + std::to_string(cutInLastRecord.size()) },
+    };
+    for (const Case& c : cases) {
+        write(c.name + ".spr", c.bytes);
+        const LogWatch log;
+        EXPECT_FALSE(g_sprites.loadSpr("/" + c.name)) << c.name;
+        EXPECT_FALSE(g_sprites.isLoaded()) << c.name;
+        EXPECT_EQ(g_sprites.getSpritesCount(), 0) << c.name;
+        EXPECT_EQ(log.count("Failed to load sprites from '/" + c.name + ".spr'"), 1) << c.name;
+        EXPECT_EQ(log.count(c.reason), 1) << c.name << ": " << log.count("");
+        EXPECT_FALSE(sprite(1)) << c.name;
+    }
+
+    write("whole.spr", wholeBytes);
+    ASSERT_TRUE(g_sprites.loadSpr("/whole"));
+    ASSERT_TRUE(sprite(40));
+    expectPixels(*sprite(40), picture(40, range(0, 40 * 7 % 50)));
 }
 
 // A count whose offset table does not fit in the file is refused at load.
@@ -214,7 +253,7 @@ TEST_F(SpriteFile, CountLargerThanTheFileIsRefused)
     EXPECT_FALSE(sprite(1));
 }
 
-// A JQZ container wins over a sprite file of the same name; with neither the load fails silently.
+// A JQZ container wins over a sprite file of the same name; with neither the load fails, naming both.
 TEST_F(SpriteFile, JqzTakesPrecedenceAndLaterDuplicatesWin)
 {
     g_gameConfig.setSpriteSize(64);
@@ -257,7 +296,8 @@ TEST_F(SpriteFile, JqzTakesPrecedenceAndLaterDuplicatesWin)
 
     const LogWatch log;
     EXPECT_FALSE(g_sprites.loadSpr("/neither"));
-    EXPECT_EQ(log.count(""), 0);
+    EXPECT_EQ(log.count("Failed to load sprites from '/neither': neither '/neither.spr' nor '/neither.jqz' exists"), 1);
+    EXPECT_FALSE(g_sprites.isLoaded());
 }
 
 // The refusals of a JQZ container, each with its message; a sprite size of 32 keeps the slots

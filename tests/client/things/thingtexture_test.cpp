@@ -306,10 +306,18 @@ TEST_F(ThingTexture, OutfitsWithColourMasksGetFiveTextureLayers)
     EXPECT_EQ(record->frames[type.getTextureIndex(0, 1, 0, 0)].rect.size(), Size(S, S));
 }
 
+// Restores the interval at which the sprite failures report their repeats.
+struct FailureIntervalGuard
+{
+    ~FailureIntervalGuard() { g_sprites.failureLog().setInterval(RepeatedLog::DefaultIntervalMs); }
+};
+
 // A sprite that cannot be read stops the build with one error naming it, and the next request tries
-// again; a sprite reader busy with another build stops it silently, and it is built once free.
+// again, counted rather than logged again; a sprite reader busy with another build stops it
+// silently, and it is built once free.
 TEST_F(ThingTexture, FailedAndBusyBuildsLeaveNoTextureAndAreTriedAgain)
 {
+    const FailureIntervalGuard guard;
     fixtures::FrameGroupSpec missing;
     missing.patternX = 2;
     missing.sprites = { 1, 7 }; // the file has one sprite
@@ -321,8 +329,13 @@ TEST_F(ThingTexture, FailedAndBusyBuildsLeaveNoTextureAndAreTriedAgain)
     const std::string message = "Failed to fetch sprite id 7 for thing  (100, item), layer 0, pattern 1x0x0, frame 0";
     EXPECT_FALSE(item(100).getTexture(0)->texture);
     EXPECT_EQ(log.count(message), 1);
+    for (int frame = 0; frame < 50; ++frame)
+        EXPECT_FALSE(item(100).getTexture(0)->texture);
+    EXPECT_EQ(log.count(message), 1);
+    // Once the interval has passed, the next failure reports how often the build was tried.
+    g_sprites.failureLog().setInterval(0);
     EXPECT_FALSE(item(100).getTexture(0)->texture);
-    EXPECT_EQ(log.count(message), 2);
+    EXPECT_EQ(log.count(message + " (repeated 51 times in the last"), 1);
 
     const auto slot = g_sprites.getSlot(0);
     ASSERT_TRUE(slot);
@@ -355,6 +368,9 @@ TEST_F(ThingTexture, AsynchronousBuildsRunOnceOnThePool)
     loadFiles(m_vfs.root(), { thing(animated), thing(broken) }, { solid(colorOf(1)), solid(colorOf(2)) });
     g_sprites.setAsyncTextureCheck([] { return true; });
     g_sprites.onAsyncTextureChanged(); // a handle for every pool worker
+    // Every failed build is written, so that the log counts the builds.
+    const FailureIntervalGuard guard;
+    g_sprites.failureLog().setInterval(0);
 
     // Every background worker waits, so the builds queue behind them.
     std::promise<void> open;

@@ -174,14 +174,40 @@ TEST_F(ConfigTest, KeysTheFileCouldNotGiveBackAreRefused)
     EXPECT_EQ(again->getList("https://host:1/list"), (std::vector<std::string> { "a", "b" }));
 }
 
-TEST_F(ConfigTest, SettingsThatCannotBeSavedAreReported)
+// A settings file that cannot be written is reported when the script names it, with the real path
+// and the reason, and again at the end; one that can be written is not, and the check leaves
+// nothing behind in the folder.
+TEST_F(ConfigTest, SettingsThatCannotBeSavedAreReportedAtTheStart)
 {
-    g_configs.loadSettings("/missing-folder/settings.qvml");
-    g_configs.getSettings()->setValue("volume", "1");
-    g_configs.terminate();
-    EXPECT_TRUE(logged("Unable to save the settings to '/missing-folder/settings.qvml': the changes of this run are "
-                       "lost",
-        Fw::LogError));
+    const fs::path write = m_root / "write";
+    fs::create_directories(write / "locked");
+    fs::permissions(write / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    struct Case
+    {
+        std::string file;
+        bool writable;
+    };
+    const FilePermissionsEnforced permissions;
+    for (const Case& c : std::vector<Case> { { "/missing-folder/settings.qvml", false },
+             { "/locked/settings.qvml", false }, { "/settings.qvml", true } }) {
+        const LogCapture log;
+        g_configs.loadSettings(c.file);
+        const std::string real = (write / c.file.substr(1)).string();
+        EXPECT_EQ(
+            log.count("The settings file '" + real + "' cannot be written (", Fw::LogWarning), c.writable ? 0u : 1u)
+            << c.file << ": " << log.last();
+        g_configs.getSettings()->setValue("volume", "1");
+        g_configs.terminate();
+        EXPECT_EQ(
+            log.count("Unable to save the settings to '" + real + "': the changes of this run are lost", Fw::LogError),
+            c.writable ? 0u : 1u)
+            << c.file;
+        g_configs.init();
+    }
+    fs::permissions(write / "locked", fs::perms::owner_all);
+    EXPECT_NE(written("settings.qvml").find("volume: 1"), std::string::npos);
+    EXPECT_FALSE(fs::exists(write / "settings.qvml.tmp"));
+    EXPECT_TRUE(fs::is_empty(write / "locked"));
 }
 
 TEST_F(ConfigTest, StartupSettingsFromConfigIni)

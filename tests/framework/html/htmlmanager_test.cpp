@@ -121,6 +121,50 @@ TEST_F(HtmlManagerTest, MarkupOperationsOnAWidgetKeepBothTreesInOneOrder)
     EXPECT_EQ(box->getHtmlNode()->children().front()->getAttr("class"), "b");
 }
 
+// A sheet that cannot be read is logged and skipped wherever its link sits; the page loads with the
+// sheets that can be read.
+TEST_F(HtmlManagerTest, AMissingStyleSheetIsSkippedAndThePageLoads)
+{
+    writeModule("green.css", "#page { color: #00ff00 }");
+    for (const std::string markup : {
+             "<link href=missing.css><link href=green.css><html><div id=page></div></html>",
+             "<link href=green.css><link href=missing.css><html><div id=page></div></html>",
+             "<link href=green.css><html><head><link href=missing.css></head><div id=page></div></html>",
+         }) {
+        const LogCapture log;
+        const UIWidgetPtr top = loadPage(markup);
+        ASSERT_TRUE(top) << markup;
+        const UIWidgetPtr page = byId(top, "page");
+        ASSERT_TRUE(page) << markup;
+        EXPECT_EQ(page->getColor(), Color("#00ff00")) << markup;
+        if (markup.find("<head>") == std::string::npos)
+            EXPECT_EQ(log.count("style sheet '/modules/m/missing.css' skipped", Fw::LogError), 1u) << markup;
+    }
+}
+
+// A CSS size past what the geometry can add up is held to the widget range with a warning, and the
+// page's children are still placed inside it.
+TEST_F(HtmlManagerTest, CssSizesPastTheRangeAreHeld)
+{
+    constexpr int Max = 1 << 24;
+    const LogCapture log;
+    const UIWidgetPtr top = loadPage("<html><div id=page style='width: -2601004304px; height: 99999999999px'>"
+                                     "<div id=inner style='width: 10px; height: 10px'></div><span>text</span>"
+                                     "</div></html>");
+    ASSERT_TRUE(top);
+    poll();
+    const UIWidgetPtr page = byId(top, "page");
+    ASSERT_TRUE(page);
+    EXPECT_GE(page->getWidth(), -Max);
+    EXPECT_LE(page->getHeight(), Max + page->getPaddingTop() + page->getPaddingBottom());
+    EXPECT_EQ(log.count("Widget 'page': width -2147483647 is out of range", Fw::LogWarning), 1u) << log.last();
+    EXPECT_EQ(log.count("Widget 'page': height 2147483647 is out of range", Fw::LogWarning), 1u) << log.last();
+    const UIWidgetPtr inner = byId(top, "inner");
+    ASSERT_TRUE(inner);
+    EXPECT_LE(std::abs(inner->getX()), Max);
+    EXPECT_LE(std::abs(inner->getY()), Max);
+}
+
 TEST_F(HtmlManagerTest, CascadeGivesEachElementItsWinningValues)
 {
     const UIWidgetPtr top = loadPage(R"html(<style>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <framework/app/config.h>
 #include <framework/app/graphicalapplication.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/luaengine/luainterface.h>
@@ -105,8 +106,40 @@ assert(#m == 2 and m[2][1] == 'b2' and m[2][2] == 'b' and m[2][3] == '2')
 m = regexMatch('ab', '(x)?b') assert(#m == 1 and m[1][2] == '')
 assert(#regexMatch('abc', '(') == 0 and #regexMatch('', 'a') == 0 and #regexMatch('a', '') == 0)
 assert(#regexMatch('aaa', '^a') == 3)
+-- A pattern that can match empty text moves on one character after an empty match, as a global
+-- search does, and still finds the longer matches between.
+for _, case in ipairs({ { 'abc', 'x*', { '', '', '', '' } }, { 'abxx', 'x*', { '', '', 'xx', '' } },
+                        { 'a,b', '[^,]*', { 'a', '', 'b', '' } }, { 'ab', '$', { '' } } }) do
+  local found = {}
+  for _, entry in ipairs(regexMatch(case[1], case[2])) do found[#found + 1] = entry[1] end
+  assert(table.concat(found, '|') == table.concat(case[3], '|') and #found == #case[3],
+         case[1] .. ' ' .. case[2] .. ': ' .. #found .. ' ' .. table.concat(found, '|'))
+end
 invalidateEventCache(1, 2, 3)
 )lua");
+}
+
+// A script's boolean setting is kept as the text it reads back, not lost as an empty value; a value
+// with no text form is refused with the cast error and leaves the setting as it was.
+TEST_F(LuaFunctions, ConfigValuesKeepBooleansAndRefuseValuesWithoutText)
+{
+    const auto config = std::make_shared<Config>();
+    g_lua.pushObject(config);
+    g_lua.setGlobal("CONFIG");
+    run(R"lua(
+CONFIG:setValue('on', true) CONFIG:setValue('off', false) CONFIG:setValue('n', 12) CONFIG:setValue('s', 'x')
+assert(CONFIG:getValue('on') == 'true' and CONFIG:getValue('off') == 'false', CONFIG:getValue('on'))
+assert(CONFIG:getValue('n') == '12' and CONFIG:getValue('s') == 'x')
+CONFIG:setValue('s', nil) assert(not CONFIG:exists('s'))
+for _, wrong in ipairs({ {}, print }) do
+  local ok, message = pcall(CONFIG.setValue, CONFIG, 'n', wrong)
+  assert(not ok and message:find("attempt to cast a '" .. type(wrong) .. "' lua value to 'std::string'", 1, true),
+         tostring(message))
+end
+assert(CONFIG:getValue('n') == '12')
+CONFIG = nil
+)lua");
+    EXPECT_EQ(config->getValue("on"), "true");
 }
 
 TEST_F(LuaFunctions, EventsReachScriptsAsObjectsWithTheirOwnExecution)

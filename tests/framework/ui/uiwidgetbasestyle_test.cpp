@@ -456,3 +456,61 @@ TEST_F(BaseStyleTest, SmallFlexChangesDoNotUpdateTheLayout)
 }
 
 } // namespace
+
+namespace {
+
+// Coordinates and sizes far past any screen, from a style, from the style text of a rectangle and
+// from a script, are held to the widget range with a warning naming the key; a child placed in such
+// a parent, and moved past it, stays in range, so no sum of the geometry can overflow.
+TEST_F(BaseStyleTest, GeometryPastTheRangeIsHeldWithAWarningNamingTheKey)
+{
+    constexpr int Max = 1 << 24;
+    struct Case
+    {
+        std::vector<std::pair<std::string, std::string>> keys;
+        std::string expectedRect;
+        std::string warning;
+    };
+    const std::vector<Case> cases {
+        { { { "size", "-2147483647 10" } }, fmt::format("0 0 {} 10", -Max), "size -2147483647 is out of range" },
+        { { { "x", "2147483647" } }, fmt::format("{} 0 0 0", Max), "x 2147483647 is out of range" },
+        { { { "rect", "2147483647 -5 2147483647 9999999999" } }, fmt::format("{} -5 {} {}", Max, Max, Max),
+            "rect 2147483647 is out of range" },
+        { { { "padding", "2147483647" }, { "size", "10 10" } }, "0 0 10 10", "padding 2147483647 is out of range" },
+        { { { "margin-left", "-2147483648" }, { "size", "10 10" } }, "0 0 10 10",
+            "margin-left -2147483647 is out of range" },
+    };
+    for (const Case& c : cases) {
+        const UIWidgetPtr parent = make();
+        const std::string id = "huge-" + c.keys[0].first;
+        parent->setId(id);
+        const UIWidgetPtr child = make(parent, Rect(0, 0, 5, 5));
+        const LogCapture log;
+        EXPECT_EQ(applyError(parent, styleOf(c.keys)), "") << c.keys[0].first;
+        EXPECT_EQ(str(parent->getRect()), c.expectedRect) << c.keys[0].first;
+        EXPECT_EQ(log.count("Widget '" + id + "': " + c.warning, Fw::LogWarning), 1u)
+            << c.keys[0].first << ": " << log.last();
+        child->bindRectToParent();
+        child->move(parent->getX() + parent->getWidth(), parent->getY() + parent->getHeight());
+        poll();
+        EXPECT_LE(std::abs(child->getX()), Max) << c.keys[0].first;
+        EXPECT_LE(std::abs(child->getRect().right()), 2 * Max) << c.keys[0].first;
+        parent->destroy();
+    }
+
+    const UIWidgetPtr scripted = make();
+    scripted->setId("scripted");
+    expose("W", scripted);
+    const LogCapture log;
+    run("W:setRect({ x = 2147483647, y = -2147483648, width = 2147483647, height = 3 })\n"
+        "W:setMarginTop(2147483647) W:setPaddingLeft(-2147483647) W:setMinWidth(2147483647)");
+    EXPECT_EQ(str(scripted->getRect().topLeft()), fmt::format("{} {}", Max, -Max));
+    EXPECT_EQ(scripted->getMarginTop(), Max);
+    EXPECT_EQ(scripted->getPaddingLeft(), -Max);
+    EXPECT_EQ(scripted->getWidth(), Max);
+    for (const std::string key : { "rect", "margin-top", "padding-left", "min-width" })
+        EXPECT_EQ(log.count("Widget 'scripted': " + key + " ", Fw::LogWarning), 1u) << key;
+    run("W = nil");
+}
+
+} // namespace
