@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include <client/game/protocolgame.h>
+#include <framework/events/eventdispatcher.h>
+#include <framework/net/inputmessage.h>
 #include <tools/gameserver/profile.h>
 
 namespace serverstream {
@@ -35,6 +38,21 @@ inline void appendMessage(std::string& stream, const std::string_view message)
     stream += static_cast<char>(message.size() & 0xFF);
     stream += static_cast<char>(message.size() >> 8);
     stream += message;
+}
+
+// The protocol reads one message of the stream as it reads one that arrived; an empty one, or one
+// larger than a message can be, is passed over. What the message scheduled runs before the next one
+// arrives, as the network poll leaves it.
+inline void dispatch(const ProtocolGamePtr& protocol, const std::string_view bytes)
+{
+    if (bytes.empty() || bytes.size() > InputMessage::BufferSize - 16)
+        return;
+    const auto message = InputMessage::create();
+    message->reset();
+    message->setHeaderSize(0);
+    message->fillBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    protocol->dispatchServerMessage(message);
+    g_dispatcher.poll();
 }
 
 } // namespace serverstream

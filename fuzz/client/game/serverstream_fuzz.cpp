@@ -76,15 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, const size_t size)
         const ProtocolGamePtr protocol = g_game.getProtocolGame();
         if (!protocol)
             break;
-        if (bytes.empty() || bytes.size() > InputMessage::BufferSize - 16)
-            continue;
-        const auto message = InputMessage::create();
-        message->reset();
-        message->setHeaderSize(0);
-        message->fillBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
-        protocol->dispatchServerMessage(message);
-        // What a message scheduled runs before the next one arrives, as the network poll leaves it.
-        g_dispatcher.poll();
+        serverstream::dispatch(protocol, bytes);
     }
 
     g_game.cancelLogin();

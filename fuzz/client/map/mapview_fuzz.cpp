@@ -51,15 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, const size_t size)
 
     const auto protocol = ProtocolGame::create();
     for (const std::string_view bytes : serverstream::messagesOf(fuzz::asText(data + 2, size - 2))) {
-        if (bytes.empty() || bytes.size() > InputMessage::BufferSize - 16)
-            continue;
-        const auto message = InputMessage::create();
-        message->reset();
-        message->setHeaderSize(0);
-        message->fillBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
-        protocol->dispatchServerMessage(message);
-        g_dispatcher.poll();
-
+        serverstream::dispatch(protocol, bytes);
         if (bytes.size() % 3 == 0)
             view->move(static_cast<int>(bytes.size() % 7) - 3, static_cast<int>(bytes.size() % 5) - 2);
         else if (g_map.getCentralPosition().isValid())

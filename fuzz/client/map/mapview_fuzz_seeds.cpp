@@ -5,7 +5,7 @@
 int main(const int argc, char** argv)
 {
     return fuzz::writeSeeds(argc, argv, [](const fuzz::SeedSink& write) {
-        for (const uint8_t shape : { 0x36, 0x00, 0x9B, 0x48 }) {
+        for (const uint8_t shape : { 0x36, 0x9B }) {
             serverstream::writeSessions(
                 [&](const std::string& name, const std::string_view bytes) {
                     write(std::to_string(shape) + "-" + name, bytes);

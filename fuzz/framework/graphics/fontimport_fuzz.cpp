@@ -5,21 +5,16 @@
 // is a default font from then on.
 #include <framework/graphics/bitmapfont.h>
 #include <framework/graphics/fontmanager.h>
-#include <framework/graphics/image.h>
 #include <framework/graphics/texturemanager.h>
 
+#include <fuzz/framework/ui/fontfuzzsetup.h>
 #include <fuzz/fuzzsupport.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, const size_t size)
 {
     static const bool ready = [] {
         fuzz::quietLogs();
-        Image sheet(Size(64, 70));
-        for (int y = 0; y < 70; ++y)
-            for (int x = 0; x < 64; ++x)
-                if (x % 8 < 1 + (x / 8 + y / 10) % 7)
-                    sheet.setPixel(x, y, 0xFFFFFFFFu);
-        fuzz::ScratchFolder::get().write("sheet.png", sheet.encodePNG());
+        fuzz::writeGlyphSheet("sheet.png", Size(64, 70));
         g_textures.init();
         g_fonts.init();
         return true;

@@ -11,21 +11,10 @@
 #include <framework/ui/uiwidget.h>
 
 #include <fuzz/framework/ui/fontfuzzsetup.h>
+#include <fuzz/framework/ui/widgettree.h>
 #include <fuzz/fuzzsupport.h>
 
 namespace {
-
-void checkTree(const UIWidgetPtr& widget, const int depth)
-{
-    fuzz::check(depth < 10000);
-    int index = 0;
-    for (const UIWidgetPtr& child : widget->getChildren()) {
-        fuzz::check(child->getParent() == widget);
-        fuzz::check(child->getChildIndex() == ++index);
-        fuzz::check(!child->isDestroyed());
-        checkTree(child, depth + 1);
-    }
-}
 
 void setUp()
 {
@@ -55,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, const size_t size)
         (void)g_html.load("page", "page.html", root);
     } catch (const stdext::exception&) { }
     g_dispatcher.poll();
-    checkTree(root, 0);
+    fuzz::checkTree(root);
 
     while (g_html.findDocument(nextId)) {
         g_html.destroy(nextId);
