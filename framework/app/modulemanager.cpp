@@ -29,7 +29,9 @@ void ModuleManager::discoverModules()
             if (!file.ends_with(".qvmod"))
                 continue;
             const ModulePtr module = discoverModule("/" + dir + "/" + file);
-            if (module && module->isAutoLoad())
+            // A module whose descriptor failed half-way is handed back but takes no part: not in
+            // the auto-load list either, even when its switch came before the bad key.
+            if (module && module->isAutoLoad() && getModule(module->getName()) == module)
                 m_autoLoadModules.emplace(module->getAutoLoadPriority(), module);
         }
     }

@@ -711,6 +711,10 @@ std::vector<std::string> ResourceManager::listDirectoryFiles(
 void ResourceManager::listDirectoryInto(
     const std::string& folder, const bool fullPath, const bool raw, const bool recursive, std::vector<std::string>& out)
 {
+    // The library reads a name only up to a NUL byte: such a name would list another folder, and
+    // below it the same one again without end.
+    if (folder.find('\0') != std::string::npos)
+        return;
     const std::string dir = raw ? folder : resolvePath(folder);
     char** names = PHYSFS_enumerateFiles(dir.c_str());
     if (!names)

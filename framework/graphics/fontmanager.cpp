@@ -47,11 +47,15 @@ bool FontManager::importFontWithSize(const std::string& file, const int size)
     const std::string name = fontNode->at("name")->value<std::string>();
     auto font = std::make_shared<BitmapFont>(name);
     font->load(*fontNode);
+    // Every key is read before the font is added: a file refused by its last key adds nothing and
+    // leaves the font of that name in place.
+    const bool isDefault = fontNode->valueAt<bool>("default", false);
+    const bool isWidgetDefault = fontNode->valueAt<bool>("widget-default", false);
     add(font);
 
-    if (!m_defaultFont || fontNode->valueAt<bool>("default", false))
+    if (!m_defaultFont || isDefault)
         m_defaultFont = font;
-    else if (!m_defaultWidgetFont || fontNode->valueAt<bool>("widget-default", false))
+    else if (!m_defaultWidgetFont || isWidgetDefault)
         m_defaultWidgetFont = font;
     return true;
 }

@@ -19,15 +19,21 @@
 
 namespace fuzz {
 
+// A glyph sheet of 8 x 10 cells whose glyphs are 1 to 7 pixels wide, as a PNG file in the scratch folder.
+inline void writeGlyphSheet(const std::string& file, const Size& size)
+{
+    Image sheet(size);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            if (x % 8 < 1 + (x / 8 + y / 10) % 7)
+                sheet.setPixel(x, y, 0xFFFFFFFFu);
+    ScratchFolder::get().write(file, sheet.encodePNG());
+}
+
 inline void setUpInterfaceWithFont(const std::string& fontName)
 {
     quietLogs();
-    Image sheet(Size(128, 140));
-    for (int y = 0; y < 140; ++y)
-        for (int x = 0; x < 128; ++x)
-            if (x % 8 < 1 + (x / 8 + y / 10) % 7)
-                sheet.setPixel(x, y, 0xFFFFFFFFu);
-    ScratchFolder::get().write("sheet.png", sheet.encodePNG());
+    writeGlyphSheet("sheet.png", Size(128, 140));
     ScratchFolder::get().write(fontName + ".qvfont",
         "Font\n  name: " + fontName + "\n  texture: sheet.png\n  height: 10\n  glyph-size: 8 10\n");
     g_textures.init();

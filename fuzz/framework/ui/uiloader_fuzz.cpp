@@ -16,6 +16,7 @@
 #include <framework/ui/uimanager.h>
 #include <framework/ui/uiwidget.h>
 
+#include <fuzz/framework/ui/widgettree.h>
 #include <fuzz/fuzzsupport.h>
 
 namespace {
@@ -54,18 +55,6 @@ void setUp()
     });
 }
 
-void checkTree(const UIWidgetPtr& widget, const int depth)
-{
-    fuzz::check(depth < 10000);
-    int index = 0;
-    for (const UIWidgetPtr& child : widget->getChildren()) {
-        fuzz::check(child->getParent() == widget);
-        fuzz::check(child->getChildIndex() == ++index);
-        fuzz::check(!child->isDestroyed());
-        checkTree(child, depth + 1);
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, const size_t size)
@@ -78,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, const size_t size)
     const UIWidgetPtr widget = g_ui.loadUIFromString(std::string(fuzz::asText(data, size)), root);
     fuzz::check(!widget || widget->getParent() == root);
     g_dispatcher.poll();
-    checkTree(root, 0);
+    fuzz::checkTree(root);
     root->destroyChildren();
     g_dispatcher.poll();
     fuzz::check(root->getChildCount() == 0);

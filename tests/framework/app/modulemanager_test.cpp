@@ -119,6 +119,14 @@ TEST_F(ModulesTest, BrokenDescriptorsAreLoggedAndKeepWhatWasRead)
     EXPECT_EQ(eval("tostring(g_modules.getModule('badprio'))"), "nil");
     EXPECT_EQ(eval("#g_modules.getModules()"), "0");
     EXPECT_EQ(eval("tostring(g_modules.discoverModule('/none/none.qvmod'))"), "nil");
+
+    // Nor is it auto-loaded when its auto-load switch came before the bad key: its script never runs
+    // and the manager lists no module.
+    writeModule("halfauto", "  autoload: true\n  sandboxed: maybe\n  scripts: [ halfauto ]\n");
+    g_modules.discoverModules();
+    g_modules.autoLoadModules(10000);
+    EXPECT_EQ(order(), "");
+    EXPECT_EQ(listing(), "");
 }
 
 TEST_F(ModulesTest, DescriptorsAreNeverReadFromTheDownloadStore)

@@ -216,6 +216,14 @@ TEST_F(ResourceManagerTest, ListingsAreSortedAndRecurseIntoTheListedFolder)
     m_resources.setScriptFolderLookup([] { return std::string("/dir"); });
     EXPECT_EQ(m_resources.listDirectoryFiles("sub", true, false, false), (List { "/dir/sub/d" }));
     EXPECT_EQ(m_resources.listDirectoryFiles("sub", true, true, false), (List {}));
+
+    // A name with a NUL byte in it (a module descriptor may hold one) names no folder: the library
+    // would read it only up to the NUL and find the folder below itself again and again.
+    using namespace std::string_literals;
+    for (const std::string& folder : { "/dir\0/"s, "/dir\0\0x"s, "\0"s }) {
+        for (const bool recursive : { false, true })
+            EXPECT_EQ(m_resources.listDirectoryFiles(folder, true, false, recursive), (List {})) << recursive;
+    }
 }
 
 TEST_F(ResourceManagerTest, ExistenceChecksTellFilesFromFolders)

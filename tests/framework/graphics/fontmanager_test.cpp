@@ -147,6 +147,17 @@ TEST_F(FontManagerTest, BitmapFontsAreNamedByTheirFileTheFirstTwoBecomeTheDefaul
     EXPECT_THROW(g_fonts.importFont("/fonts/broken"), QVMLException);
     EXPECT_EQ(g_fonts.getFonts().size(), 4u);
 
+    // So does a font file refused only by a default switch that is no boolean: the font of that
+    // name stays the one already loaded, and the defaults stay.
+    const BitmapFontPtr keptSecond = g_fonts.getFont("second");
+    for (const char* key : { "default: maybe", "widget-default: trwe" }) {
+        writeBitmapFont("second.qvfont", "second", { key });
+        EXPECT_THROW(g_fonts.importFont("/fonts/second"), QVMLException) << key;
+        EXPECT_EQ(g_fonts.getFonts().size(), 4u) << key;
+        EXPECT_EQ(g_fonts.getFont("second"), keptSecond) << key;
+        EXPECT_EQ(g_fonts.getDefaultFont(), oldDefault) << key;
+    }
+
     g_fonts.clearFonts();
     EXPECT_TRUE(g_fonts.getFonts().empty());
     EXPECT_FALSE(g_fonts.getDefaultFont());
