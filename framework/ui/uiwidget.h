@@ -940,6 +940,7 @@ private:
     void applyChildrenLock(const UIWidgetPtr& holder);
     void attachChild(const UIWidgetPtr& child);
     void notifyGeometryLater(const Rect& oldRect);
+    void shiftHtmlDescendants(const Point& offset);
     void runGeometryNotification(const Rect& oldRect);
     void evaluateStyleExpressions(const QVMLNodePtr& styleNode);
     // The "@" (methods, first application only) and "&" (values) keys of a style.

@@ -157,6 +157,140 @@ TEST_F(HtmlLayoutTest, TextTakesItsOwnWidthInAFitContentParentAndTheCellsInACell
     }
 }
 
+TEST_F(HtmlLayoutTest, TextMeasuredToItsWidthStaysOnOneLineWithSpacedGlyphs)
+{
+    for (const int spacing : { 1, 2 }) {
+        const BitmapFontPtr font = importSpacedFont(spacing);
+        const std::string name = font->getName();
+        g_fonts.setDefaultWidgetFont(font);
+        const int alpha = font->calculateTextBoxSize("alpha").width();
+        struct Case
+        {
+            std::string body;
+            bool broken;
+        };
+        const Case cases[] = {
+            { R"(<p id="box" style="width: fit-content">alpha</p>)", false },
+            { R"(<table style="width: 240px"><tr><td id="box">One</td><td>Two</td></tr></table>)", false },
+            { R"(<table style="width: 240px"><tr><td>One</td><td id="box">Two</td></tr></table>)", false },
+            { R"(<div id="box" style="width: )" + std::to_string(alpha) + R"(px">alpha</div>)", false },
+            { R"(<div id="box" style="width: )" + std::to_string(alpha - 1) + R"(px">alpha</div>)", true },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name + " " + c.body);
+            auto page = loadPage(c.body);
+            ASSERT_LE(settle(page), 60);
+            const UIWidgetPtr text = textOf(byId(page, "box"));
+            EXPECT_EQ(text->getDrawText().find('\n') != std::string::npos, c.broken) << text->getDrawText();
+            g_html.destroy(page->getHtmlDocumentId());
+        }
+    }
+}
+
+TEST_F(HtmlLayoutTest, AMovedFlexContainerTakesItsItemsAlongInTheSameCycle)
+{
+    auto page = loadPage(
+        R"(<div id="row" style="display: flex; width: 300px; height: 40px">)"
+        R"(<div id="a" style="width: 50px; height: 20px"><div id="inner" style="width: 10px; height: 5px"></div></div>)"
+        R"(<div id="b" style="width: 60px; height: 30px"></div></div>)");
+    ASSERT_LE(settle(page), 60);
+    const UIWidgetPtr row = byId(page, "row");
+    const auto placesInRow = [&] {
+        std::vector<Rect> places;
+        for (const char* id : { "a", "inner", "b" })
+            places.push_back(byId(page, id)->getRect().translated(-row->getPosition()));
+        return places;
+    };
+    const std::vector<Rect> before = placesInRow();
+    ASSERT_NE(before[1], before[2]);
+    for (const Point& offset : { Point(7, 5), Point(-3, 11) }) {
+        SCOPED_TRACE(offset);
+        row->setRect(row->getRect().translated(offset));
+        EXPECT_EQ(placesInRow(), before) << "read before any poll";
+        ASSERT_LE(settle(page), 60);
+        EXPECT_EQ(placesInRow(), before) << "after the layout ran";
+    }
+    // A change of size is the layout's to follow, not a shift.
+    const Rect itemBefore = byId(page, "b")->getRect();
+    row->setRect(Rect(row->getPosition() + Point(4, 0), Size(row->getWidth() + 10, row->getHeight())));
+    EXPECT_EQ(byId(page, "b")->getRect(), itemBefore);
+}
+
+TEST_F(HtmlLayoutTest, OneSpaceStaysBetweenInlineSiblingsAndNoneBesideBlocks)
+{
+    // Glyphs and the space are 6 pixels wide.
+    struct Case
+    {
+        const char* body;
+        // The second element's left edge against the first's (-1: not looked at), and the children
+        // of the box.
+        int gap;
+        size_t children;
+    };
+    const Case cases[] = {
+        { R"(<p id="box"><span id="a">one</span> <span id="b">two</span></p>)", 24, 3 },
+        { "<p id=\"box\"><span id=\"a\">one</span>\n   <b id=\"b\">two</b></p>", 24, 3 },
+        { R"(<p id="box"><span id="a">one</span><span id="b">two</span></p>)", 18, 2 },
+        { R"(<p id="box"><span id="a">one</span> <span id="b" style="display: inline-block">two</span></p>)", 24, 3 },
+        // Beside a block, in a flex row and at the end of the parent the white space shows nowhere.
+        { R"(<div id="box"><span id="a">one</span> <div id="b">two</div> </div>)", -1, 2 },
+        { R"(<div id="box" style="display: flex"><span id="a">one</span> <span id="b">two</span></div>)", 18, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        auto page = loadPage(c.body);
+        ASSERT_LE(settle(page), 60);
+        const UIWidgetPtr box = byId(page, "box");
+        EXPECT_EQ(box->getChildCount(), c.children);
+        if (c.gap >= 0)
+            EXPECT_EQ(byId(page, "b")->getX() - byId(page, "a")->getX(), c.gap);
+        EXPECT_EQ(box->getHtmlNode()->children().size(), c.children);
+        g_html.destroy(page->getHtmlDocumentId());
+    }
+
+    // A page of blocks laid out one under the other, white space between them or not.
+    auto spaced
+        = loadPage("<div id=\"x\" style=\"height: 10px\"></div>\n  <div id=\"y\" style=\"height: 7px\"></div>\n");
+    ASSERT_LE(settle(spaced), 60);
+    EXPECT_EQ(byId(spaced, "y")->getY() - byId(spaced, "x")->getY(), 10);
+    EXPECT_EQ(byId(spaced, "page")->getChildCount(), 2u);
+}
+
+TEST_F(HtmlLayoutTest, AChildOutsideItsBoxDrawsWhereTheBoxLetsItsOverflowShow)
+{
+    struct Case
+    {
+        const char* name;
+        bool parentOnHtml;
+        const char* overflow;
+        Rect child;
+        bool drawn;
+    };
+    const Case cases[] = {
+        { "outside a box with visible overflow", true, "visible", Rect(150, 10, 20, 20), true },
+        { "half outside it", true, "visible", Rect(90, 10, 20, 20), true },
+        { "outside a box with hidden overflow", true, "hidden", Rect(150, 10, 20, 20), false },
+        { "inside a box with hidden overflow", true, "hidden", Rect(10, 10, 20, 20), true },
+        { "outside a plain widget", false, nullptr, Rect(150, 10, 20, 20), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parent = make(g_ui.getRootWidget(), Rect(0, 0, 100, 100));
+        if (c.parentOnHtml) {
+            parent->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "div"));
+            parent->setOverflow(c.overflow);
+        }
+        auto child = make(parent, c.child);
+        child->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "span"));
+        child->setBackgroundColor(Color::red);
+        const std::vector<DrawnRecord> drawn = inColor(drawFrame(), Color::red);
+        ASSERT_EQ(drawn.size(), c.drawn ? 1u : 0u);
+        if (c.drawn)
+            EXPECT_EQ(drawn.front().bounds, c.child);
+        parent->destroy();
+    }
+}
+
 TEST_F(HtmlLayoutTest, PercentAndAutoSizesFollowTheContainingBlock)
 {
     auto page = loadPage(R"(
