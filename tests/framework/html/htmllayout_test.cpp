@@ -377,25 +377,26 @@ TEST_F(HtmlLayoutTest, TheGridPassSizesASpannedTable)
         EXPECT_EQ(sizeOf(page, id), size) << id;
 }
 
-TEST_F(HtmlLayoutTest, ASpannedTableSettlesAtTheColumnPassRects)
+TEST_F(HtmlLayoutTest, ASpannedTableSettlesWithItsSpansHeld)
 {
     auto page = loadPage(SpannedTable);
     ASSERT_LE(settle(page), 60);
-    // The column pass counts cells per row: the widest content per position is 100, 60, 30, no
-    // column asks more than a third of 300, so each takes 100. Rows stack, cells follow each
-    // other from the row's left.
+    // The column pass works on the grid: A covers columns 0 and 1, C covers column 0 of rows 1
+    // and 2, so F and G stand in columns 1 and 2. The widest contents per column are 50 (A's 100
+    // shared by two, C's 40), 60 and 50; none asks more than a third of 300, so each takes 100.
+    // A spanning cell takes the widths of its columns; the cells after C's span stand past it.
     const std::vector<std::pair<std::string, Rect>> expected = {
         { "t", Rect(0, 0, 300, 75) },
         { "r0", Rect(0, 0, 300, 20) },
         { "r1", Rect(0, 20, 300, 25) },
         { "r2", Rect(0, 45, 300, 30) },
-        { "A", Rect(0, 0, 100, 20) },
-        { "B", Rect(100, 0, 100, 20) },
+        { "A", Rect(0, 0, 200, 20) },
+        { "B", Rect(200, 0, 100, 20) },
         { "C", Rect(0, 20, 100, 25) },
         { "D", Rect(100, 20, 100, 25) },
         { "E", Rect(200, 20, 100, 25) },
-        { "F", Rect(0, 45, 100, 30) },
-        { "G", Rect(100, 45, 100, 30) },
+        { "F", Rect(100, 45, 100, 30) },
+        { "G", Rect(200, 45, 100, 30) },
     };
     const Point origin = byId(page, "t")->getPosition();
     for (const auto& [id, rect] : expected) {
@@ -403,6 +404,28 @@ TEST_F(HtmlLayoutTest, ASpannedTableSettlesAtTheColumnPassRects)
         actual.translate(-origin.x, -origin.y);
         EXPECT_EQ(actual, rect) << id;
     }
+
+    // Padded cells: a span of three over the columns the rows below ask for, and the cell after a
+    // two-row span past the spanning cell.
+    auto padded = loadPage(
+        R"(<table id="t2" style="width: 300px"><tr><td id="wide" colspan="3" style="padding: 4px">w</td></tr>)"
+        R"(<tr><td id="tall" rowspan="2" style="width: 52px; padding: 4px">t</td><td id="m" style="width: 52px; padding: 4px">m</td><td id="n">n</td></tr>)"
+        R"(<tr><td id="p" style="padding: 2px">p</td><td id="q">q</td></tr></table>)");
+    ASSERT_LE(settle(padded), 60);
+    const Point corner = byId(padded, "t2")->getPosition();
+    const auto placed = [&](const char* id) { return byId(padded, id)->getRect().translated(-corner); };
+    // Columns of 60 (tall's 52 and its padding), 60 (m's) and the 180 left; a cell's rect is its
+    // columns less its padding, and cells follow each other's rects. p stands past tall's rect.
+    EXPECT_EQ(placed("wide"), Rect(0, 0, 300 - 8, placed("wide").height()));
+    EXPECT_EQ(placed("tall").left(), 0);
+    EXPECT_EQ(placed("tall").width(), 52);
+    EXPECT_EQ(placed("m").left(), 52);
+    EXPECT_EQ(placed("n").left(), 104);
+    EXPECT_EQ(placed("n").width(), 180);
+    EXPECT_EQ(placed("p").left(), 52);
+    EXPECT_EQ(placed("p").width(), 60 - 4);
+    EXPECT_EQ(placed("q").left(), 108);
+    EXPECT_EQ(placed("q").width(), 180);
 }
 
 TEST_F(HtmlLayoutTest, TheColumnPassSharesWhatFixedPercentAndContentColumnsLeave)
@@ -456,16 +479,15 @@ TEST_F(HtmlLayoutTest, AHostileTableIsHeldToTheSpanLimit)
     auto page = loadPage(R"(<table id="t" style="width: 800px"><tr id="r">)" + cells
         + R"(</tr><tr><td id="last" colspan="0">x</td></tr></table>)");
     ASSERT_LE(settle(page), 60);
-    // Five cells held to 1,000 columns each, of 1 pixel per column (each cell's 160 over 1,000,
-    // rounded up); the colspan 0 cell in the next row is one column, its own 160 wide, so the
-    // first cell spans 160 + 999. Unheld, each would span 5,000 columns.
+    // Five cells held to 1,000 columns each: every column asks 1 pixel (a cell's 10 over 1,000,
+    // rounded up) and keeps it, more than the 800 hold, so each cell spans 1,000 pixels and the
+    // colspan 0 cell in the next row is one column of 1. Unheld, each would span 5,000 columns.
     byId(page, "t")->layoutHtmlTable();
     const UIWidgetList& row = byId(page, "r")->getChildren();
     ASSERT_EQ(row.size(), 5u);
-    EXPECT_EQ(row[0]->getWidth(), 1159);
-    EXPECT_EQ(row[1]->getWidth(), 1000);
-    EXPECT_EQ(row[4]->getWidth(), 1000);
-    EXPECT_EQ(byId(page, "last")->getWidth(), 160);
+    for (const UIWidgetPtr& cell : row)
+        EXPECT_EQ(cell->getWidth(), 1000);
+    EXPECT_EQ(byId(page, "last")->getWidth(), 1);
 }
 
 TEST_F(HtmlLayoutTest, ATreeDeeperThanTheMeasuringGoesIsCutWithOneError)
