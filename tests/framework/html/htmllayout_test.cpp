@@ -289,6 +289,20 @@ TEST_F(HtmlLayoutTest, AChildOutsideItsBoxDrawsWhereTheBoxLetsItsOverflowShow)
             EXPECT_EQ(drawn.front().bounds, c.child);
         parent->destroy();
     }
+
+    // An HTML box that has no size yet is not skipped: what it holds still draws.
+    auto box = make(g_ui.getRootWidget(), Rect(0, 0, 100, 100));
+    box->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "div"));
+    box->setOverflow("visible");
+    auto empty = make(box);
+    empty->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "span"));
+    ASSERT_FALSE(empty->getRect().isValid());
+    auto inner = make(empty, Rect(10, 10, 5, 5));
+    inner->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "b"));
+    inner->setBackgroundColor(Color::red);
+    EXPECT_EQ(inColor(drawFrame(), Color::red).size(), 1u);
+    empty->setHtmlNode(nullptr);
+    EXPECT_EQ(inColor(drawFrame(), Color::red).size(), 0u) << "a plain widget without a size is skipped";
 }
 
 TEST_F(HtmlLayoutTest, PercentAndAutoSizesFollowTheContainingBlock)
