@@ -113,7 +113,8 @@ void BitmapFont::load(const QVMLNode& fontNode)
         for (int glyph = m_firstGlyph; glyph < GlyphCount; ++glyph)
             m_glyphsSize[glyph] = Size(glyphWidth, m_glyphHeight);
     } else {
-        measureGlyphs(textureFile, cellSize);
+        // The picture the texture was made from, found by the same name rule.
+        measureGlyphs(TextureManager::imageFileOf(textureFile), cellSize);
     }
     m_glyphsSize[' '].setWidth(spaceWidth);
     m_glyphsSize[127].setWidth(1);
@@ -169,16 +170,9 @@ void BitmapFont::measureGlyphs(const std::string& imageFile, const Size& cellSiz
 
 int BitmapFont::lineWidth(const std::string_view line) const
 {
-    int width = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const auto glyph = static_cast<uint8_t>(line[i]);
-        if (glyph < 32)
-            continue;
-        width += m_glyphsAdvance[glyph];
-        if (i + 1 < line.size())
-            width += m_glyphSpacing.width();
-    }
-    return width;
+    LineMeasure measure(*this);
+    measure.add(line);
+    return measure.width();
 }
 
 void BitmapFont::calculateGlyphsPositions(const std::string_view text, const Fw::AlignmentFlag align,

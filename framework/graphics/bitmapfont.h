@@ -140,7 +140,42 @@ private:
     // Fills the tables of a font it rasterises from a TrueType file.
     friend class TTFLoader;
 
-    // Widths of a line (no newline inside): each glyph's advance, with the spacing between glyphs.
+    // The width of a line (no newline inside) as its text box counts it, grown byte by byte: each
+    // glyph's advance, and the spacing between a glyph and the byte after it. Wrapping measures
+    // with it too, so that a wrapped line is never wider than the box measured for it.
+    class LineMeasure
+    {
+    public:
+        explicit LineMeasure(const BitmapFont& font)
+            : m_font(&font)
+        { }
+        void add(std::string_view bytes)
+        {
+            for (const char byte : bytes)
+                add(static_cast<uint8_t>(byte));
+        }
+        void add(const uint8_t byte)
+        {
+            if (m_afterGlyph)
+                m_width += m_font->m_glyphSpacing.width();
+            m_afterGlyph = byte >= 32;
+            if (m_afterGlyph)
+                m_width += m_font->m_glyphsAdvance[byte];
+        }
+        // The width the line would have with the bytes after it.
+        int widthWith(const std::string_view bytes) const
+        {
+            LineMeasure longer = *this;
+            longer.add(bytes);
+            return longer.m_width;
+        }
+        int width() const { return m_width; }
+
+    private:
+        const BitmapFont* m_font;
+        int m_width { 0 };
+        bool m_afterGlyph { false };
+    };
     int lineWidth(std::string_view line) const;
     // Calls quad(byte index, destination, source) for every glyph of the text that shows inside
     // the rectangle, both edges clipped alike so that one texel stays one pixel.

@@ -51,6 +51,7 @@ public:
         , m_maxWidth(maxWidth)
         , m_options(options)
         , m_colors(colors)
+        , m_line(font)
     {
         m_out.reserve(text.size() + text.size() / 8);
     }
@@ -82,32 +83,27 @@ private:
             resetLine();
             return;
         }
+        const std::string_view character(reinterpret_cast<const char*>(&byte), 1);
         if (byte == '\t' || byte == ' ') {
-            const int width = byteWidth(' ');
-            if (overflows(width)) {
+            if (overflows(" ")) {
                 breakLine(false);
-                m_out += ' ';
-                m_lineWidth = width;
+                put(" ");
             } else {
-                m_out += ' ';
-                m_lineWidth += width;
+                put(" ");
                 recordBreak(m_out.size(), false);
             }
             return;
         }
-        const int width = byteWidth(byte);
         if (byte == '-') {
-            if (overflows(width))
+            if (overflows(character))
                 breakLine(false);
-            m_out += '-';
-            m_lineWidth += width;
+            put(character);
             recordBreak(m_out.size(), false);
             return;
         }
-        if (overflows(width))
+        if (overflows(character))
             breakOrForce(false);
-        m_out += static_cast<char>(byte);
-        m_lineWidth += width;
+        put(character);
     }
 
     void scanCharacter(const std::string_view character, const uint32_t codePoint)
@@ -121,31 +117,29 @@ private:
             recordBreak(m_out.size(), m_options.hyphens != TextWrapOptions::HyphensNone);
             return;
         }
-        const int width = sequence ? m_font.lineWidth(character) : byteWidth(static_cast<uint8_t>(character[0]));
         const bool neverBreaks = (sequence && codePoint == WordJoiner && m_options.handleWordJoiner)
             || (codePoint == NoBreakSpace && m_options.handleNbsp);
-        if (overflows(width)) {
+        if (overflows(character)) {
             if (neverBreaks)
                 breakLine(true);
             else
                 breakOrForce(!m_options.keepCjk && isCjk(codePoint));
         }
-        m_out += character;
-        m_lineWidth += width;
+        put(character);
     }
 
-    int byteWidth(const uint8_t byte) const
+    // Whether the line would be wider than the width with the character at its end.
+    bool overflows(const std::string_view character) const { return m_line.widthWith(character) > m_maxWidth; }
+
+    void put(const std::string_view character)
     {
-        const int advance = m_font.m_glyphsAdvance[byte];
-        return (advance < 1 ? m_font.m_glyphsSize[byte].width() : advance) + m_font.m_glyphSpacing.width();
+        m_out += character;
+        m_line.add(character);
     }
-
-    bool overflows(const int width) const { return m_lineWidth + width > m_maxWidth; }
 
     void recordBreak(const size_t position, const bool softHyphen)
     {
         m_breakPos = static_cast<int64_t>(position);
-        m_widthAtBreak = m_lineWidth;
         m_softHyphen = softHyphen;
     }
 
@@ -180,9 +174,11 @@ private:
             insert(position++, '-');
         insert(position, '\n');
         m_lineStart = position + 1;
-        m_lineWidth = std::max(0, m_lineWidth - m_widthAtBreak);
+        // What follows the break starts the new line; it holds no opportunity, as the break took
+        // the last one, and is measured as the new line's text box will be.
+        m_line = LineMeasure(m_font);
+        m_line.add(std::string_view(m_out).substr(m_lineStart));
         m_breakPos = -1;
-        m_widthAtBreak = 0;
         m_softHyphen = false;
     }
 
@@ -222,9 +218,8 @@ private:
     void resetLine()
     {
         m_lineStart = m_out.size();
-        m_lineWidth = 0;
+        m_line = LineMeasure(m_font);
         m_breakPos = -1;
-        m_widthAtBreak = 0;
         m_softHyphen = false;
     }
 
@@ -233,10 +228,9 @@ private:
     const TextWrapOptions& m_options;
     ColorRanges* const m_colors;
     std::string m_out;
+    LineMeasure m_line;
     size_t m_lineStart { 0 };
-    int m_lineWidth { 0 };
     int64_t m_breakPos { -1 };
-    int m_widthAtBreak { 0 };
     bool m_softHyphen { false };
 };
 

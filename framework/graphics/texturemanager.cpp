@@ -52,6 +52,11 @@ std::string filePathOf(const std::string& key)
 
 } // namespace
 
+std::string TextureManager::imageFileOf(const std::string& fileName)
+{
+    return filePathOf(g_resources.resolvePath(fileName));
+}
+
 void TextureManager::init()
 {
     m_emptyTexture = std::make_shared<Texture>();

@@ -36,6 +36,8 @@ public:
     // cannot be opened throws the resource manager's error; one that cannot be decoded gives null
     // with a logged error. Paths under "/downloads/" are served from finished downloads, uncached.
     TexturePtr getTexture(const std::string& fileName, bool smooth = false);
+    // The file getTexture reads for a name, for those who read the same picture as an image.
+    static std::string imageFileOf(const std::string& fileName);
     // Decodes a picture file held in memory: PNG (animated when it has two frames or more), then
     // JPEG or GIF (animated when it has frames). Null, with a logged error, when it cannot.
     TexturePtr loadTexture(std::string_view bytes, const std::string& name);

@@ -25,6 +25,60 @@ HtmlManager g_html;
 
 namespace {
 
+bool isBlankText(const HtmlNode& node)
+{
+    return node.type() == HtmlNodeType::Text && !node.isExpression()
+        && std::all_of(node.text().begin(), node.text().end(), [](const char c) { return stdext::is_space(c); });
+}
+
+// Whether a node flows inline beside a space: a text, or an element whose widget is inline or
+// inline-block.
+bool flowsInline(const HtmlNodePtr& node)
+{
+    if (!node)
+        return false;
+    if (node->type() == HtmlNodeType::Text)
+        return true;
+    const UIWidgetPtr& widget = node->widget();
+    return node->isElement() && widget && !widget->isDestroyed()
+        && (widget->getDisplay() == UIWidget::DisplayInline || widget->getDisplay() == UIWidget::DisplayInlineBlock);
+}
+
+// Whether the widget lays its children out in lines, where a space between two of them shows.
+bool holdsInlineFlow(const UIWidget& widget)
+{
+    switch (widget.getDisplay()) {
+        case UIWidget::DisplayBlock:
+        case UIWidget::DisplayInline:
+        case UIWidget::DisplayInlineBlock:
+        case UIWidget::DisplayTableCell:
+        case UIWidget::DisplayTableCaption:
+        case UIWidget::DisplayListItem:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The space the parser keeps after an element stays only between two inline-level siblings in an
+// inline flow; next to a block, in a flex, grid or table box, or at the end of its parent it goes,
+// node and widget, so that pages of blocks lay out as if it had never been there.
+void dropSpacesBesideBlocks(const std::vector<HtmlNodePtr>& textNodes)
+{
+    for (const HtmlNodePtr& node : textNodes) {
+        const UIWidgetPtr widget = node->widget();
+        if (!widget || widget->isDestroyed() || !isBlankText(*node))
+            continue;
+        const UIWidgetPtr parent = widget->getParent();
+        if (parent && parent->isOnHtml() && holdsInlineFlow(*parent) && flowsInline(node->previousSibling())
+            && flowsInline(node->nextSibling()))
+            continue;
+        widget->destroy();
+        node->setWidget(nullptr);
+        node->remove();
+    }
+}
+
 // Deeper than any page, far short of what the stack of the recursive build holds.
 constexpr int MaxElementDepth = 512;
 
@@ -550,6 +604,9 @@ UIWidgetPtr HtmlManager::buildWidgets(HtmlDocument& record, const UIWidgetPtr& p
                         }
                     }
                 }
+                // The space kept after an element among the page's top elements shows nowhere.
+                if (isBlankText(*element))
+                    continue;
                 // A comment or a child handed to Lua after the last element leaves that element
                 // the document's widget: the page is styled and told about all the same.
                 if (UIWidgetPtr widget = createWidgetForNode(build, element, parent, 0))
@@ -588,6 +645,7 @@ UIWidgetPtr HtmlManager::buildWidgets(HtmlDocument& record, const UIWidgetPtr& p
         const std::map<std::string, std::string> attributes(node->attributes().begin(), node->attributes().end());
         widget->callLuaField("onCreateByHTML", node->tag(), attributes, build.moduleName, node->outerHTML(true));
     }
+    dropSpacesBesideBlocks(build.textNodes);
     return last;
 }
 
@@ -649,6 +707,9 @@ bool HtmlManager::delegateChild(Build& build, const HtmlNodePtr& node, const UIW
         return false;
     }
     if (parent->getHtmlNode()->tag() == "select") {
+        // The space kept between two options is none.
+        if (isBlankText(*node))
+            return false;
         parent->callLuaField("addOptionFromHtml", node->textContent(), node->getAttr("value"));
         return false;
     }
@@ -704,22 +765,12 @@ void HtmlManager::assignHtmlId(const UIWidgetPtr& widget)
         widget->setId(id);
         return;
     }
-    // The first element of that id below the parent, in document order; the index names the last
-    // one registered, so only a repeated id needs the walk.
-    HtmlNodePtr first;
+    // The element the document's id index names, when it lies below the parent: of two elements
+    // with one id that is the one registered last, and the other gives its id up.
     const HtmlNodeWeakPtr* entry = parentNode->findRoot()->indexedById(id);
-    const HtmlNodePtr indexed = entry ? entry->lock() : nullptr;
-    if (indexed && HtmlNode::isDescendantOf(indexed.get(), parentNode.get())) {
-        std::vector<const HtmlNode*> pending { parentNode.get() };
-        while (!pending.empty() && !first) {
-            const HtmlNode* at = pending.back();
-            pending.pop_back();
-            if (at != parentNode.get() && at->isElement() && at->getAttr("id") == id)
-                first = std::const_pointer_cast<HtmlNode>(at->shared_from_this());
-            for (auto it = at->children().rbegin(); it != at->children().rend(); ++it)
-                pending.push_back(it->get());
-        }
-    }
+    HtmlNodePtr first = entry ? entry->lock() : nullptr;
+    if (first && !HtmlNode::isDescendantOf(first.get(), parentNode.get()))
+        first = nullptr;
     if (!first || first == node) {
         widget->setId(id);
         return;

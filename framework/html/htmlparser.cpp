@@ -420,14 +420,17 @@ void HtmlParser::addPlainText(const std::string_view piece)
     HtmlNode& parent = currentParent();
     HtmlNode* last = parent.m_children.empty() ? nullptr : parent.m_children.back().get();
     const bool afterText = last && last->m_type == HtmlNodeType::Text && !last->m_expression;
-    // White space between elements is dropped; after text it belongs to that text, as does any
-    // text that follows text.
+    // After text, white space belongs to that text, as does any text that follows text. White
+    // space after an element is kept as one space: between two inline elements it is the space
+    // the reader sees, and the widget build drops it next to blocks, once displays are known.
     if (afterText) {
         last->m_text += piece;
         return;
     }
     if (!isAllBlank(piece))
         attach(HtmlNode::createText(std::string(piece)));
+    else if (last && last->m_type == HtmlNodeType::Element)
+        attach(HtmlNode::createText(" "));
 }
 
 void HtmlParser::attach(const HtmlNodePtr& node)

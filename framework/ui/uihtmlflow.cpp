@@ -809,7 +809,7 @@ int HtmlAnchorRules::margin(const Fw::AnchorEdge anchoredEdge, const Fw::AnchorE
             return m;
         }
         case Fw::AnchorLeft: {
-            int m = w.getMarginLeft();
+            int m = w.getMarginLeft() + w.getHtmlTableShift();
             if (!isParent && isInlineOrInlineBlock(hooked))
                 m += hooked.getMarginRight();
             if (positioned && offsetSet(UIWidget::SideLeft))

@@ -18,6 +18,17 @@
 
 namespace {
 
+// Where the editor's text lies: the rect less the padding, with its top-left moved in by the text
+// offset. The lines wrap to its width, so that the text shown and the text wrapped agree.
+Rect textAreaOf(const UIWidget& edit)
+{
+    const Rect& rect = edit.getRect();
+    const Point& offset = edit.getTextOffset();
+    return Rect(rect.left() + edit.getPaddingLeft() + offset.x, rect.top() + edit.getPaddingTop() + offset.y,
+        rect.width() - edit.getPaddingLeft() - edit.getPaddingRight() - offset.x,
+        rect.height() - edit.getPaddingTop() - edit.getPaddingBottom() - offset.y);
+}
+
 bool isBlank(const char c)
 {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -305,7 +316,7 @@ void UITextEdit::wrapText()
 
 int UITextEdit::wrapWidth() const
 {
-    return getRect().width() - getPaddingLeft() - getPaddingRight() - m_textOffset.x;
+    return textAreaOf(*this).width();
 }
 
 void UITextEdit::setTextHidden(const bool hidden)
@@ -560,9 +571,7 @@ void UITextEdit::updateTextArea(const bool scrollToCursor, const bool silent)
     updateLayout();
     applyTextAutoResize();
 
-    const Rect area(getRect().left() + getPaddingLeft(), getRect().top() + getPaddingTop(),
-        getRect().width() - getPaddingLeft() - getPaddingRight(),
-        getRect().height() - getPaddingTop() - getPaddingBottom());
+    const Rect area = textAreaOf(*this);
     const Size textSize = m_textSize;
     const Size total(std::max(textSize.width(), area.width()), std::max(textSize.height(), area.height()));
     const Point shift = alignShift(textSize, total, m_textAlign);

@@ -738,6 +738,10 @@ public:
     // of the widget's node, looked up through the table family above it.
     Fw::AlignmentFlag getHtmlTextAlign() const;
     int getHtmlVerticalAlign() const;
+    // How far a table cell stands right of the cell before it in its row (or of the row's start):
+    // the width of the columns between them that cells of rows above cover.
+    int getHtmlTableShift() const { return m_htmlTableShift; }
+    void setHtmlTableShift(const int shift) { m_htmlTableShift = shift; }
 
     // Flex container settings (direction, wrap and the alignments as their word parsers give them).
     void setFlexDirection(uint8_t direction);
@@ -940,6 +944,7 @@ private:
     void applyChildrenLock(const UIWidgetPtr& holder);
     void attachChild(const UIWidgetPtr& child);
     void notifyGeometryLater(const Rect& oldRect);
+    void shiftHtmlDescendants(const Point& offset);
     void runGeometryNotification(const Rect& oldRect);
     void evaluateStyleExpressions(const QVMLNodePtr& styleNode);
     // The "@" (methods, first application only) and "&" (values) keys of a style.
@@ -1111,6 +1116,7 @@ private:
         HtmlLength { HtmlLength::Auto }, HtmlLength { HtmlLength::Auto } };
     bool m_inFlow { true };
     Size m_htmlTextSize;
+    int m_htmlTableShift { 0 };
     // The widget stands for a text node (known once its text went through the white-space rules).
     bool m_htmlTextNode { false };
     // Every child is queued for its placement: set when they were all queued, cleared when one

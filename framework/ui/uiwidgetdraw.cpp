@@ -95,14 +95,16 @@ void UIWidget::drawChildren(const Rect& visibleRect, const DrawPoolType drawPane
         if (!child->hasProp(PropVisible) || child->m_opacity <= MinVisibleOpacity || child->m_display == DisplayNone)
             continue;
         const Rect& childRect = child->m_rect;
-        if (!childRect.isValid())
+        if (!childRect.isValid() && !child->isOnHtml())
             continue;
         // Children outside the visible part are skipped before any draw call, so a hidden or
-        // scrolled-away subtree costs nothing. Widgets of an HTML box with visible overflow, which
-        // may draw outside their parent, come with the HTML layout.
-        if (!childRect.intersects(visibleRect))
+        // scrolled-away subtree costs nothing; a box whose overflow is visible lets its children
+        // draw outside it (badges, tooltips and menus of a page), within what it may show itself.
+        Rect childVisibleRect = visibleRect;
+        if (childRect.intersects(visibleRect))
+            childVisibleRect = childRect.intersection(visibleRect);
+        else if (m_overflow != OverflowVisible)
             continue;
-        const Rect childVisibleRect = childRect.intersection(visibleRect);
 
         // The lower of the two opacities applies: they do not multiply.
         const float oldOpacity = g_drawPool.getOpacity();

@@ -1,6 +1,7 @@
 // Widget geometry: the rect with its size limits and its one deferred notification per dispatcher
 // cycle, moves, box edges, the layout hooks and the anchors kept by the parent's anchor layout.
 #include <algorithm>
+#include <vector>
 
 #include <framework/core/logger.h>
 #include <framework/core/threadrole.h>
@@ -34,6 +35,8 @@ bool UIWidget::setRect(const Rect& rect)
     const Rect oldRect = m_rect;
     m_rect = limited;
     updateLayout();
+    if (isOnHtml() && (m_display == DisplayFlex || m_display == DisplayInlineFlex) && oldRect.size() == m_rect.size())
+        shiftHtmlDescendants(m_rect.topLeft() - oldRect.topLeft());
     notifyGeometryLater(oldRect);
     if (isOnHtml()) {
         // A flex container places its items by their sizes; content-sized ancestors follow.
@@ -50,6 +53,29 @@ bool UIWidget::setRect(const Rect& rect)
         refreshHtmlAutoSize(false);
     }
     return true;
+}
+
+void UIWidget::shiftHtmlDescendants(const Point& offset)
+{
+    // A moved flex container takes its items along at once: its own layout places them only on
+    // the next pass, and until then they would stand where the container was. No layout and no
+    // notification runs for them; they keep their places within the container.
+    if (offset == Point(0, 0))
+        return;
+    std::vector<UIWidget*> pending;
+    for (const UIWidgetPtr& child : m_children)
+        pending.push_back(child.get());
+    while (!pending.empty()) {
+        UIWidget* widget = pending.back();
+        pending.pop_back();
+        if (widget->isDestroyed())
+            continue;
+        widget->m_rect.translate(offset);
+        for (TextEvent& event : widget->m_textEvents)
+            event.rect.translate(offset);
+        for (const UIWidgetPtr& child : widget->m_children)
+            pending.push_back(child.get());
+    }
 }
 
 void UIWidget::notifyGeometryLater(const Rect& oldRect)

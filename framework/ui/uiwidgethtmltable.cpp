@@ -17,6 +17,7 @@
 #include "uihtmlhooks.h"
 #include "uihtmlpadding.h"
 #include "uihtmltable.h"
+#include "uilayout.h"
 #include "uiwidget.h"
 
 namespace {
@@ -195,42 +196,55 @@ void computeAndApplyTableColumns(UIWidget& table)
     const long long avail = table.getWidth() - horizontalPadding(table);
     if (avail < 0)
         return;
-    size_t n = 0;
+    // The cells on the grid their spans make, as the first pass places them: a cell after the
+    // columns a row span above covers starts past them, a spanning cell covers its columns.
+    // Held, as a geometry change may run Lua that edits the rows.
+    std::vector<std::vector<UIWidgetPtr>> rows;
+    std::vector<std::vector<CellInput>> inputs;
     forEachTableRow(table, [&](const UIWidget& row) {
-        size_t cells = 0;
-        for (const UIWidgetPtr& child : row.getChildren())
-            cells += child->getDisplay() == UIWidget::DisplayTableCell ? 1 : 0;
-        n = std::max(n, cells);
+        std::vector<UIWidgetPtr>& cells = rows.emplace_back();
+        std::vector<CellInput>& spans = inputs.emplace_back();
+        for (const UIWidgetPtr& child : row.getChildren()) {
+            if (child->getDisplay() != UIWidget::DisplayTableCell)
+                continue;
+            cells.push_back(child);
+            CellInput input;
+            input.colspan = readSpanAttribute(MaxSpan, child->getHtmlNode(), "colspan", "");
+            input.rowspan = readSpanAttribute(MaxSpan, child->getHtmlNode(), "rowspan", "colrows");
+            spans.push_back(input);
+        }
     });
+    const Grid grid = placeCells(inputs);
+    const size_t n = grid.columns;
     if (n == 0)
         return;
+    const auto spanOf = [n](const GridCell& placed) { return std::min<size_t>(placed.colspan, n - placed.column); };
 
+    // A spanning cell asks each of its columns for an even share, rounded up.
     std::vector<long long> percentWidth(n, 0);
     std::vector<long long> fixedWidth(n, 0);
     std::vector<long long> preferredWidth(n, 0);
-    forEachTableRow(table, [&](const UIWidget& row) {
-        size_t column = 0;
-        for (const UIWidgetPtr& cell : row.getChildren()) {
-            if (cell->getDisplay() != UIWidget::DisplayTableCell)
-                continue;
-            if (column >= n)
-                break;
-            const HtmlLength& width = cell->getCssWidth();
-            if (width.unit == HtmlLength::Percent && width.value > 0) {
-                percentWidth[column] = std::max<long long>(percentWidth[column], width.value);
-            } else if (isPixels(width) && width.value > 0) {
-                fixedWidth[column] = std::max<long long>(fixedWidth[column], width.value + horizontalPadding(*cell));
-            } else {
-                int preferred = 0;
-                for (const UIWidgetPtr& child : cell->getChildren())
-                    preferred = std::max(preferred, htmlPreferredWidth(child.get(), 0));
-                if (preferred >= 1)
-                    preferredWidth[column]
-                        = std::max<long long>(preferredWidth[column], preferred + horizontalPadding(*cell));
-            }
-            ++column;
+    for (const GridCell& placed : grid.cells) {
+        const UIWidget& cell = *rows[placed.row][placed.input];
+        const auto span = static_cast<long long>(spanOf(placed));
+        const auto share = [span](const long long value) { return (value + span - 1) / span; };
+        const auto raise = [&](std::vector<long long>& column, const long long value) {
+            for (size_t c = placed.column; c < placed.column + static_cast<size_t>(span); ++c)
+                column[c] = std::max(column[c], share(value));
+        };
+        const HtmlLength& width = cell.getCssWidth();
+        if (width.unit == HtmlLength::Percent && width.value > 0) {
+            raise(percentWidth, width.value);
+        } else if (isPixels(width) && width.value > 0) {
+            raise(fixedWidth, width.value + horizontalPadding(cell));
+        } else {
+            int preferred = 0;
+            for (const UIWidgetPtr& child : cell.getChildren())
+                preferred = std::max(preferred, htmlPreferredWidth(child.get(), 0));
+            if (preferred >= 1)
+                raise(preferredWidth, preferred + horizontalPadding(cell));
         }
-    });
+    }
 
     std::vector<long long> widths(n, 0);
     std::vector<bool> set(n, false);
@@ -294,31 +308,46 @@ void computeAndApplyTableColumns(UIWidget& table)
         }
     }
 
-    const auto applyRow = [&](const UIWidget& row) {
-        size_t column = 0;
-        // Copied: a geometry change may run Lua that edits the row.
-        const UIWidgetList cells = row.getChildren();
-        for (const UIWidgetPtr& cell : cells) {
-            if (cell->getDisplay() != UIWidget::DisplayTableCell || cell->isDestroyed())
-                continue;
-            if (column >= n)
-                break;
-            const long long width = std::max<long long>(0, widths[column] - horizontalPadding(*cell));
-            setSide(*cell, true, static_cast<int>(std::min<long long>(width, std::numeric_limits<int>::max())));
-            ++column;
-        }
+    // Each cell takes the columns it spans, less its padding, and cells follow each other's rects:
+    // a cell after columns that a cell of a row above covers stands past that cell's rect.
+    std::vector<long long> columnLeft(n + 1, 0);
+    for (size_t c = 0; c < n; ++c)
+        columnLeft[c + 1] = columnLeft[c] + widths[c];
+    const auto rectWidth = [&](const GridCell& placed) {
+        const long long width = columnLeft[placed.column + spanOf(placed)] - columnLeft[placed.column]
+            - horizontalPadding(*rows[placed.row][placed.input]);
+        return static_cast<int>(std::clamp<long long>(width, 0, std::numeric_limits<int>::max()));
     };
-    const UIWidgetList children = table.getChildren();
-    for (const UIWidgetPtr& child : children) {
-        if (child->getDisplay() == UIWidget::DisplayTableRow) {
-            applyRow(*child);
-        } else if (isRowGroup(child->getDisplay())) {
-            const UIWidgetList rows = child->getChildren();
-            for (const UIWidgetPtr& row : rows) {
-                if (row->getDisplay() == UIWidget::DisplayTableRow)
-                    applyRow(*row);
+    // Per column, the cell of an earlier row that covers it, and the last row it covers.
+    std::vector<const GridCell*> coveredBy(n, nullptr);
+    std::vector<size_t> coveredUntil(n, 0);
+    size_t rowEnd = 0;
+    for (const GridCell& placed : grid.cells) {
+        if (placed.input == 0)
+            rowEnd = 0;
+        long long shift = 0;
+        for (size_t c = rowEnd; c < placed.column; ++c) {
+            const GridCell* cover = coveredBy[c];
+            if (cover && coveredUntil[c] >= placed.row && cover->column == c)
+                shift += rectWidth(*cover);
+        }
+        rowEnd = placed.column + spanOf(placed);
+        if (placed.rowspan > 1) {
+            for (size_t c = placed.column; c < rowEnd; ++c) {
+                coveredBy[c] = &placed;
+                coveredUntil[c] = placed.row + placed.rowspan - 1;
             }
         }
+        UIWidget& cell = *rows[placed.row][placed.input];
+        if (cell.isDestroyed())
+            continue;
+        const int clampedShift = static_cast<int>(std::min<long long>(shift, std::numeric_limits<int>::max()));
+        if (clampedShift != cell.getHtmlTableShift()) {
+            cell.setHtmlTableShift(clampedShift);
+            if (const UIWidgetPtr row = cell.getParent(); row && row->getLayout())
+                row->getLayout()->updateLater();
+        }
+        setSide(cell, true, rectWidth(placed));
     }
 }
 

@@ -3,6 +3,7 @@
 // the wave writer's file and keeps its widgets anchored when the window is resized.
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -171,6 +172,20 @@ TEST_F(SampleProgramTest, ShowsPlaysAndFollowsTheWindow)
     // The HTML page: 260 wide with its background, its table's two text cells sharing 240.
     EXPECT_TRUE(run.waitFor("showcase: page laid out 260 wide, cells 120 and 120")) << run.output();
     EXPECT_TRUE(Peer::waitUntil([&] { return peer.pixel(window, 40, 330) == 0x243040; }, Settle));
+    // Each cell's word on one line of the 14 pixel font: ink in the cell's first line, none under it.
+    ASSERT_TRUE(run.waitFor(", as placed")) << run.output();
+    std::smatch cells;
+    const std::string output = run.output();
+    ASSERT_TRUE(
+        std::regex_search(output, cells, std::regex("showcase: cells at (\\d+) (\\d+) and (\\d+) (\\d+), as placed")))
+        << output;
+    for (const int first : { 1, 3 }) {
+        const int x = std::stoi(cells[first]);
+        const int y = std::stoi(cells[first + 1]);
+        SCOPED_TRACE(testing::Message() << "cell at " << x << " " << y);
+        EXPECT_TRUE(Peer::waitUntil([&] { return hasInk(peer, window, x, y, 120, 14); }, Settle));
+        EXPECT_FALSE(hasInk(peer, window, x, y + 14, 120, 14));
+    }
 
     // The sparks light up their box, whose background is dark.
     const int boxLeft = (800 - 200) / 2;

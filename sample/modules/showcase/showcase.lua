@@ -57,6 +57,8 @@ function Showcase.init()
         one:getWidth(), two:getWidth())
       if widths and widths == last then
         g_logger.info('showcase: page laid out ' .. widths)
+        g_logger.info(string.format('showcase: cells at %d %d and %d %d, as placed', one:getX(), one:getY(),
+          two:getX(), two:getY()))
       elseif looks < 100 then
         last = widths
         looks = looks + 1

@@ -67,6 +67,22 @@ TEST_F(FontFiles, GlyphSizesComeFromTheSheetOrTheFixedWidthAndKeepTheFixedEntrie
     EXPECT_EQ(font->getTexture()->getSize(), Size(128, 140));
 }
 
+TEST_F(FontFiles, ASheetNamedWithoutItsExtensionIsMeasuredAsTheTextureFindsIt)
+{
+    const fixtures::GlyphSheet sheet = fixtures::standardGlyphSheet();
+    const BitmapFontPtr named = loadFont({}, sheet, "sheet.png");
+    const BitmapFontPtr bare = loadMarkup(fixtures::fontMarkup("test", "sheet", sheet));
+    ASSERT_NE(bare->getTexture(), nullptr);
+    for (const uint8_t glyph : { 'A', 'B', 'D', '~', 'z', ' ' }) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(glyph)));
+        EXPECT_EQ(bare->getGlyphSize(glyph), named->getGlyphSize(glyph));
+        EXPECT_EQ(bare->getGlyphAdvance(glyph), named->getGlyphAdvance(glyph));
+        EXPECT_EQ(bare->getGlyphTextureCoords(glyph), named->getGlyphTextureCoords(glyph));
+    }
+    EXPECT_EQ(bare->getGlyphSize('A'), Size(5, 10));
+    EXPECT_EQ(bare->calculateTextBoxSize("AB"), named->calculateTextBoxSize("AB"));
+}
+
 TEST_F(FontFiles, CellsPastTheSheetMoveThePenButDrawNothing)
 {
     // Six rows hold the bytes 32 to 127; the glyphs above have no cell in the picture.

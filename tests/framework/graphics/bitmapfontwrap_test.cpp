@@ -184,3 +184,26 @@ TEST_F(FontWrap, MeasuredFontsWrapByAdvanceAndSpacing)
     EXPECT_EQ(font->wrapText("ABD", 13), "AB\nD");
     EXPECT_EQ(font->wrapText("ABD", 18), "ABD");
 }
+
+// Glyphs measured from the sheet (2 to 6 pixels wide) with the spacing real fonts have between
+// glyphs: a text wrapped at the width of its own box stays one line, one pixel less breaks it, and
+// no wrapped line is wider than the width it was wrapped to.
+TEST_F(FontFiles, ATextWrapsInsideTheWidthOfItsOwnBox)
+{
+    const char* texts[] = { "alpha", "One", "Two", "ab cd", "x-ray", "a\xC3\xA9b", "A B D" };
+    for (const int spacing : { 1, 2 }) {
+        const BitmapFontPtr font = loadFont({ "spacing: " + std::to_string(spacing) + " 0", "space-width: 3" });
+        for (const char* text : texts) {
+            SCOPED_TRACE(std::string(text) + " with spacing " + std::to_string(spacing));
+            const int width = font->calculateTextBoxSize(text).width();
+            EXPECT_EQ(font->wrapText(text, width), text);
+            EXPECT_NE(font->wrapText(text, width - 1).find('\n'), std::string::npos);
+            for (int maxWidth = width - 1; maxWidth >= 12; --maxWidth) {
+                const std::string wrapped = font->wrapText(text, maxWidth);
+                std::istringstream lines(wrapped);
+                for (std::string line; std::getline(lines, line);)
+                    EXPECT_LE(font->calculateTextBoxSize(line).width(), maxWidth) << "'" << line << "' of " << wrapped;
+            }
+        }
+    }
+}

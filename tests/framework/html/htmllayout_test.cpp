@@ -157,6 +157,154 @@ TEST_F(HtmlLayoutTest, TextTakesItsOwnWidthInAFitContentParentAndTheCellsInACell
     }
 }
 
+TEST_F(HtmlLayoutTest, TextMeasuredToItsWidthStaysOnOneLineWithSpacedGlyphs)
+{
+    for (const int spacing : { 1, 2 }) {
+        const BitmapFontPtr font = importSpacedFont(spacing);
+        const std::string name = font->getName();
+        g_fonts.setDefaultWidgetFont(font);
+        const int alpha = font->calculateTextBoxSize("alpha").width();
+        struct Case
+        {
+            std::string body;
+            bool broken;
+        };
+        const Case cases[] = {
+            { R"(<p id="box" style="width: fit-content">alpha</p>)", false },
+            { R"(<table style="width: 240px"><tr><td id="box">One</td><td>Two</td></tr></table>)", false },
+            { R"(<table style="width: 240px"><tr><td>One</td><td id="box">Two</td></tr></table>)", false },
+            { R"(<div id="box" style="width: )" + std::to_string(alpha) + R"(px">alpha</div>)", false },
+            { R"(<div id="box" style="width: )" + std::to_string(alpha - 1) + R"(px">alpha</div>)", true },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name + " " + c.body);
+            auto page = loadPage(c.body);
+            ASSERT_LE(settle(page), 60);
+            const UIWidgetPtr text = textOf(byId(page, "box"));
+            EXPECT_EQ(text->getDrawText().find('\n') != std::string::npos, c.broken) << text->getDrawText();
+            g_html.destroy(page->getHtmlDocumentId());
+        }
+    }
+}
+
+TEST_F(HtmlLayoutTest, AMovedFlexContainerTakesItsItemsAlongInTheSameCycle)
+{
+    auto page = loadPage(
+        R"(<div id="row" style="display: flex; width: 300px; height: 40px">)"
+        R"(<div id="a" style="width: 50px; height: 20px"><div id="inner" style="width: 10px; height: 5px"></div></div>)"
+        R"(<div id="b" style="width: 60px; height: 30px"></div></div>)");
+    ASSERT_LE(settle(page), 60);
+    const UIWidgetPtr row = byId(page, "row");
+    const auto placesInRow = [&] {
+        std::vector<Rect> places;
+        for (const char* id : { "a", "inner", "b" })
+            places.push_back(byId(page, id)->getRect().translated(-row->getPosition()));
+        return places;
+    };
+    const std::vector<Rect> before = placesInRow();
+    ASSERT_NE(before[1], before[2]);
+    for (const Point& offset : { Point(7, 5), Point(-3, 11) }) {
+        SCOPED_TRACE(offset);
+        row->setRect(row->getRect().translated(offset));
+        EXPECT_EQ(placesInRow(), before) << "read before any poll";
+        ASSERT_LE(settle(page), 60);
+        EXPECT_EQ(placesInRow(), before) << "after the layout ran";
+    }
+    // A change of size is the layout's to follow, not a shift.
+    const Rect itemBefore = byId(page, "b")->getRect();
+    row->setRect(Rect(row->getPosition() + Point(4, 0), Size(row->getWidth() + 10, row->getHeight())));
+    EXPECT_EQ(byId(page, "b")->getRect(), itemBefore);
+}
+
+TEST_F(HtmlLayoutTest, OneSpaceStaysBetweenInlineSiblingsAndNoneBesideBlocks)
+{
+    // Glyphs and the space are 6 pixels wide.
+    struct Case
+    {
+        const char* body;
+        // The second element's left edge against the first's (-1: not looked at), and the children
+        // of the box.
+        int gap;
+        size_t children;
+    };
+    const Case cases[] = {
+        { R"(<p id="box"><span id="a">one</span> <span id="b">two</span></p>)", 24, 3 },
+        { "<p id=\"box\"><span id=\"a\">one</span>\n   <b id=\"b\">two</b></p>", 24, 3 },
+        { R"(<p id="box"><span id="a">one</span><span id="b">two</span></p>)", 18, 2 },
+        { R"(<p id="box"><span id="a">one</span> <span id="b" style="display: inline-block">two</span></p>)", 24, 3 },
+        // Beside a block, in a flex row and at the end of the parent the white space shows nowhere.
+        { R"(<div id="box"><span id="a">one</span> <div id="b">two</div> </div>)", -1, 2 },
+        { R"(<div id="box" style="display: flex"><span id="a">one</span> <span id="b">two</span></div>)", 18, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        auto page = loadPage(c.body);
+        ASSERT_LE(settle(page), 60);
+        const UIWidgetPtr box = byId(page, "box");
+        EXPECT_EQ(box->getChildCount(), c.children);
+        if (c.gap >= 0)
+            EXPECT_EQ(byId(page, "b")->getX() - byId(page, "a")->getX(), c.gap);
+        EXPECT_EQ(box->getHtmlNode()->children().size(), c.children);
+        g_html.destroy(page->getHtmlDocumentId());
+    }
+
+    // A page of blocks laid out one under the other, white space between them or not.
+    auto spaced
+        = loadPage("<div id=\"x\" style=\"height: 10px\"></div>\n  <div id=\"y\" style=\"height: 7px\"></div>\n");
+    ASSERT_LE(settle(spaced), 60);
+    EXPECT_EQ(byId(spaced, "y")->getY() - byId(spaced, "x")->getY(), 10);
+    EXPECT_EQ(byId(spaced, "page")->getChildCount(), 2u);
+}
+
+TEST_F(HtmlLayoutTest, AChildOutsideItsBoxDrawsWhereTheBoxLetsItsOverflowShow)
+{
+    struct Case
+    {
+        const char* name;
+        bool parentOnHtml;
+        const char* overflow;
+        Rect child;
+        bool drawn;
+    };
+    const Case cases[] = {
+        { "outside a box with visible overflow", true, "visible", Rect(150, 10, 20, 20), true },
+        { "half outside it", true, "visible", Rect(90, 10, 20, 20), true },
+        { "outside a box with hidden overflow", true, "hidden", Rect(150, 10, 20, 20), false },
+        { "inside a box with hidden overflow", true, "hidden", Rect(10, 10, 20, 20), true },
+        { "outside a plain widget", false, nullptr, Rect(150, 10, 20, 20), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parent = make(g_ui.getRootWidget(), Rect(0, 0, 100, 100));
+        if (c.parentOnHtml) {
+            parent->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "div"));
+            parent->setOverflow(c.overflow);
+        }
+        auto child = make(parent, c.child);
+        child->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "span"));
+        child->setBackgroundColor(Color::red);
+        const std::vector<DrawnRecord> drawn = inColor(drawFrame(), Color::red);
+        ASSERT_EQ(drawn.size(), c.drawn ? 1u : 0u);
+        if (c.drawn)
+            EXPECT_EQ(drawn.front().bounds, c.child);
+        parent->destroy();
+    }
+
+    // An HTML box that has no size yet is not skipped: what it holds still draws.
+    auto box = make(g_ui.getRootWidget(), Rect(0, 0, 100, 100));
+    box->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "div"));
+    box->setOverflow("visible");
+    auto empty = make(box);
+    empty->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "span"));
+    ASSERT_FALSE(empty->getRect().isValid());
+    auto inner = make(empty, Rect(10, 10, 5, 5));
+    inner->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "b"));
+    inner->setBackgroundColor(Color::red);
+    EXPECT_EQ(inColor(drawFrame(), Color::red).size(), 1u);
+    empty->setHtmlNode(nullptr);
+    EXPECT_EQ(inColor(drawFrame(), Color::red).size(), 0u) << "a plain widget without a size is skipped";
+}
+
 TEST_F(HtmlLayoutTest, PercentAndAutoSizesFollowTheContainingBlock)
 {
     auto page = loadPage(R"(
@@ -243,25 +391,26 @@ TEST_F(HtmlLayoutTest, TheGridPassSizesASpannedTable)
         EXPECT_EQ(sizeOf(page, id), size) << id;
 }
 
-TEST_F(HtmlLayoutTest, ASpannedTableSettlesAtTheColumnPassRects)
+TEST_F(HtmlLayoutTest, ASpannedTableSettlesWithItsSpansHeld)
 {
     auto page = loadPage(SpannedTable);
     ASSERT_LE(settle(page), 60);
-    // The column pass counts cells per row: the widest content per position is 100, 60, 30, no
-    // column asks more than a third of 300, so each takes 100. Rows stack, cells follow each
-    // other from the row's left.
+    // The column pass works on the grid: A covers columns 0 and 1, C covers column 0 of rows 1
+    // and 2, so F and G stand in columns 1 and 2. The widest contents per column are 50 (A's 100
+    // shared by two, C's 40), 60 and 50; none asks more than a third of 300, so each takes 100.
+    // A spanning cell takes the widths of its columns; the cells after C's span stand past it.
     const std::vector<std::pair<std::string, Rect>> expected = {
         { "t", Rect(0, 0, 300, 75) },
         { "r0", Rect(0, 0, 300, 20) },
         { "r1", Rect(0, 20, 300, 25) },
         { "r2", Rect(0, 45, 300, 30) },
-        { "A", Rect(0, 0, 100, 20) },
-        { "B", Rect(100, 0, 100, 20) },
+        { "A", Rect(0, 0, 200, 20) },
+        { "B", Rect(200, 0, 100, 20) },
         { "C", Rect(0, 20, 100, 25) },
         { "D", Rect(100, 20, 100, 25) },
         { "E", Rect(200, 20, 100, 25) },
-        { "F", Rect(0, 45, 100, 30) },
-        { "G", Rect(100, 45, 100, 30) },
+        { "F", Rect(100, 45, 100, 30) },
+        { "G", Rect(200, 45, 100, 30) },
     };
     const Point origin = byId(page, "t")->getPosition();
     for (const auto& [id, rect] : expected) {
@@ -269,6 +418,28 @@ TEST_F(HtmlLayoutTest, ASpannedTableSettlesAtTheColumnPassRects)
         actual.translate(-origin.x, -origin.y);
         EXPECT_EQ(actual, rect) << id;
     }
+
+    // Padded cells: a span of three over the columns the rows below ask for, and the cell after a
+    // two-row span past the spanning cell.
+    auto padded = loadPage(
+        R"(<table id="t2" style="width: 300px"><tr><td id="wide" colspan="3" style="padding: 4px">w</td></tr>)"
+        R"(<tr><td id="tall" rowspan="2" style="width: 52px; padding: 4px">t</td><td id="m" style="width: 52px; padding: 4px">m</td><td id="n">n</td></tr>)"
+        R"(<tr><td id="p" style="padding: 2px">p</td><td id="q">q</td></tr></table>)");
+    ASSERT_LE(settle(padded), 60);
+    const Point corner = byId(padded, "t2")->getPosition();
+    const auto placed = [&](const char* id) { return byId(padded, id)->getRect().translated(-corner); };
+    // Columns of 60 (tall's 52 and its padding), 60 (m's) and the 180 left; a cell's rect is its
+    // columns less its padding, and cells follow each other's rects. p stands past tall's rect.
+    EXPECT_EQ(placed("wide"), Rect(0, 0, 300 - 8, placed("wide").height()));
+    EXPECT_EQ(placed("tall").left(), 0);
+    EXPECT_EQ(placed("tall").width(), 52);
+    EXPECT_EQ(placed("m").left(), 52);
+    EXPECT_EQ(placed("n").left(), 104);
+    EXPECT_EQ(placed("n").width(), 180);
+    EXPECT_EQ(placed("p").left(), 52);
+    EXPECT_EQ(placed("p").width(), 60 - 4);
+    EXPECT_EQ(placed("q").left(), 108);
+    EXPECT_EQ(placed("q").width(), 180);
 }
 
 TEST_F(HtmlLayoutTest, TheColumnPassSharesWhatFixedPercentAndContentColumnsLeave)
@@ -322,16 +493,15 @@ TEST_F(HtmlLayoutTest, AHostileTableIsHeldToTheSpanLimit)
     auto page = loadPage(R"(<table id="t" style="width: 800px"><tr id="r">)" + cells
         + R"(</tr><tr><td id="last" colspan="0">x</td></tr></table>)");
     ASSERT_LE(settle(page), 60);
-    // Five cells held to 1,000 columns each, of 1 pixel per column (each cell's 160 over 1,000,
-    // rounded up); the colspan 0 cell in the next row is one column, its own 160 wide, so the
-    // first cell spans 160 + 999. Unheld, each would span 5,000 columns.
+    // Five cells held to 1,000 columns each: every column asks 1 pixel (a cell's 10 over 1,000,
+    // rounded up) and keeps it, more than the 800 hold, so each cell spans 1,000 pixels and the
+    // colspan 0 cell in the next row is one column of 1. Unheld, each would span 5,000 columns.
     byId(page, "t")->layoutHtmlTable();
     const UIWidgetList& row = byId(page, "r")->getChildren();
     ASSERT_EQ(row.size(), 5u);
-    EXPECT_EQ(row[0]->getWidth(), 1159);
-    EXPECT_EQ(row[1]->getWidth(), 1000);
-    EXPECT_EQ(row[4]->getWidth(), 1000);
-    EXPECT_EQ(byId(page, "last")->getWidth(), 160);
+    for (const UIWidgetPtr& cell : row)
+        EXPECT_EQ(cell->getWidth(), 1000);
+    EXPECT_EQ(byId(page, "last")->getWidth(), 1);
 }
 
 TEST_F(HtmlLayoutTest, ATreeDeeperThanTheMeasuringGoesIsCutWithOneError)

@@ -96,9 +96,12 @@ TEST(HtmlParserTest, Attributes)
 TEST(HtmlParserTest, TextAndWhiteSpace)
 {
     expectTrees({
-        { "<p></p>  \n <p></p>", "p p" },
-        { "<p>a</p> <b>x</b>", "p(\"a\") b(\"x\")" },
-        { "a <!--c--> <b>x</b> ", "\"a \" <!--c--> b(\"x\")" },
+        // White space after an element is kept as one space (the widget build drops it beside
+        // blocks); after a comment, or before the first child, it goes.
+        { "<p></p>  \n <p></p>", "p \" \" p" },
+        { "<p>a</p> <b>x</b>", "p(\"a\") \" \" b(\"x\")" },
+        { "a <!--c--> <b>x</b> ", "\"a \" <!--c--> b(\"x\") \" \"" },
+        { "<p> <b>x</b>\t\n<i>y</i> z</p>", "p(b(\"x\") \" \" i(\"y\") \" z\")" },
         { "<p>a\r\nb</p>", "p(\"a\\r\\nb\")" },
         { "a < b", "\"a \" ?[b=]" },
         { "\xc3\xa4\x80\xff", "\"\xc3\xa4\x80\xff\"" },

@@ -264,13 +264,16 @@ TEST_F(HtmlWidgetBoxTest, DuplicateIdsAreReassignedWithAWarningNamingThePage)
     ASSERT_EQ(outer->getChildCount(), 3);
     const UIWidgetPtr first = outer->getChildByIndex(1);
     const UIWidgetPtr second = outer->getChildByIndex(2);
-    EXPECT_EQ(first->getId(), "twin");
-    EXPECT_TRUE(second->getHtmlId().starts_with("html_"));
-    EXPECT_EQ(second->getId(), second->getHtmlId());
+    // The page's id index names the element registered last: that one keeps the id, the one
+    // before it gives it up.
+    EXPECT_EQ(second->getId(), "twin");
+    EXPECT_TRUE(first->getHtmlId().starts_with("html_"));
+    EXPECT_EQ(first->getId(), first->getHtmlId());
     EXPECT_EQ(outer->getChildByIndex(3)->getId(), "solo");
     EXPECT_EQ(
-        countLogged("[page.html] Duplicate id 'twin' detected. Widget id reassigned to '" + second->getHtmlId() + "'."),
+        countLogged("[page.html] Duplicate id 'twin' detected. Widget id reassigned to '" + first->getHtmlId() + "'."),
         1u);
+    EXPECT_EQ(countLogged("Duplicate id"), 1u);
     // Generated ids count up across widgets.
     const int firstNumber = std::stoi(first->getHtmlId().substr(5));
     EXPECT_EQ(std::stoi(second->getHtmlId().substr(5)), firstNumber + 1);

@@ -68,7 +68,9 @@ TEST_F(HtmlWidgetTextTest, WhiteSpaceRulesShapeTheTextOfTextNodes)
         { "<span>x</span>  a  b  <span>y</span>", 2, " a b ", true, false },
         { "  a  b  ", 1, "a b", true, false },
         { "\n  a \t\n b ", 1, "a b", true, false },
-        { "<b>x</b> \n <i>y</i>z", 3, "z", true, false },
+        // White space alone between two inline elements is the one space between them.
+        { "<b>x</b> \n <i>y</i>z", 4, "z", true, false },
+        { "<b>x</b> \n <i>y</i>z", 2, " ", true, false },
     };
     for (const Case& c : cases) {
         const UIWidgetPtr div = loadPage(std::string("<html><div>") + c.body + "</div></html>");

@@ -176,6 +176,31 @@ TEST_F(WidgetTextTest, WrappingFollowsTheWidthLessTheTextOffset)
     EXPECT_EQ(widget->getDrawText(), "aaa bbb");
 }
 
+TEST_F(WidgetTextTest, ALabelResizedToItsTextKeepsItOnOneLineWhenWrapped)
+{
+    for (const int spacing : { 1, 2 }) {
+        const std::string name = importSpacedFont(spacing)->getName();
+        for (const char* text : { "alpha", "One", "Two words" }) {
+            SCOPED_TRACE(name + " " + text);
+            auto label = make(g_ui.getRootWidget(), Rect(3, 4, 200, 30));
+            label->setFont(name);
+            label->setText(text);
+            label->resizeToText();
+            label->setTextWrap(true);
+            const int width = label->getWidth();
+            EXPECT_EQ(width, g_fonts.getFont(name)->calculateTextBoxSize(text).width());
+            EXPECT_EQ(label->getDrawText(), text);
+            label->resize(width - 1, label->getHeight());
+            poll();
+            EXPECT_NE(label->getDrawText().find('\n'), std::string::npos) << label->getDrawText();
+            label->resize(width, label->getHeight());
+            poll();
+            EXPECT_EQ(label->getDrawText(), text);
+            label->destroy();
+        }
+    }
+}
+
 TEST_F(WidgetTextTest, AutoResizeTakesTheTextSizeByItsRules)
 {
     struct Case

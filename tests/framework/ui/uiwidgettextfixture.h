@@ -48,6 +48,18 @@ protected:
         WidgetDrawTest::TearDown();
     }
 
+    // A font over the fixture's sheet with its glyphs measured (2 to 6 pixels wide) and the spacing
+    // between them that real fonts have, imported under the name "spaced<spacing>".
+    BitmapFontPtr importSpacedFont(const int spacing) const
+    {
+        const std::string name = "spaced" + std::to_string(spacing);
+        writeFile("/fonts/" + name + ".qvfont",
+            fixtures::fontMarkup(
+                name, "sheet.png", fixtures::standardGlyphSheet(), { "spacing: " + std::to_string(spacing) + " 0" }));
+        EXPECT_TRUE(g_fonts.importFont("/fonts/" + name));
+        return g_fonts.getFont(name);
+    }
+
     // A style node of key and value children, as a style file gives them.
     static QVMLNodePtr styleOf(const std::vector<std::pair<std::string, std::string>>& keys)
     {
