@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <istream>
+#include <limits>
 #include <ostream>
+#include <type_traits>
 
 #include "declarations.h"
 #include "point.h"
@@ -160,10 +162,21 @@ template <typename T> std::ostream& operator<<(std::ostream& out, const TRect<T>
     return out << rect.x() << ' ' << rect.y() << ' ' << rect.width() << ' ' << rect.height();
 }
 
+// A text whose corners do not fit the coordinate type is no rectangle: the read fails.
 template <typename T> std::istream& operator>>(std::istream& in, TRect<T>& rect)
 {
     T x {}, y {}, width {}, height {};
-    if (in >> x >> y >> width >> height)
-        rect.setRect(x, y, width, height);
+    if (!(in >> x >> y >> width >> height))
+        return in;
+    if constexpr (std::is_integral_v<T>) {
+        const auto fits = [](const long long value) {
+            return value >= std::numeric_limits<T>::min() && value <= std::numeric_limits<T>::max();
+        };
+        if (!fits(static_cast<long long>(x) + width - 1) || !fits(static_cast<long long>(y) + height - 1)) {
+            in.setstate(std::ios::failbit);
+            return in;
+        }
+    }
+    rect.setRect(x, y, width, height);
     return in;
 }

@@ -51,6 +51,16 @@ TEST(GeometryCastTest, WrittenTextReadsBack)
     EXPECT_EQ(stdext::safe_cast<Rect>("1 2 3 4"), Rect(1, 2, 3, 4));
 }
 
+TEST(GeometryCastTest, ARectWhoseCornersDoNotFitIsNoRect)
+{
+    Rect rect(1, 2, 3, 4);
+    for (const char* text : { "2147483000 0 1000 10", "0 -2147483647 10 -5", "2 0 2147483647 2" })
+        EXPECT_FALSE(stdext::cast(std::string(text), rect)) << text;
+    EXPECT_EQ(rect, Rect(1, 2, 3, 4));
+    ASSERT_TRUE(stdext::cast(std::string("2147483000 0 647 10"), rect));
+    EXPECT_EQ(rect.right(), 2147483646);
+}
+
 TEST(RectTest, EmptyRectangleAndInclusiveCorners)
 {
     const Rect empty;
