@@ -23,7 +23,7 @@
 
 #include <framework/net/relayframe.h>
 
-#include "testsupport.h"
+#include "../../testsupport.h"
 
 namespace nettest {
 
