@@ -17,7 +17,7 @@
 #include <framework/http/http.h>
 #include <framework/luaengine/luainterface.h>
 #include <framework/platform/platform.h>
-#include <framework/platform/x11window.h>
+#include <framework/platform/platformwindow.h>
 #include <framework/util/crypt.h>
 
 namespace {

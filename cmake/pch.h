@@ -1,4 +1,5 @@
-// Headers that almost every source file of the project includes; compiled once per library.
+// Headers that almost every source file of the project includes, and the hash maps that the central
+// headers bring in (tens of thousands of lines each); compiled once per library.
 #pragma once
 
 #include <algorithm>
@@ -19,5 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+#include <absl/container/node_hash_map.h>
 #include <fmt/format.h>
 #include <fmt/ranges.h>

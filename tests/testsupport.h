@@ -1,12 +1,14 @@
 // Helpers shared by the tests: byte strings (also from hexadecimal text), a free loopback port,
-// the text of a thrown framework exception, the log capture of a test, file permissions that hold
-// for root, and HTTP test servers that are running before the test goes on.
+// the text of a thrown framework exception, the log capture of a test, the one poll until a condition
+// holds, file permissions that hold for root, and HTTP test servers that are running before the
+// test goes on.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -98,6 +100,29 @@ inline bool loggedErrorExactly(const std::string_view text)
     return testLog().containsErrorExactly(text);
 }
 
+// The one wait of the tests: polls until done holds or the limit has passed, and says whether it
+// held. Each round first runs step, the work that makes progress on this thread (a dispatcher, the
+// network, a window), then checks done, then gives the processor away for the interval (a bare
+// yield when it is zero), so the threads being waited for run on a loaded machine. done is asked
+// once more after the limit, so a wait that finished late still counts.
+inline bool pollUntil(const std::function<bool()>& done, const std::chrono::milliseconds limit,
+    const std::function<void()>& step = {}, const std::chrono::milliseconds interval = std::chrono::milliseconds(1))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (step)
+            step();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (interval.count() > 0)
+            std::this_thread::sleep_for(interval);
+        else
+            std::this_thread::yield();
+    }
+}
+
 // A byte string written as a list of byte values.
 inline std::string bytes(const std::initializer_list<int> values)
 {
@@ -170,8 +195,6 @@ template <typename HttpServer> std::thread serveInBackground(HttpServer& server)
         server.listen_after_bind();
         ended->store(true);
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!server.is_running() && !ended->load() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pollUntil([&] { return server.is_running() || ended->load(); }, std::chrono::seconds(60));
     return thread;
 }

@@ -13,6 +13,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "testsupport.h"
+
 class Peer
 {
 public:
@@ -70,13 +72,7 @@ public:
     // Polls the condition every 25 ms until it holds or the limit passes.
     static bool waitUntil(const std::function<bool()>& condition, const std::chrono::milliseconds limit)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return true;
+        return pollUntil(condition, limit, {}, std::chrono::milliseconds(25));
     }
 
     // The window's pixel as 0xRRGGBB, or -1 when it cannot be read. It is read from the screen,

@@ -91,9 +91,66 @@ report_stages() {
   if [ -n "$current_stage" ]; then
     stage_times+=("$(printf '%-26s %6d s  FAILED' "$current_stage" $((SECONDS - current_start)))")
   fi
+  local pid
+  for pid in "${background_stages[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
   echo "==> stage times"
   printf '    %s\n' "${stage_times[@]}"
   printf '    %-26s %6d s\n' "total" "$SECONDS"
+}
+
+# A test stage waits on displays, sockets and timers much of the time, and the next configuration's
+# build needs the processor: on a machine with room for both they run at the same time. Each gets
+# its own time; the background stage's output is shown once it ends. QUARVEL_CI_OVERLAP=0 or 1
+# overrides the check.
+background_stages=()
+
+machine_allows_overlap() {
+  case "${QUARVEL_CI_OVERLAP:-}" in
+    0) return 1 ;;
+    1) return 0 ;;
+  esac
+  local available_kb
+  available_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo 2>/dev/null || echo 0)
+  [ "$(nproc)" -ge 8 ] && [ "${available_kb:-0}" -ge $((16 * 1024 * 1024)) ]
+}
+
+# run_together <name> <command> <name> <command>: the first stage in the background, the second in
+# the foreground; fails when either fails.
+run_together() {
+  local background_name="$1" background="$2" foreground_name="$3" foreground="$4"
+  if ! machine_allows_overlap; then
+    run_stage "$background_name" "$background"
+    run_stage "$foreground_name" "$foreground"
+    return
+  fi
+  local log="$build/stage-logs/${background_name// /-}.log"
+  mkdir -p "$build/stage-logs"
+  rm -f "$log.time"
+  echo "==> $background_name (beside $foreground_name; its output follows when it ends)"
+  (
+    start=$SECONDS
+    trap 'echo $((SECONDS - start)) >"$log.time"' EXIT
+    overlapped=1 "$background"
+  ) >"$log" 2>&1 &
+  local pid=$!
+  background_stages+=("$pid")
+  run_stage "$foreground_name" "$foreground"
+  local status=0
+  wait "$pid" || status=$?
+  background_stages=()
+  echo "==> output of $background_name"
+  cat "$log"
+  local elapsed
+  elapsed=$(cat "$log.time" 2>/dev/null || echo 0)
+  if [ "$status" -ne 0 ]; then
+    stage_times+=("$(printf '%-26s %6d s  FAILED' "$background_name" "$elapsed")")
+    echo "==> $background_name FAILED after $elapsed s" >&2
+    return "$status"
+  fi
+  stage_times+=("$(printf '%-26s %6d s  (overlapped)' "$background_name" "$elapsed")")
+  echo "==> $background_name: done in $elapsed s"
 }
 
 # Configures and builds one configuration with the compiler cache. The sanitizer configurations
@@ -123,8 +180,12 @@ run_tests() {
     local output="$folder/Testing/ctest-output.txt"
     mkdir -p "$folder/Testing"
     local status=0
+    # Beside a build the tests take half the processors, so that their waits stay short.
+    local jobs
+    jobs="$(nproc)"
+    if [ -n "${overlapped:-}" ]; then jobs=$(( jobs > 1 ? jobs / 2 : 1 )); fi
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-      ctest --output-on-failure --timeout 300 -j"$(nproc)" 2>&1 | tee "$output" || status=$?
+      ctest --output-on-failure --timeout 300 -j"$jobs" 2>&1 | tee "$output" || status=$?
     ((status == 0)) && return 0
     local failed tracer
     failed=$(grep -c . "$folder/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true)
@@ -223,15 +284,17 @@ case "$mode" in
     # Everything the run makes stays inside the build folder: a fresh clone starts cold and a
     # repeated run reuses its own compiler cache.
     export CCACHE_DIR="$build/ccache" CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
+    plain_tests() { run_tests "$build"; }
+    address_build() { build_configuration "$build/address" -DQUARVEL_SANITIZER=address "${checked_flags[@]}"; }
+    address_tests() { run_tests "$build/address"; }
+    thread_build() { build_configuration "$build/thread" -DQUARVEL_SANITIZER=thread "${checked_flags[@]}"; }
+    thread_tests() { run_tests "$build/thread"; }
+    fuzz_build() { build_fuzz_targets "$build/fuzz"; }
     run_stage "plain build" build_configuration "$build"
-    run_stage "plain tests" run_tests "$build"
-    run_stage "address sanitizer build" build_configuration "$build/address" -DQUARVEL_SANITIZER=address \
-      "${checked_flags[@]}"
-    run_stage "address sanitizer tests" run_tests "$build/address"
-    run_stage "thread sanitizer build" build_configuration "$build/thread" -DQUARVEL_SANITIZER=thread \
-      "${checked_flags[@]}"
-    run_stage "thread sanitizer tests" run_tests "$build/thread"
-    run_stage "fuzz build" build_fuzz_targets "$build/fuzz"
+    # Each configuration's tests run while the next configuration builds.
+    run_together "plain tests" plain_tests "address sanitizer build" address_build
+    run_together "address sanitizer tests" address_tests "thread sanitizer build" thread_build
+    run_together "thread sanitizer tests" thread_tests "fuzz build" fuzz_build
     run_stage "fuzz runs" run_fuzz_targets "$build/fuzz"
     ;;
   *)

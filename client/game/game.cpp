@@ -47,6 +47,9 @@ Game::Game()
     Creature::setTargets(this);
     Map::setSession(this);
     registerWalkingSession(true);
+    LocalPlayer::setBalanceListener([](const uint8_t type, const uint64_t amount, const uint64_t old) {
+        g_lua.callGlobalField("g_game", "onResourcesBalanceChange", amount, old, type);
+    });
 }
 
 Game::~Game()
@@ -54,6 +57,7 @@ Game::~Game()
     Creature::setTargets(nullptr);
     Map::setSession(nullptr);
     registerWalkingSession(false);
+    LocalPlayer::setBalanceListener(nullptr);
 }
 
 void Game::setMicrosSource(const MicrosSource source)

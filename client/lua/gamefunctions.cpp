@@ -1,4 +1,5 @@
 // Lua registration of the game session's services: g_game, g_gameConfig and g_client.
+#include <client/core/displaysettings.h>
 #include <client/core/gameconfig.h>
 #include <client/core/luavaluecasts.h>
 #include <client/game/client.h>
@@ -277,6 +278,20 @@ void registerGameConfig()
         "g_gameConfig", "getWidgetTextFontName", &GameConfig::getWidgetTextFontName, &g_gameConfig);
     g_lua.bindSingletonMethod(
         "g_gameConfig", "setLastSupportedVersion", &GameConfig::setLastSupportedVersion, &g_gameConfig);
+}
+
+void registerDisplaySettings()
+{
+    // The table is the framework's application; these names of it are the game view's.
+    DisplaySettings* const d = &g_displaySettings;
+    g_lua.bindSingletonMethod("g_app", "optimize", &DisplaySettings::optimize, d);
+    g_lua.bindSingletonMethod("g_app", "forceEffectOptimization", &DisplaySettings::forceEffectOptimization, d);
+    g_lua.bindSingletonMethod("g_app", "setDrawEffectOnTop", &DisplaySettings::setDrawEffectOnTop, d);
+    g_lua.bindSingletonMethod("g_app", "isDrawingTexts", &DisplaySettings::isDrawingTexts, d);
+    g_lua.bindSingletonMethod("g_app", "setDrawTexts", &DisplaySettings::setDrawTexts, d);
+    g_lua.bindSingletonMethod("g_app", "setCreatureInformationScale", &DisplaySettings::setCreatureInformationScale, d);
+    g_lua.bindSingletonMethod("g_app", "setAnimatedTextScale", &DisplaySettings::setAnimatedTextScale, d);
+    g_lua.bindSingletonMethod("g_app", "setStaticTextScale", &DisplaySettings::setStaticTextScale, d);
 }
 
 } // namespace clientlua

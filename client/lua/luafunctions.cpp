@@ -18,6 +18,7 @@ void Client::registerLuaFunctions()
     clientlua::registerSatelliteMap();
     clientlua::registerGameSession();
     clientlua::registerGameConfig();
+    clientlua::registerDisplaySettings();
     clientlua::registerClient();
     clientlua::registerAttachedEffectManager();
     clientlua::registerPaperdollManager();

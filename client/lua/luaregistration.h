@@ -20,6 +20,8 @@ void registerThingType();
 // g_game and g_gameConfig.
 void registerGameSession();
 void registerGameConfig();
+// g_app's display settings of the game view, over the game's own record of them.
+void registerDisplaySettings();
 // g_client's effect and missile opacities.
 void registerClient();
 // setDrawViewportEdge and isDrawingViewportEdge, over the client's game map widget.

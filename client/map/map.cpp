@@ -14,6 +14,7 @@
 #include <framework/stdext/blockpool.h>
 #include <framework/ui/uiwidget.h>
 
+#include <client/core/displaysettings.h>
 #include <client/core/gameconfig.h>
 #include <client/core/gamefeatures.h>
 #include <client/objects/animatedtext.h>
@@ -95,9 +96,9 @@ void Map::init()
             tile->refreshThing(thing);
     });
     ThingWorld::setApplication([] {
-        return ThingWorld::FrameLoad { g_app.isOptimized(), g_app.isForcedEffectOptimization(), g_app.getFps(),
-            g_app.getMaxFps(), g_app.getStaticTextScale(), g_app.getAnimatedTextScale(),
-            g_app.getCreatureInformationScale() };
+        return ThingWorld::FrameLoad { g_displaySettings.isOptimized(), g_displaySettings.isForcedEffectOptimization(),
+            g_app.getFps(), g_app.getMaxFps(), g_displaySettings.getStaticTextScale(),
+            g_displaySettings.getAnimatedTextScale(), g_displaySettings.getCreatureInformationScale() };
     });
     ThingWorld::setRemovals([](const ThingPtr& thing) { g_map.removeThing(thing); },
         [](const StaticTextPtr& text) { g_map.removeStaticText(text); },
@@ -288,7 +289,7 @@ ThingPtr Map::getThing(const Position& position, const int16_t stackPos) const
 
 bool Map::acceptsText(const char* kind, const Position& position) const
 {
-    if (!g_app.isDrawingTexts())
+    if (!g_displaySettings.isDrawingTexts())
         return false;
     if (!position.isValid() || position.z >= m_floors.size()) {
         g_logger.error("Map::add{}: invalid position ({}, {}, {}) refused", kind, position.x, position.y, position.z);

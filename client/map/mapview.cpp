@@ -18,7 +18,7 @@
 #include <framework/graphics/paintershaderprogram.h>
 #include <framework/graphics/shadermanager.h>
 #include <framework/graphics/texturemanager.h>
-#include <framework/platform/x11window.h>
+#include <framework/platform/platformwindow.h>
 
 #include <client/core/gameconfig.h>
 #include <client/core/gamefeatures.h>

@@ -9,6 +9,7 @@
 #include <framework/core/clock.h>
 #include <framework/core/logger.h>
 
+#include <client/core/displaysettings.h>
 #include <client/core/gameconfig.h>
 #include <client/core/gamefeatures.h>
 #include <client/objects/creature.h>
@@ -487,8 +488,8 @@ void Tile::addEffect(const ThingPtr& effect)
         m_effects = std::make_unique<std::vector<ThingPtr>>();
 
     // Under load smaller effects make room for a larger one instead of piling up.
-    const bool optimize = g_app.isOptimized() ? g_app.getFps() <= g_app.getMaxFps() && g_app.getFps() < 58
-                                              : g_app.isForcedEffectOptimization();
+    const bool optimize = g_displaySettings.isOptimized() ? g_app.getFps() <= g_app.getMaxFps() && g_app.getFps() < 58
+                                                          : g_displaySettings.isForcedEffectOptimization();
     const auto incoming = std::dynamic_pointer_cast<Effect>(effect);
     const Size size = effect->getSize();
     for (const ThingPtr& old : *m_effects) {

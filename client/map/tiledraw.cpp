@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <fmt/format.h>
 
-#include <framework/app/graphicalapplication.h>
 #include <framework/core/clock.h>
 #include <framework/graphics/drawpool.h>
 #include <framework/graphics/drawpoolmanager.h>
 
+#include <client/core/displaysettings.h>
 #include <client/core/gameconfig.h>
 #include <client/objects/creature.h>
 #include <client/objects/localplayer.h>
@@ -106,7 +106,7 @@ void Tile::drawThing(
         else if (type->isGroundBorder())
             order = SecondOrder;
     }
-    if (thing->isEffect() && (g_app.isDrawingEffectsOnTop() || ThingWorld::isUnderLoad()))
+    if (thing->isEffect() && (g_displaySettings.isDrawingEffectsOnTop() || ThingWorld::isUnderLoad()))
         order = FourthOrder;
     g_drawPool.setDrawOrder(order);
     thing->draw(point, (drawFlags & DrawThings) != 0, lightView);

@@ -15,6 +15,7 @@ namespace {
 
 const OpenContainers* g_openContainers = nullptr;
 LocalPlayer::PositionListener g_positionListener = nullptr;
+LocalPlayer::BalanceListener g_balanceListener = nullptr;
 
 // The state bit the server sets while the player is slowed or hasted mid-step.
 constexpr uint64_t SpeedChangeState = 0x20;
@@ -37,6 +38,11 @@ void OpenContainers::set(const OpenContainers* const containers)
 const OpenContainers* OpenContainers::get()
 {
     return g_openContainers;
+}
+
+void LocalPlayer::setBalanceListener(const BalanceListener listener)
+{
+    g_balanceListener = listener;
 }
 
 void LocalPlayer::setPositionListener(const PositionListener listener)
@@ -332,7 +338,8 @@ void LocalPlayer::setResourceBalance(const uint8_t type, const uint64_t amount)
     if (old == amount)
         return;
     balance = amount;
-    g_lua.callGlobalField("g_game", "onResourcesBalanceChange", amount, old, type);
+    if (g_balanceListener)
+        g_balanceListener(type, amount, old);
 }
 
 void LocalPlayer::takeScreenshot(const uint8_t type)

@@ -70,6 +70,9 @@ public:
     using PositionListener = void (*)(const Position& newPos, const Position& oldPos);
     static void setPositionListener(PositionListener listener);
     static void notifyPositionListener(const Position& newPos, const Position& oldPos);
+    // Hears each change of a resource balance, to announce it to scripts; the session installs it.
+    using BalanceListener = void (*)(uint8_t type, uint64_t amount, uint64_t old);
+    static void setBalanceListener(BalanceListener listener);
     // Longest path portion one auto-walk request carries; the rest is asked for on arrival.
     static constexpr size_t MaxAutoWalkSteps = 127;
 
@@ -158,7 +161,7 @@ public:
     void setExperienceRate(uint8_t type, uint16_t value);
     void setInventoryItem(uint8_t slot, const ItemPtr& item);
     void setVocation(uint8_t vocation);
-    // Raises onResourcesBalanceChange of g_game; a type never set counts as 0.
+    // Tells the balance listener of a change; a type never set counts as 0.
     void setResourceBalance(uint8_t type, uint64_t amount);
     void setInventoryCounts(std::map<InventoryCountKey, uint32_t> counts) { m_inventoryCounts = std::move(counts); }
     void setKnown(const bool known) { m_known = known; }

@@ -9,7 +9,7 @@
 #include <framework/graphics/drawpoolmanager.h>
 #include <framework/graphics/mouse.h>
 #include <framework/graphics/painter.h>
-#include <framework/platform/x11window.h>
+#include <framework/platform/platformwindow.h>
 #include <framework/qvml/qvmlnode.h>
 #include <framework/ui/uimanager.h>
 

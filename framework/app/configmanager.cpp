@@ -38,10 +38,17 @@ void ConfigManager::init()
         m_settings = std::make_shared<Config>();
     }
     loadPublicConfig("config.ini");
+    // The asset-scrambling password is a start-up setting, never a constant of the program; the
+    // resource manager gets a copy, as any thread may unscramble.
+    if (m_assetPassword.empty())
+        g_resources.setAssetPasswordSource({});
+    else
+        g_resources.setAssetPasswordSource([password = m_assetPassword] { return password; });
 }
 
 void ConfigManager::terminate()
 {
+    g_resources.setAssetPasswordSource({});
     const std::unique_lock lock(settingsMutex);
     if (m_settings) {
         if (!m_settings->getFileName().empty() && !m_settings->save())
@@ -164,4 +171,5 @@ void ConfigManager::loadPublicConfig(const std::string& file)
     m_animatedTextFont = reader.Get("font", "animated-text", m_animatedTextFont);
     m_creatureTextFont = reader.Get("font", "creature-text", m_creatureTextFont);
     m_itemCountFont = reader.Get("font", "item-count", m_itemCountFont);
+    m_assetPassword = reader.Get("assets", "password", m_assetPassword);
 }

@@ -51,6 +51,7 @@ private:
     std::string m_animatedTextFont;
     std::string m_creatureTextFont;
     std::string m_itemCountFont;
+    std::string m_assetPassword;
 };
 
 extern ConfigManager g_configs;

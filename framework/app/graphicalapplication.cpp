@@ -14,7 +14,7 @@
 #include <framework/graphics/texturemanager.h>
 #include <framework/html/htmlmanager.h>
 #include <framework/luaengine/luainterface.h>
-#include <framework/platform/x11window.h>
+#include <framework/platform/platformwindow.h>
 #include <framework/sound/soundmanager.h>
 #include <framework/stdext/time.h>
 #include <framework/ui/uimanager.h>

@@ -46,20 +46,6 @@ public:
     uint16_t getProcessingTargetFps() const { return m_processingFrameCounter.getTargetFps(); }
 
     bool isOnInputEvent() const { return m_onInputEvent; }
-    void optimize(bool optimize) { m_optimize = optimize; }
-    bool isOptimized() const { return m_optimize; }
-    void forceEffectOptimization(bool force) { m_forceEffectOptimization = force; }
-    bool isForcedEffectOptimization() const { return m_forceEffectOptimization; }
-    void setDrawEffectOnTop(bool draw) { m_drawEffectOnTop = draw; }
-    bool isDrawingEffectsOnTop() const { return m_drawEffectOnTop; }
-    bool isDrawingTexts() const { return m_drawTexts; }
-    void setDrawTexts(bool draw) { m_drawTexts = draw; }
-    void setCreatureInformationScale(float scale) { m_creatureInformationScale = scale; }
-    float getCreatureInformationScale() const { return m_creatureInformationScale; }
-    void setAnimatedTextScale(float scale) { m_animatedTextScale = scale; }
-    float getAnimatedTextScale() const { return m_animatedTextScale; }
-    void setStaticTextScale(float scale) { m_staticTextScale = scale; }
-    float getStaticTextScale() const { return m_staticTextScale; }
     bool isEncrypted() const { return false; }
 
     void setLoadingAsyncTexture(bool loading);
@@ -95,14 +81,7 @@ private:
     PeriodicJobs m_periodicJobs;
 
     bool m_onInputEvent { false };
-    bool m_optimize { true };
-    bool m_forceEffectOptimization { true };
-    bool m_drawEffectOnTop { false };
-    bool m_drawTexts { true };
     bool m_loadingAsyncTexture { false };
-    float m_creatureInformationScale { 1.0f };
-    float m_animatedTextScale { 1.0f };
-    float m_staticTextScale { 1.0f };
 
     ClientHooks* m_client { nullptr };
     std::shared_ptr<ClientHooks> m_clientOwner;

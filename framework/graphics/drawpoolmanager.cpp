@@ -10,6 +10,8 @@
 #include "texture.h"
 #include "textureatlas.h"
 
+#include <framework/core/resourcemanager.h>
+
 DrawPoolManager g_drawPool;
 
 namespace {
@@ -37,10 +39,13 @@ void DrawPoolManager::init(const uint16_t spriteSize)
         m_pools[type]->setAtlas(m_foregroundAtlas);
     m_viewport = Size(-1, -1);
     m_initialized = true;
+    // Frame workers resolve relative paths from the root: the script engine is the Lua thread's alone.
+    g_resources.setDrawPoolCheck([] { return g_drawPool.isValid(); });
 }
 
 void DrawPoolManager::terminate()
 {
+    g_resources.setDrawPoolCheck({});
     setScreenShader(nullptr);
     m_screenFrameBuffer = nullptr;
     for (auto& pool : m_pools)

@@ -3,7 +3,7 @@
 #include <framework/core/logger.h>
 #include <framework/core/resourcemanager.h>
 #include <framework/graphics/image.h>
-#include <framework/platform/x11window.h>
+#include <framework/platform/platformwindow.h>
 #include <framework/qvml/qvmldocument.h>
 #include <framework/stdext/string.h>
 

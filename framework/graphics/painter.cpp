@@ -5,7 +5,7 @@
 #include <GL/glew.h>
 
 #include <framework/core/logger.h>
-#include <framework/platform/x11window.h>
+#include <framework/platform/platformwindow.h>
 
 #include "coordsbuffer.h"
 #include "paintershaderprogram.h"

@@ -11,7 +11,6 @@
 #include <framework/core/resourcemanager.h>
 #include <framework/core/threadpool.h>
 #include <framework/events/eventdispatcher.h>
-#include <framework/luaengine/luainterface.h>
 
 #include "httplog.h"
 
@@ -82,6 +81,13 @@ std::optional<std::string> requestBody(
     }
 }
 
+// Set at start-up on the main thread before any login runs; read by the result events.
+LoginHttp::ResultReporter& resultReporter()
+{
+    static LoginHttp::ResultReporter reporter;
+    return reporter;
+}
+
 } // namespace
 
 LoginHttpPtr LoginHttp::create()
@@ -131,17 +137,28 @@ void LoginHttp::runLoginTask(LoginHttpPtr self, const Request& request)
 
     const int requestId = request.requestId;
     if (result.hasResponse && result.status == 200 && self->parseJsonResponse(result.body)) {
+        // The texts are read on the logic thread, after the dispatcher's hand-off.
         g_dispatcher.addEvent([self = std::move(self), requestId] {
-            g_lua.callGlobalField(
-                "EnterGame", "loginSuccess", requestId, self->m_session, self->m_worlds, self->m_characters);
+            report({ requestId, true, self->m_session, self->m_worlds, self->m_characters, {} });
         });
         return;
     }
 
     Failure failure = self->composeFailure(result);
     g_dispatcher.addEvent([self = std::move(self), requestId, failure = std::move(failure)] {
-        g_lua.callGlobalField("EnterGame", "loginFailed", requestId, failure.message, failure.code);
+        report({ requestId, false, {}, {}, {}, failure });
     });
+}
+
+void LoginHttp::setResultReporter(ResultReporter reporter)
+{
+    resultReporter() = std::move(reporter);
+}
+
+void LoginHttp::report(const Result& result)
+{
+    if (const auto& reporter = resultReporter())
+        reporter(result);
 }
 
 LoginHttp::LoginAttemptResult LoginHttp::loginHttpsJson(const std::string& host, const std::string& path,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <framework/luaengine/luaobject.h>
@@ -29,7 +30,23 @@ public:
         int code { -1 };
     };
 
+    // What a finished login hands to the script side, on the logic thread: the three reply texts
+    // when it succeeded, else the failure.
+    struct Result
+    {
+        int requestId { 0 };
+        bool succeeded { false };
+        std::string session;
+        std::string worlds;
+        std::string characters;
+        Failure failure;
+    };
+    // The script side installs this at start-up; without it a finished login reaches nobody.
+    using ResultReporter = std::function<void(const Result&)>;
+
     static LoginHttpPtr create();
+
+    static void setResultReporter(ResultReporter reporter);
 
     // The CA bundle that HTTPS servers are verified against. A relative name is taken from the work
     // directory; when the file is not there, the system's certificate store is used instead.
@@ -37,8 +54,8 @@ public:
     static const std::string& getCaBundleFile();
     static std::string resolveCaBundleFile(const std::string& fileName, const std::string& workDir);
 
-    // Empties the error message and queues the login on the thread pool; the outcome arrives as
-    // EnterGame.loginSuccess or EnterGame.loginFailed. plainHttp true is the only way the login goes
+    // Empties the error message and queues the login on the thread pool; the outcome goes to the
+    // result reporter. plainHttp true is the only way the login goes
     // out unencrypted: a failed HTTPS attempt is never repeated in the clear.
     void httpLogin(std::string host, std::string path, uint16_t port, std::string email, std::string password,
         int requestId, bool plainHttp, std::string token);
@@ -77,6 +94,8 @@ private:
     // so the last reference is never dropped on the worker (the object's Lua fields live in the Lua
     // state of the logic thread).
     static void runLoginTask(LoginHttpPtr self, const Request& request);
+    // Logic thread, from the result event.
+    static void report(const Result& result);
 
     LoginAttemptResult attempt(bool secure, const std::string& host, const std::string& path, uint16_t port,
         const std::string& email, const std::string& password, const std::string& token);

@@ -93,9 +93,6 @@ void registerGraphicalApplication(GraphicalApplication* app)
 {
     using G = GraphicalApplication;
     g_lua.bindSingletonMethod("g_app", "isOnInputEvent", &G::isOnInputEvent, app);
-    g_lua.bindSingletonMethod("g_app", "optimize", &G::optimize, app);
-    g_lua.bindSingletonMethod("g_app", "forceEffectOptimization", &G::forceEffectOptimization, app);
-    g_lua.bindSingletonMethod("g_app", "setDrawEffectOnTop", &G::setDrawEffectOnTop, app);
     g_lua.bindSingletonMethod("g_app", "getFps", &G::getFps, app);
     g_lua.bindSingletonMethod("g_app", "getGraphicsFps", &G::getGraphicsFps, app);
     g_lua.bindSingletonMethod("g_app", "getProcessingFps", &G::getProcessingFps, app);
@@ -104,15 +101,10 @@ void registerGraphicalApplication(GraphicalApplication* app)
     g_lua.bindSingletonMethod("g_app", "getTargetFps", &G::getTargetFps, app);
     g_lua.bindSingletonMethod("g_app", "setTargetFps", &G::setTargetFps, app);
     g_lua.bindSingletonMethod("g_app", "resetTargetFps", &G::resetTargetFps, app);
-    g_lua.bindSingletonMethod("g_app", "isDrawingTexts", &G::isDrawingTexts, app);
-    g_lua.bindSingletonMethod("g_app", "setDrawTexts", &G::setDrawTexts, app);
     g_lua.bindSingletonMethod("g_app", "setLoadingAsyncTexture", &G::setLoadingAsyncTexture, app);
     g_lua.bindSingletonMethod("g_app", "isEncrypted", &G::isEncrypted, app);
     g_lua.bindSingletonMethod("g_app", "isScaled", &G::isScaled, app);
     g_lua.bindSingletonMethod("g_app", "setHUDScale", &G::setHUDScale, app);
-    g_lua.bindSingletonMethod("g_app", "setCreatureInformationScale", &G::setCreatureInformationScale, app);
-    g_lua.bindSingletonMethod("g_app", "setAnimatedTextScale", &G::setAnimatedTextScale, app);
-    g_lua.bindSingletonMethod("g_app", "setStaticTextScale", &G::setStaticTextScale, app);
     g_lua.bindSingletonMethod("g_app", "doScreenshot", &G::doScreenshot, app);
     g_lua.bindSingletonMethod("g_app", "doMapScreenshot", &G::doMapScreenshot, app);
 }

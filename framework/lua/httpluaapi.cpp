@@ -11,6 +11,15 @@ void registerLoginHttp()
     g_lua.registerClass<LoginHttp>();
     g_lua.bindClassStaticFunction<LoginHttp>("create", [] { return LoginHttp::create(); });
     g_lua.bindClassMethod<LoginHttp>("httpLogin", &LoginHttp::httpLogin);
+    // The login module's table takes the outcome of every login.
+    LoginHttp::setResultReporter([](const LoginHttp::Result& result) {
+        if (result.succeeded)
+            g_lua.callGlobalField(
+                "EnterGame", "loginSuccess", result.requestId, result.session, result.worlds, result.characters);
+        else
+            g_lua.callGlobalField(
+                "EnterGame", "loginFailed", result.requestId, result.failure.message, result.failure.code);
+    });
 }
 
 void registerHttp()

@@ -8,7 +8,7 @@
 #include <framework/graphics/mouse.h>
 #include <framework/luaengine/luainterface.h>
 #include <framework/platform/platform.h>
-#include <framework/platform/x11window.h>
+#include <framework/platform/platformwindow.h>
 
 namespace {
 

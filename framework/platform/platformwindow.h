@@ -17,6 +17,11 @@
 #include <framework/util/point.h>
 #include <framework/util/size.h>
 
+class PlatformWindow;
+
+// The program's one window, through the interface every platform gives.
+extern PlatformWindow& g_window;
+
 class PlatformWindow
 {
 public:

@@ -25,7 +25,8 @@
 #include "x11connection.h"
 #include "x11messagebox.h"
 
-X11Window g_window;
+X11Window g_x11Window;
+PlatformWindow& g_window = g_x11Window;
 
 namespace {
 

@@ -110,4 +110,6 @@ private:
     X11Clipboard m_clipboard;
 };
 
-extern X11Window g_window;
+// The concrete window, for the platform-aware framework code that needs its X11 side (the GL
+// context, the native id); everything else reaches it as g_window (platformwindow.h).
+extern X11Window g_x11Window;

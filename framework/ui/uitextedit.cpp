@@ -13,7 +13,7 @@
 #include <framework/graphics/bitmapfont.h>
 #include <framework/graphics/coordsbuffer.h>
 #include <framework/graphics/fontmanager.h>
-#include <framework/platform/x11window.h>
+#include <framework/platform/platformwindow.h>
 #include <framework/qvml/qvmlnode.h>
 
 namespace {

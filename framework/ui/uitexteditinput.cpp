@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include <framework/graphics/mouse.h>
-#include <framework/platform/x11window.h>
+#include <framework/platform/platformwindow.h>
 
 #include "uitextedit.h"
 

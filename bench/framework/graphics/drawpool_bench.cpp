@@ -64,7 +64,7 @@ private:
     Scene()
     {
         g_window.init();
-        if (!g_window.isCreated())
+        if (!g_x11Window.isCreated())
             return;
         g_graphics.init();
         g_graphics.resize(Screen);

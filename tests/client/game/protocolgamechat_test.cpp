@@ -8,7 +8,7 @@
 #include <client/game/messagemodetable.h>
 #include <client/objects/animatedtext.h>
 
-#include <framework/app/graphicalapplication.h>
+#include <client/core/displaysettings.h>
 #include <framework/events/eventdispatcher.h>
 
 #include "gameeventtest.h"
@@ -29,9 +29,9 @@ protected:
     {
         GameEventTest::SetUp();
         // Under optimisation a slow frame rate would shorten the texts' lives.
-        m_optimized = g_app.isOptimized();
-        g_app.optimize(false);
-        g_app.setDrawTexts(true);
+        m_optimized = g_displaySettings.isOptimized();
+        g_displaySettings.optimize(false);
+        g_displaySettings.setDrawTexts(true);
         g_map.clean();
         g_map.init();
         m_log.restart();
@@ -41,7 +41,7 @@ protected:
     {
         g_mapDispatcher.poll();
         g_map.clean();
-        g_app.optimize(m_optimized);
+        g_displaySettings.optimize(m_optimized);
         GameEventTest::TearDown();
     }
 

@@ -3,6 +3,7 @@
 // catalogue bodies at every profile, over thing types made from the stand-in's world.
 #include <gtest/gtest.h>
 
+#include <client/core/displaysettings.h>
 #include <client/core/gameconfig.h>
 #include <client/game/protocolgame.h>
 #include <client/map/map.h>
@@ -13,7 +14,6 @@
 #include <client/objects/item.h>
 #include <client/objects/localplayer.h>
 #include <client/objects/missile.h>
-#include <framework/app/graphicalapplication.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/stdext/exception.h>
 #include <tools/gameserver/profile.h>
@@ -43,16 +43,16 @@ protected:
     {
         WorldEventTest::SetUp();
         // Effects that arrive together all stay: no frame-rate optimisation drops a repeat.
-        m_optimized = g_app.isOptimized();
-        m_forced = g_app.isForcedEffectOptimization();
-        g_app.optimize(false);
-        g_app.forceEffectOptimization(false);
+        m_optimized = g_displaySettings.isOptimized();
+        m_forced = g_displaySettings.isForcedEffectOptimization();
+        g_displaySettings.optimize(false);
+        g_displaySettings.forceEffectOptimization(false);
     }
 
     void TearDown() override
     {
-        g_app.optimize(m_optimized);
-        g_app.forceEffectOptimization(m_forced);
+        g_displaySettings.optimize(m_optimized);
+        g_displaySettings.forceEffectOptimization(m_forced);
         WorldEventTest::TearDown();
     }
 

@@ -18,20 +18,17 @@
 #include <framework/util/crypt.h>
 #include <tools/gameserver/gameserver.h>
 
+#include "testsupport.h"
+
 namespace sessiontest {
 
 inline bool pollUntil(const std::function<bool()>& done, const std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
+    return ::pollUntil(done, limit, [] {
         g_clock.update();
         Connection::poll();
         g_dispatcher.poll();
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    });
 }
 
 // Starts a stand-in for the profile and logs in to it with the world's own login.

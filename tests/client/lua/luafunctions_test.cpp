@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <client/core/displaysettings.h>
 #include <client/core/gameconfig.h>
 #include <client/core/luavaluecasts.h>
 #include <client/game/client.h>
@@ -199,6 +200,34 @@ g_gameConfig.loadFonts()
 )lua");
     EXPECT_EQ(g_gameConfig.getLastSupportedVersion(), 1098);
     EXPECT_TRUE(m_log.contains("The game's fonts cannot be loaded: there is no font manager"));
+}
+
+// g_app's display names set the game view's settings, and nothing else of the application.
+TEST_F(ClientLuaFunctions, TheApplicationsDisplayNamesReachTheGameView)
+{
+    const DisplaySettings saved = g_displaySettings;
+    struct Case
+    {
+        const char* script;
+        std::function<bool()> holds;
+    };
+    const Case cases[] = {
+        { "g_app.optimize(false)", [] { return !g_displaySettings.isOptimized(); } },
+        { "g_app.forceEffectOptimization(false)", [] { return !g_displaySettings.isForcedEffectOptimization(); } },
+        { "g_app.setDrawEffectOnTop(true)", [] { return g_displaySettings.isDrawingEffectsOnTop(); } },
+        { "g_app.setDrawTexts(false) assert(g_app.isDrawingTexts() == false)",
+            [] { return !g_displaySettings.isDrawingTexts(); } },
+        { "g_app.setCreatureInformationScale(2.5)",
+            [] { return g_displaySettings.getCreatureInformationScale() == 2.5f; } },
+        { "g_app.setAnimatedTextScale(0.5)", [] { return g_displaySettings.getAnimatedTextScale() == 0.5f; } },
+        { "g_app.setStaticTextScale(1.5)", [] { return g_displaySettings.getStaticTextScale() == 1.5f; } },
+    };
+    for (const Case& test : cases) {
+        g_displaySettings = DisplaySettings();
+        run(test.script);
+        EXPECT_TRUE(test.holds()) << test.script;
+    }
+    g_displaySettings = saved;
 }
 
 TEST_F(ClientLuaFunctions, GraphsAreFedFromScripts)

@@ -10,6 +10,7 @@
 #include <framework/events/eventdispatcher.h>
 
 #include "minimapfixture.h"
+#include "testsupport.h"
 
 using namespace maptest;
 
@@ -30,14 +31,9 @@ protected:
     // Runs the dispatcher until the condition holds; false after a generous deadline.
     static bool pollUntil(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            g_dispatcher.poll();
-            std::this_thread::yield();
-        }
-        return true;
+        return done()
+            || ::pollUntil(
+                done, std::chrono::seconds(60), [] { g_dispatcher.poll(); }, std::chrono::milliseconds(0));
     }
 };
 

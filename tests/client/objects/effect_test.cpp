@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <framework/app/graphicalapplication.h>
+#include <client/core/displaysettings.h>
 
 #include <client/core/gamefeatures.h>
 #include <client/objects/effect.h>
@@ -35,17 +35,17 @@ protected:
         auto& missiles = spec.categories[3];
         missiles.push_back(thing({}, group(3, 3)));
         ASSERT_TRUE(thingstest::loadSpec(spec));
-        m_forced = g_app.isForcedEffectOptimization();
-        m_optimized = g_app.isOptimized();
-        g_app.forceEffectOptimization(false);
-        g_app.optimize(false);
+        m_forced = g_displaySettings.isForcedEffectOptimization();
+        m_optimized = g_displaySettings.isOptimized();
+        g_displaySettings.forceEffectOptimization(false);
+        g_displaySettings.optimize(false);
         g_map.setCentralPosition(Position(100, 100, 7));
         g_map.addThing(item(Ground), At);
     }
     void TearDown() override
     {
-        g_app.forceEffectOptimization(m_forced);
-        g_app.optimize(m_optimized);
+        g_displaySettings.forceEffectOptimization(m_forced);
+        g_displaySettings.optimize(m_optimized);
         MapTest::TearDown();
     }
 
@@ -116,7 +116,7 @@ TEST_F(EffectTest, ARepeatIsDroppedEarlyAndWaitsForAThirdOfTheOlderOnesPlayLater
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::to_string(test.secondId) + " at " + std::to_string(test.secondAt));
-        g_app.forceEffectOptimization(test.forced);
+        g_displaySettings.forceEffectOptimization(test.forced);
         g_map.cleanTile(At);
         g_map.addThing(item(Ground), At);
         setMillis(0);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <framework/app/graphicalapplication.h>
+#include <client/core/displaysettings.h>
 
 #include <client/objects/animatedtext.h>
 #include <client/objects/statictext.h>
@@ -25,14 +25,14 @@ protected:
     {
         MapTest::SetUp();
         // Under optimisation a slow frame rate would halve every life.
-        m_optimized = g_app.isOptimized();
-        g_app.optimize(false);
+        m_optimized = g_displaySettings.isOptimized();
+        g_displaySettings.optimize(false);
         g_map.setCentralPosition(Position(100, 100, 7));
     }
     void TearDown() override
     {
-        g_app.optimize(m_optimized);
-        g_app.setDrawTexts(true);
+        g_displaySettings.optimize(m_optimized);
+        g_displaySettings.setDrawTexts(true);
         MapTest::TearDown();
     }
 
@@ -207,13 +207,13 @@ TEST_F(TextTest, TheMapMergesStacksAndDropsRisingTexts)
     setMillis(6000);
     mapPoll();
     EXPECT_TRUE(g_map.getAnimatedTexts().empty());
-    g_app.setDrawTexts(false);
+    g_displaySettings.setDrawTexts(false);
     g_map.addAnimatedText(rising("7"), p);
     g_map.addStaticText(bubble("Ann", 1, "hi"), p);
     mapPoll();
     EXPECT_TRUE(g_map.getAnimatedTexts().empty());
     EXPECT_TRUE(g_map.getStaticTexts().empty());
-    g_app.setDrawTexts(true);
+    g_displaySettings.setDrawTexts(true);
 
     // Off the configured floors a text is refused with an error.
     g_map.addAnimatedText(rising("7"), Position(100, 100, 16));

@@ -242,4 +242,37 @@ TEST_F(ConfigTest, StartupSettingsFromConfigIni)
     }
 }
 
+TEST_F(ConfigTest, TheAssetPasswordComesFromTheStartupSettings)
+{
+    std::string data;
+    for (int i = 0; i < 300; ++i)
+        data.push_back(static_cast<char>(i * 13));
+
+    struct Case
+    {
+        const char* ini;
+        const char* password;
+    };
+    const Case cases[] = {
+        { "[graphics]\nmaxAtlasSize = 4096\n", nullptr },
+        { "[assets]\npassword =\n", nullptr },
+        { "[assets]\npassword = s3cr=t#x\n", "s3cr=t#x" },
+    };
+    for (const auto& c : cases) {
+        g_configs.terminate();
+        g_configs = ConfigManager();
+        makeFile("write/config.ini", c.ini);
+        g_configs.init();
+        if (!c.password) {
+            EXPECT_EQ(errorOf([&] { g_resources.decrypt(data); }), "no asset scrambling password is set") << c.ini;
+            continue;
+        }
+        EXPECT_EQ(g_resources.decrypt(ResourceManager::encrypt(data, c.password)), data) << c.ini;
+    }
+
+    // Once the settings are gone, so is their password.
+    g_configs.terminate();
+    EXPECT_EQ(errorOf([&] { g_resources.decrypt(data); }), "no asset scrambling password is set");
+}
+
 } // namespace

@@ -3,17 +3,20 @@
 // the hand-over with the render thread, and the manager's drawing operations. Most need no GL:
 // pools made without it keep their frame buffer's rules and draw nothing.
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include <framework/core/clock.h>
+#include <framework/core/resourcemanager.h>
 #include <framework/graphics/coordsbuffer.h>
 #include <framework/graphics/drawpool.h>
 #include <framework/graphics/drawpoolmanager.h>
 #include <framework/graphics/matrix3.h>
 #include <framework/graphics/paintershaderprogram.h>
 #include <framework/graphics/texture.h>
+#include <framework/luaengine/luainterface.h>
 
 #include "drawpoolfixture.h"
 #include "glfixture.h"
@@ -330,6 +333,42 @@ TEST_F(DrawPoolRules, TheManagerDrawsIntoTheCallingThreadsPool)
         EXPECT_EQ(g_drawPool.getCurrentType(), LAST);
         pool.takeFrame();
     }
+}
+
+// A thread that builds a draw pool resolves a relative path from the root: it must not ask the
+// script engine, which only the Lua thread may read.
+TEST_F(DrawPoolRules, AThreadBuildingAPoolResolvesPathsWithoutTheScriptEngine)
+{
+    g_lua.init();
+    struct Case
+    {
+        const char* name;
+        bool pools;
+        DrawPoolType selected;
+        bool asksScripts;
+    };
+    const Case cases[] = {
+        { "a frame worker building a pool", true, FOREGROUND_MAP, false },
+        { "a worker with no pool selected", true, LAST, true },
+        { "a worker after the pools ended", false, FOREGROUND_MAP, true },
+    };
+    for (const Case& test : cases) {
+        std::optional<ScopedDrawPools> pools;
+        if (test.pools)
+            pools.emplace();
+        const LogCapture log;
+        std::string resolved;
+        std::thread([&] {
+            g_drawPool.select(test.selected);
+            resolved = g_resources.resolvePath("images//x.png");
+            g_drawPool.select(LAST);
+        }).join();
+        EXPECT_EQ(resolved, "/images/x.png") << test.name;
+        EXPECT_EQ(
+            log.contains("GetCurrentSourcePath is being called outside the context of the lua call."), test.asksScripts)
+            << test.name;
+    }
+    g_lua.terminate();
 }
 
 TEST_F(DrawPoolRules, ABuilderAndTheRenderThreadHandOverTenThousandFrames)

@@ -47,7 +47,7 @@ protected:
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(window());
         // A window test of the same process may have made its own window's context current.
-        ASSERT_TRUE(g_window.makeContextCurrent());
+        ASSERT_TRUE(g_x11Window.makeContextCurrent());
         g_renderDispatcher.init(4);
         g_graphics.init();
         g_painter->setResolution(Target);
@@ -101,7 +101,7 @@ private:
             // Mesa's software driver also sets up state of its own at the first draw of the
             // process, which it never frees either; one draw is made here, with the leak checker
             // told to ignore it.
-            if (g_window.isCreated()) {
+            if (g_x11Window.isCreated()) {
                 g_graphics.init();
                 fillRect(Rect(0, 0, 2, 2), Color::white);
                 glFinish();
@@ -111,7 +111,7 @@ private:
             __lsan_enable();
 #endif
             std::atexit([] { g_window.terminate(); });
-            return g_window.isCreated();
+            return g_x11Window.isCreated();
         }();
         return created;
     }

@@ -122,15 +122,8 @@ protected:
     // Polls the main dispatcher, as the logic thread does, until done holds or the limit passes.
     static bool pollUntil(const std::function<bool()>& done, const std::chrono::milliseconds limit)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            g_dispatcher.poll();
-            if (done())
-                return true;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        return ::pollUntil(
+            done, limit, [] { g_dispatcher.poll(); }, std::chrono::milliseconds(2));
     }
 
     static void pollFor(const std::chrono::milliseconds time)

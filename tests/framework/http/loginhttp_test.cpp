@@ -14,6 +14,7 @@
 #include <httplib.h>
 
 #include <framework/events/eventdispatcher.h>
+#include <framework/lua/luaapi.h>
 
 #include "../luaengine/luafixture.h"
 #include "testcertificate.h"
@@ -186,10 +187,8 @@ protected:
         g_logger.setLevel(Fw::LogDebug);
         m_previousCaBundle = LoginHttp::getCaBundleFile();
 
-        // The scripts' view of the class, as the program registers it.
-        g_lua.registerClass<LoginHttp>();
-        g_lua.bindClassStaticFunction<LoginHttp>("create", &LoginHttp::create);
-        g_lua.bindClassMemberFunction<LoginHttp>("httpLogin", &LoginHttp::httpLogin);
+        // The scripts' view of the class and of its results, registered as the program does.
+        registerLoginHttp();
         run(R"(
             results = {}
             EnterGame = {
@@ -235,10 +234,7 @@ protected:
         run("login:httpLogin('127.0.0.1', '/login.php', " + std::to_string(port) + ", 'user@example.org', password, 7, "
             + (plainHttp ? "true" : "false") + ", '" + token + "')");
         run(m_afterCall);
-        for (int i = 0; i < 10000 && eval("tostring(#results)") == "0"; ++i) {
-            g_dispatcher.poll();
-            std::this_thread::sleep_for(1ms);
-        }
+        pollUntil([&] { return eval("tostring(#results)") != "0"; }, 10s, [] { g_dispatcher.poll(); });
         // Exactly one event per login: nothing else may arrive shortly after.
         for (int i = 0; i < 20; ++i) {
             g_dispatcher.poll();

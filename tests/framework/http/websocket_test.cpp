@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "echoserver.h"
 #include "httptestsupport.h"
 
 #include <framework/http/httpresult.h>
@@ -13,140 +14,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
-
 namespace {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-namespace ssl = asio::ssl;
-using tcp = asio::ip::tcp;
-using asio::awaitable;
-using asio::use_awaitable;
 using namespace std::chrono_literals;
 using httptest::HttpTest;
-
-// A WebSocket peer on 127.0.0.1 with its own thread. It echoes text; "close:<code>" makes it close
-// with that code and "drop" makes it cut the connection without a close frame. A silent peer
-// accepts connections and never answers.
-class EchoServer
-{
-public:
-    enum class Mode
-    {
-        Echo,
-        Silent,
-    };
-
-    explicit EchoServer(const httptest::Certificate* certificate = nullptr, const Mode mode = Mode::Echo)
-        : m_acceptor(m_io, tcp::endpoint(asio::ip::address_v4::loopback(), 0))
-        , m_mode(mode)
-    {
-        if (certificate) {
-            m_tls.emplace(ssl::context::tls_server);
-            m_tls->use_certificate_chain_file(certificate->certFile);
-            m_tls->use_private_key_file(certificate->keyFile, ssl::context::pem);
-        }
-        asio::co_spawn(m_io, acceptLoop(), asio::detached);
-        m_thread = std::thread([this] { m_io.run(); });
-    }
-    ~EchoServer()
-    {
-        m_io.stop();
-        m_thread.join();
-    }
-
-    std::string url(const std::string& path = "/echo") const
-    {
-        return fmt::format("{}://127.0.0.1:{}{}", m_tls ? "wss" : "ws", m_acceptor.local_endpoint().port(), path);
-    }
-    // A header of the last upgrade request.
-    std::string lastHeader(const std::string& name)
-    {
-        std::lock_guard lock(m_mutex);
-        return m_lastRequest[name];
-    }
-
-private:
-    awaitable<void> acceptLoop()
-    {
-        for (;;) {
-            tcp::socket socket = co_await m_acceptor.async_accept(use_awaitable);
-            if (m_mode == Mode::Silent) {
-                m_silent.push_back(std::move(socket));
-                continue;
-            }
-            if (m_tls)
-                asio::co_spawn(m_io, serveTls(std::move(socket)), asio::detached);
-            else
-                asio::co_spawn(m_io, serve(websocket::stream<beast::tcp_stream>(std::move(socket))), asio::detached);
-        }
-    }
-
-    awaitable<void> serveTls(tcp::socket socket)
-    {
-        websocket::stream<beast::ssl_stream<beast::tcp_stream>> stream(std::move(socket), *m_tls);
-        try {
-            co_await stream.next_layer().async_handshake(ssl::stream_base::server, use_awaitable);
-        } catch (const boost::system::system_error&) {
-            co_return; // the client refused the certificate
-        }
-        co_await serve(std::move(stream));
-    }
-
-    template <class Stream> awaitable<void> serve(Stream stream)
-    {
-        try {
-            beast::flat_buffer buffer;
-            beast::http::request<beast::http::string_body> request;
-            co_await beast::http::async_read(stream.next_layer(), buffer, request, use_awaitable);
-            {
-                std::lock_guard lock(m_mutex);
-                m_lastRequest.clear();
-                for (const auto& field : request)
-                    m_lastRequest[std::string(field.name_string())] = std::string(field.value());
-            }
-            co_await stream.async_accept(request, use_awaitable);
-            for (;;) {
-                beast::flat_buffer message;
-                co_await stream.async_read(message, use_awaitable);
-                const std::string text = beast::buffers_to_string(message.data());
-                if (text.starts_with("close:")) {
-                    websocket::close_reason reason;
-                    reason.code = static_cast<uint16_t>(std::stoi(text.substr(6)));
-                    reason.reason = "bye";
-                    co_await stream.async_close(reason, use_awaitable);
-                    co_return;
-                }
-                if (text == "drop") {
-                    beast::get_lowest_layer(stream).socket().close();
-                    co_return;
-                }
-                stream.text(true);
-                co_await stream.async_write(asio::buffer(text), use_awaitable);
-            }
-        } catch (const boost::system::system_error&) { }
-    }
-
-    asio::io_context m_io;
-    tcp::acceptor m_acceptor;
-    std::optional<ssl::context> m_tls;
-    const Mode m_mode;
-    std::vector<tcp::socket> m_silent;
-    std::mutex m_mutex;
-    std::map<std::string, std::string> m_lastRequest;
-    std::thread m_thread;
-};
 
 using WebSocketTest = HttpTest;
 

@@ -39,7 +39,7 @@ TEST_F(LuaFunctions, RegistrationHoldsEveryExpectedNameAndNothingElse)
     // Checked: every other service, then UIWidget's 351 names, the six layout classes, UIQrCode and
     // UIParticles, the 24 flex names and the text edit class's 47.
     EXPECT_EQ(result.notBuilt, 0);
-    EXPECT_EQ(result.checked, 442 + 351 + 16 + 2 + 3 + 2 + 13 + 4 + 5 + 4 + 24 + 47);
+    EXPECT_EQ(result.checked, 434 + 351 + 16 + 2 + 3 + 2 + 13 + 4 + 5 + 4 + 24 + 47);
 }
 
 TEST_F(LuaFunctions, ApplicationTableHoldsBothRunsAndKeepsLimits)
@@ -57,7 +57,8 @@ TEST_F(LuaFunctions, ApplicationTableHoldsBothRunsAndKeepsLimits)
         "assert(g_platform.isDesktop() and not g_platform.isMobile() and not g_platform.isBrowser() and not "
         "g_platform.isConsole())\n"
         "assert(g_platform.getOsShortName(2) == 'linux' and g_platform.getDeviceShortName(1) == 'desktop')\n");
-    EXPECT_EQ(global("RESULT"), "41");
+    // The game view's eight display names come with the game layer's registration.
+    EXPECT_EQ(global("RESULT"), "33");
 }
 
 TEST_F(LuaFunctions, TextFormsOfGeometryAndColour)

@@ -47,14 +47,7 @@ private:
 
 bool pollUntil(const std::function<bool()>& done, const std::chrono::milliseconds limit = 5s)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        Connection::poll();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return ::pollUntil(done, limit, &Connection::poll);
 }
 
 class ConnectionTest : public testing::Test

@@ -23,6 +23,8 @@
 
 #include <framework/net/relayframe.h>
 
+#include "../../testsupport.h"
+
 namespace nettest {
 
 namespace asio = boost::asio;
@@ -140,13 +142,7 @@ public:
     static bool waitUntil(
         const std::function<bool()>& done, const std::chrono::milliseconds limit = std::chrono::seconds(5))
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return pollUntil(done, limit, {}, std::chrono::milliseconds(2));
     }
 
 private:

@@ -122,15 +122,11 @@ protected:
     // Runs the network and the dispatcher until the Lua condition holds.
     bool pollUntil(const std::string& condition, const std::chrono::milliseconds limit = 5s)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            Connection::poll();
-            g_dispatcher.poll();
-            if (eval("tostring(" + condition + ")") == "true")
-                return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
+        return ::pollUntil([&] { return eval("tostring(" + condition + ")") == "true"; }, limit,
+            [] {
+                Connection::poll();
+                g_dispatcher.poll();
+            });
     }
 
     void pollFor(const std::chrono::milliseconds time) { pollUntil("false", time); }

@@ -33,13 +33,8 @@ protected:
 
     bool pollUntil(const std::string& condition)
     {
-        for (int i = 0; i < 2000; ++i) {
-            Connection::poll();
-            if (eval("tostring(" + condition + ")") == "true")
-                return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
+        return ::pollUntil(
+            [&] { return eval("tostring(" + condition + ")") == "true"; }, std::chrono::seconds(5), &Connection::poll);
     }
 };
 

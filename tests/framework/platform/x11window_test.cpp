@@ -71,14 +71,7 @@ protected:
 
     bool pollUntil(const std::function<bool()>& done, const int64_t timeout = 3000)
     {
-        const int64_t start = stdext::millis();
-        while (stdext::millis() - start < timeout) {
-            m_window->poll();
-            if (done())
-                return true;
-            stdext::millisleep(1);
-        }
-        return false;
+        return ::pollUntil(done, std::chrono::milliseconds(timeout), [this] { m_window->poll(); });
     }
 
     void pollFor(const int64_t duration)

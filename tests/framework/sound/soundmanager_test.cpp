@@ -13,6 +13,7 @@
 
 #include "soundfixture.h"
 #include "sounds.pb.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -64,14 +65,15 @@ protected:
     // Working polls until no stream file is loading any more.
     bool pollUntilLoaded()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (m_sounds->getPendingStreamLoads() > 0) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            pollAfter(100);
-        }
-        return true;
+        const auto loaded = [this] { return m_sounds->getPendingStreamLoads() == 0; };
+        return loaded()
+            || pollUntil(
+                loaded, std::chrono::seconds(30),
+                [this] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    pollAfter(100);
+                },
+                std::chrono::milliseconds(0));
     }
 
     bool isListed(const SoundSourcePtr& source) const

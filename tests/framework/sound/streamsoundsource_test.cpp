@@ -9,6 +9,7 @@
 #include <framework/sound/streamsoundsource.h>
 
 #include "soundfixture.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -69,13 +70,8 @@ protected:
     // The null output drains its sources in real time: waits until OpenAL has played everything.
     static bool waitUntilStopped(const StreamSoundSource& stream)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (state(stream) != AL_STOPPED) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return pollUntil(
+            [&] { return state(stream) == AL_STOPPED; }, std::chrono::seconds(30), {}, std::chrono::milliseconds(5));
     }
 };
 

@@ -106,14 +106,8 @@ protected:
     // Polls until the text is logged or the time is up.
     bool pollUntilLogged(const std::string& text, const std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!logged(text)) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return logged(text)
+            || pollUntil([&] { return logged(text); }, limit, [this] { poll(); }, std::chrono::milliseconds(2));
     }
 
     std::filesystem::path m_root;

@@ -226,14 +226,7 @@ protected:
 
     bool pollUntil(const std::function<bool()>& done, const std::chrono::milliseconds limit = 10s)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            Connection::poll();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
+        return ::pollUntil(done, limit, &Connection::poll);
     }
 
     // The index of the first message from `from` on that starts with the opcode, or -1.

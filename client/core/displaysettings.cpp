@@ -1,0 +1,3 @@
+#include "displaysettings.h"
+
+DisplaySettings g_displaySettings;
