@@ -113,7 +113,9 @@ machine_allows_overlap() {
   esac
   local available_kb
   available_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo 2>/dev/null || echo 0)
-  [ "$(nproc)" -ge 8 ] && [ "${available_kb:-0}" -ge $((16 * 1024 * 1024)) ]
+  # A test run beside a full-width build needs room for both: the one-process run of the whole
+  # suite must stay well inside its time limit and the compilers must not exhaust the memory.
+  [ "$(nproc)" -ge 16 ] && [ "${available_kb:-0}" -ge $((28 * 1024 * 1024)) ]
 }
 
 # run_together <name> <command> <name> <command>: the first stage in the background, the second in
