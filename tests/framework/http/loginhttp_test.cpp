@@ -189,7 +189,7 @@ protected:
         // The scripts' view of the class, as the program registers it.
         g_lua.registerClass<LoginHttp>();
         g_lua.bindClassStaticFunction<LoginHttp>("create", &LoginHttp::create);
-        g_lua.bindClassMemberFunction<LoginHttp>("httpLogin", &LoginHttp::httpLogin);
+        g_lua.bindClassMemberFunction<LoginHttp, &LoginHttp::httpLogin>("httpLogin");
         run(R"(
             results = {}
             EnterGame = {
