@@ -138,7 +138,10 @@ void ProtocolGame::cleanTile(const Position& position)
 
 int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Position& position)
 {
-    cleanTile(position);
+    if (m_thingSink)
+        m_thingSink->cleanTile(position);
+    else
+        g_map.cleanTileToFill(position);
     // The map hears of the filled tile once, at the end of its record, also when the record is refused.
     struct TileFill
     {

@@ -225,7 +225,7 @@ void registerProtocolGame()
 {
     g_lua.registerClass<ProtocolGame, Protocol>();
     g_lua.bindClassStaticFunction<ProtocolGame>("create", [] { return ProtocolGame::create(); });
-    g_lua.bindClassMethod<ProtocolGame>("sendExtendedOpcode", &ProtocolGame::sendExtendedOpcode);
+    g_lua.bindClassMethod<ProtocolGame, &ProtocolGame::sendExtendedOpcode>("sendExtendedOpcode");
 }
 
 void registerClient()

@@ -22,26 +22,26 @@ void registerItemWidget()
     using I = UIItem;
     g_lua.registerClass<I, UIWidget>();
     g_lua.bindClassStaticFunction<I>("create", [] { return std::make_shared<UIItem>(); });
-    g_lua.bindClassMemberFunction<I>("setItemId", &I::setItemId);
-    g_lua.bindClassMemberFunction<I>("setItemCount", &I::setItemCount);
-    g_lua.bindClassMemberFunction<I>("setItemSubType", &I::setItemSubType);
-    g_lua.bindClassMemberFunction<I>("setItemVisible", &I::setItemVisible);
-    g_lua.bindClassMemberFunction<I>("setItem", &I::setItem);
-    g_lua.bindClassMemberFunction<I>("setVirtual", &I::setVirtual);
-    g_lua.bindClassMemberFunction<I>("setShowCount", &I::setShowCount);
-    g_lua.bindClassMemberFunction<I>("setShowDuration", &I::setShowDuration);
-    g_lua.bindClassMemberFunction<I>("setShowCharges", &I::setShowCharges);
-    g_lua.bindClassMemberFunction<I>("setDisplayCount", &I::setDisplayCount);
-    g_lua.bindClassMemberFunction<I>("clearItem", &I::clearItem);
-    g_lua.bindClassMemberFunction<I>("getItemId", &I::getItemId);
-    g_lua.bindClassMemberFunction<I>("getItemCount", &I::getItemCount);
-    g_lua.bindClassMemberFunction<I>("getItemSubType", &I::getItemSubType);
-    g_lua.bindClassMemberFunction<I>("getItemCountOrSubType", &I::getItemCountOrSubType);
-    g_lua.bindClassMemberFunction<I>("getItem", &I::getItem);
-    g_lua.bindClassMemberFunction<I>("isVirtual", &I::isVirtual);
-    g_lua.bindClassMemberFunction<I>("isItemVisible", &I::isItemVisible);
-    g_lua.bindClassMemberFunction<I>("setFlipDirection", &I::setFlipDirection);
-    g_lua.bindClassMemberFunction<I>("getFlipDirection", &I::getFlipDirection);
+    g_lua.bindClassMemberFunction<I, &I::setItemId>("setItemId");
+    g_lua.bindClassMemberFunction<I, &I::setItemCount>("setItemCount");
+    g_lua.bindClassMemberFunction<I, &I::setItemSubType>("setItemSubType");
+    g_lua.bindClassMemberFunction<I, &I::setItemVisible>("setItemVisible");
+    g_lua.bindClassMemberFunction<I, &I::setItem>("setItem");
+    g_lua.bindClassMemberFunction<I, &I::setVirtual>("setVirtual");
+    g_lua.bindClassMemberFunction<I, &I::setShowCount>("setShowCount");
+    g_lua.bindClassMemberFunction<I, &I::setShowDuration>("setShowDuration");
+    g_lua.bindClassMemberFunction<I, &I::setShowCharges>("setShowCharges");
+    g_lua.bindClassMemberFunction<I, &I::setDisplayCount>("setDisplayCount");
+    g_lua.bindClassMemberFunction<I, &I::clearItem>("clearItem");
+    g_lua.bindClassMemberFunction<I, &I::getItemId>("getItemId");
+    g_lua.bindClassMemberFunction<I, &I::getItemCount>("getItemCount");
+    g_lua.bindClassMemberFunction<I, &I::getItemSubType>("getItemSubType");
+    g_lua.bindClassMemberFunction<I, &I::getItemCountOrSubType>("getItemCountOrSubType");
+    g_lua.bindClassMemberFunction<I, &I::getItem>("getItem");
+    g_lua.bindClassMemberFunction<I, &I::isVirtual>("isVirtual");
+    g_lua.bindClassMemberFunction<I, &I::isItemVisible>("isItemVisible");
+    g_lua.bindClassMemberFunction<I, &I::setFlipDirection>("setFlipDirection");
+    g_lua.bindClassMemberFunction<I, &I::getFlipDirection>("getFlipDirection");
 }
 
 void registerEffectWidget()
@@ -49,15 +49,15 @@ void registerEffectWidget()
     using E = UIEffect;
     g_lua.registerClass<E, UIWidget>();
     g_lua.bindClassStaticFunction<E>("create", [] { return std::make_shared<UIEffect>(); });
-    g_lua.bindClassMemberFunction<E>("setEffectId", &E::setEffectId);
-    g_lua.bindClassMemberFunction<E>("setEffectVisible", &E::setEffectVisible);
-    g_lua.bindClassMemberFunction<E>("setEffect", &E::setEffect);
-    g_lua.bindClassMemberFunction<E>("setVirtual", &E::setVirtual);
-    g_lua.bindClassMemberFunction<E>("clearEffect", &E::clearEffect);
-    g_lua.bindClassMemberFunction<E>("getEffectId", &E::getEffectId);
-    g_lua.bindClassMemberFunction<E>("getEffect", &E::getEffect);
-    g_lua.bindClassMemberFunction<E>("isVirtual", &E::isVirtual);
-    g_lua.bindClassMemberFunction<E>("isEffectVisible", &E::isEffectVisible);
+    g_lua.bindClassMemberFunction<E, &E::setEffectId>("setEffectId");
+    g_lua.bindClassMemberFunction<E, &E::setEffectVisible>("setEffectVisible");
+    g_lua.bindClassMemberFunction<E, &E::setEffect>("setEffect");
+    g_lua.bindClassMemberFunction<E, &E::setVirtual>("setVirtual");
+    g_lua.bindClassMemberFunction<E, &E::clearEffect>("clearEffect");
+    g_lua.bindClassMemberFunction<E, &E::getEffectId>("getEffectId");
+    g_lua.bindClassMemberFunction<E, &E::getEffect>("getEffect");
+    g_lua.bindClassMemberFunction<E, &E::isVirtual>("isVirtual");
+    g_lua.bindClassMemberFunction<E, &E::isEffectVisible>("isEffectVisible");
 }
 
 void registerMissileWidget()
@@ -65,17 +65,17 @@ void registerMissileWidget()
     using M = UIMissile;
     g_lua.registerClass<M, UIWidget>();
     g_lua.bindClassStaticFunction<M>("create", [] { return std::make_shared<UIMissile>(); });
-    g_lua.bindClassMemberFunction<M>("setMissileId", &M::setMissileId);
-    g_lua.bindClassMemberFunction<M>("setMissileVisible", &M::setMissileVisible);
-    g_lua.bindClassMemberFunction<M>("setMissile", &M::setMissile);
-    g_lua.bindClassMemberFunction<M>("setVirtual", &M::setVirtual);
-    g_lua.bindClassMemberFunction<M>("clearMissile", &M::clearMissile);
-    g_lua.bindClassMemberFunction<M>("getMissileId", &M::getMissileId);
-    g_lua.bindClassMemberFunction<M>("getMissile", &M::getMissile);
-    g_lua.bindClassMemberFunction<M>("isVirtual", &M::isVirtual);
-    g_lua.bindClassMemberFunction<M>("isMissileVisible", &M::isMissileVisible);
-    g_lua.bindClassMemberFunction<M>("setDirection", &M::setDirection);
-    g_lua.bindClassMemberFunction<M>("getDirection", &M::getDirection);
+    g_lua.bindClassMemberFunction<M, &M::setMissileId>("setMissileId");
+    g_lua.bindClassMemberFunction<M, &M::setMissileVisible>("setMissileVisible");
+    g_lua.bindClassMemberFunction<M, &M::setMissile>("setMissile");
+    g_lua.bindClassMemberFunction<M, &M::setVirtual>("setVirtual");
+    g_lua.bindClassMemberFunction<M, &M::clearMissile>("clearMissile");
+    g_lua.bindClassMemberFunction<M, &M::getMissileId>("getMissileId");
+    g_lua.bindClassMemberFunction<M, &M::getMissile>("getMissile");
+    g_lua.bindClassMemberFunction<M, &M::isVirtual>("isVirtual");
+    g_lua.bindClassMemberFunction<M, &M::isMissileVisible>("isMissileVisible");
+    g_lua.bindClassMemberFunction<M, &M::setDirection>("setDirection");
+    g_lua.bindClassMemberFunction<M, &M::getDirection>("getDirection");
 }
 
 void registerSpriteWidget()
@@ -83,11 +83,11 @@ void registerSpriteWidget()
     using S = UISprite;
     g_lua.registerClass<S, UIWidget>();
     g_lua.bindClassStaticFunction<S>("create", [] { return std::make_shared<UISprite>(); });
-    g_lua.bindClassMemberFunction<S>("setSpriteId", &S::setSpriteId);
-    g_lua.bindClassMemberFunction<S>("clearSprite", &S::clearSprite);
-    g_lua.bindClassMemberFunction<S>("getSpriteId", &S::getSpriteId);
-    g_lua.bindClassMemberFunction<S>("setSpriteColor", &S::setSpriteColor);
-    g_lua.bindClassMemberFunction<S>("hasSprite", &S::hasSprite);
+    g_lua.bindClassMemberFunction<S, &S::setSpriteId>("setSpriteId");
+    g_lua.bindClassMemberFunction<S, &S::clearSprite>("clearSprite");
+    g_lua.bindClassMemberFunction<S, &S::getSpriteId>("getSpriteId");
+    g_lua.bindClassMemberFunction<S, &S::setSpriteColor>("setSpriteColor");
+    g_lua.bindClassMemberFunction<S, &S::hasSprite>("hasSprite");
 }
 
 void registerCreatureWidget()
@@ -95,15 +95,15 @@ void registerCreatureWidget()
     using C = UICreature;
     g_lua.registerClass<C, UIWidget>();
     g_lua.bindClassStaticFunction<C>("create", [] { return std::make_shared<UICreature>(); });
-    g_lua.bindClassMemberFunction<C>("setCreature", &C::setCreature);
-    g_lua.bindClassMemberFunction<C>("setOutfit", &C::setOutfit);
-    g_lua.bindClassMemberFunction<C>("setCreatureSize", &C::setCreatureSize);
-    g_lua.bindClassMemberFunction<C>("getCreature", &C::getCreature);
-    g_lua.bindClassMemberFunction<C>("getCreatureSize", &C::getCreatureSize);
-    g_lua.bindClassMemberFunction<C>("getDirection", &C::getDirection);
-    g_lua.bindClassMemberFunction<C>("setDirection", &C::setDirection);
-    g_lua.bindClassMemberFunction<C>("setCenter", &C::setCenter);
-    g_lua.bindClassMemberFunction<C>("isCentered", &C::isCentered);
+    g_lua.bindClassMemberFunction<C, &C::setCreature>("setCreature");
+    g_lua.bindClassMemberFunction<C, &C::setOutfit>("setOutfit");
+    g_lua.bindClassMemberFunction<C, &C::setCreatureSize>("setCreatureSize");
+    g_lua.bindClassMemberFunction<C, &C::getCreature>("getCreature");
+    g_lua.bindClassMemberFunction<C, &C::getCreatureSize>("getCreatureSize");
+    g_lua.bindClassMemberFunction<C, &C::getDirection>("getDirection");
+    g_lua.bindClassMemberFunction<C, &C::setDirection>("setDirection");
+    g_lua.bindClassMemberFunction<C, &C::setCenter>("setCenter");
+    g_lua.bindClassMemberFunction<C, &C::isCentered>("isCentered");
 }
 
 void registerProgressRectWidget()
@@ -111,17 +111,17 @@ void registerProgressRectWidget()
     using P = UIProgressRect;
     g_lua.registerClass<P, UIWidget>();
     g_lua.bindClassStaticFunction<P>("create", [] { return std::make_shared<UIProgressRect>(); });
-    g_lua.bindClassMemberFunction<P>("setPercent", &P::setPercent);
-    g_lua.bindClassMemberFunction<P>("getPercent", &P::getPercent);
-    g_lua.bindClassMemberFunction<P>("stop", &P::stop);
-    g_lua.bindClassMemberFunction<P>("setDuration", &P::setDuration);
-    g_lua.bindClassMemberFunction<P>("start", &P::start);
-    g_lua.bindClassMemberFunction<P>("showTime", &P::showTime);
-    g_lua.bindClassMemberFunction<P>("showProgress", &P::showProgress);
-    g_lua.bindClassMemberFunction<P>("getTimeElapsed", &P::getTimeElapsed);
-    g_lua.bindClassMemberFunction<P>("getDuration", &P::getDuration);
-    g_lua.bindClassMemberFunction<P>("setPercentReverse", &P::setPercentReverse);
-    g_lua.bindClassMemberFunction<P>("isPercentReverse", &P::isPercentReverse);
+    g_lua.bindClassMemberFunction<P, &P::setPercent>("setPercent");
+    g_lua.bindClassMemberFunction<P, &P::getPercent>("getPercent");
+    g_lua.bindClassMemberFunction<P, &P::stop>("stop");
+    g_lua.bindClassMemberFunction<P, &P::setDuration>("setDuration");
+    g_lua.bindClassMemberFunction<P, &P::start>("start");
+    g_lua.bindClassMemberFunction<P, &P::showTime>("showTime");
+    g_lua.bindClassMemberFunction<P, &P::showProgress>("showProgress");
+    g_lua.bindClassMemberFunction<P, &P::getTimeElapsed>("getTimeElapsed");
+    g_lua.bindClassMemberFunction<P, &P::getDuration>("getDuration");
+    g_lua.bindClassMemberFunction<P, &P::setPercentReverse>("setPercentReverse");
+    g_lua.bindClassMemberFunction<P, &P::isPercentReverse>("isPercentReverse");
 }
 
 } // namespace clientlua

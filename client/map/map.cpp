@@ -230,7 +230,7 @@ size_t Map::getBlockCount(const uint8_t floor) const
     }
     if (!m_minimapHook || !thing->isItem())
         return;
-    if (m_filling && position == m_fillPosition) {
+    if ((m_filling || m_holdingMinimap) && position == m_fillPosition) {
         m_fillMinimapPending = true;
         return;
     }
@@ -516,6 +516,8 @@ void Map::cleanTile(const Position& position)
                 }
             }
             notifyTileUpdate(position, nullptr, TileUpdate::Clean);
+        } else if (m_holdingMinimap && position == m_fillPosition) {
+            m_fillMinimapPending = true;
         } else {
             updateMinimap(position, nullptr);
         }
@@ -544,19 +546,49 @@ void Map::notifyTileUpdate(
             view->requestResetCoveredCache();
     }
     if (m_minimapHook && thing && thing->isItem()) {
-        if (m_filling && position == m_fillPosition)
+        if ((m_filling || m_holdingMinimap) && position == m_fillPosition)
             m_fillMinimapPending = true;
         else
             updateMinimap(position, tileAtPosition ? *tileAtPosition : getTile(position));
     }
 }
 
-void Map::beginTileFill(const Position& position)
+bool Map::fillsQuietly() const
 {
     const MapSession* session = getSession();
-    m_filling = !(session && session->isTileThingLuaCallbackEnabled());
+    return !(session && session->isTileThingLuaCallbackEnabled());
+}
+
+void Map::cleanTileToFill(const Position& position)
+{
+    if (!fillsQuietly()) {
+        cleanTile(position);
+        return;
+    }
+    struct Hold
+    {
+        explicit Hold(Map& map)
+            : map(map)
+        {
+            map.m_holdingMinimap = true;
+        }
+        ~Hold() { map.m_holdingMinimap = false; }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        Map& map;
+    };
     m_fillPosition = position;
     m_fillMinimapPending = false;
+    const Hold hold(*this);
+    cleanTile(position);
+}
+
+void Map::beginTileFill(const Position& position)
+{
+    m_filling = fillsQuietly();
+    // What the clean before it left for the minimap is told at the fill's end.
+    m_fillMinimapPending = m_filling && m_fillMinimapPending && position == m_fillPosition;
+    m_fillPosition = position;
 }
 
 void Map::addFilledThing(ThingPtr&& thing, const int16_t stackPos)

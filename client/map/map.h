@@ -152,6 +152,10 @@ public:
     const std::vector<AnimatedTextPtr>& getAnimatedTexts() const { return m_animatedTexts; }
 
     void cleanTile(const Position& position);
+    // The clean before a tile record that beginTileFill then reads: the fill's end tells the minimap of
+    // the position, so the clean writes no record of its own (neither the empty position's nor one per
+    // thing of a stack cleaned thing by thing), unless scripts hear the tile's things.
+    void cleanTileToFill(const Position& position);
     // A tile record read thing by thing right after its clean: while it lasts the minimap hears of the
     // tile once, at its end, and the tile's sounds rest on the clean's invalidation, instead of both
     // per thing. Nothing watches in between unless scripts hear the tile's things, and then every
@@ -247,6 +251,8 @@ public:
     void clearSoundRefreshRequest() { m_soundRefresh = false; }
 
 private:
+    // Whether a tile's record is read with no script hearing its things one by one.
+    bool fillsQuietly() const;
     struct Floor
     {
         std::vector<ThingPtr> missiles;
@@ -332,6 +338,8 @@ private:
     uint32_t m_fillTileReplacements { 0 };
     bool m_filling { false };
     bool m_fillMinimapPending { false };
+    // A clean before a fill runs: the minimap record of the fill's position waits for the fill's end.
+    bool m_holdingMinimap { false };
     uint16_t m_width { 0 };
     uint16_t m_height { 0 };
     Light m_light { 0, 215 };

@@ -21,11 +21,19 @@ namespace {
 constexpr std::array<uint8_t, 21> NewFluids = { 0, 1, 7, 3, 3, 2, 4, 3, 5, 6, 7, 2, 5, 3, 5, 6, 3, 3, 8, 10, 9 };
 
 // A type without a pattern count counts as one pattern, so the modulo stays defined; negative
-// values (a position a script made) stay inside the patterns too.
-uint8_t patternOf(const int64_t value, const int count)
+// values (a position a script made) stay inside the patterns too, counted from the cycle's end.
+// Every item of a map description passes here three times: a type of one pattern takes no
+// division, the others one unsigned 32-bit division.
+uint8_t patternOf(const int32_t value, const int count)
 {
-    const int64_t n = std::max(1, count);
-    return static_cast<uint8_t>(((value % n) + n) % n);
+    if (count <= 1)
+        return 0;
+    const auto n = static_cast<uint32_t>(count);
+    if (value >= 0)
+        return static_cast<uint8_t>(static_cast<uint32_t>(value) % n);
+    // -1 is the last pattern: the distance below 0, less one, counted back from it.
+    const uint32_t below = static_cast<uint32_t>(-(value + 1));
+    return static_cast<uint8_t>(n - 1 - below % n);
 }
 
 // Money-like stacks of 4 × 2 patterns show more coins as the count grows.

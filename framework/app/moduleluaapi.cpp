@@ -23,20 +23,20 @@ void registerModuleManagerLuaApi()
 void registerModuleLuaApi()
 {
     g_lua.registerClass<Module>();
-    g_lua.bindClassMethod<Module>("load", &Module::load);
-    g_lua.bindClassMethod<Module>("unload", &Module::unload);
-    g_lua.bindClassMethod<Module>("reload", &Module::reload);
-    g_lua.bindClassMethod<Module>("canReload", &Module::canReload);
-    g_lua.bindClassMethod<Module>("canUnload", &Module::canUnload);
-    g_lua.bindClassMethod<Module>("isLoaded", &Module::isLoaded);
-    g_lua.bindClassMethod<Module>("isReloadble", &Module::isReloadble);
-    g_lua.bindClassMethod<Module>("isSandboxed", &Module::isSandboxed);
-    g_lua.bindClassMethod<Module>("getDescription", &Module::getDescription);
-    g_lua.bindClassMethod<Module>("getName", &Module::getName);
-    g_lua.bindClassMethod<Module>("getAuthor", &Module::getAuthor);
-    g_lua.bindClassMethod<Module>("getWebsite", &Module::getWebsite);
-    g_lua.bindClassMethod<Module>("getVersion", &Module::getVersion);
+    g_lua.bindClassMethod<Module, &Module::load>("load");
+    g_lua.bindClassMethod<Module, &Module::unload>("unload");
+    g_lua.bindClassMethod<Module, &Module::reload>("reload");
+    g_lua.bindClassMethod<Module, &Module::canReload>("canReload");
+    g_lua.bindClassMethod<Module, &Module::canUnload>("canUnload");
+    g_lua.bindClassMethod<Module, &Module::isLoaded>("isLoaded");
+    g_lua.bindClassMethod<Module, &Module::isReloadble>("isReloadble");
+    g_lua.bindClassMethod<Module, &Module::isSandboxed>("isSandboxed");
+    g_lua.bindClassMethod<Module, &Module::getDescription>("getDescription");
+    g_lua.bindClassMethod<Module, &Module::getName>("getName");
+    g_lua.bindClassMethod<Module, &Module::getAuthor>("getAuthor");
+    g_lua.bindClassMethod<Module, &Module::getWebsite>("getWebsite");
+    g_lua.bindClassMethod<Module, &Module::getVersion>("getVersion");
     g_lua.bindClassStaticFunction<Module>("getSandbox", luabinder::bind_mem_fun<Module>(&Module::getSandbox));
-    g_lua.bindClassMethod<Module>("isAutoLoad", &Module::isAutoLoad);
-    g_lua.bindClassMethod<Module>("getAutoLoadPriority", &Module::getAutoLoadPriority);
+    g_lua.bindClassMethod<Module, &Module::isAutoLoad>("isAutoLoad");
+    g_lua.bindClassMethod<Module, &Module::getAutoLoadPriority>("getAutoLoadPriority");
 }

@@ -73,20 +73,20 @@ void registerConfigManager()
 void registerConfig()
 {
     g_lua.registerClass<Config>();
-    g_lua.bindClassMethod<Config>("save", &Config::save);
+    g_lua.bindClassMethod<Config, &Config::save>("save");
     g_lua.bindClassMemberFunction<Config>("setValue", LuaCppFunction(&setConfigValue));
-    g_lua.bindClassMethod<Config>("setList", &Config::setList);
-    g_lua.bindClassMethod<Config>("getValue", &Config::getValue);
-    g_lua.bindClassMethod<Config>("getList", &Config::getList);
-    g_lua.bindClassMethod<Config>("exists", &Config::exists);
-    g_lua.bindClassMethod<Config>("remove", &Config::remove);
-    g_lua.bindClassMethod<Config>("setNode", &Config::setNode);
-    g_lua.bindClassMethod<Config>("getNode", &Config::getNode);
-    g_lua.bindClassMethod<Config>("getNodeSize", &Config::getNodeSize);
-    g_lua.bindClassMethod<Config>("getOrCreateNode", &Config::getOrCreateNode);
-    g_lua.bindClassMethod<Config>("mergeNode", &Config::mergeNode);
-    g_lua.bindClassMethod<Config>("getFileName", &Config::getFileName);
-    g_lua.bindClassMethod<Config>("clear", &Config::clear);
+    g_lua.bindClassMethod<Config, &Config::setList>("setList");
+    g_lua.bindClassMethod<Config, &Config::getValue>("getValue");
+    g_lua.bindClassMethod<Config, &Config::getList>("getList");
+    g_lua.bindClassMethod<Config, &Config::exists>("exists");
+    g_lua.bindClassMethod<Config, &Config::remove>("remove");
+    g_lua.bindClassMethod<Config, &Config::setNode>("setNode");
+    g_lua.bindClassMethod<Config, &Config::getNode>("getNode");
+    g_lua.bindClassMethod<Config, &Config::getNodeSize>("getNodeSize");
+    g_lua.bindClassMethod<Config, &Config::getOrCreateNode>("getOrCreateNode");
+    g_lua.bindClassMethod<Config, &Config::mergeNode>("mergeNode");
+    g_lua.bindClassMethod<Config, &Config::getFileName>("getFileName");
+    g_lua.bindClassMethod<Config, &Config::clear>("clear");
 }
 
 void registerGraphicalApplication(GraphicalApplication* app)

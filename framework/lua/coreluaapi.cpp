@@ -137,16 +137,16 @@ void registerStats()
 void registerEvents()
 {
     g_lua.registerClass<Event>();
-    g_lua.bindClassMethod<Event>("cancel", &Event::cancel);
-    g_lua.bindClassMethod<Event>("execute", &Event::execute);
-    g_lua.bindClassMethod<Event>("isCanceled", &Event::isCanceled);
-    g_lua.bindClassMethod<Event>("isExecuted", &Event::isExecuted);
+    g_lua.bindClassMethod<Event, &Event::cancel>("cancel");
+    g_lua.bindClassMethod<Event, &Event::execute>("execute");
+    g_lua.bindClassMethod<Event, &Event::isCanceled>("isCanceled");
+    g_lua.bindClassMethod<Event, &Event::isExecuted>("isExecuted");
 
     g_lua.registerClass<ScheduledEvent, Event>();
-    g_lua.bindClassMethod<ScheduledEvent>("nextCycle", &ScheduledEvent::nextCycle);
-    g_lua.bindClassMethod<ScheduledEvent>("ticks", &ScheduledEvent::ticks);
-    g_lua.bindClassMethod<ScheduledEvent>("remainingTicks", &ScheduledEvent::remainingTicks);
-    g_lua.bindClassMethod<ScheduledEvent>("delay", &ScheduledEvent::delay);
-    g_lua.bindClassMethod<ScheduledEvent>("cyclesExecuted", &ScheduledEvent::cyclesExecuted);
-    g_lua.bindClassMethod<ScheduledEvent>("maxCycles", &ScheduledEvent::maxCycles);
+    g_lua.bindClassMethod<ScheduledEvent, &ScheduledEvent::nextCycle>("nextCycle");
+    g_lua.bindClassMethod<ScheduledEvent, &ScheduledEvent::ticks>("ticks");
+    g_lua.bindClassMethod<ScheduledEvent, &ScheduledEvent::remainingTicks>("remainingTicks");
+    g_lua.bindClassMethod<ScheduledEvent, &ScheduledEvent::delay>("delay");
+    g_lua.bindClassMethod<ScheduledEvent, &ScheduledEvent::cyclesExecuted>("cyclesExecuted");
+    g_lua.bindClassMethod<ScheduledEvent, &ScheduledEvent::maxCycles>("maxCycles");
 }

@@ -72,7 +72,7 @@ void registerShaderPrograms()
     g_lua.registerClass<ShaderProgram>();
     // Scripts see LuaObject as its base, not ShaderProgram.
     g_lua.registerClass<PainterShaderProgram>();
-    g_lua.bindClassMethod<PainterShaderProgram>("addMultiTexture", &PainterShaderProgram::addMultiTexture);
+    g_lua.bindClassMethod<PainterShaderProgram, &PainterShaderProgram::addMultiTexture>("addMultiTexture");
 }
 
 void registerParticleManager()
@@ -89,6 +89,6 @@ void registerParticleEffectType()
     using T = ParticleEffectType;
     g_lua.registerClass<T>();
     g_lua.bindClassStaticFunction<T>("create", [] { return std::make_shared<ParticleEffectType>(); });
-    g_lua.bindClassMemberFunction<T>("getName", &T::getName);
-    g_lua.bindClassMemberFunction<T>("getDescription", &T::getDescription);
+    g_lua.bindClassMemberFunction<T, &T::getName>("getName");
+    g_lua.bindClassMemberFunction<T, &T::getDescription>("getDescription");
 }

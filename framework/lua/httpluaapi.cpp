@@ -10,7 +10,7 @@ void registerLoginHttp()
 {
     g_lua.registerClass<LoginHttp>();
     g_lua.bindClassStaticFunction<LoginHttp>("create", [] { return LoginHttp::create(); });
-    g_lua.bindClassMethod<LoginHttp>("httpLogin", &LoginHttp::httpLogin);
+    g_lua.bindClassMethod<LoginHttp, &LoginHttp::httpLogin>("httpLogin");
     // The login module's table takes the outcome of every login.
     LoginHttp::setResultReporter([](const LoginHttp::Result& result) {
         if (result.succeeded)

@@ -40,36 +40,36 @@ void registerSound()
     // Members bound through the base run the override of the source's own class.
     g_lua.registerClass<SoundSource>();
     g_lua.bindClassStaticFunction<SoundSource>("create", [] { return std::make_shared<SoundSource>(); });
-    g_lua.bindClassMethod<SoundSource>("setName", &SoundSource::setName);
-    g_lua.bindClassMethod<SoundSource>("play", &SoundSource::play);
-    g_lua.bindClassMethod<SoundSource>("stop", &SoundSource::stop);
-    g_lua.bindClassMethod<SoundSource>("isPlaying", &SoundSource::isPlaying);
-    g_lua.bindClassMethod<SoundSource>("setGain", &SoundSource::setGain);
-    g_lua.bindClassMethod<SoundSource>("setPosition", &SoundSource::setPosition);
-    g_lua.bindClassMethod<SoundSource>("setVelocity", &SoundSource::setVelocity);
-    g_lua.bindClassMethod<SoundSource>("setFading", &SoundSource::setFading);
-    g_lua.bindClassMethod<SoundSource>("setLooping", &SoundSource::setLooping);
-    g_lua.bindClassMethod<SoundSource>("setRelative", &SoundSource::setRelative);
-    g_lua.bindClassMethod<SoundSource>("setReferenceDistance", &SoundSource::setReferenceDistance);
-    g_lua.bindClassMethod<SoundSource>("setEffect", &SoundSource::setEffect);
-    g_lua.bindClassMethod<SoundSource>("removeEffect", &SoundSource::removeEffect);
+    g_lua.bindClassMethod<SoundSource, &SoundSource::setName>("setName");
+    g_lua.bindClassMethod<SoundSource, &SoundSource::play>("play");
+    g_lua.bindClassMethod<SoundSource, &SoundSource::stop>("stop");
+    g_lua.bindClassMethod<SoundSource, &SoundSource::isPlaying>("isPlaying");
+    g_lua.bindClassMethod<SoundSource, &SoundSource::setGain>("setGain");
+    g_lua.bindClassMethod<SoundSource, &SoundSource::setPosition>("setPosition");
+    g_lua.bindClassMethod<SoundSource, &SoundSource::setVelocity>("setVelocity");
+    g_lua.bindClassMethod<SoundSource, &SoundSource::setFading>("setFading");
+    g_lua.bindClassMethod<SoundSource, &SoundSource::setLooping>("setLooping");
+    g_lua.bindClassMethod<SoundSource, &SoundSource::setRelative>("setRelative");
+    g_lua.bindClassMethod<SoundSource, &SoundSource::setReferenceDistance>("setReferenceDistance");
+    g_lua.bindClassMethod<SoundSource, &SoundSource::setEffect>("setEffect");
+    g_lua.bindClassMethod<SoundSource, &SoundSource::removeEffect>("removeEffect");
 
     // Registered so that sources of these classes reach scripts with their own class.
     g_lua.registerClass<CombinedSoundSource, SoundSource>();
     g_lua.registerClass<StreamSoundSource, SoundSource>();
 
     g_lua.registerClass<SoundEffect>();
-    g_lua.bindClassMethod<SoundEffect>("setPreset", &SoundEffect::setPreset);
+    g_lua.bindClassMethod<SoundEffect, &SoundEffect::setPreset>("setPreset");
 
     g_lua.registerClass<SoundChannel>();
-    g_lua.bindClassMethod<SoundChannel>("play", &SoundChannel::play);
-    g_lua.bindClassMethod<SoundChannel>("stop", &SoundChannel::stop);
-    g_lua.bindClassMethod<SoundChannel>("enqueue", &SoundChannel::enqueue);
-    g_lua.bindClassMethod<SoundChannel>("enable", &SoundChannel::enable);
-    g_lua.bindClassMethod<SoundChannel>("disable", &SoundChannel::disable);
-    g_lua.bindClassMethod<SoundChannel>("setGain", &SoundChannel::setGain);
-    g_lua.bindClassMethod<SoundChannel>("getGain", &SoundChannel::getGain);
-    g_lua.bindClassMethod<SoundChannel>("setEnabled", &SoundChannel::setEnabled);
-    g_lua.bindClassMethod<SoundChannel>("isEnabled", &SoundChannel::isEnabled);
-    g_lua.bindClassMethod<SoundChannel>("getId", &SoundChannel::getId);
+    g_lua.bindClassMethod<SoundChannel, &SoundChannel::play>("play");
+    g_lua.bindClassMethod<SoundChannel, &SoundChannel::stop>("stop");
+    g_lua.bindClassMethod<SoundChannel, &SoundChannel::enqueue>("enqueue");
+    g_lua.bindClassMethod<SoundChannel, &SoundChannel::enable>("enable");
+    g_lua.bindClassMethod<SoundChannel, &SoundChannel::disable>("disable");
+    g_lua.bindClassMethod<SoundChannel, &SoundChannel::setGain>("setGain");
+    g_lua.bindClassMethod<SoundChannel, &SoundChannel::getGain>("getGain");
+    g_lua.bindClassMethod<SoundChannel, &SoundChannel::setEnabled>("setEnabled");
+    g_lua.bindClassMethod<SoundChannel, &SoundChannel::isEnabled>("isEnabled");
+    g_lua.bindClassMethod<SoundChannel, &SoundChannel::getId>("getId");
 }

@@ -43,96 +43,96 @@ void registerManager()
 void registerWidgetFlex()
 {
     using W = UIWidget;
-    g_lua.bindClassMemberFunction<W>("setFlexDirection", &W::setFlexDirection);
-    g_lua.bindClassMemberFunction<W>("getFlexDirection", &W::getFlexDirection);
-    g_lua.bindClassMemberFunction<W>("setFlexWrap", &W::setFlexWrap);
-    g_lua.bindClassMemberFunction<W>("getFlexWrap", &W::getFlexWrap);
-    g_lua.bindClassMemberFunction<W>("setJustifyContent", &W::setJustifyContent);
-    g_lua.bindClassMemberFunction<W>("getJustifyContent", &W::getJustifyContent);
-    g_lua.bindClassMemberFunction<W>("setAlignItems", &W::setAlignItems);
-    g_lua.bindClassMemberFunction<W>("getAlignItems", &W::getAlignItems);
-    g_lua.bindClassMemberFunction<W>("setAlignContent", &W::setAlignContent);
-    g_lua.bindClassMemberFunction<W>("getAlignContent", &W::getAlignContent);
-    g_lua.bindClassMemberFunction<W>("setRowGap", &W::setRowGap);
-    g_lua.bindClassMemberFunction<W>("getRowGap", &W::getRowGap);
-    g_lua.bindClassMemberFunction<W>("setColumnGap", &W::setColumnGap);
-    g_lua.bindClassMemberFunction<W>("getColumnGap", &W::getColumnGap);
-    g_lua.bindClassMemberFunction<W>("setGap", &W::setGap);
-    g_lua.bindClassMemberFunction<W>("setOrder", &W::setOrder);
-    g_lua.bindClassMemberFunction<W>("getOrder", &W::getOrder);
-    g_lua.bindClassMemberFunction<W>("setFlexGrow", &W::setFlexGrow);
-    g_lua.bindClassMemberFunction<W>("getFlexGrow", &W::getFlexGrow);
-    g_lua.bindClassMemberFunction<W>("setFlexShrink", &W::setFlexShrink);
-    g_lua.bindClassMemberFunction<W>("getFlexShrink", &W::getFlexShrink);
-    g_lua.bindClassMemberFunction<W>("setAlignSelf", &W::setAlignSelf);
-    g_lua.bindClassMemberFunction<W>("getAlignSelf", &W::getAlignSelf);
-    g_lua.bindClassMemberFunction<W>("layoutFlex", &W::layoutFlex);
+    g_lua.bindClassMemberFunction<W, &W::setFlexDirection>("setFlexDirection");
+    g_lua.bindClassMemberFunction<W, &W::getFlexDirection>("getFlexDirection");
+    g_lua.bindClassMemberFunction<W, &W::setFlexWrap>("setFlexWrap");
+    g_lua.bindClassMemberFunction<W, &W::getFlexWrap>("getFlexWrap");
+    g_lua.bindClassMemberFunction<W, &W::setJustifyContent>("setJustifyContent");
+    g_lua.bindClassMemberFunction<W, &W::getJustifyContent>("getJustifyContent");
+    g_lua.bindClassMemberFunction<W, &W::setAlignItems>("setAlignItems");
+    g_lua.bindClassMemberFunction<W, &W::getAlignItems>("getAlignItems");
+    g_lua.bindClassMemberFunction<W, &W::setAlignContent>("setAlignContent");
+    g_lua.bindClassMemberFunction<W, &W::getAlignContent>("getAlignContent");
+    g_lua.bindClassMemberFunction<W, &W::setRowGap>("setRowGap");
+    g_lua.bindClassMemberFunction<W, &W::getRowGap>("getRowGap");
+    g_lua.bindClassMemberFunction<W, &W::setColumnGap>("setColumnGap");
+    g_lua.bindClassMemberFunction<W, &W::getColumnGap>("getColumnGap");
+    g_lua.bindClassMemberFunction<W, &W::setGap>("setGap");
+    g_lua.bindClassMemberFunction<W, &W::setOrder>("setOrder");
+    g_lua.bindClassMemberFunction<W, &W::getOrder>("getOrder");
+    g_lua.bindClassMemberFunction<W, &W::setFlexGrow>("setFlexGrow");
+    g_lua.bindClassMemberFunction<W, &W::getFlexGrow>("getFlexGrow");
+    g_lua.bindClassMemberFunction<W, &W::setFlexShrink>("setFlexShrink");
+    g_lua.bindClassMemberFunction<W, &W::getFlexShrink>("getFlexShrink");
+    g_lua.bindClassMemberFunction<W, &W::setAlignSelf>("setAlignSelf");
+    g_lua.bindClassMemberFunction<W, &W::getAlignSelf>("getAlignSelf");
+    g_lua.bindClassMemberFunction<W, &W::layoutFlex>("layoutFlex");
 }
 
 void registerLayouts()
 {
     using L = UILayout;
     g_lua.registerClass<L>();
-    g_lua.bindClassMemberFunction<L>("update", &L::update);
-    g_lua.bindClassMemberFunction<L>("updateLater", &L::updateLater);
-    g_lua.bindClassMemberFunction<L>("applyStyle", &L::applyStyle);
-    g_lua.bindClassMemberFunction<L>("addWidget", &L::addWidget);
-    g_lua.bindClassMemberFunction<L>("removeWidget", &L::removeWidget);
-    g_lua.bindClassMemberFunction<L>("disableUpdates", &L::disableUpdates);
-    g_lua.bindClassMemberFunction<L>("enableUpdates", &L::enableUpdates);
-    g_lua.bindClassMemberFunction<L>("setParent", &L::setParent);
-    g_lua.bindClassMemberFunction<L>("getParentWidget", &L::getParentWidget);
-    g_lua.bindClassMemberFunction<L>("isUpdateDisabled", &L::isUpdateDisabled);
-    g_lua.bindClassMemberFunction<L>("isUpdating", &L::isUpdating);
-    g_lua.bindClassMemberFunction<L>("isUIAnchorLayout", &L::isUIAnchorLayout);
-    g_lua.bindClassMemberFunction<L>("isUIBoxLayout", &L::isUIBoxLayout);
-    g_lua.bindClassMemberFunction<L>("isUIHorizontalLayout", &L::isUIHorizontalLayout);
-    g_lua.bindClassMemberFunction<L>("isUIVerticalLayout", &L::isUIVerticalLayout);
-    g_lua.bindClassMemberFunction<L>("isUIGridLayout", &L::isUIGridLayout);
+    g_lua.bindClassMemberFunction<L, &L::update>("update");
+    g_lua.bindClassMemberFunction<L, &L::updateLater>("updateLater");
+    g_lua.bindClassMemberFunction<L, &L::applyStyle>("applyStyle");
+    g_lua.bindClassMemberFunction<L, &L::addWidget>("addWidget");
+    g_lua.bindClassMemberFunction<L, &L::removeWidget>("removeWidget");
+    g_lua.bindClassMemberFunction<L, &L::disableUpdates>("disableUpdates");
+    g_lua.bindClassMemberFunction<L, &L::enableUpdates>("enableUpdates");
+    g_lua.bindClassMemberFunction<L, &L::setParent>("setParent");
+    g_lua.bindClassMemberFunction<L, &L::getParentWidget>("getParentWidget");
+    g_lua.bindClassMemberFunction<L, &L::isUpdateDisabled>("isUpdateDisabled");
+    g_lua.bindClassMemberFunction<L, &L::isUpdating>("isUpdating");
+    g_lua.bindClassMemberFunction<L, &L::isUIAnchorLayout>("isUIAnchorLayout");
+    g_lua.bindClassMemberFunction<L, &L::isUIBoxLayout>("isUIBoxLayout");
+    g_lua.bindClassMemberFunction<L, &L::isUIHorizontalLayout>("isUIHorizontalLayout");
+    g_lua.bindClassMemberFunction<L, &L::isUIVerticalLayout>("isUIVerticalLayout");
+    g_lua.bindClassMemberFunction<L, &L::isUIGridLayout>("isUIGridLayout");
 
     using B = UIBoxLayout;
     g_lua.registerClass<B, L>();
-    g_lua.bindClassMemberFunction<B>("setSpacing", &B::setSpacing);
-    g_lua.bindClassMemberFunction<B>("setFitChildren", &B::setFitChildren);
+    g_lua.bindClassMemberFunction<B, &B::setSpacing>("setSpacing");
+    g_lua.bindClassMemberFunction<B, &B::setFitChildren>("setFitChildren");
 
     using V = UIVerticalLayout;
     g_lua.registerClass<V, B>();
     g_lua.bindClassStaticFunction<V>(
         "create", [](const UIWidgetPtr& parent) { return std::make_shared<UIVerticalLayout>(parent); });
-    g_lua.bindClassMemberFunction<V>("setAlignBottom", &V::setAlignBottom);
-    g_lua.bindClassMemberFunction<V>("isAlignBottom", &V::isAlignBottom);
+    g_lua.bindClassMemberFunction<V, &V::setAlignBottom>("setAlignBottom");
+    g_lua.bindClassMemberFunction<V, &V::isAlignBottom>("isAlignBottom");
 
     using H = UIHorizontalLayout;
     g_lua.registerClass<H, B>();
     g_lua.bindClassStaticFunction<H>(
         "create", [](const UIWidgetPtr& parent) { return std::make_shared<UIHorizontalLayout>(parent); });
-    g_lua.bindClassMemberFunction<H>("setAlignRight", &H::setAlignRight);
+    g_lua.bindClassMemberFunction<H, &H::setAlignRight>("setAlignRight");
 
     using G = UIGridLayout;
     g_lua.registerClass<G, L>();
     g_lua.bindClassStaticFunction<G>(
         "create", [](const UIWidgetPtr& parent) { return std::make_shared<UIGridLayout>(parent); });
-    g_lua.bindClassMemberFunction<G>("setCellSize", &G::setCellSize);
-    g_lua.bindClassMemberFunction<G>("setCellWidth", &G::setCellWidth);
-    g_lua.bindClassMemberFunction<G>("setCellHeight", &G::setCellHeight);
-    g_lua.bindClassMemberFunction<G>("setCellSpacing", &G::setCellSpacing);
-    g_lua.bindClassMemberFunction<G>("setFlow", &G::setFlow);
-    g_lua.bindClassMemberFunction<G>("setNumColumns", &G::setNumColumns);
-    g_lua.bindClassMemberFunction<G>("setNumLines", &G::setNumLines);
-    g_lua.bindClassMemberFunction<G>("getNumColumns", &G::getNumColumns);
-    g_lua.bindClassMemberFunction<G>("getNumLines", &G::getNumLines);
-    g_lua.bindClassMemberFunction<G>("getCellSize", &G::getCellSize);
-    g_lua.bindClassMemberFunction<G>("getCellSpacing", &G::getCellSpacing);
+    g_lua.bindClassMemberFunction<G, &G::setCellSize>("setCellSize");
+    g_lua.bindClassMemberFunction<G, &G::setCellWidth>("setCellWidth");
+    g_lua.bindClassMemberFunction<G, &G::setCellHeight>("setCellHeight");
+    g_lua.bindClassMemberFunction<G, &G::setCellSpacing>("setCellSpacing");
+    g_lua.bindClassMemberFunction<G, &G::setFlow>("setFlow");
+    g_lua.bindClassMemberFunction<G, &G::setNumColumns>("setNumColumns");
+    g_lua.bindClassMemberFunction<G, &G::setNumLines>("setNumLines");
+    g_lua.bindClassMemberFunction<G, &G::getNumColumns>("getNumColumns");
+    g_lua.bindClassMemberFunction<G, &G::getNumLines>("getNumLines");
+    g_lua.bindClassMemberFunction<G, &G::getCellSize>("getCellSize");
+    g_lua.bindClassMemberFunction<G, &G::getCellSpacing>("getCellSpacing");
     // The grid's own answer, bound again on its class; it agrees with the base entry.
-    g_lua.bindClassMemberFunction<G>("isUIGridLayout", &G::isUIGridLayout);
+    g_lua.bindClassMemberFunction<G, &G::isUIGridLayout>("isUIGridLayout");
 
     using A = UIAnchorLayout;
     g_lua.registerClass<A, L>();
     g_lua.bindClassStaticFunction<A>(
         "create", [](const UIWidgetPtr& parent) { return std::make_shared<UIAnchorLayout>(parent); });
-    g_lua.bindClassMemberFunction<A>("removeAnchors", &A::removeAnchors);
-    g_lua.bindClassMemberFunction<A>("centerIn", &A::centerIn);
-    g_lua.bindClassMemberFunction<A>("fill", &A::fill);
+    g_lua.bindClassMemberFunction<A, &A::removeAnchors>("removeAnchors");
+    g_lua.bindClassMemberFunction<A, &A::centerIn>("centerIn");
+    g_lua.bindClassMemberFunction<A, &A::fill>("fill");
 }
 
 void registerQrCodeWidget()
@@ -140,10 +140,10 @@ void registerQrCodeWidget()
     using Q = UIQrCode;
     g_lua.registerClass<Q, UIWidget>();
     g_lua.bindClassStaticFunction<Q>("create", [] { return std::make_shared<UIQrCode>(); });
-    g_lua.bindClassMemberFunction<Q>("getCode", &Q::getCode);
-    g_lua.bindClassMemberFunction<Q>("getCodeBorder", &Q::getCodeBorder);
-    g_lua.bindClassMemberFunction<Q>("setCode", &Q::setCode);
-    g_lua.bindClassMemberFunction<Q>("setCodeBorder", &Q::setCodeBorder);
+    g_lua.bindClassMemberFunction<Q, &Q::getCode>("getCode");
+    g_lua.bindClassMemberFunction<Q, &Q::getCodeBorder>("getCodeBorder");
+    g_lua.bindClassMemberFunction<Q, &Q::setCode>("setCode");
+    g_lua.bindClassMemberFunction<Q, &Q::setCodeBorder>("setCodeBorder");
 }
 
 } // namespace
@@ -167,9 +167,9 @@ void registerParticlesWidget()
     using P = UIParticles;
     g_lua.registerClass<P, UIWidget>();
     g_lua.bindClassStaticFunction<P>("create", [] { return std::make_shared<UIParticles>(); });
-    g_lua.bindClassMemberFunction<P>("addEffect", &P::addEffect);
-    g_lua.bindClassMemberFunction<P>("setEffect", &P::setEffect);
-    g_lua.bindClassMemberFunction<P>("clearEffects", &P::clearEffects);
+    g_lua.bindClassMemberFunction<P, &P::addEffect>("addEffect");
+    g_lua.bindClassMemberFunction<P, &P::setEffect>("setEffect");
+    g_lua.bindClassMemberFunction<P, &P::clearEffects>("clearEffects");
 }
 
 void registerUserInterface()

@@ -24,7 +24,7 @@
 #include "luastackapi.h"
 #include "luatypename.h"
 
-template <bool Member, bool FixStack>
+template <bool Member, bool FixStack, bool Upvalue>
 [[gnu::always_inline]] inline void LuaInterface::enterNativeCall(
     lua_State* const state, const int numArgs, NativeCallFrame& frame)
 {
@@ -32,7 +32,10 @@ template <bool Member, bool FixStack>
         lua_settop(state, numArgs);
     frame.savedState = L;
     frame.savedFloor = m_stackFloor;
-    frame.callable = static_cast<char*>(lua_touserdata(state, luastack::FirstUpvalue)) + NativeFunctionHeader;
+    // A binding known when the program is built (a member or function named as a template argument,
+    // a lambda without captures) has nothing in an upvalue to read back.
+    if constexpr (Upvalue)
+        frame.callable = static_cast<char*>(lua_touserdata(state, luastack::FirstUpvalue)) + NativeFunctionHeader;
     if constexpr (Member) {
         if (const LuaObjectBox* box = LuaObjectBox::at(state, 1)) {
             frame.self = box->object.get();
@@ -152,10 +155,11 @@ constexpr bool needs_fixed_stack = !(reads_absent_as_nil<arg_storage_t<Args>>::v
 // turns a native exception into a Lua error in the calling state ("C++ call failed: ..." and the
 // like). A Lua error raised inside the body travels on untouched. The body is called directly, so
 // a thunk is one function; what fails is handled out of line.
-template <bool Member, bool FixStack, int NumArgs, auto Body> int call_gate(lua_State* L)
+template <bool Member, bool FixStack, int NumArgs, auto Body, bool Upvalue = true>
+[[gnu::always_inline]] inline int call_gate(lua_State* L)
 {
     LuaInterface::NativeCallFrame frame;
-    g_lua.enterNativeCall<Member, FixStack>(L, NumArgs, frame);
+    g_lua.enterNativeCall<Member, FixStack, Upvalue>(L, NumArgs, frame);
     try {
         const int results = Body(frame);
         g_lua.leaveNativeCall(frame);
@@ -219,20 +223,22 @@ template <typename T> [[gnu::always_inline]] inline void read_arg(const int inde
 }
 
 // Converts the call's arguments, from stack slot First on, into the tuple: the last one first.
-template <int First, typename Tuple, std::size_t... I> void cast_args(Tuple& args, std::index_sequence<I...>)
+template <int First, typename Tuple, std::size_t... I>
+[[gnu::always_inline]] inline void cast_args(Tuple& args, std::index_sequence<I...>)
 {
     constexpr std::size_t N = sizeof...(I);
     // The comma fold runs left to right, so the last argument is converted first.
     (read_arg(First + static_cast<int>(N - 1 - I), std::get<N - 1 - I>(args)), ...);
 }
 
-template <typename R> int push_result(R&& result)
+template <typename R> [[gnu::always_inline]] inline int push_result(R&& result)
 {
-    return push_luavalue(result);
+    // A result held by value is the call's own: an object moves into its userdata.
+    return push_luavalue(std::forward<R>(result));
 }
 
 // Calls f with the arguments read from stack slots 1..N, which the gate has made exactly N.
-template <typename R, typename... Args, typename F> int call_with_args(F& f)
+template <typename R, typename... Args, typename F> [[gnu::always_inline]] inline int call_with_args(F& f)
 {
     std::tuple<arg_storage_t<Args>...> args;
     cast_args<1>(args, std::index_sequence_for<Args...>());
@@ -250,7 +256,7 @@ template <typename R, typename... Args, typename F> int call_with_args(F& f)
 // as the first argument it is converted last. A nil object (or one of another class) logs the
 // warning and gives the default value.
 template <class C, typename M, typename R, typename... Args>
-int call_member(const LuaInterface::NativeCallFrame& frame, const M method)
+[[gnu::always_inline]] inline int call_member(const LuaInterface::NativeCallFrame& frame, const M method)
 {
     std::tuple<arg_storage_t<Args>...> args;
     cast_args<2>(args, std::index_sequence_for<Args...>());
@@ -275,7 +281,7 @@ int call_member(const LuaInterface::NativeCallFrame& frame, const M method)
 }
 
 // Calls a function of that signature on the callable with the call's arguments.
-template <typename Signature, typename F> int call_callable(F& f)
+template <typename Signature, typename F> [[gnu::always_inline]] inline int call_callable(F& f)
 {
     return [&]<typename... Args>(std::tuple<Args...>*) {
         return call_with_args<typename Signature::result, Args...>(f);
@@ -333,6 +339,58 @@ template <class C, typename M> int member_thunk(lua_State* L)
     using traits = member_traits<M>;
     return call_gate<true, fixes_stack<traits>, std::tuple_size_v<typename traits::args> + 1, &member_body<C, M>>(L);
 }
+
+// A member named as a template argument: its own thunk, with the member in the code.
+template <class C, auto Method>
+[[gnu::always_inline]] inline int fixed_member_body(const LuaInterface::NativeCallFrame& frame)
+{
+    using M = decltype(Method);
+    return [&]<typename... Args>(std::tuple<Args...>*) {
+        return call_member<C, M, typename member_traits<M>::result, Args...>(frame, Method);
+    }(static_cast<typename member_traits<M>::args*>(nullptr));
+}
+template <class C, auto Method> int fixed_member_thunk(lua_State* L)
+{
+    using traits = member_traits<decltype(Method)>;
+    return call_gate<true, fixes_stack<traits>, std::tuple_size_v<typename traits::args> + 1,
+        &fixed_member_body<C, Method>, false>(L);
+}
+
+// A function named as a template argument, or a lambda without captures, made where it is called.
+template <auto Function> [[gnu::always_inline]] inline int fixed_function_body(const LuaInterface::NativeCallFrame&)
+{
+    auto f = Function;
+    return call_callable<callable_traits<decltype(Function)>>(f);
+}
+template <auto Function> int fixed_function_thunk(lua_State* L)
+{
+    using traits = callable_traits<decltype(Function)>;
+    return call_gate<false, fixes_stack<traits>, std::tuple_size_v<typename traits::args>,
+        &fixed_function_body<Function>, false>(L);
+}
+template <typename F> [[gnu::always_inline]] inline int stateless_body(const LuaInterface::NativeCallFrame&)
+{
+    F f {};
+    return call_callable<callable_traits<F>>(f);
+}
+template <typename F> int stateless_thunk(lua_State* L)
+{
+    using traits = callable_traits<F>;
+    return call_gate<false, fixes_stack<traits>, std::tuple_size_v<typename traits::args>, &stateless_body<F>, false>(
+        L);
+}
+template <typename F> [[gnu::always_inline]] inline int stateless_raw_body(const LuaInterface::NativeCallFrame&)
+{
+    return F {}(&g_lua);
+}
+template <typename F> int stateless_raw_thunk(lua_State* L)
+{
+    return call_gate<false, false, -1, &stateless_raw_body<F>, false>(L);
+}
+
+// A lambda without captures: nothing to keep, so it is made again on each call.
+template <typename F>
+concept stateless_lambda = std::is_class_v<F> && std::is_empty_v<F> && std::is_default_constructible_v<F>;
 
 // A member that reads its own arguments: the object is taken from the first argument, held for
 // the call and removed from the stack before the member runs.
@@ -401,7 +459,11 @@ template <typename P> void push_function(const LuaCFunction thunk, const P& call
 template <typename F> void push_callable(const F& f)
 {
     using Fn = std::decay_t<F>;
-    if constexpr (raw_callable<Fn>) {
+    if constexpr (stateless_lambda<Fn> && raw_callable<Fn>) {
+        g_lua.pushCFunction(&stateless_raw_thunk<Fn>);
+    } else if constexpr (stateless_lambda<Fn>) {
+        g_lua.pushCFunction(&stateless_thunk<Fn>);
+    } else if constexpr (raw_callable<Fn>) {
         if constexpr (std::is_convertible_v<Fn, int (*)(LuaInterface*)>) {
             using Pointer = int (*)(LuaInterface*);
             push_function(&raw_thunk<Pointer>, static_cast<Pointer>(f));
@@ -426,6 +488,24 @@ template <class C, typename M> void push_member(const M method)
         push_function(&raw_member_thunk<C, M>, method);
     else
         push_function(&member_thunk<C, M>, method);
+}
+
+// Pushes a member named as a template argument, a method of its own thunk.
+template <class C, auto Method> void push_fixed_member()
+{
+    if constexpr (raw_member<decltype(Method)>)
+        push_member<C>(Method);
+    else
+        g_lua.pushCFunction(&fixed_member_thunk<C, Method>);
+}
+
+// Pushes a function named as a template argument.
+template <auto Function> void push_fixed_function()
+{
+    if constexpr (raw_callable<decltype(Function)>)
+        push_callable(Function);
+    else
+        g_lua.pushCFunction(&fixed_function_thunk<Function>);
 }
 
 template <class C, typename M> void push_singleton_member(const M method, C* const instance)

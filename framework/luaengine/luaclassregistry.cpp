@@ -206,18 +206,23 @@ void LuaClassRegistry::registerClass(const std::string_view className, const std
 
 void LuaClassRegistry::pushObject(const LuaObjectPtr& obj)
 {
+    pushObject(LuaObjectPtr(obj));
+}
+
+void LuaClassRegistry::pushObject(LuaObjectPtr&& obj)
+{
     lua_State* L = m_lua.L;
     auto* box = static_cast<LuaObjectBox*>(lua_newuserdata(L, sizeof(LuaObjectBox)));
-    new (&box->object) LuaObjectPtr(obj);
+    new (&box->object) LuaObjectPtr(std::move(obj));
     box->tag = LuaObjectBox::Tag;
-    const LuaObject& object = *obj;
-    const TypeEntry& entry = entryOf(typeid(object));
+    const LuaObject& object = *box->object;
+    const TypeEntry& entry = pushEntryOf(typeid(object));
     box->klass = entry.klass;
     ++m_lua.m_totalObjRefs;
 
     lua_rawgeti(L, LUA_REGISTRYINDEX, entry.metatableRef);
     if (lua_isnil(L, -1))
-        g_logger.fatal("Metatable for class '{}' not found, did you bind the C++ class?", obj->getClassName());
+        g_logger.fatal("Metatable for class '{}' not found, did you bind the C++ class?", object.getClassName());
     lua_setmetatable(L, -2);
 }
 

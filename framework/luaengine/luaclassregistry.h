@@ -6,6 +6,7 @@
 // takes the full lookup in native code. Lua thread only; made with the state and dropped with it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -67,6 +68,7 @@ public:
     // Pushes a new userdata holding obj with the metatable of obj's run-time class. A class
     // without a metatable is fatal.
     void pushObject(const LuaObjectPtr& obj);
+    void pushObject(LuaObjectPtr&& obj);
 
     // Pushes the value of object.key as __index gives it, except that a getter runs protected:
     // its error is logged and thrown as LuaException. The object's userdata is at objectIndex;
@@ -91,6 +93,17 @@ private:
         int metatableRef { -1 };
     };
     TypeEntry& entryOf(const std::type_info& type);
+    // The entry of an object's type as a push needs it: a small cache by the type's address in front of
+    // the map, so pushing the objects of a handful of classes in turn takes no hash lookup.
+    const TypeEntry& pushEntryOf(const std::type_info& type)
+    {
+        PushCacheSlot& slot = m_pushCache[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % PushCacheSize];
+        if (slot.type != &type) [[unlikely]] {
+            slot.entry = entryOf(type);
+            slot.type = &type;
+        }
+        return slot.entry;
+    }
 
     // A key is no longer answered from the methods alone.
     void dropDirectKey(lua_State* L, const LuaClass& klass, std::string_view key);
@@ -107,7 +120,15 @@ private:
     static int luaAccessorNewIndex(lua_State* L);
     static int luaExposedFieldsNewIndex(lua_State* L);
 
+    struct PushCacheSlot
+    {
+        const std::type_info* type { nullptr };
+        TypeEntry entry;
+    };
+    static constexpr std::size_t PushCacheSize = 64;
+
     LuaInterface& m_lua;
+    PushCacheSlot m_pushCache[PushCacheSize];
     absl::node_hash_map<std::string, LuaClass> m_classes;
     absl::flat_hash_map<const std::type_info*, TypeEntry> m_types;
     // The Lua function that makes a class's __index from its methods, its direct keys and the

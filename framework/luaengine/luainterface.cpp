@@ -48,7 +48,7 @@ void LuaInterface::init()
     pop();
 
     registerClass<LuaObject, LuaObject>();
-    bindClassMemberFunction<LuaObject>("getClassName", &LuaObject::getClassName);
+    bindClassMemberFunction<LuaObject, &LuaObject::getClassName>("getClassName");
     // A static of the class that takes the object itself, so that scripts call it with a dot.
     luabinder::push_member<LuaObject>(&LuaObject::luaGetFieldsTable);
     setGlobalTableField("LuaObject", "getFieldsTable");
@@ -163,6 +163,15 @@ void LuaInterface::bindGlobalFunction(const std::string_view functionName, const
 {
     pushCppFunction(function);
     setGlobal(functionName);
+}
+
+void LuaInterface::pushObject(LuaObjectPtr&& obj)
+{
+    if (!obj) {
+        pushNil();
+        return;
+    }
+    m_classes->pushObject(std::move(obj));
 }
 
 void LuaInterface::pushObject(const LuaObjectPtr& obj)

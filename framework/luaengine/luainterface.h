@@ -62,6 +62,14 @@ public:
     template <class C, typename F, class FC> void bindClassMemberGetField(std::string_view field, F FC::*getFunction);
     template <class C, typename F, class FC> void bindClassMemberSetField(std::string_view field, F FC::*setFunction);
     template <class C> void bindClassMemberFunction(std::string_view functionName, const LuaCppFunction& function);
+    // The member (or function) named as a template argument: a thunk of its own calls it directly,
+    // with nothing to read back from the function value on each call.
+    template <class C, auto Method> void bindClassMemberFunction(std::string_view functionName);
+    template <auto Function> void bindGlobalFunction(std::string_view functionName);
+    template <class C, auto Method> void bindClassMethod(std::string_view functionName)
+    {
+        bindClassMemberFunction<C, Method>(functionName);
+    }
     template <typename F, class C>
     void bindSingletonMethod(std::string_view globalName, std::string_view functionName, F C::*function, C* instance);
     template <typename F>
@@ -209,6 +217,8 @@ public:
     void pushThread() const;
     void pushValue(int index = -1) const;
     void pushObject(const LuaObjectPtr& obj);
+    // The same, the box taking over the reference: a new object handed to Lua costs no count change.
+    void pushObject(LuaObjectPtr&& obj);
     void pushCFunction(LuaCFunction func, int n = 0) const;
     void pushCppFunction(const LuaCppFunction& func);
 
@@ -330,7 +340,8 @@ public:
     // slot beyond the top as nil needs no padding). With numArgs of -1 the stack is left as it is
     // and the floor is 0. A member call reads its object too. Inline in every thunk, so a bound
     // call pays no call of its own to get in.
-    template <bool Member, bool FixStack> void enterNativeCall(lua_State* state, int numArgs, NativeCallFrame& frame);
+    template <bool Member, bool FixStack, bool Upvalue>
+    void enterNativeCall(lua_State* state, int numArgs, NativeCallFrame& frame);
     void leaveNativeCall(const NativeCallFrame& frame)
     {
         --m_cppCallbackDepth;

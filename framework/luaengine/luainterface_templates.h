@@ -33,6 +33,18 @@ void LuaInterface::bindClassMemberFunction(const std::string_view functionName, 
     setGlobalTableField(lua_demangle_type<C>(), functionName);
 }
 
+template <class C, auto Method> void LuaInterface::bindClassMemberFunction(const std::string_view functionName)
+{
+    luabinder::push_fixed_member<C, Method>();
+    setGlobalTableField(lua_demangle_type<C>(), functionName);
+}
+
+template <auto Function> void LuaInterface::bindGlobalFunction(const std::string_view functionName)
+{
+    luabinder::push_fixed_function<Function>();
+    setGlobal(functionName);
+}
+
 template <class C>
 void LuaInterface::bindClassMemberFunction(const std::string_view functionName, const LuaCppFunction& function)
 {

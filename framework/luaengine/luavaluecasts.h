@@ -88,6 +88,10 @@ template <typename... Args> bool luavalue_cast(int index, std::function<void(Arg
 template <class T>
 requires std::is_base_of_v<LuaObject, T>
 int push_luavalue(const std::shared_ptr<T>& obj);
+// A reference given up (a bound function's result) moves into the userdata.
+template <class T>
+requires std::is_base_of_v<LuaObject, T>
+int push_luavalue(std::shared_ptr<T>&& obj);
 bool luavalue_cast(int index, LuaObjectPtr& obj);
 
 // The object as its class T, null when it is of another class. The exact class needs no walk of
@@ -155,7 +159,7 @@ template <class T> struct CastCache
     inline static Entry entries[Size];
     inline static unsigned next { 0 };
 
-    template <class O> static T* cast(O* object, const std::type_info& type)
+    template <class O> [[gnu::noinline]] static T* cast(O* object, const std::type_info& type)
     {
         char* const base = reinterpret_cast<char*>(object);
         for (const Entry& entry : entries) {
@@ -172,7 +176,8 @@ template <class T> struct CastCache
 
 } // namespace luavalue_detail
 
-template <class T, class O> T* luaobject_cast(O* object)
+// The exact class is checked inline in every member call; the walk of a base class is out of line.
+template <class T, class O> [[gnu::always_inline]] inline T* luaobject_cast(O* object)
 {
     if constexpr (std::is_same_v<T, O>) {
         return object;
@@ -192,6 +197,17 @@ int push_luavalue(const std::shared_ptr<T>& obj)
 {
     if (obj)
         g_lua.pushObject(obj);
+    else
+        g_lua.pushNil();
+    return 1;
+}
+
+template <class T>
+requires std::is_base_of_v<LuaObject, T>
+int push_luavalue(std::shared_ptr<T>&& obj)
+{
+    if (obj)
+        g_lua.pushObject(LuaObjectPtr(std::move(obj)));
     else
         g_lua.pushNil();
     return 1;

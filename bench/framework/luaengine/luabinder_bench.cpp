@@ -3,10 +3,9 @@
 // __index is its methods table, events raised by hand on the Lua stack. The ratio counter is the
 // binder's time over the hand-written one's; the allocation counters give heap allocations
 // (operator new) and Lua heap bytes per call, for the binder and for the hand-written form.
-// A hand-written binding of this system keeps what the system keeps weakly as weakly: a callback
-// a script handed to native code, and the userdata an object hands its handlers (a strong
-// reference to it would keep the object alive for ever). The same calls through strong registry
-// references are measured as well (strong_hand_ns, strong_ratio).
+// The hand-written side is what a careful author writes: strong registry references for what it
+// holds, the same check of the object as the binder's (its memory, its size, its tag), and Lua loops
+// of its own, made from the same source as the binder's, so the two never share a trace.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -27,10 +26,22 @@ public:
     int twice(const int a) { return m_count += a, a * 2; }
     int sum3(const int a, const int b, const int c) { return m_count += a, a + b + c; }
     long count() const { return m_count; }
+    int getX() const { return m_x; }
+    void setX(const int x) { m_x = x; }
+    static std::shared_ptr<BenchWidget> create() { return std::make_shared<BenchWidget>(); }
 
 private:
     long m_count { 0 };
+    int m_x { 0 };
 };
+
+// The object behind a g_ table of the benchmark.
+struct BenchCounter
+{
+    int value() { return ++m_value; }
+    int m_value { 0 };
+};
+BenchCounter g_benchCounter;
 
 namespace {
 
@@ -68,11 +79,12 @@ struct HandBox
     uint64_t tag;
 };
 
+// The binder's own check: a userdata's memory, a box's size, its tag.
 BenchWidget* handSelf(lua_State* L)
 {
-    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(HandBox))
-        return nullptr;
     const auto* box = static_cast<const HandBox*>(lua_touserdata(L, 1));
+    if (!box || lua_objlen(L, 1) != sizeof(HandBox))
+        return nullptr;
     return box->tag == HandBox::Tag ? box->object.get() : nullptr;
 }
 int handPing(lua_State*)
@@ -125,6 +137,33 @@ int handMemberSum3(lua_State* L)
     lua_pushinteger(L, self ? self->sum3(a, b, c) : 0);
     return 1;
 }
+int handGetX(lua_State* L)
+{
+    BenchWidget* self = handSelf(L);
+    lua_pushinteger(L, self ? self->getX() : 0);
+    return 1;
+}
+int handSetX(lua_State* L)
+{
+    if (BenchWidget* self = handSelf(L))
+        self->setX(static_cast<int>(lua_tointeger(L, 2)));
+    return 0;
+}
+int handCounterValue(lua_State* L)
+{
+    lua_pushinteger(L, g_benchCounter.value());
+    return 1;
+}
+int g_handMetatableRef = -1;
+int handCreate(lua_State* L)
+{
+    auto* box = static_cast<HandBox*>(lua_newuserdata(L, sizeof(HandBox)));
+    new (&box->object) std::shared_ptr<BenchWidget>(BenchWidget::create());
+    box->tag = HandBox::Tag;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, g_handMetatableRef);
+    lua_setmetatable(L, -2);
+    return 1;
+}
 int handCollect(lua_State* L)
 {
     if (lua_objlen(L, 1) == sizeof(HandBox))
@@ -150,16 +189,12 @@ int g_handObjectRef = -1;
 int g_handFieldsRef = -1;
 int g_handFunctionRef = -1;
 int g_handErrorRef = -1;
-// A table of weak values, and the keys of the object's userdata and of the callback in it.
-int g_handWeakRef = -1;
-constexpr int HandObjectKey = 1;
-constexpr int HandFunctionKey = 2;
 
 void makeHandClass(lua_State* L)
 {
     lua_newtable(L); // the methods
-    for (const auto& [name, function] :
-        { std::pair { "ping", &handMemberPing }, { "twice", &handMemberTwice }, { "sum3", &handMemberSum3 } }) {
+    for (const auto& [name, function] : { std::pair { "ping", &handMemberPing }, { "twice", &handMemberTwice },
+             { "sum3", &handMemberSum3 }, { "getX", &handGetX }, { "setX", &handSetX } }) {
         lua_pushcfunction(L, function);
         lua_setfield(L, -2, name);
     }
@@ -169,6 +204,15 @@ void makeHandClass(lua_State* L)
     lua_pushcfunction(L, &handCollect);
     lua_setfield(L, -2, "__gc");
     const int metatable = luaL_ref(L, LUA_REGISTRYINDEX);
+    g_handMetatableRef = metatable;
+    lua_newtable(L);
+    lua_pushcfunction(L, &handCreate);
+    lua_setfield(L, -2, "create");
+    lua_setglobal(L, "HandWidget");
+    lua_newtable(L);
+    lua_pushcfunction(L, &handCounterValue);
+    lua_setfield(L, -2, "value");
+    lua_setglobal(L, "handBench");
 
     auto* box = static_cast<HandBox*>(lua_newuserdata(L, sizeof(HandBox)));
     new (&box->object) std::shared_ptr<BenchWidget>(g_widget);
@@ -177,14 +221,6 @@ void makeHandClass(lua_State* L)
     lua_setmetatable(L, -2);
     lua_pushvalue(L, -1);
     lua_setglobal(L, "handWidget");
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushliteral(L, "v");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_pushvalue(L, -2);
-    lua_rawseti(L, -2, HandObjectKey);
-    g_handWeakRef = luaL_ref(L, LUA_REGISTRYINDEX);
     g_handObjectRef = luaL_ref(L, LUA_REGISTRYINDEX);
 
     lua_newtable(L);
@@ -214,13 +250,18 @@ void ensureLua()
     ready = true;
     static State state;
     g_lua.registerClass<BenchWidget>();
-    g_lua.bindClassMemberFunction<BenchWidget>("ping", &BenchWidget::ping);
-    g_lua.bindClassMemberFunction<BenchWidget>("twice", &BenchWidget::twice);
-    g_lua.bindClassMemberFunction<BenchWidget>("sum3", &BenchWidget::sum3);
-    g_lua.bindGlobalFunction("freePing", &freePing);
-    g_lua.bindGlobalFunction("freeTwice", &freeTwice);
-    g_lua.bindGlobalFunction("freeMix", &freeMix);
-    g_lua.bindGlobalFunction("echo", &echo);
+    g_lua.bindClassMemberFunction<BenchWidget, &BenchWidget::ping>("ping");
+    g_lua.bindClassMemberFunction<BenchWidget, &BenchWidget::twice>("twice");
+    g_lua.bindClassMemberFunction<BenchWidget, &BenchWidget::sum3>("sum3");
+    g_lua.bindClassMemberFunction<BenchWidget, &BenchWidget::getX>("getX");
+    g_lua.bindClassMemberFunction<BenchWidget, &BenchWidget::setX>("setX");
+    g_lua.bindClassStaticFunction<BenchWidget>("create", [] { return BenchWidget::create(); });
+    g_lua.registerSingletonClass("g_bench");
+    g_lua.bindSingletonFunction("g_bench", "value", [] { return g_benchCounter.value(); });
+    g_lua.bindGlobalFunction<&freePing>("freePing");
+    g_lua.bindGlobalFunction<&freeTwice>("freeTwice");
+    g_lua.bindGlobalFunction<&freeMix>("freeMix");
+    g_lua.bindGlobalFunction<&echo>("echo");
     g_lua.bindGlobalFunction("hold", [](const std::function<void(int)>& f) { g_heldFunction = f; });
     for (const auto& [name, function] : { std::pair { "handPing", &handPing }, { "handTwice", &handTwice },
              { "handMix", &handMix }, { "handEcho", &handEcho }, { "handMemberPing", &handMemberPing },
@@ -233,8 +274,9 @@ void ensureLua()
     g_lua.setGlobal("widget");
     lua_State* L = g_lua.getState();
     makeHandClass(L);
-    g_lua.runBuffer(R"(
-        loops = {
+    // Each side's loops are made from the same source, as functions of their own.
+    const std::string loops = R"(
+        __loops = {
             free0 = function(f, n) for i = 1, n do f() end end,
             free1 = function(f, n) for i = 1, n do f(i) end end,
             free3 = function(f, n) local w = widget for i = 1, n do f(i, "text", w) end end,
@@ -245,7 +287,16 @@ void ensureLua()
             method0 = function(w, n) for i = 1, n do w:ping() end end,
             method1 = function(w, n) for i = 1, n do w:twice(i) end end,
             method3 = function(w, n) for i = 1, n do w:sum3(i, 2, 3) end end,
+            getX = function(w, n) local x = 0 for i = 1, n do x = x + w:getX() end return x end,
+            setX = function(w, n) for i = 1, n do w:setX(i) end end,
+            singleton = function(t, n) for i = 1, n do t.value() end end,
+            create = function(c, n) for i = 1, n do c.create() end end,
         }
+    )";
+    for (const char* name : { "loops", "handLoops" }) {
+        g_lua.runBuffer(loops + std::string(name) + " = __loops __loops = nil", std::string("=") + name);
+    }
+    g_lua.runBuffer(R"(
         -- Each side's object has a field of its own, as widgets with handlers do.
         widget.onHandled = function(self, a) end
         g_game = { onHandled = function(a) end }
@@ -258,10 +309,6 @@ void ensureLua()
     lua_getglobal(L, "handHandler");
     lua_pushvalue(L, -1);
     g_handFunctionRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, g_handWeakRef);
-    lua_pushvalue(L, -2);
-    lua_rawseti(L, -2, HandFunctionKey);
-    lua_pop(L, 1);
     lua_setfield(L, -2, "onHandled");
     lua_pop(L, 1);
 }
@@ -275,32 +322,29 @@ void pushNamed(const std::string& name)
         g_lua.getGlobal(name);
 }
 
-// Runs loops[loop](subject, n).
-void runLoop(const char* loop, const std::string& subject, const int n)
+// Runs loops[loop](subject, n) from the side's own table of loops.
+void runLoop(const char* side, const char* loop, const std::string& subject, const int n)
 {
-    g_lua.getGlobalField("loops", loop);
+    g_lua.getGlobalField(side, loop);
     pushNamed(subject);
     g_lua.pushInteger(n);
     g_lua.call(2, 0);
 }
 
-// Both sides in turns, so a loaded machine slows them alike; the figures are per call. A third
-// form, where given, is the hand-written one through strong references.
-void compare(benchmark::State& state, const std::function<void(int)>& bound, const std::function<void(int)>& hand,
-    const std::function<void(int)>& strongHand = {})
+void compare(benchmark::State& state, const std::function<void(int)>& bound, const std::function<void(int)>& hand)
 {
     ensureLua();
-    compareCalls(state, bound, hand, strongHand);
+    compareCalls(state, bound, hand);
 }
 
-std::function<void(int)> luaLoop(const char* loop, const std::string& subject)
+std::function<void(int)> luaLoop(const char* side, const char* loop, const std::string& subject)
 {
-    return [loop, subject](const int n) { runLoop(loop, subject, n); };
+    return [side, loop, subject](const int n) { runLoop(side, loop, subject, n); };
 }
 
 void compareLoops(benchmark::State& state, const char* loop, const std::string& bound, const std::string& hand)
 {
-    compare(state, luaLoop(loop, bound), luaLoop(loop, hand));
+    compare(state, luaLoop("loops", loop, bound), luaLoop("handLoops", loop, hand));
 }
 
 // Free functions.
@@ -335,6 +379,27 @@ void BM_LuaMethod3(benchmark::State& state)
     compareLoops(state, "method3", "widget", "handWidget");
 }
 
+void BM_LuaMethodGetX(benchmark::State& state)
+{
+    compareLoops(state, "getX", "widget", "handWidget");
+}
+void BM_LuaMethodSetX(benchmark::State& state)
+{
+    compareLoops(state, "setX", "widget", "handWidget");
+}
+
+// A function of a g_ table, as scripts call the singletons.
+void BM_LuaSingletonFunction(benchmark::State& state)
+{
+    compareLoops(state, "singleton", "g_bench", "handBench");
+}
+
+// An object made by a static function, handed to Lua and collected.
+void BM_LuaCreateObject(benchmark::State& state)
+{
+    compareLoops(state, "create", "BenchWidget", "HandWidget");
+}
+
 // A member fetched once from its class table and called with the object as its first argument.
 void BM_LuaMemberFetched0(benchmark::State& state)
 {
@@ -345,26 +410,20 @@ void BM_LuaMemberFetched3(benchmark::State& state)
     compareLoops(state, "member3", "BenchWidget.sum3", "handMemberSum3");
 }
 
-// Pushes what the hand-written binding keeps under a key of its weak table.
-void pushHandWeak(lua_State* L, const int key)
-{
-    lua_rawgeti(L, LUA_REGISTRYINDEX, g_handWeakRef);
-    lua_rawgeti(L, -1, key);
-    lua_replace(L, -2);
-}
-
 // Native code calls a Lua function a script handed it.
 void BM_LuaHeldFunction(benchmark::State& state)
 {
-    const auto hand = [](const bool strong) {
-        return [strong](const int n) {
+    compare(
+        state,
+        [](const int n) {
+            for (int i = 0; i < n; ++i)
+                g_heldFunction(i);
+        },
+        [](const int n) {
             lua_State* L = g_lua.getState();
             for (int i = 0; i < n; ++i) {
                 lua_rawgeti(L, LUA_REGISTRYINDEX, g_handErrorRef);
-                if (strong)
-                    lua_rawgeti(L, LUA_REGISTRYINDEX, g_handFunctionRef);
-                else
-                    pushHandWeak(L, HandFunctionKey);
+                lua_rawgeti(L, LUA_REGISTRYINDEX, g_handFunctionRef);
                 if (lua_type(L, -1) == LUA_TFUNCTION) {
                     lua_pushinteger(L, i);
                     if (lua_pcall(L, 1, 0, -3) != 0)
@@ -374,46 +433,32 @@ void BM_LuaHeldFunction(benchmark::State& state)
                     lua_pop(L, 2);
                 }
             }
-        };
-    };
-    compare(
-        state,
-        [](const int n) {
-            for (int i = 0; i < n; ++i)
-                g_heldFunction(i);
-        },
-        hand(false), hand(true));
+        });
 }
 
 // An event raised on an object that handles it.
 void BM_LuaCallLuaFieldHandled(benchmark::State& state)
 {
-    const auto hand = [](const bool strong) {
-        return [strong](const int n) {
-            lua_State* L = g_lua.getState();
-            for (int i = 0; i < n; ++i) {
-                lua_rawgeti(L, LUA_REGISTRYINDEX, g_handErrorRef);
-                lua_rawgeti(L, LUA_REGISTRYINDEX, g_handFieldsRef);
-                lua_getfield(L, -1, "onHandled");
-                lua_replace(L, -2);
-                if (strong)
-                    lua_rawgeti(L, LUA_REGISTRYINDEX, g_handObjectRef);
-                else
-                    pushHandWeak(L, HandObjectKey);
-                lua_pushinteger(L, i);
-                if (lua_pcall(L, 2, 0, -4) != 0)
-                    lua_pop(L, 1);
-                lua_pop(L, 1);
-            }
-        };
-    };
     compare(
         state,
         [](const int n) {
             for (int i = 0; i < n; ++i)
                 g_widget->callLuaField("onHandled", i);
         },
-        hand(false), hand(true));
+        [](const int n) {
+            lua_State* L = g_lua.getState();
+            for (int i = 0; i < n; ++i) {
+                lua_rawgeti(L, LUA_REGISTRYINDEX, g_handErrorRef);
+                lua_rawgeti(L, LUA_REGISTRYINDEX, g_handFieldsRef);
+                lua_getfield(L, -1, "onHandled");
+                lua_replace(L, -2);
+                lua_rawgeti(L, LUA_REGISTRYINDEX, g_handObjectRef);
+                lua_pushinteger(L, i);
+                if (lua_pcall(L, 2, 0, -4) != 0)
+                    lua_pop(L, 1);
+                lua_pop(L, 1);
+            }
+        });
 }
 
 // An event raised on a global table.
@@ -469,6 +514,10 @@ BENCHMARK(BM_LuaEchoString);
 BENCHMARK(BM_LuaMethod0);
 BENCHMARK(BM_LuaMethod1);
 BENCHMARK(BM_LuaMethod3);
+BENCHMARK(BM_LuaMethodGetX);
+BENCHMARK(BM_LuaMethodSetX);
+BENCHMARK(BM_LuaSingletonFunction);
+BENCHMARK(BM_LuaCreateObject);
 BENCHMARK(BM_LuaMemberFetched0);
 BENCHMARK(BM_LuaMemberFetched3);
 BENCHMARK(BM_LuaHeldFunction);

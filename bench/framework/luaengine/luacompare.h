@@ -49,27 +49,28 @@ inline Allocations allocationsOf(const std::function<void(int)>& work)
     return result;
 }
 
-// Both sides in turns, so a loaded machine slows them alike; the figures are per call. A third
-// form, where given, is the hand-written one through strong references.
-inline void compareCalls(benchmark::State& state, const std::function<void(int)>& bound,
-    const std::function<void(int)>& hand, const std::function<void(int)>& strongHand = {})
+// Both sides in turns, so a loaded machine slows them alike, the one that goes first changing every
+// round so neither always finds the caches the other left; the figures are per call.
+inline void compareCalls(
+    benchmark::State& state, const std::function<void(int)>& bound, const std::function<void(int)>& hand)
 {
     constexpr int Calls = 2000;
-    double boundTime = 0, handTime = 0, strongTime = 0, calls = 0;
+    double boundTime = 0, handTime = 0, calls = 0;
+    bool boundFirst = true;
     for (auto _ : state) {
-        boundTime += secondsOf([&] { bound(Calls); });
-        handTime += secondsOf([&] { hand(Calls); });
-        if (strongHand)
-            strongTime += secondsOf([&] { strongHand(Calls); });
+        if (boundFirst) {
+            boundTime += secondsOf([&] { bound(Calls); });
+            handTime += secondsOf([&] { hand(Calls); });
+        } else {
+            handTime += secondsOf([&] { hand(Calls); });
+            boundTime += secondsOf([&] { bound(Calls); });
+        }
+        boundFirst = !boundFirst;
         calls += Calls;
     }
     state.counters["ns_per_call"] = boundTime * 1e9 / calls;
     state.counters["hand_ns"] = handTime * 1e9 / calls;
     state.counters["ratio"] = handTime > 0 ? boundTime / handTime : 0;
-    if (strongHand) {
-        state.counters["strong_hand_ns"] = strongTime * 1e9 / calls;
-        state.counters["strong_ratio"] = strongTime > 0 ? boundTime / strongTime : 0;
-    }
     state.SetItemsProcessed(static_cast<int64_t>(calls));
 
     const Allocations boundAllocations = allocationsOf(bound);

@@ -1,6 +1,8 @@
 // The map and thing readers and the map, tile, effect and missile messages through the dispatcher:
 // hand-made bodies over a small aware range, records of the stand-in's writers, and the stand-in's
 // catalogue bodies at every profile, over thing types made from the stand-in's world.
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include <client/core/displaysettings.h>
@@ -209,6 +211,78 @@ TEST_F(ProtocolGameMapTest, ARecordFillsItsTileAsAddsOneByOne)
             g_map.cleanTile(at);
         }
     }
+    g_map.setMinimapHook(nullptr);
+}
+
+// A description tells the minimap of each position at most once, and what it tells is the record of the
+// tile the description left: over tiles seen for the first time, over the same tiles again (stacks
+// cleaned at once and stacks with a creature, cleaned thing by thing) and over changed stacks.
+TEST_F(ProtocolGameMapTest, ADescriptionWritesEachPositionsMinimapRecordOnce)
+{
+    const gameserver::World world = gameserver::World::standard();
+    const gameserver::Creature& rat = world.creature(1073741825);
+    const gameserver::Profile& profile = gameserver::Profile::byName("1098");
+    setVersion(profile.clientVersion, profile.featureList());
+    g_map.clean();
+    std::map<std::pair<int, int>, int> writes;
+    std::map<std::pair<int, int>, MinimapTile> records;
+    const auto key = [](const Position& p) { return std::pair { p.x * 16 + p.z, p.y }; };
+    g_map.setMinimapHook([&](const Position& p, const MinimapTile& record) {
+        ++writes[key(p)];
+        records[key(p)] = record;
+    });
+    // 3 x 2 tiles on each of the 8 floors: stacks, empty positions and one tile with the rat.
+    const auto body = [&](const int round) {
+        gameserver::ByteWriter out;
+        for (int i = 0; i < 48; ++i) {
+            if (profile.feature(13) && (i + round) % 4 != 1)
+                out.addU16(0);
+            switch ((i + round) % 4) {
+                case 0:
+                    out.addU16(Grass);
+                    out.addU16(Sword);
+                    break;
+                case 1:
+                    break;
+                case 2:
+                    out.addU16(round == 2 ? Sword : Grass);
+                    break;
+                default:
+                    out.addU16(Grass);
+                    if (i == 3 + round)
+                        gameserver::writeCreature(out, profile, rat,
+                            round == 0 ? gameserver::CreatureMarker::New : gameserver::CreatureMarker::Known);
+                    break;
+            }
+            out.addU16(0xFF00);
+        }
+        return out.bytes();
+    };
+    const auto protocol = ProtocolGame::create();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        writes.clear();
+        const auto input = message(body(round));
+        protocol->setMapDescription(input, 100, 100, 7, 3, 2);
+        EXPECT_EQ(input->getUnreadSize(), 0);
+        for (const auto& [position, count] : writes)
+            EXPECT_EQ(count, 1) << position.first / 16 << "," << position.second << "," << position.first % 16;
+        // The minimap's record of every tile standing now is that tile's (a position cleaned keeps what
+        // the minimap saw there).
+        for (int z = 0; z <= 7; ++z) {
+            for (int x = 0; x < 3; ++x) {
+                for (int y = 0; y < 2; ++y) {
+                    const Position p(100 + x + 7 - z, 100 + y + 7 - z, static_cast<uint8_t>(z));
+                    if (!g_map.getTile(p))
+                        continue;
+                    const auto it = records.find(key(p));
+                    ASSERT_NE(it, records.end()) << x << "," << y << "," << z;
+                    EXPECT_EQ(it->second, Map::minimapRecord(g_map.getTile(p))) << x << "," << y << "," << z;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(m_log.messages().empty()) << m_log.last();
     g_map.setMinimapHook(nullptr);
 }
 

@@ -93,6 +93,33 @@ TEST_F(ItemTest, OtherItemsPickTheirPatternByPosition)
     EXPECT_EQ(patternsOf(*wall), (Patterns { 1, 1, 0 }));
 }
 
+// Pattern counts that are no power of two, at the far ends of the positions a server or a script can
+// give: the pattern is the position's place in its cycle, counted from 0 on the negative side too.
+TEST_F(ItemTest, PositionPatternsCycleThroughCountsThatAreNoPowerOfTwo)
+{
+    const std::pair<Position, Patterns> cases[] = {
+        { { 0, 0, 0 }, { 0, 0, 0 } },
+        { { 1000, 1001, 7 }, { 1, 1, 1 } },
+        { { 65534, 65534, 15 }, { 2, 4, 1 } },
+        { { 65535, 65535, 255 }, { 0, 0, 1 } },
+        { { -1, -1, 7 }, { 2, 4, 1 } },
+        { { -3, -5, 0 }, { 0, 0, 0 } },
+        { { -7, -12, 0 }, { 2, 3, 0 } },
+        { { 2147483647, -2147483647 - 1, 0 }, { 1, 2, 0 } },
+    };
+    const ItemPtr rug = Item::create(Rug);
+    for (const auto& [position, patterns] : cases) {
+        rug->setPosition(position);
+        EXPECT_EQ(patternsOf(*rug), patterns) << position.x << " " << position.y << " " << int(position.z);
+    }
+    // One pattern each way: every position shows the same sprite.
+    const ItemPtr sword = Item::create(Sword);
+    for (const auto& [position, patterns] : cases) {
+        sword->setPosition(position);
+        EXPECT_EQ(patternsOf(*sword), (Patterns { 0, 0, 0 })) << position.x;
+    }
+}
+
 TEST_F(ItemTest, HangingItemsTurnToTheHookOfTheirWall)
 {
     const Position south { 100, 100, 7 }, east { 101, 100, 7 }, both { 102, 100, 7 }, bare { 103, 100, 7 };

@@ -32,6 +32,7 @@ enum ItemId : uint16_t
     Top = 110,
     Hanging = 120, // hangable, 3 x patterns: plain, on a south hook, on an east hook
     HangingPair = 121, // hangable, 2 x patterns
+    Rug = 122, // 3 × 5 × 2 patterns by position: counts that are no power of two
     Gold = 3035, // a coin of fixed worth
     LastItem = 3040,
 };
@@ -85,6 +86,10 @@ inline fixtures::DatSpec datSpec()
         items.push_back(thing({}));
     items[Hanging - 100] = thing({ { 17, {}, {} } }, group(3, 1));
     items[HangingPair - 100] = thing({ { 17, {}, {} } }, group(2, 1));
+    fixtures::FrameGroupSpec rug = group(3, 5);
+    rug.patternZ = 2;
+    rug.sprites.assign(3 * 5 * 2, 1);
+    items[Rug - 100] = thing({}, rug);
     fixtures::FrameGroupSpec mounted = group(1, 1);
     mounted.patternZ = 2;
     mounted.sprites.assign(2, 1);

@@ -67,19 +67,19 @@ inline void registerLuaTestClasses()
 {
     g_lua.registerClass<LuaTestWidget>();
     g_lua.bindClassStaticFunction<LuaTestWidget>("create", [] { return std::make_shared<LuaTestWidget>(); });
-    g_lua.bindClassMemberFunction<LuaTestWidget>("setText", &LuaTestWidget::setText);
-    g_lua.bindClassMemberFunction<LuaTestWidget>("getText", &LuaTestWidget::getText);
-    g_lua.bindClassMemberFunction<LuaTestWidget>("add", &LuaTestWidget::add);
-    g_lua.bindClassMemberFunction<LuaTestWidget>("sum3", &LuaTestWidget::sum3);
-    g_lua.bindClassMemberFunction<LuaTestWidget>("touch", &LuaTestWidget::touch);
-    g_lua.bindClassMemberFunction<LuaTestWidget>("getTouched", &LuaTestWidget::getTouched);
-    g_lua.bindClassMemberFunction<LuaTestWidget>("pushTwo", &LuaTestWidget::pushTwo);
-    g_lua.bindClassMemberFunction<LuaTestWidget>("fireAndCollect", &LuaTestWidget::fireAndCollect);
+    g_lua.bindClassMemberFunction<LuaTestWidget, &LuaTestWidget::setText>("setText");
+    g_lua.bindClassMemberFunction<LuaTestWidget, &LuaTestWidget::getText>("getText");
+    g_lua.bindClassMemberFunction<LuaTestWidget, &LuaTestWidget::add>("add");
+    g_lua.bindClassMemberFunction<LuaTestWidget, &LuaTestWidget::sum3>("sum3");
+    g_lua.bindClassMemberFunction<LuaTestWidget, &LuaTestWidget::touch>("touch");
+    g_lua.bindClassMemberFunction<LuaTestWidget, &LuaTestWidget::getTouched>("getTouched");
+    g_lua.bindClassMemberFunction<LuaTestWidget, &LuaTestWidget::pushTwo>("pushTwo");
+    g_lua.bindClassMemberFunction<LuaTestWidget, &LuaTestWidget::fireAndCollect>("fireAndCollect");
     g_lua.bindClassMemberField<LuaTestWidget>("text", &LuaTestWidget::getText, &LuaTestWidget::setText);
 
     g_lua.registerClass<LuaTestButton, LuaTestWidget>();
     g_lua.bindClassStaticFunction<LuaTestButton>("create", [] { return std::make_shared<LuaTestButton>(); });
-    g_lua.bindClassMemberFunction<LuaTestButton>("isPressed", &LuaTestButton::isPressed);
+    g_lua.bindClassMemberFunction<LuaTestButton, &LuaTestButton::isPressed>("isPressed");
     g_lua.bindClassMemberField<LuaTestButton>("pressed", &LuaTestButton::isPressed, &LuaTestButton::setPressed);
 
     g_lua.registerClass<LuaTestItem>();

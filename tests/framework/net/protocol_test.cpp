@@ -66,28 +66,28 @@ protected:
         // The scripts' view of the protocol, as the program registers it.
         g_lua.registerClass<Protocol>();
         g_lua.bindClassStaticFunction<Protocol>("create", [] { return Protocol::create(); });
-        g_lua.bindClassMemberFunction<Protocol>("connect", &Protocol::connect);
-        g_lua.bindClassMemberFunction<Protocol>("disconnect", &Protocol::disconnect);
-        g_lua.bindClassMemberFunction<Protocol>("isConnected", &Protocol::isConnected);
-        g_lua.bindClassMemberFunction<Protocol>("isConnecting", &Protocol::isConnecting);
-        g_lua.bindClassMemberFunction<Protocol>("getConnection", &Protocol::getConnection);
-        g_lua.bindClassMemberFunction<Protocol>("setConnection", &Protocol::setConnection);
-        g_lua.bindClassMemberFunction<Protocol>("send", &Protocol::send);
-        g_lua.bindClassMemberFunction<Protocol>("recv", &Protocol::recv);
-        g_lua.bindClassMemberFunction<Protocol>("setXteaKey", &Protocol::setXteaKey);
-        g_lua.bindClassMemberFunction<Protocol>("getXteaKey", &Protocol::getXteaKey);
-        g_lua.bindClassMemberFunction<Protocol>("generateXteaKey", &Protocol::generateXteaKey);
-        g_lua.bindClassMemberFunction<Protocol>("enableXteaEncryption", &Protocol::enableXteaEncryption);
-        g_lua.bindClassMemberFunction<Protocol>("enabledSequencedPackets", &Protocol::enabledSequencedPackets);
-        g_lua.bindClassMemberFunction<Protocol>("enableChecksum", &Protocol::enableChecksum);
+        g_lua.bindClassMemberFunction<Protocol, &Protocol::connect>("connect");
+        g_lua.bindClassMemberFunction<Protocol, &Protocol::disconnect>("disconnect");
+        g_lua.bindClassMemberFunction<Protocol, &Protocol::isConnected>("isConnected");
+        g_lua.bindClassMemberFunction<Protocol, &Protocol::isConnecting>("isConnecting");
+        g_lua.bindClassMemberFunction<Protocol, &Protocol::getConnection>("getConnection");
+        g_lua.bindClassMemberFunction<Protocol, &Protocol::setConnection>("setConnection");
+        g_lua.bindClassMemberFunction<Protocol, &Protocol::send>("send");
+        g_lua.bindClassMemberFunction<Protocol, &Protocol::recv>("recv");
+        g_lua.bindClassMemberFunction<Protocol, &Protocol::setXteaKey>("setXteaKey");
+        g_lua.bindClassMemberFunction<Protocol, &Protocol::getXteaKey>("getXteaKey");
+        g_lua.bindClassMemberFunction<Protocol, &Protocol::generateXteaKey>("generateXteaKey");
+        g_lua.bindClassMemberFunction<Protocol, &Protocol::enableXteaEncryption>("enableXteaEncryption");
+        g_lua.bindClassMemberFunction<Protocol, &Protocol::enabledSequencedPackets>("enabledSequencedPackets");
+        g_lua.bindClassMemberFunction<Protocol, &Protocol::enableChecksum>("enableChecksum");
         g_lua.registerClass<Connection>();
         g_lua.registerClass<OutputMessage>();
         g_lua.bindClassStaticFunction<OutputMessage>("create", [] { return OutputMessage::create(); });
-        g_lua.bindClassMemberFunction<OutputMessage>("addU8", &OutputMessage::addU8);
-        g_lua.bindClassMemberFunction<OutputMessage>("addString", &OutputMessage::addString);
+        g_lua.bindClassMemberFunction<OutputMessage, &OutputMessage::addU8>("addU8");
+        g_lua.bindClassMemberFunction<OutputMessage, &OutputMessage::addString>("addString");
         g_lua.registerClass<InputMessage>();
-        g_lua.bindClassMemberFunction<InputMessage>("getU8", &InputMessage::getU8);
-        g_lua.bindClassMemberFunction<InputMessage>("getString", &InputMessage::getString);
+        g_lua.bindClassMemberFunction<InputMessage, &InputMessage::getU8>("getU8");
+        g_lua.bindClassMemberFunction<InputMessage, &InputMessage::getString>("getString");
     }
 
     // A script protocol `p` that sends `count` messages (opcode i, "hello i") on connecting, reads one

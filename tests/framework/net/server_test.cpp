@@ -24,11 +24,11 @@ protected:
         // The scripts' view of the two classes, as the program registers them.
         g_lua.registerClass<Server>();
         g_lua.bindClassStaticFunction<Server>("create", &Server::create);
-        g_lua.bindClassMemberFunction<Server>("close", &Server::close);
-        g_lua.bindClassMemberFunction<Server>("isOpen", &Server::isOpen);
-        g_lua.bindClassMemberFunction<Server>("acceptNext", &Server::acceptNext);
+        g_lua.bindClassMemberFunction<Server, &Server::close>("close");
+        g_lua.bindClassMemberFunction<Server, &Server::isOpen>("isOpen");
+        g_lua.bindClassMemberFunction<Server, &Server::acceptNext>("acceptNext");
         g_lua.registerClass<Connection>();
-        g_lua.bindClassMemberFunction<Connection>("getIp", &Connection::getIp);
+        g_lua.bindClassMemberFunction<Connection, &Connection::getIp>("getIp");
     }
 
     bool pollUntil(const std::string& condition)
