@@ -19,7 +19,7 @@ packages=(
   libphysfs-dev libarchive-dev libinih-dev libutfcpp-dev libqrcodegencpp-dev uuid-dev libabsl-dev
   libglew-dev libx11-dev libxcursor-dev libxtst-dev libgl-dev libgl1-mesa-dri libopenal-dev libvorbis-dev libogg-dev
   xvfb xauth xfonts-base locales zbar-tools python3
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-14-dev llvm clang-format
 )
 # The HTML tests run reference implementations under node, installed with npm from the npm registry.
 # A machine that has node and npm already (from another source) keeps them.
@@ -63,6 +63,17 @@ ensure_test_locale() {
   if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
     "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
   fi
+}
+
+# The sources stay as .clang-format writes them; a file that does not is named with its first changes.
+check_format() {
+  local -a files
+  if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    mapfile -t files < <(git -C "$root" ls-files '*.cpp' '*.h')
+  else
+    mapfile -t files < <(cd "$root" && find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
+  fi
+  (cd "$root" && clang-format --dry-run --Werror "${files[@]}")
 }
 
 # Only the program: the tests and benchmarks are built by the test command.
@@ -283,6 +294,7 @@ case "$mode" in
     trap report_stages EXIT
     run_stage "packages" install_packages
     run_stage "test locale" ensure_test_locale
+    run_stage "format check" check_format
     # Everything the run makes stays inside the build folder: a fresh clone starts cold and a
     # repeated run reuses its own compiler cache.
     export CCACHE_DIR="$build/ccache" CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"

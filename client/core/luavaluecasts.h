@@ -24,4 +24,3 @@ int push_luavalue(const Position& position);
 // A table gives x and y as 32-bit integers and z as its low 8 bits, a missing field reading as 0;
 // anything else, nil included, is refused and leaves the position as it was.
 bool luavalue_cast(int index, Position& position);
-

@@ -464,8 +464,8 @@ void ProtocolGame::parseFloorChangeDown(const InputMessagePtr& message)
     if (z == firstUnderground) {
         int skip = 0;
         for (int f = z; f <= z + range; ++f)
-            skip = setFloorDescription(message, base.x - aware.left - 1 - (f - z), base.y - aware.top - 1 - (f - z),
-                f, width, height, 0, skip);
+            skip = setFloorDescription(message, base.x - aware.left - 1 - (f - z), base.y - aware.top - 1 - (f - z), f,
+                width, height, 0, skip);
     } else if (z > firstUnderground && z < maxZ - 1) {
         setFloorDescription(message, base.x - aware.left - FloorStepShift, base.y - aware.top - FloorStepShift,
             z + range, width, height, 0, 0);

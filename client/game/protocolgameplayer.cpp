@@ -55,15 +55,15 @@ uint16_t readSpellId(InputMessage& message)
 bool isU32Resource(const uint8_t type)
 {
     switch (type) {
-    case 30:
-    case 31:
-    case 32:
-    case 33:
-    case 86:
-    case 87:
-        return true;
-    default:
-        return false;
+        case 30:
+        case 31:
+        case 32:
+        case 33:
+        case 86:
+        case 87:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -381,22 +381,23 @@ void ProtocolGame::parseVirtueData(const InputMessagePtr& message)
 {
     const uint8_t kind = message->getU8();
     switch (kind) {
-    case 0:
-        player().setHarmony(message->getU8());
-        break;
-    case 1:
-        player().setSerene(message->getU8() != 0);
-        break;
-    case 2: {
-        const uint8_t count = message->getU8();
-        for (uint8_t i = 0; i < count; ++i)
-            g_logger.debug("Unused virtue {} TO-DO L4381", message->getU16());
-        break;
-    }
-    default:
-        g_logger.warning("ProtocolGame::parseVirtueData: unknown virtue kind {}, rest of the message skipped", kind);
-        skipRestOfMessage(*message);
-        break;
+        case 0:
+            player().setHarmony(message->getU8());
+            break;
+        case 1:
+            player().setSerene(message->getU8() != 0);
+            break;
+        case 2: {
+            const uint8_t count = message->getU8();
+            for (uint8_t i = 0; i < count; ++i)
+                g_logger.debug("Unused virtue {} TO-DO L4381", message->getU16());
+            break;
+        }
+        default:
+            g_logger.warning(
+                "ProtocolGame::parseVirtueData: unknown virtue kind {}, rest of the message skipped", kind);
+            skipRestOfMessage(*message);
+            break;
     }
 }
 

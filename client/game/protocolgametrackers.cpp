@@ -37,60 +37,60 @@ void skipC7Entry(InputMessage& message)
     message.getU8();
     const uint8_t kind = message.getU8();
     switch (kind) {
-    case 0: {
-        const std::string text = message.getString();
-        const uint8_t flag = message.getU8();
-        message.getU8();
-        if (!text.empty()) {
-            message.getU32();
-            message.getU64();
-            if (flag != 0)
+        case 0: {
+            const std::string text = message.getString();
+            const uint8_t flag = message.getU8();
+            message.getU8();
+            if (!text.empty()) {
+                message.getU32();
                 message.getU64();
+                if (flag != 0)
+                    message.getU64();
+            }
+            break;
         }
-        break;
-    }
-    case 2:
-        message.getString();
-        message.getU32();
-        if (message.getU8() != 0) {
-            message.getU8();
-            message.getU8();
-        }
-        break;
-    case 3: {
-        message.getString();
-        message.getU32();
-        const bool first = message.getU8() != 0;
-        if (first) {
-            message.getU8();
-            message.getU8();
-        }
-        message.getU32();
-        message.getString();
-        message.getU8();
-        message.getU64();
-        if (message.getU8() != 0) {
-            message.getU8();
-            message.getU8();
-        }
-        if (first)
-            message.getU8();
-        break;
-    }
-    case 4:
-        message.getString();
-        message.getU32();
-        if (message.getU8() == 0) {
+        case 2:
+            message.getString();
             message.getU32();
-        } else {
-            message.getU8();
-            message.getU8();
+            if (message.getU8() != 0) {
+                message.getU8();
+                message.getU8();
+            }
+            break;
+        case 3: {
+            message.getString();
             message.getU32();
+            const bool first = message.getU8() != 0;
+            if (first) {
+                message.getU8();
+                message.getU8();
+            }
+            message.getU32();
+            message.getString();
             message.getU8();
+            message.getU64();
+            if (message.getU8() != 0) {
+                message.getU8();
+                message.getU8();
+            }
+            if (first)
+                message.getU8();
+            break;
         }
-        break;
-    default:
-        break;
+        case 4:
+            message.getString();
+            message.getU32();
+            if (message.getU8() == 0) {
+                message.getU32();
+            } else {
+                message.getU8();
+                message.getU8();
+                message.getU32();
+                message.getU8();
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -203,31 +203,31 @@ void ProtocolGame::skipOpcodeBB(const InputMessagePtr& message)
     message->getU8();
     const uint8_t kind = message->getU8();
     switch (kind) {
-    case 0:
-        message->getU8();
-        break;
-    case 2:
-    case 3: {
-        const uint16_t count = message->getU16();
-        for (uint16_t i = 0; i < count; ++i)
-            skipItemWithTier(*message);
-        break;
-    }
-    case 4:
-        skipItemWithTier(*message);
-        message->getU16();
-        message->getU16();
-        message->getU8();
-        break;
-    case 5:
-        skipItemWithTier(*message);
-        message->getU16();
-        message->getU16();
-        if (clientVersion() >= 1285)
+        case 0:
             message->getU8();
-        break;
-    default:
-        break;
+            break;
+        case 2:
+        case 3: {
+            const uint16_t count = message->getU16();
+            for (uint16_t i = 0; i < count; ++i)
+                skipItemWithTier(*message);
+            break;
+        }
+        case 4:
+            skipItemWithTier(*message);
+            message->getU16();
+            message->getU16();
+            message->getU8();
+            break;
+        case 5:
+            skipItemWithTier(*message);
+            message->getU16();
+            message->getU16();
+            if (clientVersion() >= 1285)
+                message->getU8();
+            break;
+        default:
+            break;
     }
     message->getU32();
 }

@@ -3,8 +3,8 @@
 #include "recordfields.h"
 
 using recordfields::setList;
-using recordfields::setNumber64;
 using recordfields::setNumber;
+using recordfields::setNumber64;
 using recordfields::setString;
 
 int push_luavalue(const DailyRewardItem& item)

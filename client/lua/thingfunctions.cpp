@@ -29,8 +29,7 @@ void registerThingTypeManager()
     g_lua.bindSingletonMethod("g_things", "getThingTypes", &ThingTypeManager::getThingTypes, &g_things);
     g_lua.bindSingletonMethod("g_things", "findThingTypeByAttr", &ThingTypeManager::findThingTypeByAttr, &g_things);
     g_lua.bindSingletonMethod("g_things", "getProficiencyThings", &ThingTypeManager::getProficiencyThings, &g_things);
-    g_lua.bindSingletonMethod(
-        "g_things", "getCyclopediaItemName", &ThingTypeManager::getCyclopediaItemName, &g_things);
+    g_lua.bindSingletonMethod("g_things", "getCyclopediaItemName", &ThingTypeManager::getCyclopediaItemName, &g_things);
     g_lua.bindSingletonMethod("g_things", "getRaceData", &ThingTypeManager::getRaceData, &g_things);
     g_lua.bindSingletonMethod("g_things", "getRacesByName", &ThingTypeManager::getRacesByName, &g_things);
     g_lua.bindSingletonMethod("g_things", "getProficienciesFile", &ThingTypeManager::getProficienciesFile, &g_things);

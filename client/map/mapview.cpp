@@ -201,9 +201,8 @@ void MapView::updateRect(const Rect& destRect)
     const float density = g_window.getDisplayDensity();
     const Point windowMouse = g_window.getMousePosition();
     const Point mouse(static_cast<int>(windowMouse.x * density), static_cast<int>(windowMouse.y * density));
-    const Position position = destRect.contains(mouse)
-        ? getPositionFromPoint(mouse - destRect.topLeft(), destRect.size())
-        : Position();
+    const Position position
+        = destRect.contains(mouse) ? getPositionFromPoint(mouse - destRect.topLeft(), destRect.size()) : Position();
     if (position == m_mousePosition)
         return;
     m_mousePosition = position;
@@ -302,8 +301,8 @@ uint8_t MapView::firstFloorBeforeNeighbours() const
         return std::min(seaFloor, maxZ);
     int z = 0;
     if (m_camera.z > seaFloor) {
-        z = std::max<int>(m_camera.z - g_gameConfig.getMapAwareUndergroundFloorRange(),
-            g_gameConfig.getMapUndergroundFloorRange());
+        z = std::max<int>(
+            m_camera.z - g_gameConfig.getMapAwareUndergroundFloorRange(), g_gameConfig.getMapUndergroundFloorRange());
     }
     return static_cast<uint8_t>(std::min<int>(z, maxZ));
 }
@@ -399,9 +398,8 @@ void MapView::updateVisibleTiles()
 
     // Floors above the first visible one are collected too where they may fade or show through.
     const bool fading = m_floorViewMode == Qrv::FloorViewFade && m_floorFading > 0;
-    const uint8_t startFloor = m_floorViewMode == Qrv::FloorViewSeeThrough || fading
-        ? firstFloorBeforeNeighbours()
-        : m_cachedFirstVisibleFloor;
+    const uint8_t startFloor = m_floorViewMode == Qrv::FloorViewSeeThrough || fading ? firstFloorBeforeNeighbours()
+                                                                                     : m_cachedFirstVisibleFloor;
 
     restartFades(oldFirstVisibleFloor, startFloor);
 
@@ -489,7 +487,8 @@ void MapView::collect(std::vector<FloorRecord>& floors, const int firstDiagonal,
 
                 bool collected = false;
                 if (!skipCovered || !tile->isCompletelyCovered(firstVisibleFloor, m_resetCoveredCache)
-                    || (seeThrough && (floor >= camera.z || !tile->isCovered(static_cast<int8_t>(firstVisibleFloor))))) {
+                    || (seeThrough
+                        && (floor >= camera.z || !tile->isCovered(static_cast<int8_t>(firstVisibleFloor))))) {
                     record.visibleTiles.push_back(tile);
                     collected = true;
                 }
@@ -603,8 +602,7 @@ Rect MapView::calcFramebufferSource(const Size& destSize) const
         else
             size = Size(full.width(), full.width() * destSize.height() / destSize.width());
     }
-    const Point topLeft(
-        base.x + (full.width() - size.width()) / 2, base.y + (full.height() - size.height()) / 2);
+    const Point topLeft(base.x + (full.width() - size.width()) / 2, base.y + (full.height() - size.height()) / 2);
     return Rect(topLeft, Point(topLeft.x + size.width() - 1, topLeft.y + size.height() - 1));
 }
 
@@ -807,26 +805,26 @@ void MapView::setShader(const std::string& name, const float fadeIn, const float
             return;
     }
     // The render thread owns the switch; a view gone by then is simply not switched.
-    g_renderDispatcher.addEvent([weak = weak_from_this(), shader = std::move(shader), fadeIn, fadeOut,
-                                    camera = getCameraPosition()] {
-        const auto self = std::static_pointer_cast<MapView>(weak.lock());
-        if (!self)
-            return;
-        const std::lock_guard lock(self->m_shaderMutex);
-        if (fadeOut > 0 && self->m_currentShader) {
-            self->m_nextShader = shader;
-            self->m_shaderSwitchDone = false;
-        } else {
-            self->m_currentShader = shader;
-            self->m_nextShader = nullptr;
-            self->m_shaderSwitchDone = true;
-        }
-        self->m_shaderTimer.restart();
-        self->m_fadeInTime = fadeIn;
-        self->m_fadeOutTime = fadeOut;
-        if (shader)
-            self->m_shaderStartPosition = camera;
-    });
+    g_renderDispatcher.addEvent(
+        [weak = weak_from_this(), shader = std::move(shader), fadeIn, fadeOut, camera = getCameraPosition()] {
+            const auto self = std::static_pointer_cast<MapView>(weak.lock());
+            if (!self)
+                return;
+            const std::lock_guard lock(self->m_shaderMutex);
+            if (fadeOut > 0 && self->m_currentShader) {
+                self->m_nextShader = shader;
+                self->m_shaderSwitchDone = false;
+            } else {
+                self->m_currentShader = shader;
+                self->m_nextShader = nullptr;
+                self->m_shaderSwitchDone = true;
+            }
+            self->m_shaderTimer.restart();
+            self->m_fadeInTime = fadeIn;
+            self->m_fadeOutTime = fadeOut;
+            if (shader)
+                self->m_shaderStartPosition = camera;
+        });
 }
 
 float MapView::updateShaderFade()

@@ -213,8 +213,8 @@ bool AttachableObject::detachParticleEffectByName(const std::string& name)
     if (!m_data)
         return false;
     auto& particles = m_data->particles;
-    const auto it
-        = std::find_if(particles.begin(), particles.end(), [&](const ParticleEffectPtr& e) { return hasName(e, name); });
+    const auto it = std::find_if(
+        particles.begin(), particles.end(), [&](const ParticleEffectPtr& e) { return hasName(e, name); });
     if (it == particles.end())
         return false;
     const ParticleEffectPtr effect = *it;

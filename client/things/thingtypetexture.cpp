@@ -89,7 +89,10 @@ Rect visibleBounds(const Image& image, const Rect& cell)
 // without running it.
 struct LoadingRelease
 {
-    LoadingRelease(ThingTypePtr owner, std::atomic<bool>* loading) : type(std::move(owner)), flag(loading) { }
+    LoadingRelease(ThingTypePtr owner, std::atomic<bool>* loading)
+        : type(std::move(owner))
+        , flag(loading)
+    { }
     ~LoadingRelease() { flag->store(false, std::memory_order_release); }
     LoadingRelease(const LoadingRelease&) = delete;
     LoadingRelease& operator=(const LoadingRelease&) = delete;
@@ -190,8 +193,7 @@ void ThingType::loadTexture(const int phase)
 {
     if (phase < 0 || static_cast<size_t>(phase) >= m_phaseTextureCount || !isDrawable())
         return;
-    if (const PhaseTexturePtr current = m_phaseTextures[phase].load();
-        current && current->texture)
+    if (const PhaseTexturePtr current = m_phaseTextures[phase].load(); current && current->texture)
         return;
     try {
         if (std::shared_ptr<PhaseTexture> built = buildPhase(phase))

@@ -10,7 +10,9 @@
 #include <framework/qvml/qvmlexception.h>
 #include <framework/stdext/time.h>
 
-Config::Config() : m_document(QVMLDocument::create()) {}
+Config::Config()
+    : m_document(QVMLDocument::create())
+{ }
 
 bool Config::load(const std::string& file)
 {
@@ -66,8 +68,8 @@ void Config::keepUnreadableFile()
     if (error)
         g_logger.error("Unable to keep unreadable configuration file '{}': {}", original.string(), error.message());
     else
-        g_logger.warning("Configuration file '{}' could not be read; it was kept as '{}'", m_fileName,
-                         kept.filename().string());
+        g_logger.warning(
+            "Configuration file '{}' could not be read; it was kept as '{}'", m_fileName, kept.filename().string());
 }
 
 bool Config::save()
@@ -154,7 +156,10 @@ std::vector<std::string> Config::getList(const std::string& key)
     return list;
 }
 
-bool Config::exists(const std::string& key) { return getNode(key) != nullptr; }
+bool Config::exists(const std::string& key)
+{
+    return getNode(key) != nullptr;
+}
 
 void Config::remove(const std::string& key)
 {
@@ -185,7 +190,10 @@ void Config::mergeNode(const std::string& key, const QVMLNodePtr& node)
     m_document->addChild(copy);
 }
 
-QVMLNodePtr Config::getNode(const std::string& key) { return m_document ? m_document->get(key) : nullptr; }
+QVMLNodePtr Config::getNode(const std::string& key)
+{
+    return m_document ? m_document->get(key) : nullptr;
+}
 
 int Config::getNodeSize(const std::string& key)
 {

@@ -51,5 +51,5 @@ private:
     std::string m_fileName;
     QVMLDocumentPtr m_document;
     // The file under m_fileName exists but did not parse; it is kept aside before the first write.
-    bool m_unreadable{ false };
+    bool m_unreadable { false };
 };

@@ -64,8 +64,8 @@ void ConfigManager::terminate()
 
 ConfigPtr ConfigManager::get(const std::string& file) const
 {
-    const auto it = std::find_if(m_configs.begin(), m_configs.end(),
-                                 [&](const ConfigPtr& config) { return config->getFileName() == file; });
+    const auto it = std::find_if(
+        m_configs.begin(), m_configs.end(), [&](const ConfigPtr& config) { return config->getFileName() == file; });
     return it == m_configs.end() ? nullptr : *it;
 }
 
@@ -138,7 +138,10 @@ bool ConfigManager::unload(const std::string& file)
     return true;
 }
 
-void ConfigManager::remove(const ConfigPtr& config) { std::erase(m_configs, config); }
+void ConfigManager::remove(const ConfigPtr& config)
+{
+    std::erase(m_configs, config);
+}
 
 bool ConfigManager::saveSettings()
 {

@@ -43,9 +43,9 @@ private:
     ConfigPtr m_settings;
     std::vector<ConfigPtr> m_configs;
 
-    uint16_t m_maxAtlasSize{ 8192 };
-    uint16_t m_mapAtlasSize{ 0 };
-    uint16_t m_foregroundAtlasSize{ 2048 };
+    uint16_t m_maxAtlasSize { 8192 };
+    uint16_t m_mapAtlasSize { 0 };
+    uint16_t m_foregroundAtlasSize { 2048 };
     std::string m_widgetFont;
     std::string m_staticTextFont;
     std::string m_animatedTextFont;

@@ -59,7 +59,7 @@ bool isTimestampedCopy(const fs::path& file, const std::string& base, const std:
     if (!stem.starts_with(base + "-") || stem.size() == base.size() + 1)
         return false;
     return std::all_of(stem.begin() + static_cast<std::ptrdiff_t>(base.size() + 1), stem.end(),
-                       [](const unsigned char c) { return std::isdigit(c); });
+        [](const unsigned char c) { return std::isdigit(c); });
 }
 
 bool readRealFile(const fs::path& path, std::string& contents)
@@ -237,14 +237,14 @@ bool ResourceManager::writeDownloadedFileInto(
     return writeInto(target, destination, download->data(), download->size(), true);
 }
 
-bool ResourceManager::writeDownloadedFileToWorkDir(std::string downloadName, std::string destination,
-                                                   const bool decompress)
+bool ResourceManager::writeDownloadedFileToWorkDir(
+    std::string downloadName, std::string destination, const bool decompress)
 {
     return writeDownloadedFileInto(Destination::WorkDir, std::move(downloadName), std::move(destination), decompress);
 }
 
-bool ResourceManager::extractDownloadedArchive(std::string downloadName, std::string destinationFolder,
-                                               const bool stripFirstComponent)
+bool ResourceManager::extractDownloadedArchive(
+    std::string downloadName, std::string destinationFolder, const bool stripFirstComponent)
 {
     return extractDownloadedArchiveInto(
         Destination::WriteDir, std::move(downloadName), std::move(destinationFolder), stripFirstComponent);
@@ -319,7 +319,7 @@ bool ResourceManager::extractDownloadedArchiveInto(
                 break;
             if (got < 0) {
                 g_logger.error("Unable to read archive entry '{}' from '{}': {}", entryPath, downloadName,
-                               archiveError(reader.get()));
+                    archiveError(reader.get()));
                 return false;
             }
             unpacked += static_cast<uint64_t>(got);
@@ -340,15 +340,15 @@ bool ResourceManager::extractDownloadedArchiveInto(
     return !files.empty();
 }
 
-bool ResourceManager::extractDownloadedArchiveToWorkDir(std::string downloadName, std::string destinationFolder,
-                                                        const bool stripFirstComponent)
+bool ResourceManager::extractDownloadedArchiveToWorkDir(
+    std::string downloadName, std::string destinationFolder, const bool stripFirstComponent)
 {
     return extractDownloadedArchiveInto(
         Destination::WorkDir, std::move(downloadName), std::move(destinationFolder), stripFirstComponent);
 }
 
-bool ResourceManager::extractDownloadedZip(std::string downloadName, std::string destinationFolder,
-                                           const bool stripFirstComponent)
+bool ResourceManager::extractDownloadedZip(
+    std::string downloadName, std::string destinationFolder, const bool stripFirstComponent)
 {
     return extractDownloadedArchive(std::move(downloadName), std::move(destinationFolder), stripFirstComponent);
 }
@@ -390,8 +390,8 @@ void ResourceManager::updateExecutable(std::string downloadName)
     if (!download)
         g_logger.fatal("Cannot find executable: {} in downloads", downloadName);
 
-    const std::string newName = m_programPath.stem().string() + "-" + std::to_string(stdext::time()) +
-                                m_programPath.extension().string();
+    const std::string newName
+        = m_programPath.stem().string() + "-" + std::to_string(stdext::time()) + m_programPath.extension().string();
     g_logger.info("Updating binary file: {}", newName);
 
     const bool written = writeInto(Destination::WorkDir, newName, download->data(), download->size(), false);
@@ -402,9 +402,9 @@ void ResourceManager::updateExecutable(std::string downloadName)
     std::error_code error;
     const fs::path copy = fs::path(m_workDir) / newName;
     fs::permissions(copy,
-                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                        fs::perms::others_exec,
-                    error);
+        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+            | fs::perms::others_exec,
+        error);
     if (error)
         g_logger.error("Unable to make '{}' executable: {}", copy.string(), error.message());
 
@@ -476,8 +476,8 @@ bool ResourceManager::launchNewestBinary(const std::vector<std::string>& argumen
 
     const bool startsOther = newest != running;
     if (startsOther) {
-        const std::vector<std::string> options(arguments.size() > 1 ? arguments.begin() + 1 : arguments.end(),
-                                               arguments.end());
+        const std::vector<std::string> options(
+            arguments.size() > 1 ? arguments.begin() + 1 : arguments.end(), arguments.end());
         if (!m_processStarter || !m_processStarter(newest.string(), options)) {
             g_logger.error("Unable to start the updated executable '{}'", newest.string());
             return false;

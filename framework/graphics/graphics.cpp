@@ -8,9 +8,9 @@
 
 #include <framework/core/logger.h>
 
+#include "fontmanager.h"
 #include "framebufferapi.h"
 #include "painter.h"
-#include "fontmanager.h"
 #include "texturemanager.h"
 
 Graphics g_graphics;

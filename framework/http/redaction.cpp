@@ -17,7 +17,11 @@ constexpr size_t KeptReplyBytes = 4;
 constexpr int MaxJsonDepth = 200;
 
 constexpr std::array<std::string_view, 5> SecretHeaders = {
-    "cookie", "set-cookie", "x-auth-token", "authorization", "proxy-authorization",
+    "cookie",
+    "set-cookie",
+    "x-auth-token",
+    "authorization",
+    "proxy-authorization",
 };
 constexpr std::array<std::string_view, 3> SecretRequestKeys = { "password", "token", "session" };
 constexpr std::array<std::string_view, 3> SecretReplyKeys = { "token", "session", "cookie" };
@@ -36,8 +40,8 @@ bool isSecretKey(const std::string_view key, const bool isRequest)
 {
     const std::string lower = asciiLower(key);
     const auto& words = isRequest ? SecretRequestKeys : SecretReplyKeys;
-    return std::any_of(words.begin(), words.end(),
-                       [&](const std::string_view word) { return lower.find(word) != std::string::npos; });
+    return std::any_of(
+        words.begin(), words.end(), [&](const std::string_view word) { return lower.find(word) != std::string::npos; });
 }
 
 nlohmann::json maskedValue(const nlohmann::json& value, const bool isRequest)
@@ -93,11 +97,11 @@ std::string redactBodyForLog(const std::string_view body, const bool isRequest)
         return {};
 
     bool tooDeep = false;
-    const nlohmann::json::parser_callback_t depthGuard = [&tooDeep](const int depth, nlohmann::json::parse_event_t,
-                                                                    nlohmann::json&) {
-        tooDeep = tooDeep || depth > MaxJsonDepth;
-        return !tooDeep;
-    };
+    const nlohmann::json::parser_callback_t depthGuard
+        = [&tooDeep](const int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+              tooDeep = tooDeep || depth > MaxJsonDepth;
+              return !tooDeep;
+          };
     auto document = nlohmann::json::parse(body, depthGuard, false);
     if (document.is_discarded() || tooDeep)
         return unparsedBody(body);

@@ -144,8 +144,7 @@ template <> struct reads_absent_as_nil<std::string> : std::true_type
 {
 };
 // An object argument reads nil and nothing alike, as a null object.
-template <class T>
-struct reads_absent_as_nil<std::shared_ptr<T>> : std::bool_constant<std::is_base_of_v<LuaObject, T>>
+template <class T> struct reads_absent_as_nil<std::shared_ptr<T>> : std::bool_constant<std::is_base_of_v<LuaObject, T>>
 {
 };
 template <typename... Args>

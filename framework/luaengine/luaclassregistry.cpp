@@ -267,7 +267,8 @@ int LuaClassRegistry::pushObjectKey(lua_State* L, const LuaObject& object, const
     const std::string_view key, LuaName* name)
 {
     // Only the slower paths need the object's slot counted from the bottom.
-    const auto objectSlotOf = [L, objectIndex] { return objectIndex < 0 ? lua_gettop(L) + objectIndex + 1 : objectIndex; };
+    const auto objectSlotOf
+        = [L, objectIndex] { return objectIndex < 0 ? lua_gettop(L) + objectIndex + 1 : objectIndex; };
     if (!klass.registered) {
         const int objectSlot = objectSlotOf();
         // A metatable the registry did not make: its own __index decides.

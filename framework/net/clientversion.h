@@ -22,8 +22,14 @@ namespace detail {
 inline std::atomic<uint16_t> clientVersion { 0 };
 } // namespace detail
 
-inline uint16_t getClientVersion() { return detail::clientVersion.load(std::memory_order_relaxed); }
-inline void setClientVersion(const uint16_t version) { detail::clientVersion.store(version, std::memory_order_relaxed); }
+inline uint16_t getClientVersion()
+{
+    return detail::clientVersion.load(std::memory_order_relaxed);
+}
+inline void setClientVersion(const uint16_t version)
+{
+    detail::clientVersion.store(version, std::memory_order_relaxed);
+}
 
 std::string getWorldName();
 void setWorldName(std::string name);

@@ -22,11 +22,14 @@ asio::io_context& ioService()
 // Output buffers are recycled between batches instead of being allocated for each one.
 std::deque<std::shared_ptr<std::vector<uint8_t>>> outputBufferFreeList;
 
-std::chrono::milliseconds operationTimeout{ 30000 };
+std::chrono::milliseconds operationTimeout { 30000 };
 
 constexpr size_t ReadSomeLimit = 65536;
 
-bool aborted(const boost::system::error_code& error) { return error == asio::error::operation_aborted; }
+bool aborted(const boost::system::error_code& error)
+{
+    return error == asio::error::operation_aborted;
+}
 
 } // namespace
 
@@ -37,7 +40,7 @@ Connection::Connection()
     , m_resolver(ioService())
     , m_socket(ioService())
     , m_lastReadTime(stdext::micros())
-{}
+{ }
 
 Connection::~Connection()
 {
@@ -63,9 +66,15 @@ void Connection::terminate()
     outputBufferFreeList.clear();
 }
 
-asio::io_context& Connection::getService() { return ioService(); }
+asio::io_context& Connection::getService()
+{
+    return ioService();
+}
 
-void Connection::setTimeout(const std::chrono::milliseconds timeout) { operationTimeout = timeout; }
+void Connection::setTimeout(const std::chrono::milliseconds timeout)
+{
+    operationTimeout = timeout;
+}
 
 void Connection::connect(const std::string_view host, const uint16_t port, std::function<void()> connectCallback)
 {
@@ -74,17 +83,14 @@ void Connection::connect(const std::string_view host, const uint16_t port, std::
     m_error.clear();
     m_connectCallback = std::move(connectCallback);
 
-    m_resolver.async_resolve(
-        std::string(host), std::to_string(port), asio::ip::tcp::resolver::address_configured,
-        [self = self()](const boost::system::error_code& error,
-                                    const asio::ip::tcp::resolver::results_type& results) {
+    m_resolver.async_resolve(std::string(host), std::to_string(port), asio::ip::tcp::resolver::address_configured,
+        [self = self()](const boost::system::error_code& error, const asio::ip::tcp::resolver::results_type& results) {
             self->onResolve(error, results);
         });
     startReadTimer();
 }
 
-void Connection::onResolve(const boost::system::error_code& error,
-                           const asio::ip::tcp::resolver::results_type& results)
+void Connection::onResolve(const boost::system::error_code& error, const asio::ip::tcp::resolver::results_type& results)
 {
     cancelTimer(m_readTimer, m_readTimerGeneration);
     if (aborted(error) || !m_connecting)
@@ -102,9 +108,8 @@ void Connection::onResolve(const boost::system::error_code& error,
     if (openError) {
         asio::post(ioService(), [self = self(), openError] { self->onConnect(openError); });
     } else {
-        m_socket.async_connect(endpoint, [self = self()](const boost::system::error_code& connectError) {
-            self->onConnect(connectError);
-        });
+        m_socket.async_connect(endpoint,
+            [self = self()](const boost::system::error_code& connectError) { self->onConnect(connectError); });
     }
     startReadTimer();
 }
@@ -206,9 +211,8 @@ void Connection::startBatchWrite()
     m_outputBuffer.reset();
     m_writing = true;
     asio::async_write(m_socket, asio::buffer(*buffer),
-                      [self = self(), buffer](const boost::system::error_code& error, const size_t size) {
-                          self->onWrite(error, size, buffer);
-                      });
+        [self = self(), buffer](
+            const boost::system::error_code& error, const size_t size) { self->onWrite(error, size, buffer); });
 
     cancelTimer(m_writeTimer, m_writeTimerGeneration);
     m_writeTimer.expires_after(operationTimeout);
@@ -249,9 +253,7 @@ void Connection::read(const uint16_t bytes, RecvCallback callback)
         return;
     m_recvCallback = std::move(callback);
     asio::async_read(m_socket, m_inputStream, asio::transfer_exactly(bytes),
-                     [self = self()](const boost::system::error_code& error, const size_t size) {
-                         self->onRecv(error, size);
-                     });
+        [self = self()](const boost::system::error_code& error, const size_t size) { self->onRecv(error, size); });
     startReadTimer();
 }
 
@@ -261,9 +263,7 @@ void Connection::readUntil(const std::string& delimiter, RecvCallback callback)
         return;
     m_recvCallback = std::move(callback);
     asio::async_read_until(m_socket, m_inputStream, delimiter,
-                           [self = self()](const boost::system::error_code& error, const size_t size) {
-                               self->onRecv(error, size);
-                           });
+        [self = self()](const boost::system::error_code& error, const size_t size) { self->onRecv(error, size); });
     startReadTimer();
 }
 
@@ -273,10 +273,10 @@ void Connection::readSome(RecvCallback callback)
         return;
     m_recvCallback = std::move(callback);
     m_socket.async_read_some(m_inputStream.prepare(ReadSomeLimit),
-                             [self = self()](const boost::system::error_code& error, const size_t size) {
-                                 self->m_inputStream.commit(size);
-                                 self->onRecv(error, size);
-                             });
+        [self = self()](const boost::system::error_code& error, const size_t size) {
+            self->m_inputStream.commit(size);
+            self->onRecv(error, size);
+        });
     startReadTimer();
 }
 
@@ -309,10 +309,9 @@ void Connection::startReadTimer()
 {
     cancelTimer(m_readTimer, m_readTimerGeneration);
     m_readTimer.expires_after(operationTimeout);
-    m_readTimer.async_wait(
-        [self = self(), generation = m_readTimerGeneration](const boost::system::error_code& error) {
-            self->onTimeout(error, generation == self->m_readTimerGeneration);
-        });
+    m_readTimer.async_wait([self = self(), generation = m_readTimerGeneration](const boost::system::error_code& error) {
+        self->onTimeout(error, generation == self->m_readTimerGeneration);
+    });
 }
 
 void Connection::cancelTimer(asio::steady_timer& timer, uint32_t& generation)
@@ -356,6 +355,6 @@ int Connection::getIp()
     }
     // to_v4 raises a bad cast for an IPv6 peer, which the binder reports to the script.
     const auto octets = endpoint.address().to_v4().to_bytes();
-    return static_cast<int>(static_cast<uint32_t>(octets[0]) | static_cast<uint32_t>(octets[1]) << 8 |
-                            static_cast<uint32_t>(octets[2]) << 16 | static_cast<uint32_t>(octets[3]) << 24);
+    return static_cast<int>(static_cast<uint32_t>(octets[0]) | static_cast<uint32_t>(octets[1]) << 8
+        | static_cast<uint32_t>(octets[2]) << 16 | static_cast<uint32_t>(octets[3]) << 24);
 }

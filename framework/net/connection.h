@@ -93,14 +93,14 @@ private:
     asio::streambuf m_inputStream;
     Buffer m_received;
 
-    bool m_connected{ false };
-    bool m_connecting{ false };
+    bool m_connected { false };
+    bool m_connecting { false };
     // A batch is on the wire; the next one waits for it so that two batches never interleave.
-    bool m_writing{ false };
+    bool m_writing { false };
     // Closed by the owner while output was still pending: the socket is shut once that output is out.
-    bool m_closingAfterWrite{ false };
-    uint32_t m_readTimerGeneration{ 0 };
-    uint32_t m_writeTimerGeneration{ 0 };
+    bool m_closingAfterWrite { false };
+    uint32_t m_readTimerGeneration { 0 };
+    uint32_t m_writeTimerGeneration { 0 };
     boost::system::error_code m_error;
-    int64_t m_lastReadTime{ 0 };
+    int64_t m_lastReadTime { 0 };
 };

@@ -20,12 +20,12 @@ void putU32(std::vector<uint8_t>& out, const uint32_t value)
 
 uint32_t getU32(std::span<const uint8_t> data, const size_t offset)
 {
-    return static_cast<uint32_t>(data[offset]) | static_cast<uint32_t>(data[offset + 1]) << 8 |
-           static_cast<uint32_t>(data[offset + 2]) << 16 | static_cast<uint32_t>(data[offset + 3]) << 24;
+    return static_cast<uint32_t>(data[offset]) | static_cast<uint32_t>(data[offset + 1]) << 8
+        | static_cast<uint32_t>(data[offset + 2]) << 16 | static_cast<uint32_t>(data[offset + 3]) << 24;
 }
 
-std::vector<uint8_t> frame(const size_t bodySize, const uint32_t sessionId, const uint32_t packetId,
-                           const uint32_t third)
+std::vector<uint8_t> frame(
+    const size_t bodySize, const uint32_t sessionId, const uint32_t packetId, const uint32_t third)
 {
     std::vector<uint8_t> out;
     out.reserve(HeaderSize + bodySize);
@@ -50,10 +50,13 @@ std::vector<uint8_t> buildOpen(const uint32_t sessionId, const uint16_t port)
     return frame(MinBodySize, sessionId, 0, port);
 }
 
-std::vector<uint8_t> buildClose(const uint32_t sessionId) { return frame(MinBodySize, sessionId, EndOfSession, 0); }
+std::vector<uint8_t> buildClose(const uint32_t sessionId)
+{
+    return frame(MinBodySize, sessionId, EndOfSession, 0);
+}
 
-std::vector<uint8_t> buildData(const uint32_t sessionId, const uint32_t packetId, const uint32_t ack,
-                               const std::span<const uint8_t> message)
+std::vector<uint8_t> buildData(
+    const uint32_t sessionId, const uint32_t packetId, const uint32_t ack, const std::span<const uint8_t> message)
 {
     if (message.empty() || message.size() > MaxMessageSize)
         return {};
@@ -99,8 +102,8 @@ std::optional<IncomingFrame> parseBody(const std::span<const uint8_t> body, std:
     // The embedded message is passed on whole, its own size field included.
     const size_t embedded = messageSize + 2;
     if (MinBodySize + embedded > body.size())
-        return fail(fmt::format("relay data frame holds {} bytes but its message claims {}", body.size() - MinBodySize,
-                                embedded));
+        return fail(fmt::format(
+            "relay data frame holds {} bytes but its message claims {}", body.size() - MinBodySize, embedded));
     frame.message.assign(body.begin() + MinBodySize, body.begin() + MinBodySize + embedded);
     return frame;
 }

@@ -33,10 +33,10 @@ enum class FrameKind
 
 struct IncomingFrame
 {
-    FrameKind kind{ FrameKind::PingReply };
-    uint32_t sessionId{ 0 };
-    uint32_t packetId{ 0 };
-    uint32_t ack{ 0 };
+    FrameKind kind { FrameKind::PingReply };
+    uint32_t sessionId { 0 };
+    uint32_t packetId { 0 };
+    uint32_t ack { 0 };
     // A data frame's embedded game message, its u16 size included.
     std::vector<uint8_t> message;
 };

@@ -20,7 +20,8 @@ void check(const char* step, const boost::system::error_code& error)
 
 } // namespace
 
-Server::Server(const int port) : m_acceptor(Connection::getService())
+Server::Server(const int port)
+    : m_acceptor(Connection::getService())
 {
     using asio::ip::tcp;
     boost::system::error_code error;
@@ -38,11 +39,20 @@ Server::Server(const int port) : m_acceptor(Connection::getService())
     check("listen", error);
 }
 
-ServerPtr Server::create(const int port) { return std::make_shared<Server>(port); }
+ServerPtr Server::create(const int port)
+{
+    return std::make_shared<Server>(port);
+}
 
-void Server::setBindAddress(std::string address) { bindAddress() = std::move(address); }
+void Server::setBindAddress(std::string address)
+{
+    bindAddress() = std::move(address);
+}
 
-const std::string& Server::getBindAddress() { return bindAddress(); }
+const std::string& Server::getBindAddress()
+{
+    return bindAddress();
+}
 
 void Server::close()
 {
@@ -65,15 +75,14 @@ void Server::startAccept(const ConnectionPtr& connection)
 {
     // The pending accept keeps the server listening even when no script holds it any more.
     auto self = std::static_pointer_cast<Server>(shared_from_this());
-    m_acceptor.async_accept(connection->getSocket(),
-                            [self, connection](const boost::system::error_code& error) {
-                                // A peer that gave up while being accepted is no news for the script.
-                                if (error == asio::error::connection_aborted) {
-                                    self->startAccept(connection);
-                                    return;
-                                }
-                                if (!error)
-                                    connection->setConnected(true);
-                                self->callLuaField("onAccept", connection, error.message(), error.value());
-                            });
+    m_acceptor.async_accept(connection->getSocket(), [self, connection](const boost::system::error_code& error) {
+        // A peer that gave up while being accepted is no news for the script.
+        if (error == asio::error::connection_aborted) {
+            self->startAccept(connection);
+            return;
+        }
+        if (!error)
+            connection->setConnected(true);
+        self->callLuaField("onAccept", connection, error.message(), error.value());
+    });
 }

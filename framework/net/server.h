@@ -30,6 +30,6 @@ public:
 private:
     void startAccept(const ConnectionPtr& connection);
 
-    bool m_isOpen{ true };
+    bool m_isOpen { true };
     boost::asio::ip::tcp::acceptor m_acceptor;
 };

@@ -14,13 +14,14 @@ class exception : public std::exception
 {
 public:
     exception() = default;
-    explicit exception(std::string message) : m_what(std::move(message)) {}
+    explicit exception(std::string message)
+        : m_what(std::move(message))
+    { }
 
-    template<typename... Args>
-        requires(sizeof...(Args) > 0)
-    explicit exception(fmt::format_string<Args...> format, Args&&... args)
+    template <typename... Args>
+    requires(sizeof...(Args) > 0) explicit exception(fmt::format_string<Args...> format, Args&&... args)
         : m_what(fmt::format(format, std::forward<Args>(args)...))
-    {}
+    { }
 
     ~exception() noexcept override = default;
     const char* what() const noexcept override { return m_what.c_str(); }
@@ -33,7 +34,9 @@ protected:
 class cast_exception : public exception
 {
 public:
-    cast_exception() : exception(std::string("failed to cast value")) {}
+    cast_exception()
+        : exception(std::string("failed to cast value"))
+    { }
 };
 
 // Thrown by the string and path helpers.
@@ -43,6 +46,9 @@ public:
     using exception::exception;
 };
 
-[[noreturn]] inline void throw_cast_exception() { throw cast_exception(); }
+[[noreturn]] inline void throw_cast_exception()
+{
+    throw cast_exception();
+}
 
 } // namespace stdext

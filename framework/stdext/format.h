@@ -8,12 +8,14 @@
 
 namespace stdext {
 
-template<typename... Args>
-std::string format(fmt::format_string<Args...> format, Args&&... args)
+template <typename... Args> std::string format(fmt::format_string<Args...> format, Args&&... args)
 {
     return fmt::format(format, std::forward<Args>(args)...);
 }
 
-inline std::string format(std::string_view text) { return std::string(text); }
+inline std::string format(std::string_view text)
+{
+    return std::string(text);
+}
 
 } // namespace stdext

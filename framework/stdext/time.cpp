@@ -1,7 +1,7 @@
 #include "time.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <thread>
 
@@ -14,8 +14,7 @@ using steady = std::chrono::steady_clock;
 // Taken during static initialisation so that every count starts at the program's start.
 const steady::time_point startTime = steady::now();
 
-template<typename Duration>
-void sleepFor(int64_t count)
+template <typename Duration> void sleepFor(int64_t count)
 {
     if (count <= 0)
         return;
@@ -26,7 +25,10 @@ void sleepFor(int64_t count)
 
 } // namespace
 
-std::time_t time() { return std::time(nullptr); }
+std::time_t time()
+{
+    return std::time(nullptr);
+}
 
 millis_t millis()
 {
@@ -38,7 +40,13 @@ micros_t micros()
     return std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - startTime).count();
 }
 
-void millisleep(const int64_t ms) { sleepFor<std::chrono::milliseconds>(ms); }
-void microsleep(const int64_t us) { sleepFor<std::chrono::microseconds>(us); }
+void millisleep(const int64_t ms)
+{
+    sleepFor<std::chrono::milliseconds>(ms);
+}
+void microsleep(const int64_t us)
+{
+    sleepFor<std::chrono::microseconds>(us);
+}
 
 } // namespace stdext

@@ -65,7 +65,8 @@ bool shrinkColumns(Columns& columns, int space);
 
 // The span attribute of a cell's node (fallbackName when the first is empty and a fallback is
 // given), held to 1..limit; a missing, empty, zero or negative span is 1.
-uint32_t readSpanAttribute(uint32_t limit, const HtmlNodePtr& node, std::string_view name, std::string_view fallbackName);
+uint32_t readSpanAttribute(
+    uint32_t limit, const HtmlNodePtr& node, std::string_view name, std::string_view fallbackName);
 
 // The width a table cell's content asks for: a pixel width with the margins, or the widest child
 // with margins and padding; 0 past 32 levels, for a hidden widget and for content without one.

@@ -493,7 +493,8 @@ bool UITextEdit::layoutEditedLine()
     const auto start = static_cast<size_t>(starts[line]);
     const size_t end = std::min(after.find('\n', prefix), after.size());
     const int lineTop = static_cast<int>(line) * (m_font->getGlyphHeight() + m_font->getGlyphSpacing().height());
-    const int width = m_font->layoutLine(after.substr(start, end - start), Point(0, lineTop), &m_glyphsPositions[start]);
+    const int width
+        = m_font->layoutLine(after.substr(start, end - start), Point(0, lineTop), &m_glyphsPositions[start]);
 
     const int oldWidth = std::exchange(m_lines.widths[line], width);
     int textWidth = m_layoutBox.width();

@@ -82,7 +82,8 @@ void UITextEdit::rebuildGlyphCoords(const Point& atlasOffset)
                 auto found = std::find_if(m_colorCoords.begin(), m_colorCoords.end(),
                     [&rangeColor](const auto& entry) { return entry.first == rangeColor; });
                 if (found == m_colorCoords.end())
-                    found = m_colorCoords.insert(m_colorCoords.end(), { rangeColor, std::make_shared<CoordsBuffer>(64) });
+                    found
+                        = m_colorCoords.insert(m_colorCoords.end(), { rangeColor, std::make_shared<CoordsBuffer>(64) });
                 target = found->second.get();
             }
         }

@@ -181,9 +181,8 @@ TEST_F(ProgramTest, FailingInitScriptIsFatal)
 TEST_F(ProgramTest, FatalMessageFromTheLogicTaskEndsTheProgram)
 {
     REQUIRE_DISPLAY();
-    writeInit(
-        "FATAL_LATER = function() g_logger.fatal('fatal from the logic task') end\n"
-        "function g_app.onRun() g_dispatcher.scheduleEvent(FATAL_LATER, 200) end\n");
+    writeInit("FATAL_LATER = function() g_logger.fatal('fatal from the logic task') end\n"
+              "function g_app.onRun() g_dispatcher.scheduleEvent(FATAL_LATER, 200) end\n");
     auto run = start();
     EXPECT_EQ(run->wait(), 255) << run->output();
     EXPECT_NE(run->output().find("fatal from the logic task"), std::string::npos) << run->output();
@@ -542,9 +541,8 @@ TEST_F(ProgramTest, ScriptsPlayOnAChannelThroughTheWaveWriter)
               "STOP_SOURCE = function() source:stop() end\n"
               "EXIT_LATER = function() g_app.exit() end\n"
               "g_dispatcher.scheduleEvent(STOP_CHANNEL, "
-        + at(1600) + ")\ng_dispatcher.scheduleEvent(PLAY, " + at(2400)
-        + ")\ng_dispatcher.scheduleEvent(STOP_SOURCE, " + at(3800) + ")\ng_dispatcher.scheduleEvent(EXIT_LATER, "
-        + at(4300) + ")\n");
+        + at(1600) + ")\ng_dispatcher.scheduleEvent(PLAY, " + at(2400) + ")\ng_dispatcher.scheduleEvent(STOP_SOURCE, "
+        + at(3800) + ")\ng_dispatcher.scheduleEvent(EXIT_LATER, " + at(4300) + ")\n");
     auto run = start();
     EXPECT_EQ(run->wait(std::chrono::seconds(30 * Slowdown)), 0) << run->output();
     const std::string& out = run->output();
@@ -655,8 +653,8 @@ bool pressCloseButton(const std::string& display, const std::string& title)
 
 // Whether a top-level window titled title is mapped on the display, or gets mapped within the
 // limit. The root window's map notifications wake the wait; nothing is polled on a timer.
-bool waitForWindow(const std::string& display, const std::string& title,
-    const std::chrono::milliseconds limit = LeastProgramWait)
+bool waitForWindow(
+    const std::string& display, const std::string& title, const std::chrono::milliseconds limit = LeastProgramWait)
 {
     Display* x = XOpenDisplay(display.c_str());
     if (!x)

@@ -103,8 +103,8 @@ std::string decodeQr(const Peer& peer, const ::Window window, const fs::path& fo
         return {};
     const fs::path picture = folder / "qr.png";
     const std::vector<uint8_t> png = fixtures::encodePng(width, height, pixels);
-    std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-        static_cast<std::streamsize>(png.size()));
+    std::ofstream(picture, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     const std::string command = "zbarimg --quiet --raw '" + picture.string() + "' 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)

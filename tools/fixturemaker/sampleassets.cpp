@@ -139,8 +139,8 @@ std::string clickOgg()
     std::vector<int16_t> samples(Frames);
     for (int i = 0; i < Frames; ++i) {
         const double t = static_cast<double>(i) / Rate;
-        samples[static_cast<size_t>(i)]
-            = static_cast<int16_t>(std::lround(0.6 * 32767 * std::exp(-t * 30) * std::sin(2 * std::numbers::pi * 1200 * t)));
+        samples[static_cast<size_t>(i)] = static_cast<int16_t>(
+            std::lround(0.6 * 32767 * std::exp(-t * 30) * std::sin(2 * std::numbers::pi * 1200 * t)));
     }
     return encodeOggVorbis(samples, 1, Rate);
 }
@@ -167,8 +167,9 @@ std::vector<SampleFile> sampleAssets(const std::filesystem::path& ttfFile)
         { "data/fonts/sample-11px.qvfont", font.markup },
         { "sounds/click.ogg", clickOgg() },
         { "sounds/sample-sounds.dat", soundBank() },
-        { "sounds/catalog-sound.json", R"([{ "type": "sounds", "file": "sample-sounds.dat" }])"
-                                       "\n" },
+        { "sounds/catalog-sound.json",
+            R"([{ "type": "sounds", "file": "sample-sounds.dat" }])"
+            "\n" },
     };
 }
 

@@ -52,8 +52,8 @@ std::vector<bool> carveMaze()
 // The plain search: the cost of the step into a cell is 1.5 straight and 4.5 diagonal.
 size_t gridAStar(const std::vector<bool>& open, const int start, const int goal)
 {
-    static constexpr int Offsets[8][2] = { { -1, -1 }, { -1, 0 }, { -1, 1 }, { 0, -1 }, { 0, 1 }, { 1, -1 }, { 1, 0 },
-        { 1, 1 } };
+    static constexpr int Offsets[8][2]
+        = { { -1, -1 }, { -1, 0 }, { -1, 1 }, { 0, -1 }, { 0, 1 }, { 1, -1 }, { 1, 0 }, { 1, 1 } };
     std::vector<float> cost(open.size(), 1e30f);
     std::vector<int> previous(open.size(), -1);
     using Entry = std::pair<float, int>;

@@ -13,7 +13,6 @@
 
 #include <client/core/gameconfig.h>
 #include <client/game/game.h>
-#include <client/core/gameconfig.h>
 #include <client/things/thingtypemanager.h>
 
 #include <tools/fixturemaker/fixtureset.h>

@@ -16,7 +16,6 @@
 
 #include <client/core/gameconfig.h>
 #include <client/game/game.h>
-#include <client/core/gameconfig.h>
 #include <client/things/spriteappearances.h>
 #include <client/things/spritemanager.h>
 

@@ -93,8 +93,8 @@ void BM_ThingTypeDraw(benchmark::State& state)
         state.SkipWithError("the generated thing files did not load");
         return;
     }
-    benchthings::drawFrames(
-        state, Things, [&](const int i, const int frame) { scene.type(i)->draw(Scene::tile(i, frame), 0, 0, 0, 0, 0); });
+    benchthings::drawFrames(state, Things,
+        [&](const int i, const int frame) { scene.type(i)->draw(Scene::tile(i, frame), 0, 0, 0, 0, 0); });
 }
 BENCHMARK(BM_ThingTypeDraw)->Unit(benchmark::kMicrosecond);
 

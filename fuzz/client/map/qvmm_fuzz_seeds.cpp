@@ -49,7 +49,8 @@ int main(const int argc, char** argv)
 {
     return fuzz::writeSeeds(argc, argv, [](const fuzz::SeedSink& write) {
         write("empty.qvmm", header() + End);
-        write("three.qvmm", header() + record(0, 0, 0, 12288) + record(64, 128, 7, 12288) + record(65472, 65472, 15, 12288) + End);
+        write("three.qvmm",
+            header() + record(0, 0, 0, 12288) + record(64, 128, 7, 12288) + record(65472, 65472, 15, 12288) + End);
         write("short.qvmm", header() + record(64, 64, 7, 12288) + record(128, 64, 7, 300) + End);
     });
 }

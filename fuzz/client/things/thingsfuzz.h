@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <iterator>
 
-#include <client/game/game.h>
 #include <client/core/gameconfig.h>
+#include <client/game/game.h>
 
 namespace fuzz {
 

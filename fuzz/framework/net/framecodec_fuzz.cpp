@@ -31,11 +31,21 @@ void drain(InputMessage& message)
     for (int i = 0; i < 64 && !message.eof(); ++i) {
         try {
             switch (message.peekU8() % 5) {
-                case 0: message.getU8(); break;
-                case 1: message.getU16(); break;
-                case 2: message.getU32(); break;
-                case 3: message.getString(); break;
-                default: message.getDouble(); break;
+                case 0:
+                    message.getU8();
+                    break;
+                case 1:
+                    message.getU16();
+                    break;
+                case 2:
+                    message.getU32();
+                    break;
+                case 3:
+                    message.getString();
+                    break;
+                default:
+                    message.getDouble();
+                    break;
             }
         } catch (const stdext::exception&) {
             return;
@@ -62,8 +72,8 @@ void roundTrip(const uint8_t setup, const uint8_t* data, const size_t size)
     const std::string frame = message.getBuffer();
     InputMessage received;
     const auto status = receiver.decode(received, { reinterpret_cast<const uint8_t*>(frame.data()), frame.size() });
-    if (status != FrameStatus::Ok || received.getUnreadSize() != static_cast<int>(size) ||
-        std::memcmp(received.getReadBuffer(), data, size) != 0)
+    if (status != FrameStatus::Ok || received.getUnreadSize() != static_cast<int>(size)
+        || std::memcmp(received.getReadBuffer(), data, size) != 0)
         std::abort();
 }
 

@@ -253,8 +253,7 @@ TEST_F(GameConfigTest, WidthCutsStayAndZeroDivisorsAreRefused)
         const LogCapture mark;
         g_gameConfig.init();
         EXPECT_EQ(c.read(), c.expected) << c.key << " " << c.value;
-        EXPECT_EQ(mark.contains(std::string(c.key) + " " + c.value + " is 0 in"), c.refused)
-            << c.key << " " << c.value;
+        EXPECT_EQ(mark.contains(std::string(c.key) + " " + c.value + " is 0 in"), c.refused) << c.key << " " << c.value;
     }
 }
 

@@ -337,10 +337,12 @@ TEST_F(ProtocolGameMapTest, ItemRecordsOfTheStandInsWriterByProfile)
         uint16_t item;
         uint8_t containerKind;
     };
-    const std::vector<Case> cases { { 103, 0 }, { 104, 0 }, { 104, 1 }, { 104, 3 }, { 104, 4 }, { 104, 8 },
-        { 104, 9 }, { 104, 11 }, { 105, 0 }, { 106, 0 }, { 112, 0 }, { 113, 0 }, { 114, 0 }, { 115, 0 } };
+    const std::vector<Case> cases { { 103, 0 }, { 104, 0 }, { 104, 1 }, { 104, 3 }, { 104, 4 }, { 104, 8 }, { 104, 9 },
+        { 104, 11 }, { 105, 0 }, { 106, 0 }, { 112, 0 }, { 113, 0 }, { 114, 0 }, { 115, 0 } };
     for (const uint16_t version : { 1098, 1281, 1331, 1332, 1340, 1510 }) {
-        gameserver::Profile profile = gameserver::Profile::byName(version >= 1340 ? "1510" : version >= 1281 ? "1340" : "1098");
+        gameserver::Profile profile = gameserver::Profile::byName(version >= 1340 ? "1510"
+                : version >= 1281                                                 ? "1340"
+                                                                                  : "1098");
         profile.clientVersion = profile.protocolVersion = version;
         for (const Case& c : cases) {
             SCOPED_TRACE(fmt::format("item {} kind {} at {}", c.item, c.containerKind, version));
@@ -380,8 +382,8 @@ TEST_F(ProtocolGameMapTest, CreatureMarkersAreNeverItems)
         setVersion(profile.clientVersion, profile.featureList());
         g_map.clean();
         const auto protocol = ProtocolGame::create();
-        for (const auto marker : { gameserver::CreatureMarker::New, gameserver::CreatureMarker::Known,
-                 gameserver::CreatureMarker::Turn }) {
+        for (const auto marker :
+            { gameserver::CreatureMarker::New, gameserver::CreatureMarker::Known, gameserver::CreatureMarker::Turn }) {
             gameserver::ByteWriter tile;
             if (profile.feature(13))
                 tile.addU16(0);
@@ -460,7 +462,8 @@ TEST_F(ProtocolGameMapTest, DescriptionsRaiseTheTeleportAtOnceAndPostTheirEvents
         run("events = {}");
         protocol->dispatchServerMessage(message(wire(body)));
         EXPECT_EQ(events(), "onTeleport");
-        EXPECT_EQ(lua("args.onTeleport[2].x .. ',' .. args.onTeleport[2].y .. ',' .. args.onTeleport[2].z"), "100,100,7");
+        EXPECT_EQ(
+            lua("args.onTeleport[2].x .. ',' .. args.onTeleport[2].y .. ',' .. args.onTeleport[2].z"), "100,100,7");
         g_dispatcher.poll();
         EXPECT_EQ(events(), expected);
         EXPECT_TRUE(protocol->isMapKnown());

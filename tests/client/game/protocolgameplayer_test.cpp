@@ -45,8 +45,8 @@ class PlayerMessages : public GameEventTest
 protected:
     PlayerMessages()
         : GameEventTest({ "onDeath", "onWeaponProficiency", "onResourcesBalanceChange", "updateInventoryItems",
-              "onSpellCooldown", "onFightModeChange", "onChaseModeChange", "onSafeFightChange", "onPVPModeChange",
-              "onItemInfo", "onRestingAreaState" })
+            "onSpellCooldown", "onFightModeChange", "onChaseModeChange", "onSafeFightChange", "onPVPModeChange",
+            "onItemInfo", "onRestingAreaState" })
     { }
 
     void SetUp() override
@@ -99,8 +99,7 @@ TEST_F(PlayerMessages, CatalogueBodiesAreConsumedExactlyAtEveryProfile)
         "parseBlessings", "parseDeath", "parseLocalPlayerFlag2A", "parseResourceBalance",
         "parseMultiOfflineTrainingDialog", "parsePlayerCancelAttack", "parseSpellCooldown", "parseSpellGroupCooldown",
         "parseMultiUseCooldown", "parsePlayerState", "parsePlayerModes", "parseRestingAreaState", "parseVirtueData",
-        "parseWeaponProficiency",
-        "parseItemsPrices", "parseItemInfo", "parsePlayerInventory" };
+        "parseWeaponProficiency", "parseItemsPrices", "parseItemInfo", "parsePlayerInventory" };
     for (const Profile& profile : Profile::named()) {
         SCOPED_TRACE(profile.name);
         setVersion(profile.clientVersion, profile.featureList());
@@ -124,7 +123,15 @@ TEST_F(PlayerMessages, StatisticsFollowTheirVersionsAndFeatures)
 
     // The setters run in one order whatever the wire's; a total capacity from 1281 is no longer sent.
     m_player->setTotalCapacity(999);
-    const Wire stats1281 = Wire(0xA0).u16(100).u16(150).u16(15000).u32(4200).u8(9).u8(50).u16(10).u16(20)
+    const Wire stats1281 = Wire(0xA0)
+                               .u16(100)
+                               .u16(150)
+                               .u16(15000)
+                               .u32(4200)
+                               .u8(9)
+                               .u8(50)
+                               .u16(10)
+                               .u16(20)
                                .u16(30) // store boost
                                .u8(0)
                                .u16(5)
@@ -171,8 +178,8 @@ TEST_F(PlayerMessages, FieldWidthsByVersionAndFeature)
         const char* events;
     };
     const std::vector<Case> cases {
-        { "death type 1 has no penalty byte", 1098, { Qrv::GameDeathType, Qrv::GamePenaltyOnDeath },
-            Wire(0x28).u8(1), "onDeath 1 100" },
+        { "death type 1 has no penalty byte", 1098, { Qrv::GameDeathType, Qrv::GamePenaltyOnDeath }, Wire(0x28).u8(1),
+            "onDeath 1 100" },
         { "death type 0 has one", 1098, { Qrv::GameDeathType, Qrv::GamePenaltyOnDeath }, Wire(0x28).u8(0).u8(20),
             "onDeath 0 20" },
         { "resource 31 is 32 bits", 1098, {}, Wire(0xEE).u8(31).u32(7), "onResourcesBalanceChange 7 0 31" },
@@ -234,7 +241,14 @@ TEST_F(PlayerMessages, InventoryCountsReadEveryAmountFormAndSaturate)
     EXPECT_TRUE(consumed(1340, {}, Wire(0xF5).u16(2).u16(3031).u8(0).u16(5).u16(3031).u8(0).u16(7)));
     EXPECT_EQ(m_player->getInventoryCount(3031, 0), 12u);
     EXPECT_TRUE(consumed(1500, {},
-        Wire(0xF5).u16(2).u16(3031).u8(0).raw({ 0x80, 0xFF, 0xFF, 0xFF }).u16(3031).u8(0).raw({ 0x80, 0xFF, 0xFF, 0xFF })));
+        Wire(0xF5)
+            .u16(2)
+            .u16(3031)
+            .u8(0)
+            .raw({ 0x80, 0xFF, 0xFF, 0xFF })
+            .u16(3031)
+            .u8(0)
+            .raw({ 0x80, 0xFF, 0xFF, 0xFF })));
     EXPECT_EQ(m_player->getInventoryCount(3031, 0), 0xFFFFFFu * 2);
 
     // Too many entries: the warning, and what follows is not run as opcodes.

@@ -15,8 +15,8 @@ class TrackerMessages : public GameEventTest
 protected:
     TrackerMessages()
         : GameEventTest({ "onQuickLootContainers", "onImpactTracker", "onUpdateQuestTracker", "onQuestTracker",
-              "onOpenRewardWall", "onDailyReward", "onRewardHistory", "onQuestLog", "onQuestLine", "onRuleViolationRemove",
-              "onRuleViolationLock", "onCloseChannel", "onTutorialHint" })
+            "onOpenRewardWall", "onDailyReward", "onRewardHistory", "onQuestLog", "onQuestLine",
+            "onRuleViolationRemove", "onRuleViolationLock", "onCloseChannel", "onTutorialHint" })
     { }
 
     void TearDown() override
@@ -38,12 +38,11 @@ protected:
 TEST_F(TrackerMessages, CatalogueBodiesAreConsumedExactlyAtEveryProfile)
 {
     const std::vector<std::string> parsers { "parseQuickLootContainers", "parseImpactTracker", "parseQuestTracker",
-        "parseLootStats", "parseKillTracker",
-        "skipOpcodeBB", "skipOpcodeC6", "skipOpcodeC7", "parseOpenRewardWall", "parseDailyReward",
-        "parseRewardHistory", "parseQuestLog", "parseQuestLine", "parseRuleViolationChannel", "parseRuleViolationRemove",
-        "parseRuleViolationCancel", "parseRuleViolationLock", "parseCloseChannel", "parsePvpSituations",
-        "parseTutorialHint", "skipOpcode63", "skipOpcode98", "ignoreOpcode9A", "skipOpcode9D", "skipOpcodeA8",
-        "skipOpcodeC3", "skipOpcodeD9", "skipOpcodeE1" };
+        "parseLootStats", "parseKillTracker", "skipOpcodeBB", "skipOpcodeC6", "skipOpcodeC7", "parseOpenRewardWall",
+        "parseDailyReward", "parseRewardHistory", "parseQuestLog", "parseQuestLine", "parseRuleViolationChannel",
+        "parseRuleViolationRemove", "parseRuleViolationCancel", "parseRuleViolationLock", "parseCloseChannel",
+        "parsePvpSituations", "parseTutorialHint", "skipOpcode63", "skipOpcode98", "ignoreOpcode9A", "skipOpcode9D",
+        "skipOpcodeA8", "skipOpcodeC3", "skipOpcodeD9", "skipOpcodeE1" };
     for (const Profile& profile : Profile::named()) {
         SCOPED_TRACE(profile.name);
         setVersion(profile.clientVersion, profile.featureList());
@@ -64,8 +63,8 @@ TEST_F(TrackerMessages, LayoutsByVersionAndFlag)
     const std::vector<Case> cases {
         { "0xBB kind 5 before 1285: one u32 after the two u16", 1284, wire("BB 00 05 0100 00 0200 0300 04000000"), "" },
         { "from 1285 a u8 and a u32", 1285, wire("BB 00 05 0100 00 0200 0300 01 04000000"), "" },
-        { "0xC7 kind 0 with an empty text: nothing after its two bytes", 1340, wire("C7 0100 01000000 00 00 0000 01 00"),
-            "" },
+        { "0xC7 kind 0 with an empty text: nothing after its two bytes", 1340,
+            wire("C7 0100 01000000 00 00 0000 01 00"), "" },
         { "0xC7 kind 0 with a text and its flag", 1340,
             wire("C7 0100 01000000 00 00 0100 41 01 00 02000000 0300000000000000 0400000000000000"), "" },
         { "impact kind 0: element 0 and no name", 1340, wire("CC 00 64000000"), "onImpactTracker 0 100 0 " },

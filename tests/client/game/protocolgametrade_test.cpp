@@ -27,9 +27,9 @@ class TradeMessages : public GameEventTest
 {
 protected:
     TradeMessages()
-        : GameEventTest({ "onOpenNpcTrade", "onPlayerGoods", "onCloseNpcTrade", "onCloseTrade",
-              "onUnjustifiedPointsChange", "onMarketEnter", "onMarketDetail", "onMarketBrowse", "onOwnTrade",
-              "onCounterTrade" })
+        : GameEventTest(
+            { "onOpenNpcTrade", "onPlayerGoods", "onCloseNpcTrade", "onCloseTrade", "onUnjustifiedPointsChange",
+                "onMarketEnter", "onMarketDetail", "onMarketBrowse", "onOwnTrade", "onCounterTrade" })
     { }
 
     void TearDown() override
@@ -54,8 +54,8 @@ protected:
 TEST_F(TradeMessages, CatalogueBodiesAreConsumedExactlyAtEveryProfile)
 {
     const std::vector<std::string> parsers { "parseOpenNpcTrade", "parsePlayerGoods", "parseCloseNpcTrade",
-        "parseCloseTrade", "parseOwnTrade", "parseCounterTrade", "parseUnjustifiedStats", "parseMarketEnter", "parseMarketEnterOld", "parseMarketDetail",
-        "parseMarketBrowse" };
+        "parseCloseTrade", "parseOwnTrade", "parseCounterTrade", "parseUnjustifiedStats", "parseMarketEnter",
+        "parseMarketEnterOld", "parseMarketDetail", "parseMarketBrowse" };
     for (const Profile& profile : Profile::named()) {
         SCOPED_TRACE(profile.name);
         setVersion(profile.clientVersion, profile.featureList());
@@ -108,9 +108,9 @@ TEST_F(TradeMessages, MarketDetailAttributesByVersion)
         std::vector<int> features;
         int attributes;
     };
-    for (const Case& test : std::vector<Case> { { 1098, {}, 15 }, { 1100, {}, 16 }, { 1100, { Qrv::GameMarketDetailFields }, 17 },
-             { 1281, { Qrv::GameMarketDetailFields }, 22 }, { 1282, { Qrv::GameMarketDetailFields }, 23 },
-             { 1500, { Qrv::GameMarketDetailFields }, 25 } }) {
+    for (const Case& test : std::vector<Case> { { 1098, {}, 15 }, { 1100, {}, 16 },
+             { 1100, { Qrv::GameMarketDetailFields }, 17 }, { 1281, { Qrv::GameMarketDetailFields }, 22 },
+             { 1282, { Qrv::GameMarketDetailFields }, 23 }, { 1500, { Qrv::GameMarketDetailFields }, 25 } }) {
         SCOPED_TRACE(test.version);
         // Item 5, then every attribute as "x" except the second, which is empty; two empty statistics.
         gameserver::Bytes body { 0xF8, 5, 0 };
@@ -140,8 +140,8 @@ TEST_F(TradeMessages, ForgedOfferCountsEndInTheEndOfMessageError)
     EXPECT_EQ(events(), "");
 
     // One buy offer of the browsed item, then none for sale: the holder's name in the offer and beside it.
-    ASSERT_TRUE(consumed(1098, {},
-        { 0xF9, 5, 0, 1, 0, 0, 0, 0x10, 0, 0, 0, 2, 0, 3, 0, 50, 0, 0, 0, 2, 0, 'B', 'o', 0, 0, 0, 0 }));
+    ASSERT_TRUE(consumed(
+        1098, {}, { 0xF9, 5, 0, 1, 0, 0, 0, 0x10, 0, 0, 0, 2, 0, 3, 0, 50, 0, 0, 0, 2, 0, 'B', 'o', 0, 0, 0, 0 }));
     EXPECT_EQ(lua("#args.onMarketBrowse[1]"), "1");
     EXPECT_EQ(lua("table.concat(args.onMarketBrowse[1][1], ',')"), "16,2,0,5,0,3,50,0,Bo");
     EXPECT_EQ(lua("args.onMarketBrowse[2][1]"), "Bo");

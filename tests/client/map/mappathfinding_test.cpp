@@ -98,7 +98,8 @@ TEST_F(PathTest, FindPathPricesStepsAndObstacles)
     }
     EXPECT_EQ(g_map.findPath(Centre, Position(103, 97, 7), 1000, 0).second, Qrv::PathFindResultNoWay);
     EXPECT_EQ(g_map.findPath(Centre, Position(103, 97, 7), 1000, Qrv::PathFindAllowCreatures).second,
-        Qrv::PathFindResultNoWay) << "the wall at 102 is still there";
+        Qrv::PathFindResultNoWay)
+        << "the wall at 102 is still there";
     for (const int flags : { Qrv::PathFindAllowCreatures | Qrv::PathFindAllowNonWalkable,
              Qrv::PathFindIgnoreCreatures | Qrv::PathFindAllowNonWalkable })
         EXPECT_EQ(g_map.findPath(Centre, Position(103, 97, 7), 1000, flags).second, Qrv::PathFindResultOk) << flags;

@@ -214,10 +214,9 @@ TEST_F(MinimapTest, DamagedFilesKeepWhatCameBeforeTheFault)
     const std::vector<Case> cases {
         { "version 2", header(2) + EndRecord, false, "Failed to load QVMM minimap: QVMM version not supported", {},
             {} },
-        { "signature", header(1, "QVMX") + EndRecord, false, "Failed to load QVMM minimap: invalid QVMM file", {},
-            {} },
-        { "short inflate", header() + record(64, 64, 7, 9) + record(128, 64, 7, 9, 300) + record(192, 64, 7, 9),
-            true, "does not inflate to 12288 bytes", { a }, { b } },
+        { "signature", header(1, "QVMX") + EndRecord, false, "Failed to load QVMM minimap: invalid QVMM file", {}, {} },
+        { "short inflate", header() + record(64, 64, 7, 9) + record(128, 64, 7, 9, 300) + record(192, 64, 7, 9), true,
+            "does not inflate to 12288 bytes", { a }, { b } },
         { "long inflate", header() + record(64, 64, 7, 9) + record(128, 64, 7, 9, 12291) + EndRecord, true,
             "does not inflate to 12288 bytes", { a }, { b } },
         { "cut short", header() + record(64, 64, 7, 9) + record(128, 64, 7, 9).substr(0, 20), false,

@@ -11,8 +11,8 @@
 #include <framework/qvml/qvmldocument.h>
 #include <framework/ui/uimanager.h>
 
-#include <sstream>
 #include <framework/ui/uiwidget.h>
+#include <sstream>
 
 #include "objectsfixture.h"
 

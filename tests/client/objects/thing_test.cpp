@@ -82,8 +82,7 @@ TEST_F(ThingTest, TheParentContainerIsTheOpenContainerOfTheWindowSlot)
         bool found;
     };
     const Case cases[] = {
-        { { 65535, 0x41, 3 }, true },
-        { { 65535, 0x42, 0 }, false }, // a window that is not open
+        { { 65535, 0x41, 3 }, true }, { { 65535, 0x42, 0 }, false }, // a window that is not open
         { { 65535, 3, 0 }, false }, // an inventory slot
         { { 100, 0x41, 7 }, false }, // on the map
     };

@@ -12,7 +12,10 @@ namespace staticdata = quarvel::protobuf::staticdata;
 
 namespace {
 
-std::string bytes(std::initializer_list<uint8_t> list) { return std::string(list.begin(), list.end()); }
+std::string bytes(std::initializer_list<uint8_t> list)
+{
+    return std::string(list.begin(), list.end());
+}
 
 // A length-delimited field: tag, one-byte length, body.
 std::string field(const uint8_t tag, const std::string& body)
@@ -124,13 +127,12 @@ TEST(CatalogueSchemaTest, NegativeValuesUseTenByteVarints)
 {
     staticdata::Outfit outfit;
     outfit.set_looktype(-1);
-    EXPECT_EQ(outfit.SerializeAsString(),
-              bytes({ 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01 }));
+    EXPECT_EQ(outfit.SerializeAsString(), bytes({ 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01 }));
 
     appearances::SpriteAnimation animation;
     animation.set_loop_type(appearances::ANIMATION_LOOP_TYPE_PINGPONG);
-    EXPECT_EQ(animation.SerializeAsString(),
-              bytes({ 0x20, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01 }));
+    EXPECT_EQ(
+        animation.SerializeAsString(), bytes({ 0x20, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01 }));
 }
 
 TEST(CatalogueSchemaTest, TruncatedMessagesFailToParse)

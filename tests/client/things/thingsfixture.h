@@ -16,7 +16,6 @@
 
 #include <client/core/gameconfig.h>
 #include <client/game/game.h>
-#include <client/core/gameconfig.h>
 #include <client/things/thingtype.h>
 #include <client/things/thingtypemanager.h>
 
@@ -53,7 +52,6 @@ inline bool loadSpec(const fixtures::DatSpec& spec)
     applyFormat(spec.format);
     return loadBytes(fixtures::writeDat(spec).bytes);
 }
-
 
 // The virtual file system over a fresh temporary folder, mounted at its root, for one test.
 class ScopedVfs

@@ -23,7 +23,7 @@ struct Entry
 {
     std::string path;
     std::string contents;
-    bool folder{ false };
+    bool folder { false };
 };
 
 std::string makeZip(const std::vector<Entry>& entries)
@@ -54,8 +54,8 @@ std::string makeXz(const std::string& data)
     std::string out(data.size() + 4096, '\0');
     size_t position = 0;
     EXPECT_EQ(lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr, reinterpret_cast<const uint8_t*>(data.data()),
-                                      data.size(), reinterpret_cast<uint8_t*>(out.data()), &position, out.size()),
-              LZMA_OK);
+                  data.size(), reinterpret_cast<uint8_t*>(out.data()), &position, out.size()),
+        LZMA_OK);
     out.resize(position);
     return out;
 }
@@ -248,8 +248,8 @@ TEST_F(DownloadsTest, ChecksumsOfVirtualFiles)
     makeFile("write/sums/deep/b.txt", "");
     EXPECT_EQ(m_resources.fileChecksum("/sums/a.txt"), "352441c2");
     EXPECT_EQ(m_resources.fileChecksum("/sums/none.txt"), "");
-    EXPECT_EQ(m_resources.fileSha256("/sums/a.txt"),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(
+        m_resources.fileSha256("/sums/a.txt"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 
     const auto sums = m_resources.filesChecksums({ "sums", "/sums/a.txt", "/nothing" });
     ASSERT_EQ(sums.size(), 2u);
@@ -300,8 +300,8 @@ protected:
 
     void record(const fs::path& copy)
     {
-        std::ofstream(m_root / "user/update.sha256") << copy.filename().string() << ' '
-                                                    << g_crypt.sha256(readRealFile(copy)) << '\n';
+        std::ofstream(m_root / "user/update.sha256")
+            << copy.filename().string() << ' ' << g_crypt.sha256(readRealFile(copy)) << '\n';
     }
 
     fs::path m_bin;
@@ -346,7 +346,7 @@ TEST_F(SelfUpdateTest, CopyWithoutMatchingRecordIsNotStarted)
 
 TEST_F(SelfUpdateTest, UpdateExecutableWritesAStartableRecordedCopy)
 {
-    std::map<std::string, std::string> downloads{ { "quarvel-new", StubScript } };
+    std::map<std::string, std::string> downloads { { "quarvel-new", StubScript } };
     m_resources.setDownloadLookup([&](std::string_view name) -> std::optional<std::string> {
         const auto it = downloads.find(std::string(name));
         return it == downloads.end() ? std::nullopt : std::optional<std::string>(it->second);
@@ -369,7 +369,7 @@ TEST_F(SelfUpdateTest, UpdateExecutableWritesAStartableRecordedCopy)
     ASSERT_FALSE(written.empty());
     EXPECT_TRUE((fs::status(written).permissions() & fs::perms::owner_exec) != fs::perms::none);
     EXPECT_EQ((fs::status(m_root / "user/update.sha256").permissions() & fs::perms::all),
-              fs::perms::owner_read | fs::perms::owner_write);
+        fs::perms::owner_read | fs::perms::owner_write);
 
     ASSERT_TRUE(m_resources.launchNewestBinary({ "quarvel", "-x" }));
     EXPECT_EQ(outputOf(written), "-x\n");

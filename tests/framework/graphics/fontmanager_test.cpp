@@ -327,8 +327,8 @@ TEST_F(FontManagerTest, GlyphsFarLargerThanTheFontSizeAreLeftBlank)
 
     ASSERT_EQ(g_fonts.loadTTFFont("/fonts/huge.ttf", 14, 0, Color::black), "huge_14");
     const BitmapFontPtr font = g_fonts.getFont("huge_14");
-    EXPECT_TRUE(m_log.contains("TTF font /fonts/huge.ttf: glyph 65 is far larger than the font size and is left blank",
-        Fw::LogWarning))
+    EXPECT_TRUE(m_log.contains(
+        "TTF font /fonts/huge.ttf: glyph 65 is far larger than the font size and is left blank", Fw::LogWarning))
         << m_log.last();
     EXPECT_EQ(font->getGlyphSize('A'), Size(0, 0));
     // A cell of at most 4 x 14 + 8 pixels and its border.

@@ -54,8 +54,8 @@ protected:
     // The content in an 800 pixel wide page box, with the page style sheet.
     UIWidgetPtr loadPage(const std::string& content)
     {
-        const std::string markup = R"(<html><div id="page" style="display: block; width: 800px">)" + content
-            + "</div>" + PageStyle + "</html>";
+        const std::string markup = R"(<html><div id="page" style="display: block; width: 800px">)" + content + "</div>"
+            + PageStyle + "</html>";
         writeFile("/modules/m/page.html", markup);
         const uint32_t id = g_html.load("m", "page.html", nullptr);
         EXPECT_NE(id, 0u);
@@ -109,8 +109,9 @@ protected:
 
 TEST_F(HtmlLayoutTest, AFlexItemKeepsAWidthOnePixelOffItsContentAndTakesTwo)
 {
-    auto page = loadPage(R"(<div id="row" style="display: flex; width: 400px">)"
-                         R"(<div id="item" style="width: fit-content"><div style="width: 40px; height: 10px"></div></div></div>)");
+    auto page = loadPage(
+        R"(<div id="row" style="display: flex; width: 400px">)"
+        R"(<div id="item" style="width: fit-content"><div style="width: 40px; height: 10px"></div></div></div>)");
     ASSERT_LE(settle(page), 60);
     const UIWidgetPtr row = byId(page, "row");
     const UIWidgetPtr item = byId(page, "item");
@@ -354,14 +355,15 @@ TEST_F(HtmlLayoutTest, SpanAttributesAreHeldToTheirLimits)
 }
 
 // A 3 x 3 table: A spans two columns, C two rows, so F and G of the last row move right past C.
-constexpr const char* SpannedTable = R"(<table id="t" style="width: 300px">)"
-    R"(<tr id="r0"><td id="A" colspan="2"><div style="width: 100px; height: 20px"></div></td>)"
-    R"(<td id="B"><div style="width: 50px; height: 20px"></div></td></tr>)"
-    R"(<tr id="r1"><td id="C" rowspan="2"><div style="width: 40px; height: 50px"></div></td>)"
-    R"(<td id="D"><div style="width: 60px; height: 20px"></div></td>)"
-    R"(<td id="E"><div style="width: 30px; height: 20px"></div></td></tr>)"
-    R"(<tr id="r2"><td id="F"><div style="width: 60px; height: 10px"></div></td>)"
-    R"(<td id="G"><div style="width: 30px; height: 30px"></div></td></tr></table>)";
+constexpr const char* SpannedTable
+    = R"(<table id="t" style="width: 300px">)"
+      R"(<tr id="r0"><td id="A" colspan="2"><div style="width: 100px; height: 20px"></div></td>)"
+      R"(<td id="B"><div style="width: 50px; height: 20px"></div></td></tr>)"
+      R"(<tr id="r1"><td id="C" rowspan="2"><div style="width: 40px; height: 50px"></div></td>)"
+      R"(<td id="D"><div style="width: 60px; height: 20px"></div></td>)"
+      R"(<td id="E"><div style="width: 30px; height: 20px"></div></td></tr>)"
+      R"(<tr id="r2"><td id="F"><div style="width: 60px; height: 10px"></div></td>)"
+      R"(<td id="G"><div style="width: 30px; height: 30px"></div></td></tr></table>)";
 
 TEST_F(HtmlLayoutTest, TheGridPassSizesASpannedTable)
 {

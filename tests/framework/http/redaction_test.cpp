@@ -1,8 +1,8 @@
 #include <framework/http/httplog.h>
 #include <framework/http/redaction.h>
 
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -27,15 +27,16 @@ TEST(RedactionTest, JsonBodiesAreMaskedByKey)
 {
     const BodyCase cases[] = {
         { R"({"email":"a@b.c","password":"hunter2","stayloggedin":true})", true,
-          R"({"email":"a@b.c","password":"***","stayloggedin":true})" },
-        { R"({"Password":"x","userPassword":"y","name":"n"})", true, R"({"Password":"***","name":"n","userPassword":"***"})" },
+            R"({"email":"a@b.c","password":"***","stayloggedin":true})" },
+        { R"({"Password":"x","userPassword":"y","name":"n"})", true,
+            R"({"Password":"***","name":"n","userPassword":"***"})" },
         { R"({"list":[{"token":"t1"},{"inner":[{"authToken":5}]}]})", true,
-          R"({"list":[{"token":"***"},{"inner":[{"authToken":"***"}]}]})" },
+            R"({"list":[{"token":"***"},{"inner":[{"authToken":"***"}]}]})" },
         // In a reply a long secret keeps its ends; a short one, a number or an object does not.
         { R"({"session":"0123456789abcdefghijklmnopqrstuv"})", false, R"({"session":"0123...stuv"})" },
         { R"({"sessionKey":"12345678"})", false, R"({"sessionKey":"***"})" },
         { R"({"token":42,"cookieJar":{"a":1},"password":"visible"})", false,
-          R"({"cookieJar":"***","password":"visible","token":"***"})" },
+            R"({"cookieJar":"***","password":"visible","token":"***"})" },
         // Cookies are secret only in replies.
         { R"({"cookie":"c"})", true, R"({"cookie":"c"})" },
         { "", true, "" },
@@ -75,9 +76,23 @@ TEST(RedactionTest, ExchangeBlockHasItsFixedLines)
     const auto lines = formatHttpExchange(request, response);
     ASSERT_EQ(lines.size(), 17u);
     const std::vector<std::string> expected = {
-        "======= HTTP LOG =======", "-- REQUEST --", "POST", "/login", "", "Accept\t*/*", "Authorization\t***",
-        "-- RESPONSE --", "HTTP/1.1", "200", "OK", R"({"sessionkey":"abcd...ijkl"})", "", "Date\tnow",
-        "Server\ttest", "Set-Cookie\t***", "=========",
+        "======= HTTP LOG =======",
+        "-- REQUEST --",
+        "POST",
+        "/login",
+        "",
+        "Accept\t*/*",
+        "Authorization\t***",
+        "-- RESPONSE --",
+        "HTTP/1.1",
+        "200",
+        "OK",
+        R"({"sessionkey":"abcd...ijkl"})",
+        "",
+        "Date\tnow",
+        "Server\ttest",
+        "Set-Cookie\t***",
+        "=========",
     };
     EXPECT_EQ(lines, expected);
 }

@@ -116,8 +116,8 @@ TEST_F(LuaBinderTest, ObjectAndTextArgumentsFromEveryKindOfSlot)
         EXPECT_EQ(g_lua.stackSize(), 0) << c.call;
     }
     EXPECT_EQ(eval("select('#', mix(1, 'x', w, 4, 5))"), "1");
-    EXPECT_NE(errorOf("mix(1, 'x', 5)").find("'number' lua value to 'std::shared_ptr<LuaTestWidget>'"),
-        std::string::npos)
+    EXPECT_NE(
+        errorOf("mix(1, 'x', 5)").find("'number' lua value to 'std::shared_ptr<LuaTestWidget>'"), std::string::npos)
         << errorOf("mix(1, 'x', 5)");
     // An object of another class is no widget.
     EXPECT_EQ(eval("mix(1, 'x', item)"), "1|x|null");

@@ -110,11 +110,11 @@ TEST_F(ConnectionTest, FailuresReachTheErrorCallbackOnce)
     const Case cases[] = {
         { "silent peer times out", [](tcp::socket&) { std::this_thread::sleep_for(600ms); }, asio::error::timed_out },
         { "peer closes mid-message",
-          [](tcp::socket& socket) {
-              asio::write(socket, asio::buffer("ab", 2));
-              socket.close();
-          },
-          asio::error::eof },
+            [](tcp::socket& socket) {
+                asio::write(socket, asio::buffer("ab", 2));
+                socket.close();
+            },
+            asio::error::eof },
     };
     Connection::setTimeout(200ms);
     for (const auto& c : cases) {
@@ -127,8 +127,8 @@ TEST_F(ConnectionTest, FailuresReachTheErrorCallbackOnce)
             ++errors;
             got = error;
         });
-        connection->connect("127.0.0.1", peer.port(),
-                            [&] { connection->read(5, [&](uint8_t*, uint16_t) { readDone = true; }); });
+        connection->connect(
+            "127.0.0.1", peer.port(), [&] { connection->read(5, [&](uint8_t*, uint16_t) { readDone = true; }); });
         ASSERT_TRUE(pollUntil([&] { return errors > 0; })) << c.name;
         pollUntil([] { return false; }, 50ms);
         EXPECT_EQ(errors, 1) << c.name;

@@ -53,5 +53,4 @@ private:
     uint16_t m_previous;
 };
 
-
 } // namespace nettest

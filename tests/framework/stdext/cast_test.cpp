@@ -14,9 +14,18 @@ struct DoubleCase
 TEST(CastTest, DoubleFollowsTheDigitRules)
 {
     const DoubleCase cases[] = {
-        { "1.5", true, 1.5 },   { "-2.25", true, -2.25 }, { "", true, 0.0 },     { "-", true, 0.0 },
-        { "42", true, 42.0 },   { "1.", false, 0 },       { ".5", false, 0 },    { "1.2.3", false, 0 },
-        { "1-", false, 0 },     { "+1", false, 0 },       { "1e5", false, 0 },   { "1,5", false, 0 },
+        { "1.5", true, 1.5 },
+        { "-2.25", true, -2.25 },
+        { "", true, 0.0 },
+        { "-", true, 0.0 },
+        { "42", true, 42.0 },
+        { "1.", false, 0 },
+        { ".5", false, 0 },
+        { "1.2.3", false, 0 },
+        { "1-", false, 0 },
+        { "+1", false, 0 },
+        { "1e5", false, 0 },
+        { "1,5", false, 0 },
     };
     for (const auto& c : cases) {
         double value = -99;
@@ -56,7 +65,7 @@ TEST(CastTest, SafeCastThrowsTheCastException)
 TEST(CastTest, IntegersToText)
 {
     EXPECT_EQ(stdext::to_string(-1234567), "-1234567");
-    EXPECT_EQ(stdext::to_string(uint64_t{ 18446744073709551615ull }), "18446744073709551615");
+    EXPECT_EQ(stdext::to_string(uint64_t { 18446744073709551615ull }), "18446744073709551615");
 }
 
 } // namespace

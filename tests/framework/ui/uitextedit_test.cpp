@@ -470,28 +470,28 @@ TEST_F(TextEditTest, EditsLayOutAsAFreshLayoutOfTheWholeText)
         const auto pick = [&random](const int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
         for (int step = 0; step < 400; ++step) {
             switch (pick(8)) {
-            case 0:
-            case 1:
-                edit->onKeyText(std::string(1, "iW m-"[pick(5)]));
-                break;
-            case 2:
-                edit->onKeyPress(Fw::KeyBackspace, Fw::KeyboardNoModifier, 0);
-                break;
-            case 3:
-                edit->onKeyPress(Fw::KeyDelete, Fw::KeyboardNoModifier, 0);
-                break;
-            case 4:
-                edit->onKeyPress(pick(4) == 0 ? Fw::KeyEnter : Fw::KeyDown, Fw::KeyboardNoModifier, 0);
-                break;
-            case 5:
-                edit->onKeyPress(Fw::KeyUp, Fw::KeyboardNoModifier, 0);
-                break;
-            case 6:
-                edit->setCursorPos(pick(static_cast<int>(edit->getText().size()) + 1));
-                break;
-            default:
-                edit->paste(pick(2) ? "WWWWWWWWWWWWWWW" : "x\ny");
-                break;
+                case 0:
+                case 1:
+                    edit->onKeyText(std::string(1, "iW m-"[pick(5)]));
+                    break;
+                case 2:
+                    edit->onKeyPress(Fw::KeyBackspace, Fw::KeyboardNoModifier, 0);
+                    break;
+                case 3:
+                    edit->onKeyPress(Fw::KeyDelete, Fw::KeyboardNoModifier, 0);
+                    break;
+                case 4:
+                    edit->onKeyPress(pick(4) == 0 ? Fw::KeyEnter : Fw::KeyDown, Fw::KeyboardNoModifier, 0);
+                    break;
+                case 5:
+                    edit->onKeyPress(Fw::KeyUp, Fw::KeyboardNoModifier, 0);
+                    break;
+                case 6:
+                    edit->setCursorPos(pick(static_cast<int>(edit->getText().size()) + 1));
+                    break;
+                default:
+                    edit->paste(pick(2) ? "WWWWWWWWWWWWWWW" : "x\ny");
+                    break;
             }
 
             const std::string& shown = edit->getDisplayedText();
