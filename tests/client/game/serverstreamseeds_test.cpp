@@ -7,6 +7,7 @@
 #include <client/game/game.h>
 #include <client/game/protocolgame.h>
 #include <client/map/map.h>
+#include <client/things/thingtypemanager.h>
 #include <fuzz/client/game/sessionseeds.h>
 
 #include "client/game/gameeventtest.h"
@@ -20,6 +21,15 @@ protected:
     ServerStreamSeedsTest()
         : GameEventTest({ "onTeleport" })
     { }
+
+    // The thing types loaded here would sign the logins of the tests after this one.
+    void TearDown() override
+    {
+        g_map.setCentralPosition(Position());
+        g_map.clean();
+        g_things.terminate();
+        GameEventTest::TearDown();
+    }
 
     thingstest::ScopedVfs m_vfs;
 };
