@@ -4,6 +4,7 @@
 // the entry into the game. Each seed starts with the profile's place and the given head.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,33 +51,36 @@ inline void writeSessions(const fuzz::SeedSink& write, const std::string& head)
 {
     constexpr size_t RunLength = 6;
     const auto& profiles = gameserver::Profile::named();
+    const gameserver::Catalogue& catalogue = gameserver::Catalogue::instance();
+    const gameserver::World& world = gameserver::World::standard();
     for (size_t p = 0; p < profiles.size(); ++p) {
         const gameserver::Profile& profile = profiles[p];
-        gameserver::Scene scene(gameserver::World::standard(), profile);
+        gameserver::Scene scene(world, profile);
         const std::string pick = std::string(1, static_cast<char>(p)) + head;
         std::string entry;
         for (const std::string& body : enterGame(scene))
             appendMessage(entry, body);
         write(profile.name + "-enter", pick + entry);
 
+        const std::vector<const gameserver::CatalogueEntry*> entries = catalogue.entriesFor(scene);
         std::string whole = entry;
-        std::string run;
-        size_t inRun = 0;
-        int runs = 0;
-        const gameserver::Catalogue& catalogue = gameserver::Catalogue::instance();
-        for (const gameserver::CatalogueEntry* catalogued : catalogue.entriesFor(scene)) {
-            const std::string body = bytesOf(catalogue.render(*catalogued, scene));
-            appendMessage(whole, body);
-            appendMessage(run, body);
-            if (++inRun == RunLength) {
-                write(profile.name + "-run" + std::to_string(++runs), pick + entry + run);
-                run.clear();
-                inRun = 0;
-            }
-        }
-        if (!run.empty())
-            write(profile.name + "-run" + std::to_string(++runs), pick + entry + run);
+        for (const gameserver::CatalogueEntry* catalogued : entries)
+            appendMessage(whole, bytesOf(catalogue.render(*catalogued, scene)));
         write(profile.name + "-whole", pick + whole);
+
+        // The scene follows what each body tells the client (the centre and its floor, the creatures
+        // it knows), so a run is written by a scene of its own that has sent only the entry: a body
+        // written after the earlier runs would describe a map the run's session never reached.
+        int runs = 0;
+        for (size_t start = 0; start < entries.size(); start += RunLength) {
+            gameserver::Scene runScene(world, profile);
+            std::string run;
+            for (const std::string& body : enterGame(runScene))
+                appendMessage(run, body);
+            for (size_t i = start; i < std::min(start + RunLength, entries.size()); ++i)
+                appendMessage(run, bytesOf(catalogue.render(*entries[i], runScene)));
+            write(profile.name + "-run" + std::to_string(++runs), pick + run);
+        }
     }
 }
 

@@ -612,6 +612,67 @@ TEST_F(ProtocolGameMapTest, FloorChangesReadTheFloorsComingIntoView)
     EXPECT_TRUE(m_log.contains("outside the map, the centre stays", Fw::LogError));
 }
 
+// Two floor changes in one session: the second reads the floors that come into view from the centre the
+// first one left, across the sea floor as well as underground, with the base from the map's centre or
+// from the message.
+TEST_F(ProtocolGameMapTest, FloorChangesInOneSessionReadFromTheCentreTheLastOneLeft)
+{
+    struct Step
+    {
+        const char* opcode;
+        std::vector<int> floors;
+        Position centre;
+    };
+    struct Case
+    {
+        Position start;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases {
+        { { 100, 100, 7 }, { { "bf", { 8, 9, 10 }, { 99, 99, 8 } }, { "be", { 5, 4, 3, 2, 1, 0 }, { 100, 100, 7 } } } },
+        { { 100, 100, 8 },
+            { { "be", { 5, 4, 3, 2, 1, 0 }, { 101, 101, 7 } }, { "bf", { 8, 9, 10 }, { 100, 100, 8 } } } },
+        { { 100, 100, 9 }, { { "bf", { 12 }, { 99, 99, 10 } }, { "be", { 7 }, { 100, 100, 9 } } } },
+        { { 100, 100, 10 }, { { "be", { 7 }, { 101, 101, 9 } }, { "bf", { 12 }, { 100, 100, 10 } } } },
+        { { 100, 100, 6 }, { { "bf", {}, { 99, 99, 7 } }, { "bf", { 8, 9, 10 }, { 98, 98, 8 } } } },
+    };
+    for (const bool basePosition : { false, true }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(fmt::format("from floor {}, base in the message {}", c.start.z, basePosition));
+            setVersion(1510, basePosition ? std::vector<int> { 31 } : std::vector<int> {});
+            g_map.clean();
+            setRange(1, 1);
+            g_map.setCentralPosition(c.start);
+            const auto protocol = ProtocolGame::create();
+            size_t next = 0;
+            for (const Step& step : c.steps) {
+                SCOPED_TRACE(step.opcode);
+                const Position base = g_map.getCentralPosition();
+                std::string body = step.opcode;
+                if (basePosition)
+                    body += pos(base.x, base.y, base.z);
+                std::vector<uint16_t> ids;
+                for (size_t i = 0; i < step.floors.size(); ++i) {
+                    ids.push_back(Plain[next++ % std::size(Plain)]);
+                    body += u16(ids.back()) + "00ff";
+                }
+                EXPECT_TRUE(consumedExactly(protocol, wire(body)));
+                EXPECT_EQ(g_map.getCentralPosition(), step.centre);
+                const bool up = step.opcode[1] == 'e';
+                const int newFloor = base.z + (up ? -1 : 1);
+                for (size_t i = 0; i < step.floors.size(); ++i) {
+                    const int f = step.floors[i];
+                    const int shift = step.floors.size() == 1 ? (up ? 3 : -3) : (up ? 8 - f : -1 - (f - newFloor));
+                    EXPECT_EQ(itemIds({ base.x + shift, base.y + shift, static_cast<uint8_t>(f) }),
+                        std::vector<uint16_t> { ids[i] })
+                        << "floor " << f;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(m_log.messages().empty()) << m_log.messages().front().message;
+}
+
 TEST_F(ProtocolGameMapTest, ThingsAddedTransformedRemovedAndMoved)
 {
     setVersion(1098, {});
