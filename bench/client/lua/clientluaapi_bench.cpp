@@ -187,7 +187,7 @@ void BM_LuaTileGetThings(benchmark::State& state)
 
 } // namespace
 
-// 500 rounds of 2000 calls: 10^6 calls of each side.
-BENCHMARK(BM_LuaMapGetTile)->Iterations(500);
-BENCHMARK(BM_LuaCreatureGetPosition)->Iterations(500);
-BENCHMARK(BM_LuaTileGetThings)->Iterations(500);
+// Rounds of 2000 calls of each side, as many as the run's time asks for.
+BENCHMARK(BM_LuaMapGetTile);
+BENCHMARK(BM_LuaCreatureGetPosition);
+BENCHMARK(BM_LuaTileGetThings);

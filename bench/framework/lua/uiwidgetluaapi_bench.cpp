@@ -143,7 +143,7 @@ void BM_LuaWidgetGetChildren100(benchmark::State& state)
 
 } // namespace
 
-// 500 rounds of 2000 calls: 10^6 calls of each side.
-BENCHMARK(BM_LuaWidgetGetId)->Iterations(500);
-BENCHMARK(BM_LuaWidgetSetRectTable)->Iterations(500);
-BENCHMARK(BM_LuaWidgetGetChildren100)->Iterations(500);
+// Rounds of 2000 calls of each side, as many as the run's time asks for.
+BENCHMARK(BM_LuaWidgetGetId);
+BENCHMARK(BM_LuaWidgetSetRectTable);
+BENCHMARK(BM_LuaWidgetGetChildren100);
