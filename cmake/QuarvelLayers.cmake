@@ -12,7 +12,8 @@
 # A folder named here before it has a CMakeLists.txt takes part as soon as it gets one.
 #
 # Calls go upwards only through interfaces the lower folder owns (the frame loop's ClientHooks,
-# the resource manager's and logger's hooks, the logic thread's hand-over), never by including.
+# the resource manager's and logger's hooks, the logic thread's hand-over, the HTML box a widget
+# built from HTML holds, whose layout objects are the markup's), never by including.
 
 # Framework: helpers, then the bottom services (logger, clock, thread pool, statistics, file
 # stream, resources), then the markup, the window and the Lua engine, then the events (script

@@ -15,6 +15,7 @@
 #include <framework/ui/uiwidget.h>
 
 #include "compiledselector.h"
+#include "htmlbox.h"
 #include "htmlcascade.h"
 #include "htmlnode.h"
 #include "htmlparser.h"
@@ -297,15 +298,12 @@ struct HtmlManager::Build
     bool depthReported { false };
 };
 
-void HtmlManager::init()
-{
-    UIWidget::setHtmlHooks(this);
-}
+void HtmlManager::init() { }
 
 void HtmlManager::terminate()
 {
-    if (UIWidget::getHtmlHooks() == this)
-        UIWidget::setHtmlHooks(nullptr);
+    // The pass holds its queued widgets: they went with the tree.
+    HtmlLayout::clearUpdates();
     m_documents.clear();
     m_globalStyleSheets.clear();
     m_lastDocumentId = 0;
@@ -521,11 +519,11 @@ HtmlTextContext HtmlManager::htmlTextContext(const HtmlNodePtr& node)
 
 void HtmlManager::inheritHtmlText(const UIWidgetPtr& widget)
 {
-    const HtmlNodePtr node = widget->getHtmlNode();
+    const HtmlNodePtr node = htmlNodeOf(*widget);
     if (!node)
         return;
     const std::string text = node->textContent();
-    const HtmlDocument* document = findDocument(widget->getHtmlDocumentId());
+    const HtmlDocument* document = findDocument(htmlDocumentOf(*widget));
     if (document && !node->children().empty() && node->children().front()->type() == HtmlNodeType::Text
         && document->luaAllowed) {
         widget->callLuaField(
@@ -585,7 +583,7 @@ UIWidgetPtr HtmlManager::buildWidgets(HtmlDocument& record, const UIWidgetPtr& p
             scriptMarkup = child->outerHTML(true);
         } else if (tag == "html") {
             const HtmlNodeList elements = child->children();
-            const HtmlNodePtr parentNode = parent ? parent->getHtmlNode() : nullptr;
+            const HtmlNodePtr parentNode = parent ? htmlNodeOf(*parent) : nullptr;
             for (const HtmlNodePtr& element : elements) {
                 if (build.fragment && parentNode) {
                     // The fragment starts from what its new parent inherits.
@@ -620,13 +618,13 @@ UIWidgetPtr HtmlManager::buildWidgets(HtmlDocument& record, const UIWidgetPtr& p
     if (!scriptText.empty())
         last->callLuaField("__scriptHtml", build.moduleName, scriptText, scriptMarkup);
 
-    if (build.fragment && parent && parent->getHtmlNode() && last->getHtmlNode()) {
-        const HtmlNodePtr& parentNode = parent->getHtmlNode();
+    if (build.fragment && parent && htmlNodeOf(*parent) && htmlNodeOf(*last)) {
+        const HtmlNodePtr& parentNode = htmlNodeOf(*parent);
         if (savedInsertIndex < 0)
-            parentNode->appendChild(last->getHtmlNode());
+            parentNode->appendChild(htmlNodeOf(*last));
         else
-            parentNode->insertChild(last->getHtmlNode(), static_cast<size_t>(std::max(0, savedInsertIndex - 1)));
-        build.fragmentScope = last->getHtmlNode();
+            parentNode->insertChild(htmlNodeOf(*last), static_cast<size_t>(std::max(0, savedInsertIndex - 1)));
+        build.fragmentScope = htmlNodeOf(*last);
     }
 
     for (const HtmlStyleSheetPtr& sheet : m_globalStyleSheets)
@@ -635,9 +633,9 @@ UIWidgetPtr HtmlManager::buildWidgets(HtmlDocument& record, const UIWidgetPtr& p
         applyStyleSheet(build, document.root, *sheet, warn);
 
     for (const UIWidgetPtr& widget : build.widgets) {
-        if (widget->isDestroyed() || !widget->getHtmlNode())
+        if (widget->isDestroyed() || !htmlNodeOf(*widget))
             continue;
-        const HtmlNodePtr node = widget->getHtmlNode();
+        const HtmlNodePtr node = htmlNodeOf(*widget);
         applyCssToWidget(build, widget, node);
         widget->scheduleHtmlUpdate(UIWidget::PropHtmlAlignmentScheduled);
         if (widget->isDestroyed() || !hasHandler(widget, "onCreateByHTML"))
@@ -672,8 +670,7 @@ UIWidgetPtr HtmlManager::createWidgetForNode(
         return nullptr;
     build.widgets.push_back(widget);
     node->setWidget(widget);
-    widget->setHtmlNode(node);
-    widget->setHtmlDocumentId(build.documentId);
+    setHtmlNode(*widget, node, build.documentId);
     widget->assignHtmlId();
 
     if (node->type() == HtmlNodeType::Text) {
@@ -696,7 +693,7 @@ UIWidgetPtr HtmlManager::createWidgetForNode(
 
 bool HtmlManager::delegateChild(Build& build, const HtmlNodePtr& node, const UIWidgetPtr& parent)
 {
-    if (!parent || !parent->getHtmlNode())
+    if (!parent || !htmlNodeOf(*parent))
         return true;
     if (const std::string expression = node->getAttr("*for"); !expression.empty()) {
         const std::string finished = node->getAttr("*for-finished");
@@ -706,7 +703,7 @@ bool HtmlManager::delegateChild(Build& build, const HtmlNodePtr& node, const UIW
             "__childFor", build.moduleName, expression, node->outerHTML(true), parent->getChildCount(), finished);
         return false;
     }
-    if (parent->getHtmlNode()->tag() == "select") {
+    if (htmlNodeOf(*parent)->tag() == "select") {
         // The space kept between two options is none.
         if (isBlankText(*node))
             return false;
@@ -752,15 +749,15 @@ void HtmlManager::applyStyleSheet(
 
 void HtmlManager::assignHtmlId(const UIWidgetPtr& widget)
 {
-    const HtmlNodePtr& node = widget->getHtmlNode();
+    const HtmlNodePtr& node = htmlNodeOf(*widget);
     if (!node)
         return;
-    widget->setHtmlId("html_" + std::to_string(++m_htmlIdCounter));
+    static_cast<HtmlBox*>(widget->getHtmlBox())->setHtmlId("html_" + std::to_string(++m_htmlIdCounter));
     const std::string id = node->getAttr("id");
     if (id.empty())
         return;
     const UIWidgetPtr parent = widget->getParent();
-    const HtmlNodePtr parentNode = parent ? parent->getHtmlNode() : nullptr;
+    const HtmlNodePtr parentNode = parent ? htmlNodeOf(*parent) : nullptr;
     if (!parentNode) {
         widget->setId(id);
         return;
@@ -776,7 +773,7 @@ void HtmlManager::assignHtmlId(const UIWidgetPtr& widget)
         return;
     }
     widget->setId(widget->getHtmlId());
-    if (const HtmlDocument* document = findDocument(widget->getHtmlDocumentId()))
+    if (const HtmlDocument* document = findDocument(htmlDocumentOf(*widget)))
         g_logger.warning("[{}] Duplicate id '{}' detected. Widget id reassigned to '{}'.",
             document->fileName.empty() ? document->moduleName : document->fileName, id, widget->getHtmlId());
 }
@@ -809,7 +806,7 @@ void HtmlManager::mergeStyleLogged(const Build& build, const UIWidgetPtr& widget
     } catch (const std::exception& e) {
         g_logger.error("[{}] the style of a <{}> element: {}",
             build.document->fileName.empty() ? build.moduleName : build.document->fileName,
-            widget->getHtmlNode() ? widget->getHtmlNode()->tag() : std::string(), e.what());
+            htmlNodeOf(*widget) ? htmlNodeOf(*widget)->tag() : std::string(), e.what());
     }
 }
 

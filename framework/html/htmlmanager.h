@@ -13,10 +13,10 @@
 #include <framework/luaengine/declarations.h>
 #include <framework/qvml/declarations.h>
 #include <framework/ui/declarations.h>
-#include <framework/ui/uihtmlhooks.h>
 
 #include "cssparser.h"
 #include "declarations.h"
+#include "htmllayout.h"
 
 using HtmlStyleSheet = std::vector<CssRule>;
 using HtmlStyleSheetPtr = std::shared_ptr<const HtmlStyleSheet>;
@@ -36,10 +36,10 @@ struct HtmlDocument
     bool luaAllowed { true };
 };
 
-class HtmlManager : public UIHtmlHooks
+class HtmlManager
 {
 public:
-    // Installs the manager as the widgets' HTML service; terminate releases every document.
+    // terminate releases every document and the widgets queued for the layout pass.
     void init();
     void terminate();
 
@@ -51,20 +51,20 @@ public:
     void addGlobalStyle(const std::string& path);
     HtmlDocument* findDocument(uint32_t documentId);
 
-    // UIHtmlHooks.
-    UIWidgetPtr buildHtmlFragment(const std::string& html, const UIWidgetPtr& parent, uint32_t documentId) override;
-    UIWidgetVector queryHtmlWidgets(const HtmlNodePtr& scope, const std::string& selector) override;
-    UIWidgetPtr queryHtmlWidget(const HtmlNodePtr& scope, const std::string& selector) override;
-    void detachHtmlNode(const HtmlNodePtr& node) override;
-    void removeHtmlChild(const HtmlNodePtr& parent, const HtmlNodePtr& child) override;
-    void moveHtmlChild(const HtmlNodePtr& parent, const HtmlNodePtr& child, size_t index) override;
-    void clearHtmlChildren(const HtmlNodePtr& parent) override;
-    std::string htmlStyle(const HtmlNodePtr& node, std::string_view property) override;
-    std::string htmlAttribute(const HtmlNodePtr& node, std::string_view name) override;
-    void setHtmlStyle(const HtmlNodePtr& node, std::string_view property, const std::string& value) override;
-    HtmlTextContext htmlTextContext(const HtmlNodePtr& node) override;
-    void assignHtmlId(const UIWidgetPtr& widget) override;
-    void inheritHtmlText(const UIWidgetPtr& widget) override;
+    // What the HTML boxes of the widgets ask of the documents.
+    UIWidgetPtr buildHtmlFragment(const std::string& html, const UIWidgetPtr& parent, uint32_t documentId);
+    UIWidgetVector queryHtmlWidgets(const HtmlNodePtr& scope, const std::string& selector);
+    UIWidgetPtr queryHtmlWidget(const HtmlNodePtr& scope, const std::string& selector);
+    void detachHtmlNode(const HtmlNodePtr& node);
+    void removeHtmlChild(const HtmlNodePtr& parent, const HtmlNodePtr& child);
+    void moveHtmlChild(const HtmlNodePtr& parent, const HtmlNodePtr& child, size_t index);
+    void clearHtmlChildren(const HtmlNodePtr& parent);
+    std::string htmlStyle(const HtmlNodePtr& node, std::string_view property);
+    std::string htmlAttribute(const HtmlNodePtr& node, std::string_view name);
+    void setHtmlStyle(const HtmlNodePtr& node, std::string_view property, const std::string& value);
+    HtmlTextContext htmlTextContext(const HtmlNodePtr& node);
+    void assignHtmlId(const UIWidgetPtr& widget);
+    void inheritHtmlText(const UIWidgetPtr& widget);
 
 private:
     struct Build;

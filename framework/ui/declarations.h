@@ -11,8 +11,7 @@ class UILayout;
 class UIAnchor;
 class UIAnchorGroup;
 class UIAnchorLayout;
-class UIHtmlHooks;
-class HtmlNode;
+class UIHtmlBox;
 
 using UIWidgetPtr = std::shared_ptr<UIWidget>;
 using UIWidgetWeakPtr = std::weak_ptr<UIWidget>;
@@ -20,8 +19,6 @@ using UILayoutPtr = std::shared_ptr<UILayout>;
 using UIAnchorPtr = std::shared_ptr<UIAnchor>;
 using UIAnchorGroupPtr = std::shared_ptr<UIAnchorGroup>;
 using UIAnchorLayoutPtr = std::shared_ptr<UIAnchorLayout>;
-// The HTML node of a widget built from HTML; the HTML layer above owns the class.
-using HtmlNodePtr = std::shared_ptr<HtmlNode>;
 
 using UIWidgetList = std::deque<UIWidgetPtr>;
 using UIWidgetVector = std::vector<UIWidgetPtr>;

@@ -1,10 +1,8 @@
 #include "uianchorlayout.h"
 
-#include <optional>
-
 #include <framework/core/logger.h>
 
-#include "uihtmlflow.h"
+#include "uihtmlbox.h"
 #include "uiwidget.h"
 
 UIWidgetPtr UIAnchor::getHookedWidget(const UIWidgetPtr& widget, const UIWidgetPtr& parentWidget) const
@@ -160,9 +158,9 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
     Rect rect = widget->getRect();
     bool verticalMoved = false;
     bool horizontalMoved = false;
-    std::optional<htmlflow::HtmlAnchorRules> html;
-    if (widget->isOnHtml())
-        html.emplace(*widget, *anchorGroup, parentWidget, *this);
+    UIHtmlBox* const html = widget->getHtmlBox();
+    if (html)
+        html->beginAnchoring(*anchorGroup, parentWidget, *this);
     for (const UIAnchorPtr& anchor : anchorGroup->getAnchors()) {
         if (anchor->getHookedEdge() == Fw::AnchorNone)
             continue;
@@ -195,7 +193,7 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
             continue;
         }
         const auto marginOf = [&](const int plain) {
-            return html ? html->margin(edge, anchor->getHookedEdge(), *hookedWidget, *anchorParent) : plain;
+            return html ? html->anchorMargin(edge, anchor->getHookedEdge(), *hookedWidget, *anchorParent) : plain;
         };
         switch (edge) {
             case Fw::AnchorTop: {

@@ -60,8 +60,6 @@ void UIManager::terminate()
     g_stats.setWidgetRootSource(nullptr);
     if (m_rootWidget && !m_rootWidget->isDestroyed())
         m_rootWidget->destroy();
-    // The pass holds its queued widgets: they go with the tree.
-    UIWidget::clearHtmlUpdates();
     m_mouseReceiver = nullptr;
     m_keyboardReceiver = nullptr;
     m_rootWidget = nullptr;

@@ -14,7 +14,6 @@
 #include <framework/qvml/qvmlnode.h>
 
 #include "uianchorlayout.h"
-#include "uihtmlhooks.h"
 #include "uimanager.h"
 
 namespace {
@@ -421,11 +420,10 @@ void UIWidget::finishDestroy()
 
     callLuaField("onDestroy");
     releaseLuaFieldsTable();
-    if (m_htmlNode) {
+    if (m_htmlBox) {
         // The node and the widget hold each other; the node leaves its tree and the pair is freed.
-        if (s_htmlHooks)
-            s_htmlHooks->detachHtmlNode(m_htmlNode);
-        m_htmlNode = nullptr;
+        m_htmlBox->detachHtmlNode();
+        m_htmlBox = nullptr;
     }
     g_ui.onWidgetDestroy(self);
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@
 #include <framework/util/size.h>
 
 #include "declarations.h"
+#include "uihtmlbox.h"
 #include "uitranslator.h"
 
 // A CSS length of a widget built from HTML, and what the HTML layout last made of it.
@@ -731,13 +733,6 @@ public:
     // over the siblings can be kept while nothing moved.
     static uint64_t getHtmlFlowStamp() { return s_htmlFlowStamp; }
 
-    // The HTML flow: anchors the widget after its in-flow siblings, by its placement, float,
-    // clear, the parent's alignment and the table cell it sits in.
-    void anchorHtmlWidget();
-    // text-align (right 2, center 48, else left 1) and vertical-align (middle 1, bottom 2, else 0)
-    // of the widget's node, looked up through the table family above it.
-    Fw::AlignmentFlag getHtmlTextAlign() const;
-    int getHtmlVerticalAlign() const;
     // How far a table cell stands right of the cell before it in its row (or of the row's start):
     // the width of the columns between them that cells of rows above cover.
     int getHtmlTableShift() const { return m_htmlTableShift; }
@@ -837,17 +832,13 @@ public:
     // Subclasses read their own style keys here.
     virtual void parseCustomStyle(const QVMLNodePtr&) { }
 
-    // The HTML side of a widget built from HTML (its node, its document and the markup services).
-    // A widget without a node is not on HTML: the queries answer nothing and change nothing.
-    static void setHtmlHooks(UIHtmlHooks* hooks) { s_htmlHooks = hooks; }
-    static UIHtmlHooks* getHtmlHooks() { return s_htmlHooks; }
-    bool isOnHtml() const { return m_htmlNode != nullptr; }
-    const HtmlNodePtr& getHtmlNode() const { return m_htmlNode; }
-    void setHtmlNode(HtmlNodePtr node) { m_htmlNode = std::move(node); }
-    uint32_t getHtmlDocumentId() const { return m_htmlDocumentId; }
-    void setHtmlDocumentId(const uint32_t id) { m_htmlDocumentId = id; }
-    const std::string& getHtmlId() const { return m_htmlId; }
-    void setHtmlId(std::string id) { m_htmlId = std::move(id); }
+    // The HTML side of a widget built from HTML: its node, its document and the CSS layout, which
+    // the HTML layer owns. A widget without a box is not on HTML: the queries answer nothing and
+    // change nothing.
+    bool isOnHtml() const { return m_htmlBox != nullptr; }
+    UIHtmlBox* getHtmlBox() const { return m_htmlBox.get(); }
+    void setHtmlBox(std::unique_ptr<UIHtmlBox> box);
+    const std::string& getHtmlId() const;
     // The generated id of an element's widget, and its id attribute as widget id unless another
     // element below the parent holds that id first.
     void assignHtmlId();
@@ -860,35 +851,12 @@ public:
     void applyHtmlWhiteSpace();
     // flag is PropHtmlLayoutScheduled or PropHtmlAlignmentScheduled; other values are ignored.
     void scheduleHtmlUpdate(uint64_t flag);
-    // Takes the widget off the HTML pass's marks (its entry in the queue is passed over).
-    void clearHtmlUpdateFlags();
     // Re-applies the outermost content-sized ancestors and, with alsoSiblings, queues the
     // placement of every child of the parent.
     void refreshHtmlAutoSize(bool alsoSiblings);
     // The box update of the HTML layout, which the pass runs before the placement: sizes the widget
     // from its records, its content and its containing block, then lays out its flex, table or text.
     void layoutHtmlInline();
-    // Measures the children's flow into outWidth (widest line) and outHeight (lines added);
-    // availableWidth -1 is the widget's content width, or 0 for a fit-content width. A fit-content
-    // size still to be computed is applied. Returns the widget's height.
-    int measureHtmlContent(int& outWidth, int& outHeight, int availableWidth);
-    int measureHtmlWidth();
-    int measureHtmlHeight();
-    // Percent sizes still to be computed, and block widths left auto, against the given space (a
-    // negative one is not given), then the children's against this widget's content box.
-    void resolvePercentSizes(int availableWidth, int availableHeight);
-    // Sizes the columns, rows, groups, captions and cells of a widget whose display is table.
-    // Without setCellWidths the cells' widths are only recorded: the column pass that follows
-    // sets them, so that a cell is not resized twice per update (each resize asks for another).
-    void layoutHtmlTable(bool setCellWidths = true);
-    // A text node's widget, or one whose node inherits its text.
-    bool isHtmlTextBox() const;
-    // Incremented at the end of every pass; a record written in this generation is up to date.
-    static uint32_t getHtmlLayoutGeneration();
-    // Widgets queued for the next HTML pass.
-    static size_t getPendingHtmlUpdateCount();
-    // Lets go of every queued widget; the interface is being torn down.
-    static void clearHtmlUpdates();
 
     // Text in colours: "{colour, text}" groups, the rest in the widget's colour.
     void setColoredText(const std::string& text, bool silent = false);
@@ -972,6 +940,8 @@ private:
     TextWrapOptions textWrapOptions() const;
     // The natural size of an HTML widget's text, laid out unwrapped.
     void measureHtmlText();
+    // The layout objects of the HTML layer size and place a widget through its box values.
+    friend class HtmlLayout;
     bool isHtmlTextNode() const { return m_htmlTextNode && isOnHtml(); }
     // Rebuilds the clickable rects and the underlines of the pieces from the glyph rects.
     void updateTextLineCache();
@@ -1145,11 +1115,8 @@ private:
     bool m_flexLayoutRunning { false };
 
     // HTML.
-    HtmlNodePtr m_htmlNode;
-    std::string m_htmlId;
-    uint32_t m_htmlDocumentId { 0 };
+    std::unique_ptr<UIHtmlBox> m_htmlBox;
 
     inline static std::atomic<uint32_t> s_widgetCounter { 0 };
-    inline static UIHtmlHooks* s_htmlHooks { nullptr };
     inline static uint64_t s_htmlFlowStamp { 1 };
 };

@@ -1,33 +1,71 @@
 // The HTML side of a widget: the markup operations scripts call on a widget built from HTML, and
-// the mirror that keeps its node tree in the order of the widget tree. The work itself is the HTML
-// service's, reached through the hooks it installed.
-#include "uihtmlhooks.h"
+// the points where the CSS rules take over from the widget's own. The work itself is the HTML
+// box's, which the HTML layer gave the widget.
+#include <framework/graphics/bitmapfont.h>
+
 #include "uiwidget.h"
+
+void UIWidget::setHtmlBox(std::unique_ptr<UIHtmlBox> box)
+{
+    m_htmlBox = std::move(box);
+}
+
+const std::string& UIWidget::getHtmlId() const
+{
+    static const std::string none;
+    return m_htmlBox ? m_htmlBox->getHtmlId() : none;
+}
+
+void UIWidget::applyHtmlWhiteSpace()
+{
+    if (m_htmlBox)
+        m_htmlBox->applyHtmlWhiteSpace();
+}
+
+void UIWidget::scheduleHtmlUpdate(const uint64_t flag)
+{
+    if (m_htmlBox && !isDestroyed())
+        m_htmlBox->scheduleHtmlUpdate(flag);
+}
+
+void UIWidget::refreshHtmlAutoSize(const bool alsoSiblings)
+{
+    if (m_htmlBox && !isDestroyed())
+        m_htmlBox->refreshHtmlAutoSize(alsoSiblings);
+}
+
+void UIWidget::layoutHtmlInline()
+{
+    if (m_htmlBox)
+        m_htmlBox->layoutHtmlInline();
+}
+
+void UIWidget::measureHtmlText()
+{
+    // Shared by every measurement of a text's natural size.
+    static std::vector<Point> glyphScratch;
+    if (isOnHtml() && m_font)
+        m_font->calculateGlyphsPositions(m_text, Fw::AlignTopLeft, glyphScratch, &m_htmlTextSize);
+}
 
 UIWidgetVector UIWidget::querySelectorAll(const std::string& selector) const
 {
-    if (!m_htmlNode || !s_htmlHooks)
-        return {};
-    return s_htmlHooks->queryHtmlWidgets(m_htmlNode, selector);
+    return m_htmlBox ? m_htmlBox->queryHtmlWidgets(selector) : UIWidgetVector {};
 }
 
 UIWidgetPtr UIWidget::querySelector(const std::string& selector) const
 {
-    if (!m_htmlNode || !s_htmlHooks)
-        return nullptr;
-    return s_htmlHooks->queryHtmlWidget(m_htmlNode, selector);
+    return m_htmlBox ? m_htmlBox->queryHtmlWidget(selector) : nullptr;
 }
 
 UIWidgetPtr UIWidget::append(const std::string& html)
 {
-    if (!m_htmlNode || !s_htmlHooks)
-        return nullptr;
-    return s_htmlHooks->buildHtmlFragment(html, static_self_cast(), m_htmlDocumentId);
+    return m_htmlBox ? m_htmlBox->buildHtmlFragment(html) : nullptr;
 }
 
 UIWidgetPtr UIWidget::insert(const int index, const std::string& html)
 {
-    if (!m_htmlNode || !s_htmlHooks)
+    if (!m_htmlBox)
         return nullptr;
     m_insertIndex = index;
     UIWidgetPtr widget = append(html);
@@ -43,7 +81,7 @@ UIWidgetPtr UIWidget::prepend(const std::string& html)
 
 UIWidgetPtr UIWidget::html(const std::string& html)
 {
-    if (!m_htmlNode || !s_htmlHooks)
+    if (!m_htmlBox)
         return nullptr;
     destroyChildren();
     return append(html);

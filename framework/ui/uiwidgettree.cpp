@@ -11,7 +11,6 @@
 #include <framework/events/eventdispatcher.h>
 #include <framework/qvml/qvmlnode.h>
 
-#include "uihtmlhooks.h"
 #include "uilayout.h"
 #include "uimanager.h"
 #include "uiwidget.h"
@@ -127,8 +126,8 @@ void UIWidget::removeChild(const UIWidgetPtr& child)
     updateChildrenIndexStates();
     if (wasFocused && m_autoFocusPolicy != Fw::AutoFocusNone && !m_focusedChild)
         focusPreviousChild(Fw::ActiveFocusReason, true);
-    if (m_htmlNode && removed->m_htmlNode && s_htmlHooks) {
-        s_htmlHooks->removeHtmlChild(m_htmlNode, removed->m_htmlNode);
+    if (m_htmlBox && removed->m_htmlBox) {
+        m_htmlBox->removeHtmlChild(*removed->m_htmlBox);
         refreshHtmlAutoSize(true);
     }
     g_ui.onWidgetDisappear(removed);
@@ -240,12 +239,8 @@ void UIWidget::reorderChildren(const UIWidgetVector& widgets)
     }
     m_children.assign(widgets.begin(), widgets.end());
     renumberChildren(0, m_children.size());
-    if (m_htmlNode && s_htmlHooks) {
-        s_htmlHooks->clearHtmlChildren(m_htmlNode);
-        for (const UIWidgetPtr& widget : widgets) {
-            if (widget->m_htmlNode)
-                s_htmlHooks->moveHtmlChild(m_htmlNode, widget->m_htmlNode, SIZE_MAX);
-        }
+    if (m_htmlBox) {
+        m_htmlBox->reorderHtmlChildren(m_children);
         refreshHtmlAutoSize(false);
     }
     updateChildrenIndexStates();
@@ -641,6 +636,6 @@ UIWidgetVector UIWidget::recursiveGetChildrenByStyleName(const std::string& name
 
 void UIWidget::mirrorHtmlChildMove(const UIWidgetPtr& child, const size_t index)
 {
-    if (m_htmlNode && child->m_htmlNode && s_htmlHooks)
-        s_htmlHooks->moveHtmlChild(m_htmlNode, child->m_htmlNode, index);
+    if (m_htmlBox && child->m_htmlBox)
+        m_htmlBox->moveHtmlChild(*child->m_htmlBox, index);
 }

@@ -10,6 +10,8 @@
 
 #include <framework/core/clock.h>
 #include <framework/events/eventdispatcher.h>
+#include <framework/html/htmlbox.h>
+#include <framework/html/htmllayout.h>
 #include <framework/html/htmlnode.h>
 #include <framework/ui/uianchorlayout.h>
 #include <framework/ui/uimanager.h>
@@ -31,14 +33,14 @@ UIWidgetPtr makeLine(const int children)
     auto parent = std::make_shared<UIWidget>();
     g_ui.getRootWidget()->addChild(parent);
     parent->setRect(Rect(0, 0, PageWidth, 1000));
-    parent->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "div"));
+    setHtmlNode(*parent, HtmlNode::create(HtmlNodeType::Element, "div"));
     parent->setDisplay(UIWidget::DisplayBlock);
     parent->setTextAlign(Fw::AlignLeft);
     parent->setLayout(std::make_shared<UIAnchorLayout>(parent));
     for (int i = 0; i < children; ++i) {
         auto child = std::make_shared<UIWidget>();
         child->setId("s" + std::to_string(i));
-        child->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "span"));
+        setHtmlNode(*child, HtmlNode::create(HtmlNodeType::Element, "span"));
         child->setDisplay(UIWidget::DisplayInline);
         parent->addChild(child);
         child->setRect(Rect(0, 0, 20 + (i * 7) % 40, 10 + (i * 3) % 8));
@@ -55,7 +57,7 @@ double timeFlow(const UIWidgetPtr& parent)
     for (const UIWidgetPtr& child : parent->getChildren())
         layout->removeAnchors(child);
     for (const UIWidgetPtr& child : parent->getChildren())
-        child->anchorHtmlWidget();
+        HtmlLayout::anchor(*child);
     layout->enableUpdates();
     layout->update();
     g_dispatcher.poll();

@@ -10,9 +10,11 @@
 #include <benchmark/benchmark.h>
 
 #include <framework/events/eventdispatcher.h>
+#include <framework/html/htmlbox.h>
+#include <framework/html/htmllayout.h>
 #include <framework/html/htmlmanager.h>
 #include <framework/html/htmlnode.h>
-#include <framework/ui/uihtmltable.h>
+#include <framework/html/htmltable.h>
 #include <framework/ui/uimanager.h>
 #include <framework/ui/uiwidget.h>
 
@@ -108,7 +110,7 @@ BENCHMARK(BM_HostileTableOfWideSpans)->Unit(benchmark::kMicrosecond)->UseRealTim
 UIWidgetPtr htmlBox(const UIWidgetPtr& parent, const UIWidget::DisplayType display, const char* tag)
 {
     auto widget = std::make_shared<UIWidget>();
-    widget->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, tag));
+    setHtmlNode(*widget, HtmlNode::create(HtmlNodeType::Element, tag));
     parent->addChild(widget);
     widget->setDisplay(display);
     return widget;
@@ -126,8 +128,8 @@ UIWidgetPtr makeTableWidgets(const Rows& rows)
         row->applyDimension(false, HtmlLength::FitContent, 0);
         for (const htmltable::CellInput& input : cells) {
             const UIWidgetPtr cell = htmlBox(row, UIWidget::DisplayTableCell, "td");
-            cell->getHtmlNode()->setAttr("colspan", std::to_string(input.colspan));
-            cell->getHtmlNode()->setAttr("rowspan", std::to_string(input.rowspan));
+            htmlNodeOf(*cell)->setAttr("colspan", std::to_string(input.colspan));
+            htmlNodeOf(*cell)->setAttr("rowspan", std::to_string(input.rowspan));
             cell->setRect(Rect(0, 0, input.minWidth, input.height));
             cell->applyDimension(true, HtmlLength::Auto, 0);
             cell->applyDimension(false, HtmlLength::FitContent, 0);
@@ -174,7 +176,7 @@ void runTableWidgets(benchmark::State& state, const Rows& rows)
     if (table->getHeight() <= 0)
         state.SkipWithError("the table was not laid out");
     table->destroy();
-    UIWidget::clearHtmlUpdates();
+    HtmlLayout::clearUpdates();
     g_dispatcher.poll();
     g_html.terminate();
     state.counters["us_per_run"] = measured * 1e6 / static_cast<double>(state.iterations());

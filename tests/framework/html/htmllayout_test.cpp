@@ -8,11 +8,13 @@
 #include <functional>
 #include <iterator>
 
+#include <framework/html/htmlbox.h>
+#include <framework/html/htmllayout.h>
 #include <framework/html/htmlmanager.h>
 #include <framework/html/htmlnode.h>
+#include <framework/html/htmltable.h>
 #include <framework/qvml/qvmlnode.h>
 #include <framework/ui/uianchorlayout.h>
-#include <framework/ui/uihtmltable.h>
 
 #include "framework/ui/uiwidgettextfixture.h"
 
@@ -79,7 +81,7 @@ protected:
             poll();
             std::vector<Rect> after;
             collectRects(root, after);
-            if (UIWidget::getPendingHtmlUpdateCount() == 0 && after == before)
+            if (HtmlLayout::pendingUpdateCount() == 0 && after == before)
                 return polls;
             before = std::move(after);
         }
@@ -99,7 +101,7 @@ protected:
     static UIWidgetPtr textOf(const UIWidgetPtr& widget)
     {
         for (const UIWidgetPtr& child : widget->getChildren()) {
-            if (child->getHtmlNode() && child->getHtmlNode()->type() == HtmlNodeType::Text)
+            if (htmlNodeOf(*child) && htmlNodeOf(*child)->type() == HtmlNodeType::Text)
                 return child;
         }
         ADD_FAILURE() << "no text under " << widget->getId();
@@ -154,7 +156,7 @@ TEST_F(HtmlLayoutTest, TextTakesItsOwnWidthInAFitContentParentAndTheCellsInACell
         const UIWidgetPtr box = byId(page, "box");
         EXPECT_EQ(textOf(box)->getWidth(), c.textWidth) << c.body;
         EXPECT_EQ(box->getWidth(), c.boxWidth) << c.body;
-        g_html.destroy(page->getHtmlDocumentId());
+        g_html.destroy(htmlDocumentOf(*page));
     }
 }
 
@@ -183,7 +185,7 @@ TEST_F(HtmlLayoutTest, TextMeasuredToItsWidthStaysOnOneLineWithSpacedGlyphs)
             ASSERT_LE(settle(page), 60);
             const UIWidgetPtr text = textOf(byId(page, "box"));
             EXPECT_EQ(text->getDrawText().find('\n') != std::string::npos, c.broken) << text->getDrawText();
-            g_html.destroy(page->getHtmlDocumentId());
+            g_html.destroy(htmlDocumentOf(*page));
         }
     }
 }
@@ -245,8 +247,8 @@ TEST_F(HtmlLayoutTest, OneSpaceStaysBetweenInlineSiblingsAndNoneBesideBlocks)
         EXPECT_EQ(box->getChildCount(), c.children);
         if (c.gap >= 0)
             EXPECT_EQ(byId(page, "b")->getX() - byId(page, "a")->getX(), c.gap);
-        EXPECT_EQ(box->getHtmlNode()->children().size(), c.children);
-        g_html.destroy(page->getHtmlDocumentId());
+        EXPECT_EQ(htmlNodeOf(*box)->children().size(), c.children);
+        g_html.destroy(htmlDocumentOf(*page));
     }
 
     // A page of blocks laid out one under the other, white space between them or not.
@@ -278,11 +280,11 @@ TEST_F(HtmlLayoutTest, AChildOutsideItsBoxDrawsWhereTheBoxLetsItsOverflowShow)
         SCOPED_TRACE(c.name);
         auto parent = make(g_ui.getRootWidget(), Rect(0, 0, 100, 100));
         if (c.parentOnHtml) {
-            parent->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "div"));
+            setHtmlNode(*parent, HtmlNode::create(HtmlNodeType::Element, "div"));
             parent->setOverflow(c.overflow);
         }
         auto child = make(parent, c.child);
-        child->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "span"));
+        setHtmlNode(*child, HtmlNode::create(HtmlNodeType::Element, "span"));
         child->setBackgroundColor(Color::red);
         const std::vector<DrawnRecord> drawn = inColor(drawFrame(), Color::red);
         ASSERT_EQ(drawn.size(), c.drawn ? 1u : 0u);
@@ -293,16 +295,16 @@ TEST_F(HtmlLayoutTest, AChildOutsideItsBoxDrawsWhereTheBoxLetsItsOverflowShow)
 
     // An HTML box that has no size yet is not skipped: what it holds still draws.
     auto box = make(g_ui.getRootWidget(), Rect(0, 0, 100, 100));
-    box->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "div"));
+    setHtmlNode(*box, HtmlNode::create(HtmlNodeType::Element, "div"));
     box->setOverflow("visible");
     auto empty = make(box);
-    empty->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "span"));
+    setHtmlNode(*empty, HtmlNode::create(HtmlNodeType::Element, "span"));
     ASSERT_FALSE(empty->getRect().isValid());
     auto inner = make(empty, Rect(10, 10, 5, 5));
-    inner->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "b"));
+    setHtmlNode(*inner, HtmlNode::create(HtmlNodeType::Element, "b"));
     inner->setBackgroundColor(Color::red);
     EXPECT_EQ(inColor(drawFrame(), Color::red).size(), 1u);
-    empty->setHtmlNode(nullptr);
+    setHtmlNode(*empty, nullptr);
     EXPECT_EQ(inColor(drawFrame(), Color::red).size(), 0u) << "a plain widget without a size is skipped";
 }
 
@@ -372,7 +374,7 @@ TEST_F(HtmlLayoutTest, TheGridPassSizesASpannedTable)
     const UIWidgetPtr table = byId(page, "t");
     for (const char* id : { "A", "B", "C", "D", "E", "F", "G" })
         byId(page, id)->resize(byId(page, id)->getChildren().front()->getWidth(), 0);
-    table->layoutHtmlTable();
+    HtmlLayout::layoutTable(*table);
     // Minimum widths per column: A's 100 shared by columns 0 and 1 (50 each), C 40, D and F 60,
     // B 50: 50, 60, 50. The 140 left of 300 go 47, 47, 46. Row heights: 20; C's 50 over two rows
     // gives 25 to rows 1 and 2, G's 30 makes row 2 30.
@@ -483,7 +485,7 @@ TEST_F(HtmlLayoutTest, TheColumnPassSharesWhatFixedPercentAndContentColumnsLeave
         };
         walk(page);
         EXPECT_EQ(widths, c.widths) << c.table;
-        g_html.destroy(page->getHtmlDocumentId());
+        g_html.destroy(htmlDocumentOf(*page));
     }
 }
 
@@ -498,7 +500,7 @@ TEST_F(HtmlLayoutTest, AHostileTableIsHeldToTheSpanLimit)
     // Five cells held to 1,000 columns each: every column asks 1 pixel (a cell's 10 over 1,000,
     // rounded up) and keeps it, more than the 800 hold, so each cell spans 1,000 pixels and the
     // colspan 0 cell in the next row is one column of 1. Unheld, each would span 5,000 columns.
-    byId(page, "t")->layoutHtmlTable();
+    HtmlLayout::layoutTable(*byId(page, "t"));
     const UIWidgetList& row = byId(page, "r")->getChildren();
     ASSERT_EQ(row.size(), 5u);
     for (const UIWidgetPtr& cell : row)
@@ -510,18 +512,18 @@ TEST_F(HtmlLayoutTest, ATreeDeeperThanTheMeasuringGoesIsCutWithOneError)
 {
     // Scripts can nest widgets deeper than any page: the measuring stops at its depth and says so.
     const UIWidgetPtr top = make();
-    top->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "div"));
+    setHtmlNode(*top, HtmlNode::create(HtmlNodeType::Element, "div"));
     UIWidgetPtr at = top;
     for (int depth = 0; depth < 3000; ++depth) {
         const UIWidgetPtr child = make(at);
-        child->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "div"));
+        setHtmlNode(*child, HtmlNode::create(HtmlNodeType::Element, "div"));
         child->setDisplay(UIWidget::DisplayBlock);
         child->applyDimension(true, HtmlLength::FitContent, 0);
         at = child;
     }
     at->resize(30, 10);
     at->applyDimension(true, HtmlLength::Px, 30);
-    EXPECT_EQ(top->measureHtmlWidth(), 0);
+    EXPECT_EQ(HtmlLayout::measureWidth(*top), 0);
     EXPECT_EQ(countLogged("nest deeper than 1024 levels"), 1u);
     top->destroy();
 }
@@ -544,7 +546,7 @@ TEST_F(HtmlLayoutTest, EveryCorpusPageSettlesWithinBoundedPolls)
         auto page = loadPage(markup);
         ASSERT_TRUE(page) << file;
         EXPECT_LE(settle(page), 60) << file.filename();
-        g_html.destroy(page->getHtmlDocumentId());
+        g_html.destroy(htmlDocumentOf(*page));
         poll();
     }
 }

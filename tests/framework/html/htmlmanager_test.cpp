@@ -3,6 +3,7 @@
 // Lua calls of the build, and pages that may not carry code.
 #include <filesystem>
 
+#include <framework/html/htmlbox.h>
 #include <framework/html/htmlcascade.h>
 #include <framework/html/htmlmanager.h>
 #include <framework/html/htmlnode.h>
@@ -73,7 +74,7 @@ TEST_F(HtmlManagerTest, DocumentsGetIncreasingIdsAndTheirLastTopWidget)
     const UIWidgetPtr first = g_ui.getRootWidget()->getChildById("first");
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isOnHtml());
-    EXPECT_EQ(first->getHtmlDocumentId(), 1u);
+    EXPECT_EQ(htmlDocumentOf(*first), 1u);
     run("g_html.destroy(1) g_html.destroy(1)");
     EXPECT_TRUE(first->isDestroyed());
     EXPECT_EQ(eval("g_html.getRootWidget(1)"), "nil");
@@ -96,7 +97,7 @@ TEST_F(HtmlManagerTest, MarkupOperationsOnAWidgetKeepBothTreesInOneOrder)
     EXPECT_EQ(eval("AGAIN"), "0");
     // The node tree holds the new elements where the widgets are.
     std::vector<std::string> classes;
-    for (const HtmlNodePtr& node : box->getHtmlNode()->children()) {
+    for (const HtmlNodePtr& node : htmlNodeOf(*box)->children()) {
         if (node->isElement())
             classes.push_back(node->getAttr("class"));
     }
@@ -109,7 +110,7 @@ TEST_F(HtmlManagerTest, MarkupOperationsOnAWidgetKeepBothTreesInOneOrder)
     run("EMPTY = box:html('')");
     EXPECT_EQ(eval("EMPTY"), "nil");
     EXPECT_EQ(box->getChildCount(), 0);
-    EXPECT_TRUE(box->getHtmlNode()->children().empty());
+    EXPECT_TRUE(htmlNodeOf(*box)->children().empty());
 
     // A widget that is not on HTML answers nothing and changes nothing.
     run("local plain = g_ui.createWidget('UIWidget', nil)\n"
@@ -118,7 +119,7 @@ TEST_F(HtmlManagerTest, MarkupOperationsOnAWidgetKeepBothTreesInOneOrder)
 
     // Lowering a widget moves its node too.
     run("A = box:append('<p class=\"a\"></p>') B = box:append('<p class=\"b\"></p>') box:lowerChild(B)");
-    EXPECT_EQ(box->getHtmlNode()->children().front()->getAttr("class"), "b");
+    EXPECT_EQ(htmlNodeOf(*box)->children().front()->getAttr("class"), "b");
 }
 
 // A sheet that cannot be read is logged and skipped wherever its link sits; the page loads with the
@@ -204,7 +205,7 @@ TEST_F(HtmlManagerTest, CascadeGivesEachElementItsWinningValues)
         ASSERT_TRUE(widget) << c.id;
         EXPECT_EQ(widget->getColor(), c.color) << c.id;
     }
-    EXPECT_EQ(byId(top, "inline")->getHtmlNode()->inlineStyle().at("cursor"), "url(a");
+    EXPECT_EQ(htmlNodeOf(*byId(top, "inline"))->inlineStyle().at("cursor"), "url(a");
     EXPECT_FLOAT_EQ(byId(top, "two")->getOpacity(), 0.5f);
     EXPECT_FLOAT_EQ(byId(top, "solid")->getOpacity(), 1.0f);
 }
@@ -305,7 +306,7 @@ TEST_F(HtmlManagerTest, PresentationalAttributesBecomeStyles)
     for (const Case& c : cases) {
         const UIWidgetPtr widget = byId(g_ui.getRootWidget(), c.id);
         ASSERT_TRUE(widget) << c.id;
-        EXPECT_EQ(widget->getHtmlNode()->getStyle(c.property), c.value) << c.id << " " << c.property;
+        EXPECT_EQ(htmlNodeOf(*widget)->getStyle(c.property), c.value) << c.id << " " << c.property;
     }
     EXPECT_EQ(table->getBorderWidth(UIWidget::SideTop), 2);
     const UIWidgetPtr fixed = byId(g_ui.getRootWidget(), "fixed");
@@ -331,7 +332,7 @@ a:hover, .b:not(:disabled) { opacity: 0.5 }
     ASSERT_TRUE(style->get("$!disabled"));
     EXPECT_FALSE(style->get("$hover")->get("opacity")) << "the a:hover part matched no b";
     // A hover-only value is no value of the element.
-    EXPECT_EQ(top->getHtmlNode()->getStyle("background-color"), "#0000ff");
+    EXPECT_EQ(htmlNodeOf(*top)->getStyle("background-color"), "#0000ff");
     EXPECT_FLOAT_EQ(top->getOpacity(), 0.5f);
 
     top->setState(Fw::HoverState, true);
@@ -360,7 +361,7 @@ invalidateEventCache()
 <div id=list><div *for="i in items" *for-finished="done" class=row></div></div>
 <p class=c *if="shown" color="red" onclick="x()"></p><!-- trailing --></html>)html");
     ASSERT_TRUE(top);
-    EXPECT_EQ(top->getHtmlNode()->tag(), "p") << "a trailing comment leaves the last element the page's widget";
+    EXPECT_EQ(htmlNodeOf(*top)->tag(), "p") << "a trailing comment leaves the last element the page's widget";
     EXPECT_EQ(eval("table.concat(CALLS, ' ')"),
         "option[One|1] option[Two|2] "
         "for[m|i in items|<div class=\"row\" />|0|done] "

@@ -1,6 +1,7 @@
 // The CSS box of widgets built from HTML: length texts, how a width or height becomes the rect or a
 // record for the layout, display and overflow (with the scroll bar made once, and only under a
 // parent), the containing block of absolute widgets, inline siblings and duplicate ids.
+#include <framework/html/htmlbox.h>
 #include <framework/html/htmlmanager.h>
 #include <framework/html/htmlnode.h>
 #include <framework/qvml/qvmlnode.h>
@@ -112,7 +113,7 @@ TEST_F(HtmlWidgetBoxTest, SizesBecomeRectsOrRecordsForTheLayout)
         const int side = c.horizontal ? box->getWidth() : box->getHeight();
         EXPECT_EQ(side, c.size < 0 ? (c.horizontal ? before.width() : before.height()) : c.size) << label;
         // Later style passes see what the script set.
-        EXPECT_EQ(box->getHtmlNode()->getStyle(c.horizontal ? "width" : "height"), c.text) << label;
+        EXPECT_EQ(htmlNodeOf(*box)->getStyle(c.horizontal ? "width" : "height"), c.text) << label;
         outer->destroy();
         box->destroy();
     }

@@ -3,6 +3,8 @@
 // that queues each widget once, keeps to its budget and lets the poll end when widgets keep
 // re-queuing each other.
 #include <framework/events/eventdispatcher.h>
+#include <framework/html/htmlbox.h>
+#include <framework/html/htmllayout.h>
 #include <framework/html/htmlmanager.h>
 #include <framework/html/htmlnode.h>
 
@@ -40,14 +42,14 @@ protected:
         do {
             poll();
             ++polls;
-        } while (UIWidget::getPendingHtmlUpdateCount() > 0 && polls < limit);
+        } while (HtmlLayout::pendingUpdateCount() > 0 && polls < limit);
         return polls;
     }
 
     static UIWidgetPtr htmlWidget(const UIWidgetPtr& parent = g_ui.getRootWidget())
     {
         const UIWidgetPtr widget = make(parent);
-        widget->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "div"));
+        setHtmlNode(*widget, HtmlNode::create(HtmlNodeType::Element, "div"));
         return widget;
     }
 };
@@ -106,7 +108,7 @@ TEST_F(HtmlWidgetTextTest, WhiteSpaceRulesShapeTheTextOfTextNodes)
         const UIWidgetPtr div = loadPage("<html><div></div></html>");
         ASSERT_TRUE(div);
         // A text set by a script goes through the same rules as the page's own.
-        div->getHtmlNode()->inlineStyle()["white-space"] = c.whiteSpace;
+        htmlNodeOf(*div)->inlineStyle()["white-space"] = c.whiteSpace;
         div->setText(c.in);
         EXPECT_EQ(div->getText(), c.out) << c.whiteSpace;
         EXPECT_EQ(div->isTextWrap(), c.wrap) << c.whiteSpace;
@@ -233,13 +235,13 @@ TEST_F(HtmlWidgetTextTest, PassQueuesOnceAndKeepsToItsBudget)
     // Other flags and widgets not on HTML are not queued.
     widget->scheduleHtmlUpdate(UIWidget::PropClipping);
     make()->scheduleHtmlUpdate(UIWidget::PropHtmlLayoutScheduled);
-    EXPECT_EQ(UIWidget::getPendingHtmlUpdateCount(), 1u);
-    const uint32_t generation = UIWidget::getHtmlLayoutGeneration();
+    EXPECT_EQ(HtmlLayout::pendingUpdateCount(), 1u);
+    const uint32_t generation = HtmlLayout::generation();
     poll();
-    EXPECT_EQ(UIWidget::getPendingHtmlUpdateCount(), 0u);
+    EXPECT_EQ(HtmlLayout::pendingUpdateCount(), 0u);
     EXPECT_FALSE(widget->hasProp(UIWidget::PropHtmlLayoutScheduled));
     EXPECT_FALSE(widget->hasProp(UIWidget::PropHtmlAlignmentScheduled));
-    EXPECT_EQ(UIWidget::getHtmlLayoutGeneration(), generation + 1);
+    EXPECT_EQ(HtmlLayout::generation(), generation + 1);
 
     UIWidgetVector many;
     for (int i = 0; i < 3000; ++i) {
@@ -248,13 +250,13 @@ TEST_F(HtmlWidgetTextTest, PassQueuesOnceAndKeepsToItsBudget)
     }
     // A destroyed widget keeps its place in the queue and is passed over.
     many[5]->destroy();
-    EXPECT_EQ(UIWidget::getPendingHtmlUpdateCount(), 3000u);
+    EXPECT_EQ(HtmlLayout::pendingUpdateCount(), 3000u);
     poll();
-    EXPECT_EQ(UIWidget::getPendingHtmlUpdateCount(), 3000u - 2048u);
+    EXPECT_EQ(HtmlLayout::pendingUpdateCount(), 3000u - 2048u);
     EXPECT_FALSE(many[2047]->hasProp(UIWidget::PropHtmlLayoutScheduled));
     EXPECT_TRUE(many[2048]->hasProp(UIWidget::PropHtmlLayoutScheduled));
     poll();
-    EXPECT_EQ(UIWidget::getPendingHtmlUpdateCount(), 0u);
+    EXPECT_EQ(HtmlLayout::pendingUpdateCount(), 0u);
     EXPECT_FALSE(many.back()->hasProp(UIWidget::PropHtmlLayoutScheduled));
 
     // A refresh queues the placement of every sibling again once they were placed, and of a
@@ -270,7 +272,7 @@ TEST_F(HtmlWidgetTextTest, PassQueuesOnceAndKeepsToItsBudget)
         const UIWidgetPtr third = htmlWidget(box);
         first->refreshHtmlAutoSize(true);
         EXPECT_TRUE(third->hasProp(UIWidget::PropHtmlAlignmentScheduled)) << round;
-        EXPECT_EQ(UIWidget::getPendingHtmlUpdateCount(), 3u) << round;
+        EXPECT_EQ(HtmlLayout::pendingUpdateCount(), 3u) << round;
         poll();
         third->destroy();
         settle();

@@ -1,59 +1,26 @@
 // The anchoring of HTML widgets in inline flow against rectangles worked out by hand: lines and
 // wraps, right-aligned lines, floats with clear, absolute boxes, table cells, collapsed margins and
 // auto-margin centring; and the cached sibling walk against the full one.
+#include <framework/html/htmlbox.h>
+#include <framework/html/htmlflow.h>
+#include <framework/html/htmllayout.h>
 #include <framework/html/htmlnode.h>
 #include <framework/ui/uianchorlayout.h>
-#include <framework/ui/uihtmlflow.h>
-#include <framework/ui/uihtmlhooks.h>
 
-#include "uifixture.h"
+#include "framework/ui/uifixture.h"
 
 namespace {
-
-// Serves the node styles the anchoring reads; the markup services are not needed here.
-class StyleHooks : public UIHtmlHooks
-{
-public:
-    UIWidgetPtr buildHtmlFragment(const std::string&, const UIWidgetPtr&, uint32_t) override { return nullptr; }
-    UIWidgetVector queryHtmlWidgets(const HtmlNodePtr&, const std::string&) override { return {}; }
-    UIWidgetPtr queryHtmlWidget(const HtmlNodePtr&, const std::string&) override { return nullptr; }
-    void detachHtmlNode(const HtmlNodePtr&) override { }
-    void removeHtmlChild(const HtmlNodePtr&, const HtmlNodePtr&) override { }
-    void moveHtmlChild(const HtmlNodePtr&, const HtmlNodePtr&, size_t) override { }
-    void clearHtmlChildren(const HtmlNodePtr&) override { }
-    std::string htmlStyle(const HtmlNodePtr& node, std::string_view property) override
-    {
-        return node->getStyle(property);
-    }
-    std::string htmlAttribute(const HtmlNodePtr& node, std::string_view name) override { return node->getAttr(name); }
-    void setHtmlStyle(const HtmlNodePtr&, std::string_view, const std::string&) override { }
-    HtmlTextContext htmlTextContext(const HtmlNodePtr&) override { return {}; }
-    void assignHtmlId(const UIWidgetPtr&) override { }
-    void inheritHtmlText(const UIWidgetPtr&) override { }
-};
 
 class HtmlFlowTest : public UITest
 {
 protected:
-    void SetUp() override
-    {
-        UITest::SetUp();
-        m_previousHooks = UIWidget::getHtmlHooks();
-        UIWidget::setHtmlHooks(&m_hooks);
-    }
-    void TearDown() override
-    {
-        UIWidget::setHtmlHooks(m_previousHooks);
-        UITest::TearDown();
-    }
-
     // An HTML box with an anchor layout for its children.
     static UIWidgetPtr box(
         const UIWidgetPtr& parent, const std::string& id, const Rect& rect, const UIWidget::DisplayType display)
     {
         UIWidgetPtr widget = make(parent, rect);
         widget->setId(id);
-        widget->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "div"));
+        setHtmlNode(*widget, HtmlNode::create(HtmlNodeType::Element, "div"));
         widget->setDisplay(display);
         widget->setTextAlign(Fw::AlignLeft);
         widget->setLayout(std::make_shared<UIAnchorLayout>(widget));
@@ -69,7 +36,7 @@ protected:
     static std::vector<Rect> layOut(const UIWidgetPtr& parent)
     {
         for (const UIWidgetPtr& child : parent->getChildren())
-            child->anchorHtmlWidget();
+            HtmlLayout::anchor(*child);
         poll();
         std::vector<Rect> rects;
         for (const UIWidgetPtr& child : parent->getChildren())
@@ -88,10 +55,6 @@ protected:
         }
         return anchors;
     }
-
-private:
-    StyleHooks m_hooks;
-    UIHtmlHooks* m_previousHooks { nullptr };
 };
 
 TEST_F(HtmlFlowTest, InlineBoxesShareALineAndWrapUnderItsTallest)
@@ -198,8 +161,8 @@ TEST_F(HtmlFlowTest, CellsAlignByTheirTextAndVerticalAlignment)
     };
     auto content = box(cell, "content", Rect(0, 0, 20, 10), UIWidget::DisplayBlock);
     for (const Case& c : cases) {
-        cell->getHtmlNode()->inlineStyle()["text-align"] = c.textAlign;
-        cell->getHtmlNode()->inlineStyle()["vertical-align"] = c.verticalAlign;
+        htmlNodeOf(*cell)->inlineStyle()["text-align"] = c.textAlign;
+        htmlNodeOf(*cell)->inlineStyle()["vertical-align"] = c.verticalAlign;
         EXPECT_EQ(layOut(cell)[0], c.expected) << c.textAlign << " " << c.verticalAlign;
     }
 }

@@ -2,18 +2,14 @@
 // applies the CSS white-space rules and queues the widget; the pass, run once per dispatcher
 // cycle, sizes and places every queued widget within a budget and hands what is left to the next
 // poll, so that widgets re-queuing each other never keep the logic thread from drawing a frame.
-// Also coloured text and the text outline, which every widget has. Logic thread only: the pass
-// state below is not locked.
-#include <charconv>
-#include <regex>
+// Logic thread only: the pass state below is not locked.
+#include <array>
 
 #include <framework/events/eventdispatcher.h>
-#include <framework/graphics/bitmapfont.h>
-#include <framework/stdext/string.h>
+#include <framework/ui/uimanager.h>
+#include <framework/ui/uiwidget.h>
 
-#include "uihtmlhooks.h"
-#include "uimanager.h"
-#include "uiwidget.h"
+#include "htmllayout.h"
 
 namespace {
 
@@ -31,8 +27,6 @@ struct HtmlPassState
     // Starts above 0, the generation of a record never resolved, so that such a record is never
     // taken for one resolved in the current pass.
     uint32_t generation { 1 };
-    // Shared by every measurement of a text's natural size.
-    std::vector<Point> glyphScratch;
 };
 
 HtmlPassState& passState()
@@ -91,11 +85,11 @@ void runHtmlPass()
                 continue;
             const bool layout = widget->hasProp(UIWidget::PropHtmlLayoutScheduled);
             const bool alignment = widget->hasProp(UIWidget::PropHtmlAlignmentScheduled);
-            widget->clearHtmlUpdateFlags();
+            HtmlLayout::clearUpdateFlags(*widget);
             if (layout)
                 widget->layoutHtmlInline();
             if (alignment && !widget->isDestroyed())
-                widget->anchorHtmlWidget();
+                HtmlLayout::anchor(*widget);
         }
         if (handled < batch.size()) {
             // The budget ran out: the rest keeps its place ahead of what was queued meanwhile.
@@ -182,50 +176,30 @@ std::string collapseWhiteSpace(const std::string& text, const Collapse collapse)
     return out.substr(first, last - first + 1);
 }
 
-// One colour group: "{colour, text}". The colour part is greedy, so a text after the last comma
-// of the group is the piece.
-const std::regex& colorGroupPattern()
-{
-    static const std::regex pattern("\\{([^\\}]+),[ ]*([^\\}]+)\\}");
-    return pattern;
-}
-
-const std::regex& textEventPattern()
-{
-    static const std::regex pattern("\\[text-event\\](.*?)\\[/text-event\\]");
-    return pattern;
-}
-
-constexpr std::string_view TextEventOpenTag = "[text-event]";
-constexpr char MarkedPieceByte = 0x01;
-
 } // namespace
 
-void UIWidget::applyHtmlWhiteSpace()
+void HtmlLayout::applyWhiteSpace(UIWidget& w, const HtmlTextContext& context)
 {
-    if (!isOnHtml() || !s_htmlHooks)
-        return;
-    const HtmlTextContext context = s_htmlHooks->htmlTextContext(m_htmlNode);
-    m_htmlTextNode = context.textNode;
+    w.m_htmlTextNode = context.textNode;
 
     // A text node wraps by its element's options.
-    UIWidget& options = context.textNode && m_parent ? *m_parent : *this;
+    UIWidget& options = context.textNode && w.m_parent ? *w.m_parent : w;
     if (!context.hasOverflowWrap)
         options.m_overflowWrap = 0;
     if (!context.hasWordBreak)
         options.m_wordBreak = 0;
-    setProp(PropTextHorizontalAutoResize, false);
-    setProp(PropTextVerticalAutoResize, false);
+    w.setProp(UIWidget::PropTextHorizontalAutoResize, false);
+    w.setProp(UIWidget::PropTextVerticalAutoResize, false);
 
-    const bool keepLeading = !m_text.empty() && isBlank(m_text.front()) && context.inlineBefore;
-    const bool keepTrailing = !m_text.empty() && isBlank(m_text.back()) && context.inlineAfter;
+    const bool keepLeading = !w.m_text.empty() && isBlank(w.m_text.front()) && context.inlineBefore;
+    const bool keepTrailing = !w.m_text.empty() && isBlank(w.m_text.back()) && context.inlineAfter;
 
     const WhiteSpaceRule& rule = whiteSpaceRule(context.whiteSpace);
-    setProp(PropTextWrap, rule.wrap);
-    setProp(PropTextHorizontalAutoResize, rule.autoResize);
-    setProp(PropTextVerticalAutoResize, rule.autoResize);
+    w.setProp(UIWidget::PropTextWrap, rule.wrap);
+    w.setProp(UIWidget::PropTextHorizontalAutoResize, rule.autoResize);
+    w.setProp(UIWidget::PropTextVerticalAutoResize, rule.autoResize);
 
-    std::string text = m_text;
+    std::string text = w.m_text;
     if (rule.dropLeadingBreak) {
         if (text.starts_with("\r\n"))
             text.erase(0, 2);
@@ -244,65 +218,60 @@ void UIWidget::applyHtmlWhiteSpace()
                 text.push_back(' ');
         }
     }
-    m_text = std::move(text);
-    measureHtmlText();
+    w.m_text = std::move(text);
+    w.measureHtmlText();
 }
 
-void UIWidget::measureHtmlText()
+void HtmlLayout::scheduleUpdate(UIWidget& w, const uint64_t flag)
 {
-    if (isOnHtml() && m_font)
-        m_font->calculateGlyphsPositions(m_text, Fw::AlignTopLeft, passState().glyphScratch, &m_htmlTextSize);
-}
-
-void UIWidget::scheduleHtmlUpdate(const uint64_t flag)
-{
-    if ((flag != PropHtmlLayoutScheduled && flag != PropHtmlAlignmentScheduled) || !isOnHtml() || isDestroyed())
+    if ((flag != UIWidget::PropHtmlLayoutScheduled && flag != UIWidget::PropHtmlAlignmentScheduled) || !w.isOnHtml()
+        || w.isDestroyed())
         return;
     HtmlPassState& state = passState();
-    if (!hasProp(PropHtmlLayoutScheduled) && !hasProp(PropHtmlAlignmentScheduled))
-        state.pending.push_back(static_self_cast());
-    setProp(flag, true);
+    if (!w.hasProp(UIWidget::PropHtmlLayoutScheduled) && !w.hasProp(UIWidget::PropHtmlAlignmentScheduled))
+        state.pending.push_back(w.static_self_cast());
+    w.setProp(flag, true);
     if (!state.scheduled)
         postHtmlPass();
 }
 
-void UIWidget::clearHtmlUpdateFlags()
+void HtmlLayout::clearUpdateFlags(UIWidget& w)
 {
-    if (hasProp(PropHtmlAlignmentScheduled) && m_parent)
-        m_parent->m_childrenAlignmentQueued = false;
-    setProp(PropHtmlLayoutScheduled, false);
-    setProp(PropHtmlAlignmentScheduled, false);
+    if (w.hasProp(UIWidget::PropHtmlAlignmentScheduled) && w.m_parent)
+        w.m_parent->m_childrenAlignmentQueued = false;
+    w.setProp(UIWidget::PropHtmlLayoutScheduled, false);
+    w.setProp(UIWidget::PropHtmlAlignmentScheduled, false);
 }
 
-uint32_t UIWidget::getHtmlLayoutGeneration()
+uint32_t HtmlLayout::generation()
 {
     return passState().generation;
 }
 
-size_t UIWidget::getPendingHtmlUpdateCount()
+size_t HtmlLayout::pendingUpdateCount()
 {
     return passState().pending.size();
 }
 
-void UIWidget::clearHtmlUpdates()
+void HtmlLayout::clearUpdates()
 {
     HtmlPassState& state = passState();
     for (const UIWidgetPtr& widget : state.pending) {
         if (widget)
-            widget->clearHtmlUpdateFlags();
+            clearUpdateFlags(*widget);
     }
     state.pending.clear();
     state.scheduled = false;
     state.ranThisCycle = false;
 }
 
-void UIWidget::refreshHtmlAutoSize(const bool alsoSiblings)
+void HtmlLayout::refreshAutoSize(UIWidget& w, const bool alsoSiblings)
 {
-    if (!isOnHtml() || isDestroyed())
+    if (!w.isOnHtml() || w.isDestroyed())
         return;
     UIWidgetPtr outermostWidth;
     UIWidgetPtr outermostHeight;
-    for (UIWidgetPtr at = m_parent; at && at->isOnHtml(); at = at->m_parent) {
+    for (UIWidgetPtr at = w.m_parent; at && at->isOnHtml(); at = at->m_parent) {
         if (at->m_cssWidth.unit == HtmlLength::FitContent)
             outermostWidth = at;
         if (at->m_cssHeight.unit == HtmlLength::FitContent)
@@ -313,97 +282,13 @@ void UIWidget::refreshHtmlAutoSize(const bool alsoSiblings)
     if (outermostHeight)
         outermostHeight->applyDimension(false, outermostHeight->m_cssHeight.unit, outermostHeight->m_cssHeight.value);
 
-    if (!alsoSiblings || !m_parent || m_parent == g_ui.getRootWidget())
+    if (!alsoSiblings || !w.m_parent || w.m_parent == g_ui.getRootWidget())
         return;
     // Every child of a page's box asks this while the page is built: once all of them wait for
     // their placement, asking again changes nothing until one is placed or a child comes.
-    if (m_parent->m_childrenAlignmentQueued)
+    if (w.m_parent->m_childrenAlignmentQueued)
         return;
-    for (const UIWidgetPtr& sibling : m_parent->m_children)
-        sibling->scheduleHtmlUpdate(PropHtmlAlignmentScheduled);
-    m_parent->m_childrenAlignmentQueued = true;
-}
-
-void UIWidget::setColoredText(const std::string& text, const bool silent)
-{
-    m_colorRanges.clear();
-    m_wrappedColorRanges.clear();
-    m_colorCoords.clear();
-    m_textEventPieces.clear();
-    m_textEvents.clear();
-    const Color base = m_color;
-    m_coloredTextBaseColor = base;
-
-    std::string output;
-    const auto appendPiece = [&](const std::string& piece, const Color& color) {
-        std::string cleaned;
-        if (piece.find(TextEventOpenTag) != std::string::npos) {
-            size_t from = 0;
-            for (auto it = std::sregex_iterator(piece.begin(), piece.end(), textEventPattern());
-                 it != std::sregex_iterator(); ++it) {
-                const std::smatch& match = *it;
-                cleaned.append(piece, from, static_cast<size_t>(match.position(0)) - from);
-                std::string content = match[1].str();
-                const bool marked = !content.empty() && content.front() == MarkedPieceByte;
-                if (marked)
-                    content.erase(0, 1);
-                const int start = static_cast<int>(output.size() + cleaned.size());
-                m_textEventPieces.push_back({ content, start, start + static_cast<int>(content.size()), marked });
-                cleaned += content;
-                from = static_cast<size_t>(match.position(0) + match.length(0));
-            }
-            cleaned.append(piece, from);
-        } else {
-            cleaned = piece;
-        }
-        m_colorRanges.emplace_back(static_cast<int>(output.size()), color);
-        output += cleaned;
-    };
-
-    size_t from = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), colorGroupPattern()); it != std::sregex_iterator();
-         ++it) {
-        const std::smatch& match = *it;
-        const size_t at = static_cast<size_t>(match.position(0));
-        if (at > from)
-            appendPiece(text.substr(from, at - from), base);
-        appendPiece(match[2].str(), Color(match[1].str()));
-        from = at + static_cast<size_t>(match.length(0));
-    }
-    if (from < text.size())
-        appendPiece(text.substr(from), base);
-
-    if (hasProp(PropTextOnlyUpperCase))
-        stdext::toupper(output);
-    const std::string oldText = std::exchange(m_text, output);
-    m_eventFreeText = std::move(output);
-    updateText();
-    if (!silent)
-        onTextChange(m_text, oldText);
-}
-
-void UIWidget::setStroke(const int width, const Color& color)
-{
-    if (m_ttfSize > 0 && !m_ttfFile.empty()) {
-        setTTFFont(m_ttfFile, m_ttfSize, width, color);
-        return;
-    }
-    // A bitmap font made from a TrueType face is named base_size, perhaps followed by _s and more.
-    if (m_font) {
-        std::string name = m_font->getName();
-        if (const size_t stroke = name.find("_s"); stroke != std::string::npos)
-            name.erase(stroke);
-        const size_t separator = name.rfind('_');
-        if (separator != std::string::npos && separator > 0) {
-            const std::string_view digits = std::string_view(name).substr(separator + 1);
-            int size = 0;
-            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), size);
-            if (!digits.empty() && error == std::errc() && end == digits.data() + digits.size() && size > 0) {
-                setTTFFont(name.substr(0, separator), size, width, color);
-                return;
-            }
-        }
-    }
-    m_ttfStrokeWidth = width;
-    m_ttfStrokeColor = color;
+    for (const UIWidgetPtr& sibling : w.m_parent->m_children)
+        sibling->scheduleHtmlUpdate(UIWidget::PropHtmlAlignmentScheduled);
+    w.m_parent->m_childrenAlignmentQueued = true;
 }

@@ -1,14 +1,16 @@
-#include "uihtmlflow.h"
+#include "htmlflow.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "uihtmlhooks.h"
+#include <framework/ui/uianchorlayout.h>
+#include <framework/ui/uiwidget.h>
 
-#include "uianchorlayout.h"
-#include "uiwidget.h"
+#include "htmlbox.h"
+#include "htmllayout.h"
+#include "htmlnode.h"
 
 namespace htmlflow {
 
@@ -209,10 +211,8 @@ using namespace htmlflow;
 
 std::string nodeStyle(const UIWidget& widget, const std::string& property)
 {
-    UIHtmlHooks* hooks = UIWidget::getHtmlHooks();
-    if (!hooks || !widget.getHtmlNode())
-        return {};
-    return hooks->htmlStyle(widget.getHtmlNode(), property);
+    const HtmlNodePtr& node = htmlNodeOf(widget);
+    return node ? node->getStyle(property) : std::string();
 }
 
 // The first non-empty value of the property on the widget's node, then on the nodes of the table
@@ -345,14 +345,14 @@ bool hasFollowingInFlow(const UIWidget& widget)
 
 void planTableCell(AnchorPlan& plan, const UIWidget& widget, const FlowContext& flow)
 {
-    const Fw::AlignmentFlag textAlign = widget.getHtmlTextAlign();
+    const Fw::AlignmentFlag textAlign = HtmlLayout::textAlign(widget);
     if (!flow.previous) {
         alignHorizontally(plan, textAlign);
         if (hasFollowingInFlow(widget)) {
             plan.toParent(Fw::AnchorTop);
             return;
         }
-        switch (widget.getHtmlVerticalAlign()) {
+        switch (HtmlLayout::verticalAlign(widget)) {
             case 1:
                 plan.toParent(Fw::AnchorVerticalCenter);
                 break;
@@ -585,9 +585,9 @@ void planFlow(
 
 } // namespace
 
-Fw::AlignmentFlag UIWidget::getHtmlTextAlign() const
+Fw::AlignmentFlag HtmlLayout::textAlign(const UIWidget& w)
 {
-    const std::string align = tableInheritedStyle(*this, "text-align");
+    const std::string align = tableInheritedStyle(w, "text-align");
     if (align == "right")
         return Fw::AlignRight;
     if (align == "center")
@@ -595,43 +595,44 @@ Fw::AlignmentFlag UIWidget::getHtmlTextAlign() const
     return Fw::AlignLeft;
 }
 
-int UIWidget::getHtmlVerticalAlign() const
+int HtmlLayout::verticalAlign(const UIWidget& w)
 {
-    const std::string align = tableInheritedStyle(*this, "vertical-align");
+    const std::string align = tableInheritedStyle(w, "vertical-align");
     if (align == "middle" || align == "center")
         return 1;
     return align == "bottom" ? 2 : 0;
 }
 
-void UIWidget::anchorHtmlWidget()
+void HtmlLayout::anchor(UIWidget& w)
 {
-    if (!m_htmlNode || !m_inFlow || !m_parent)
+    if (!w.isOnHtml() || !w.m_inFlow || !w.m_parent)
         return;
-    const auto layout = std::dynamic_pointer_cast<UIAnchorLayout>(m_parent->getLayout());
+    const auto layout = std::dynamic_pointer_cast<UIAnchorLayout>(w.m_parent->getLayout());
     if (!layout)
         return;
-    const UIWidgetPtr self = static_self_cast();
+    const UIWidgetPtr self = w.static_self_cast();
     AnchorPlan plan;
-    if (m_display == DisplayNone || planPlacement(plan, m_placement)) {
+    if (w.m_display == UIWidget::DisplayNone || planPlacement(plan, w.m_placement)) {
         plan.apply(self, layout);
         return;
     }
 
-    const FlowContext flow = collectHtmlFlowSiblings(*this);
-    const UIWidget& parent = *m_parent;
-    if (parent.getDisplay() == DisplayTableCell) {
-        planTableCell(plan, *this, flow);
-    } else if (m_positionType == PositionAbsolute) {
-        planAbsolute(plan, *this);
+    const FlowContext flow = collectHtmlFlowSiblings(w);
+    const UIWidget& parent = *w.m_parent;
+    if (parent.getDisplay() == UIWidget::DisplayTableCell) {
+        planTableCell(plan, w, flow);
+    } else if (w.m_positionType == UIWidget::PositionAbsolute) {
+        planAbsolute(plan, w);
     } else {
-        uint8_t floatKind = m_float == 3 ? 1 : m_float == 4 ? 2 : m_float;
+        uint8_t floatKind = w.m_float == 3 ? 1 : w.m_float == 4 ? 2 : w.m_float;
         const uint8_t parentDisplay = parent.getDisplay();
-        if ((parentDisplay >= DisplayFlex && parentDisplay <= DisplayTable)
-            || (parentDisplay >= DisplayTableRowGroup && parentDisplay <= DisplayTableRow))
+        if ((parentDisplay >= UIWidget::DisplayFlex && parentDisplay <= UIWidget::DisplayTable)
+            || (parentDisplay >= UIWidget::DisplayTableRowGroup && parentDisplay <= UIWidget::DisplayTableRow))
             floatKind = 0;
-        const bool blockParent = parentDisplay == DisplayBlock || parentDisplay == DisplayInlineBlock;
-        if (!(floatKind == 0 && blockParent && planBlockParent(plan, *this, parent, flow)))
-            planFlow(plan, *this, parent, flow, floatKind);
+        const bool blockParent
+            = parentDisplay == UIWidget::DisplayBlock || parentDisplay == UIWidget::DisplayInlineBlock;
+        if (!(floatKind == 0 && blockParent && planBlockParent(plan, w, parent, flow)))
+            planFlow(plan, w, parent, flow, floatKind);
     }
     plan.apply(self, layout);
 }

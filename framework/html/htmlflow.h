@@ -7,7 +7,7 @@
 #include <framework/const.h>
 #include <framework/util/rect.h>
 
-#include "declarations.h"
+#include <framework/ui/declarations.h>
 
 class UIWidget;
 class UIAnchorGroup;

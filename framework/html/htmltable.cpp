@@ -1,4 +1,4 @@
-#include "uihtmltable.h"
+#include "htmltable.h"
 
 #include <algorithm>
 #include <numeric>

@@ -13,12 +13,15 @@
 
 #include <framework/stdext/string.h>
 
-#include "uihtmlflow.h"
-#include "uihtmlhooks.h"
-#include "uihtmlpadding.h"
-#include "uihtmltable.h"
-#include "uilayout.h"
-#include "uiwidget.h"
+#include <framework/ui/uilayout.h>
+#include <framework/ui/uiwidget.h>
+
+#include "htmlbox.h"
+#include "htmlflow.h"
+#include "htmllayout.h"
+#include "htmlnode.h"
+#include "htmlpadding.h"
+#include "htmltable.h"
 
 namespace {
 
@@ -66,7 +69,7 @@ void setRecorded(UIWidget& widget, const bool horizontal, const int size)
     setSide(widget, horizontal, size);
     HtmlLength& record = horizontal ? widget.cssWidth() : widget.cssHeight();
     record.resolved = horizontal ? widget.getWidth() : widget.getHeight();
-    record.generation = UIWidget::getHtmlLayoutGeneration();
+    record.generation = HtmlLayout::generation();
     record.pending = false;
 }
 
@@ -165,12 +168,11 @@ namespace htmltable {
 uint32_t readSpanAttribute(
     const uint32_t limit, const HtmlNodePtr& node, const std::string_view name, const std::string_view fallbackName)
 {
-    UIHtmlHooks* hooks = UIWidget::getHtmlHooks();
-    if (!hooks || !node)
+    if (!node)
         return 1;
-    std::string text = hooks->htmlAttribute(node, name);
+    std::string text = node->getAttr(name);
     if (text.empty() && !fallbackName.empty())
-        text = hooks->htmlAttribute(node, fallbackName);
+        text = node->getAttr(fallbackName);
     const int value = stdext::to_rounded_int(text);
     return value > 0 ? std::min(static_cast<uint32_t>(value), limit) : 1;
 }
@@ -209,8 +211,8 @@ void computeAndApplyTableColumns(UIWidget& table)
                 continue;
             cells.push_back(child);
             CellInput input;
-            input.colspan = readSpanAttribute(MaxSpan, child->getHtmlNode(), "colspan", "");
-            input.rowspan = readSpanAttribute(MaxSpan, child->getHtmlNode(), "rowspan", "colrows");
+            input.colspan = readSpanAttribute(MaxSpan, htmlNodeOf(*child), "colspan", "");
+            input.rowspan = readSpanAttribute(MaxSpan, htmlNodeOf(*child), "rowspan", "colrows");
             spans.push_back(input);
         }
     });
@@ -353,27 +355,27 @@ void computeAndApplyTableColumns(UIWidget& table)
 
 } // namespace htmltable
 
-void UIWidget::layoutHtmlTable(const bool setCellWidths)
+void HtmlLayout::layoutTable(UIWidget& w, const bool setCellWidths)
 {
-    if (m_display != DisplayTable || isDestroyed())
+    if (w.m_display != UIWidget::DisplayTable || w.isDestroyed())
         return;
     // Held to the end: a geometry change may run Lua that lets go of the table or its cells.
-    const UIWidgetPtr self = static_self_cast();
-    const TableParts parts = collectTableParts(*this);
+    const UIWidgetPtr self = w.static_self_cast();
+    const TableParts parts = collectTableParts(w);
     if (parts.rows.empty())
         return;
-    const int avail = getWidth() < 1 ? 0 : contentWidth(*this);
+    const int avail = w.getWidth() < 1 ? 0 : contentWidth(w);
 
     // The cells of each row, read into the core's records.
     std::vector<std::vector<UIWidgetPtr>> cells(parts.rows.size());
     std::vector<std::vector<htmltable::CellInput>> inputs(parts.rows.size());
     for (size_t r = 0; r < parts.rows.size(); ++r) {
         for (const UIWidgetPtr& cell : parts.rows[r]->getChildren()) {
-            if (cell->getDisplay() != DisplayTableCell)
+            if (cell->getDisplay() != UIWidget::DisplayTableCell)
                 continue;
             htmltable::CellInput input;
-            input.colspan = htmltable::readSpanAttribute(htmltable::MaxSpan, cell->getHtmlNode(), "colspan", {});
-            input.rowspan = htmltable::readSpanAttribute(htmltable::MaxSpan, cell->getHtmlNode(), "rowspan", "colrows");
+            input.colspan = htmltable::readSpanAttribute(htmltable::MaxSpan, htmlNodeOf(*cell), "colspan", {});
+            input.rowspan = htmltable::readSpanAttribute(htmltable::MaxSpan, htmlNodeOf(*cell), "rowspan", "colrows");
             const HtmlLength& width = cell->getCssWidth();
             int w = knownWidth(*cell);
             if (isPixels(width)) {
@@ -404,19 +406,19 @@ void UIWidget::layoutHtmlTable(const bool setCellWidths)
         columns = htmltable::columnWidths(grid, inputs, avail);
 
     bool shrunkWithFixed = false;
-    const bool shrinks = isContentSized(m_cssWidth) || (m_cssWidth.unit == HtmlLength::Percent && avail != 0);
-    if (shrinks && m_parent && grid.columns != 0) {
+    const bool shrinks = isContentSized(w.m_cssWidth) || (w.m_cssWidth.unit == HtmlLength::Percent && avail != 0);
+    if (shrinks && w.m_parent && grid.columns != 0) {
         int space = avail;
-        if (isContentSized(m_cssWidth))
-            space = contentWidth(*m_parent) - std::max(m_marginLeft, 0) - std::max(m_marginRight, 0)
-                - horizontalPadding(*this);
+        if (isContentSized(w.m_cssWidth))
+            space = contentWidth(*w.m_parent) - std::max(w.m_marginLeft, 0) - std::max(w.m_marginRight, 0)
+                - horizontalPadding(w);
         shrunkWithFixed = htmltable::shrinkColumns(columns, space);
     }
 
     const long long sum = std::accumulate(columns.widths.begin(), columns.widths.end(), 0LL);
     const int columnsSum = static_cast<int>(std::min<long long>(sum, std::numeric_limits<int>::max()));
-    if (isContentSized(m_cssWidth) && horizontalPadding(*this) + columnsSum > 0)
-        setRecorded(*this, true, columnsSum);
+    if (isContentSized(w.m_cssWidth) && horizontalPadding(w) + columnsSum > 0)
+        setRecorded(w, true, columnsSum);
 
     std::vector<int> rowHeights(parts.rows.size(), 0);
     for (size_t r = 0; r < parts.rows.size(); ++r) {
@@ -441,7 +443,7 @@ void UIWidget::layoutHtmlTable(const bool setCellWidths)
             } else {
                 HtmlLength& record = cell.cssWidth();
                 record.resolved = cellWidth;
-                record.generation = getHtmlLayoutGeneration();
+                record.generation = HtmlLayout::generation();
                 record.pending = false;
             }
         } else if (setCellWidths && isPixels(width) && shrunkWithFixed && cell.getWidth() > cellWidth) {
@@ -486,12 +488,12 @@ void UIWidget::layoutHtmlTable(const bool setCellWidths)
         widthToColumns(*caption);
 
     int height = 0;
-    for (const UIWidgetPtr& child : m_children) {
+    for (const UIWidgetPtr& child : w.m_children) {
         if (!htmlflow::isTableFamily(child->getDisplay()))
             continue;
         height += std::max(knownHeight(*child), 0) + verticalPadding(*child) + child->getMarginTop()
             + child->getMarginBottom();
     }
-    if (isContentSized(m_cssHeight) && height > 0)
-        setRecorded(*this, false, height);
+    if (isContentSized(w.m_cssHeight) && height > 0)
+        setRecorded(w, false, height);
 }

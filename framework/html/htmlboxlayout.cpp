@@ -8,11 +8,14 @@
 
 #include <framework/core/logger.h>
 
-#include "uihtmlflow.h"
-#include "uihtmlhooks.h"
-#include "uihtmlpadding.h"
-#include "uihtmltable.h"
-#include "uiwidget.h"
+#include <framework/ui/uiwidget.h>
+
+#include "htmlbox.h"
+#include "htmlflow.h"
+#include "htmllayout.h"
+#include "htmlnode.h"
+#include "htmlpadding.h"
+#include "htmltable.h"
 
 namespace {
 
@@ -74,7 +77,7 @@ bool isContentSized(const HtmlLength& record)
 
 bool upToDate(const HtmlLength& record)
 {
-    return record.generation == UIWidget::getHtmlLayoutGeneration();
+    return record.generation == HtmlLayout::generation();
 }
 
 bool stale(const HtmlLength& record)
@@ -85,7 +88,7 @@ bool stale(const HtmlLength& record)
 void recordSize(HtmlLength& record, const int size)
 {
     record.resolved = size;
-    record.generation = UIWidget::getHtmlLayoutGeneration();
+    record.generation = HtmlLayout::generation();
     record.pending = false;
 }
 
@@ -129,7 +132,7 @@ HtmlLength::Unit markFitContent(HtmlLength& record)
     const HtmlLength::Unit unit = record.unit;
     record.unit = HtmlLength::FitContent;
     record.pending = true;
-    record.generation = UIWidget::getHtmlLayoutGeneration();
+    record.generation = HtmlLayout::generation();
     return unit;
 }
 
@@ -214,230 +217,231 @@ UIWidgetPtr nearestTable(const UIWidget& widget)
 
 } // namespace
 
-bool UIWidget::isHtmlTextBox() const
+bool HtmlLayout::isTextBox(const UIWidget& w)
 {
-    if (isHtmlTextNode())
+    if (w.isHtmlTextNode())
         return true;
-    return isOnHtml() && s_htmlHooks && s_htmlHooks->htmlStyle(m_htmlNode, "inherit-text") == "true";
+    return w.isOnHtml() && htmlNodeOf(w)->getStyle("inherit-text") == "true";
 }
 
-void UIWidget::layoutHtmlInline()
+void HtmlLayout::layoutInline(UIWidget& w)
 {
-    if (!m_inFlow || isDestroyed())
+    if (!w.m_inFlow || w.isDestroyed())
         return;
     const DepthGuard depth;
     if (!depth.ok())
         return;
     // Held to the end: the text and flex layouts may run Lua that lets go of this widget.
-    const UIWidgetPtr self = static_self_cast();
-    const UIWidgetPtr parent = m_parent;
+    const UIWidgetPtr self = w.static_self_cast();
+    const UIWidgetPtr parent = w.m_parent;
 
-    if (isHtmlTextBox()) {
-        setProp(PropTextVerticalAutoResize, true);
+    if (isTextBox(w)) {
+        w.setProp(UIWidget::PropTextVerticalAutoResize, true);
         if (parent) {
             const bool parentFits = parent->m_cssWidth.unit == HtmlLength::FitContent;
-            const bool inlineSibling = hasInlineSibling();
+            const bool inlineSibling = w.hasInlineSibling();
             int target;
             if (parentFits) {
-                setProp(PropTextHorizontalAutoResize, true);
-                target = m_htmlTextSize.width();
+                w.setProp(UIWidget::PropTextHorizontalAutoResize, true);
+                target = w.m_htmlTextSize.width();
                 const int cell = contentWidth(*parent);
-                if (parent->m_display == DisplayTableCell && cell > 0 && cell < target) {
-                    setProp(PropTextHorizontalAutoResize, false);
+                if (parent->m_display == UIWidget::DisplayTableCell && cell > 0 && cell < target) {
+                    w.setProp(UIWidget::PropTextHorizontalAutoResize, false);
                     target = cell;
                 }
             } else {
-                setProp(PropTextHorizontalAutoResize, false);
+                w.setProp(UIWidget::PropTextHorizontalAutoResize, false);
                 target = parent->getWidth();
-                if (m_htmlTextSize.width() > 0 && inlineSibling)
-                    target = std::min(target, m_htmlTextSize.width());
+                if (w.m_htmlTextSize.width() > 0 && inlineSibling)
+                    target = std::min(target, w.m_htmlTextSize.width());
             }
-            if (target != getWidth()) {
-                Rect rect = m_rect;
+            if (target != w.getWidth()) {
+                Rect rect = w.m_rect;
                 rect.setWidth(std::max(target, 0));
-                setRect(rect);
+                w.setRect(rect);
                 if (inlineSibling) {
                     for (const UIWidgetPtr& sibling : parent->m_children)
-                        sibling->scheduleHtmlUpdate(PropHtmlAlignmentScheduled);
+                        sibling->scheduleHtmlUpdate(UIWidget::PropHtmlAlignmentScheduled);
                     if (!parentFits)
-                        refreshInlineParents(*this);
+                        refreshInlineParents(w);
                 }
             }
         }
-        if (!isDestroyed())
-            updateText();
+        if (!w.isDestroyed())
+            w.updateText();
         return;
     }
 
-    const bool absolute = m_positionType == PositionAbsolute;
+    const bool absolute = w.m_positionType == UIWidget::PositionAbsolute;
     const bool inRunningFlex = parent && !absolute && isFlexContainer(parent->m_display) && parent->m_flexLayoutRunning;
     const bool columnFlexParent = inRunningFlex && isColumnFlex(*parent);
     const auto unknown
         = [](const HtmlLength& record, const int size) { return record.pending || record.resolved < 0 || size <= 0; };
-    const bool flexWidth = inRunningFlex && isContentSized(m_cssWidth) && unknown(m_cssWidth, getWidth());
+    const bool flexWidth = inRunningFlex && isContentSized(w.m_cssWidth) && unknown(w.m_cssWidth, w.getWidth());
     const bool needWidth = flexWidth
-        || (stale(m_cssWidth) && (m_cssWidth.unit == HtmlLength::Auto || m_cssWidth.unit == HtmlLength::Percent));
-    const bool flexHeight = columnFlexParent && isContentSized(m_cssHeight) && unknown(m_cssHeight, getHeight());
-    const bool needHeight = flexHeight || (m_cssHeight.unit == HtmlLength::Percent && stale(m_cssHeight)) || needWidth;
+        || (stale(w.m_cssWidth) && (w.m_cssWidth.unit == HtmlLength::Auto || w.m_cssWidth.unit == HtmlLength::Percent));
+    const bool flexHeight = columnFlexParent && isContentSized(w.m_cssHeight) && unknown(w.m_cssHeight, w.getHeight());
+    const bool needHeight
+        = flexHeight || (w.m_cssHeight.unit == HtmlLength::Percent && stale(w.m_cssHeight)) || needWidth;
 
-    const UIWidgetPtr block = absolute ? getPositionedParent() : parent;
+    const UIWidgetPtr block = absolute ? w.getPositionedParent() : parent;
 
     int availableWidth = -1;
     if (flexWidth && block && isFlexContainer(block->m_display)) {
-        const HtmlLength::Unit unit = markFitContent(m_cssWidth);
+        const HtmlLength::Unit unit = markFitContent(w.m_cssWidth);
         int measuredWidth = 0;
         int measuredHeight = 0;
-        measureHtmlContent(measuredWidth, measuredHeight, -1);
-        if (isDestroyed())
+        measureContent(w, measuredWidth, measuredHeight, -1);
+        if (w.isDestroyed())
             return;
-        int width = horizontalPadding(*this) + measuredWidth;
-        if (width < 1 && hasText(*this))
-            width = m_htmlTextSize.width() > 0 ? m_htmlTextSize.width() + horizontalPadding(*this) : 0;
-        applyDamped(*this, true, width, unit);
+        int width = horizontalPadding(w) + measuredWidth;
+        if (width < 1 && hasText(w))
+            width = w.m_htmlTextSize.width() > 0 ? w.m_htmlTextSize.width() + horizontalPadding(w) : 0;
+        applyDamped(w, true, width, unit);
     } else if (block) {
         availableWidth = block->getWidth() - (absolute ? 0 : horizontalPadding(*block));
     }
 
     int availableHeight = -1;
     if (block) {
-        const bool lengthHeight = m_cssHeight.unit == HtmlLength::Px || m_cssHeight.unit == HtmlLength::Em
-            || m_cssHeight.unit == HtmlLength::Percent;
+        const bool lengthHeight = w.m_cssHeight.unit == HtmlLength::Px || w.m_cssHeight.unit == HtmlLength::Em
+            || w.m_cssHeight.unit == HtmlLength::Percent;
         if (!isColumnFlex(*block) || lengthHeight) {
             availableHeight = block->getHeight() - (absolute ? 0 : verticalPadding(*block));
         } else if (needHeight && !absolute) {
-            const HtmlLength::Unit unit = markFitContent(m_cssHeight);
+            const HtmlLength::Unit unit = markFitContent(w.m_cssHeight);
             int height;
-            if (isFlexContainer(m_display) && !isColumnFlex(*this) && m_flexWrap != 0 && getWidth() > 0) {
-                layoutFlex();
-                if (isDestroyed())
+            if (isFlexContainer(w.m_display) && !isColumnFlex(w) && w.m_flexWrap != 0 && w.getWidth() > 0) {
+                w.layoutFlex();
+                if (w.isDestroyed())
                     return;
-                height = laidOutFlexHeight(*this);
-            } else if (isFlexContainer(m_display)) {
-                height = flexContentHeight(*this);
+                height = laidOutFlexHeight(w);
+            } else if (isFlexContainer(w.m_display)) {
+                height = flexContentHeight(w);
             } else {
                 int measuredWidth = 0;
                 int measuredHeight = 0;
-                measureHtmlContent(measuredWidth, measuredHeight, -1);
-                if (isDestroyed())
+                measureContent(w, measuredWidth, measuredHeight, -1);
+                if (w.isDestroyed())
                     return;
-                height = measuredHeight + verticalPadding(*this);
+                height = measuredHeight + verticalPadding(w);
             }
-            applyDamped(*this, false, height, unit);
+            applyDamped(w, false, height, unit);
         }
     }
 
     if (availableWidth >= 0 || availableHeight >= 0)
-        resolvePercentSizes(availableWidth, availableHeight);
-    if (isDestroyed())
+        resolvePercentSizes(w, availableWidth, availableHeight);
+    if (w.isDestroyed())
         return;
 
     if (absolute && block) {
         if (!block->m_flexLayoutRunning && block->m_inFlow)
             block->layoutHtmlInline();
-        if (isDestroyed())
+        if (w.isDestroyed())
             return;
-        const bool leftSet = isCssOffsetSet(SideLeft);
-        const bool rightSet = isCssOffsetSet(SideRight);
-        const bool topSet = isCssOffsetSet(SideTop);
-        const bool bottomSet = isCssOffsetSet(SideBottom);
+        const bool leftSet = w.isCssOffsetSet(UIWidget::SideLeft);
+        const bool rightSet = w.isCssOffsetSet(UIWidget::SideRight);
+        const bool topSet = w.isCssOffsetSet(UIWidget::SideTop);
+        const bool bottomSet = w.isCssOffsetSet(UIWidget::SideBottom);
         const int blockWidth = block->getWidth() + (!leftSet && !rightSet ? horizontalPadding(*block) : 0);
         const int blockHeight = block->getHeight() + (!topSet && !bottomSet ? verticalPadding(*block) : 0);
-        const auto side = [&](const Side s, const bool set, const int size, const int padding) {
-            return set ? offsetPixels(m_cssOffsets[s], size) : padding;
+        const auto side = [&](const UIWidget::Side s, const bool set, const int size, const int padding) {
+            return set ? offsetPixels(w.m_cssOffsets[s], size) : padding;
         };
-        const int left = side(SideLeft, leftSet, blockWidth, block->getPaddingLeft());
-        const int right = side(SideRight, rightSet, blockWidth, block->getPaddingRight());
-        const int top = side(SideTop, topSet, blockHeight, block->getPaddingTop());
-        const int bottom = side(SideBottom, bottomSet, blockHeight, block->getPaddingBottom());
+        const int left = side(UIWidget::SideLeft, leftSet, blockWidth, block->getPaddingLeft());
+        const int right = side(UIWidget::SideRight, rightSet, blockWidth, block->getPaddingRight());
+        const int top = side(UIWidget::SideTop, topSet, blockHeight, block->getPaddingTop());
+        const int bottom = side(UIWidget::SideBottom, bottomSet, blockHeight, block->getPaddingBottom());
 
         // A content-sized axis spans between two set offsets, or takes its content's size.
         const auto resolveAxis = [&](const bool horizontal) {
-            const HtmlLength& record = horizontal ? m_cssWidth : m_cssHeight;
+            const HtmlLength& record = horizontal ? w.m_cssWidth : w.m_cssHeight;
             if (!isContentSized(record))
                 return;
             int size;
             if (horizontal && leftSet && rightSet)
-                size = std::max(blockWidth - m_marginLeft - m_marginRight - left - right, 0);
+                size = std::max(blockWidth - w.m_marginLeft - w.m_marginRight - left - right, 0);
             else if (!horizontal && topSet && bottomSet)
-                size = std::max(blockHeight - m_marginTop - m_marginBottom - top - bottom, 0);
+                size = std::max(blockHeight - w.m_marginTop - w.m_marginBottom - top - bottom, 0);
             else if (horizontal)
-                size = measureHtmlWidth() + horizontalPadding(*this);
+                size = measureWidth(w) + horizontalPadding(w);
             else
-                size = measureHtmlHeight() + verticalPadding(*this);
-            if (isDestroyed())
+                size = measureHeight(w) + verticalPadding(w);
+            if (w.isDestroyed())
                 return;
-            size = horizontal ? clampToLimits(size, m_minSize.width(), m_maxSize.width())
-                              : clampToLimits(size, m_minSize.height(), m_maxSize.height());
-            applySize(*this, horizontal, size);
+            size = horizontal ? clampToLimits(size, w.m_minSize.width(), w.m_maxSize.width())
+                              : clampToLimits(size, w.m_minSize.height(), w.m_maxSize.height());
+            applySize(w, horizontal, size);
         };
         resolveAxis(true);
-        if (isDestroyed())
+        if (w.isDestroyed())
             return;
         resolveAxis(false);
-        if (isDestroyed())
+        if (w.isDestroyed())
             return;
         // The anchor pass adds the left and top offsets, and a right or bottom one that stands
         // alone; with both sides of an axis set, the far one acts through the margin. Writing
         // every offset into the margins as well would move the box twice as far.
-        if (leftSet && rightSet && m_marginRight != std::max(right, 0))
-            setMarginRight(std::max(right, 0));
-        if (topSet && bottomSet && m_marginBottom != std::max(bottom, 0))
-            setMarginBottom(std::max(bottom, 0));
+        if (leftSet && rightSet && w.m_marginRight != std::max(right, 0))
+            w.setMarginRight(std::max(right, 0));
+        if (topSet && bottomSet && w.m_marginBottom != std::max(bottom, 0))
+            w.setMarginBottom(std::max(bottom, 0));
         // A percent offset is kept resolved for the anchor pass.
-        const std::pair<Side, int> offsets[]
-            = { { SideLeft, left }, { SideRight, right }, { SideTop, top }, { SideBottom, bottom } };
+        const std::pair<UIWidget::Side, int> offsets[] = { { UIWidget::SideLeft, left }, { UIWidget::SideRight, right },
+            { UIWidget::SideTop, top }, { UIWidget::SideBottom, bottom } };
         for (const auto& [s, value] : offsets) {
-            HtmlLength& record = m_cssOffsets[s];
+            HtmlLength& record = w.m_cssOffsets[s];
             if (record.unit != HtmlLength::Auto)
                 recordSize(record, value);
         }
     }
 
-    const bool hasContent = !m_children.empty() || hasText(*this);
+    const bool hasContent = !w.m_children.empty() || hasText(w);
     if (!hasContent) {
-        m_cssWidth.pending = false;
-        m_cssHeight.pending = false;
+        w.m_cssWidth.pending = false;
+        w.m_cssHeight.pending = false;
         return;
     }
-    const bool fitWidth = m_cssWidth.unit == HtmlLength::FitContent && stale(m_cssWidth);
-    const bool fitHeight = m_cssHeight.unit == HtmlLength::FitContent && stale(m_cssHeight);
-    if ((fitWidth || fitHeight) && !isFlexContainer(m_display)) {
+    const bool fitWidth = w.m_cssWidth.unit == HtmlLength::FitContent && stale(w.m_cssWidth);
+    const bool fitHeight = w.m_cssHeight.unit == HtmlLength::FitContent && stale(w.m_cssHeight);
+    if ((fitWidth || fitHeight) && !isFlexContainer(w.m_display)) {
         int measuredWidth = 0;
         int measuredHeight = 0;
-        measureHtmlContent(measuredWidth, measuredHeight, -1);
-        if (isDestroyed())
+        measureContent(w, measuredWidth, measuredHeight, -1);
+        if (w.isDestroyed())
             return;
     }
-    if (isFlexContainer(m_display)) {
-        layoutFlex();
-    } else if (htmlflow::isTableFamily(m_display)) {
+    if (isFlexContainer(w.m_display)) {
+        w.layoutFlex();
+    } else if (htmlflow::isTableFamily(w.m_display)) {
         // A row, group or cell lays out its whole table, both passes: the column pass decides the
         // cells' widths, and the grid pass alone would give them others, which would ask for the
         // table once more, for ever.
-        const UIWidgetPtr table = m_display == DisplayTable ? self : nearestTable(*this);
+        const UIWidgetPtr table = w.m_display == UIWidget::DisplayTable ? self : nearestTable(w);
         if (table) {
-            table->layoutHtmlTable(false);
+            layoutTable(*table, false);
             if (!table->isDestroyed())
                 htmltable::computeAndApplyTableColumns(*table);
         }
-    } else if (hasText(*this)) {
-        updateText();
+    } else if (hasText(w)) {
+        w.updateText();
     }
 }
 
-int UIWidget::measureHtmlContent(int& outWidth, int& outHeight, int availableWidth)
+int HtmlLayout::measureContent(UIWidget& w, int& outWidth, int& outHeight, int availableWidth)
 {
     const DepthGuard depth;
-    if (!depth.ok() || isDestroyed())
-        return getHeight();
-    const UIWidgetPtr self = static_self_cast();
+    if (!depth.ok() || w.isDestroyed())
+        return w.getHeight();
+    const UIWidgetPtr self = w.static_self_cast();
 
-    const bool flex = isFlexContainer(m_display);
-    const bool column = flex && isColumnFlex(*this);
-    const int gap = !flex ? 0 : std::max(column ? m_rowGap : m_columnGap, 0);
+    const bool flex = isFlexContainer(w.m_display);
+    const bool column = flex && isColumnFlex(w);
+    const int gap = !flex ? 0 : std::max(column ? w.m_rowGap : w.m_columnGap, 0);
     if (availableWidth == -1)
-        availableWidth = m_cssWidth.unit == HtmlLength::FitContent ? 0 : contentWidth(*this);
-    const bool fitContent = m_cssWidth.unit == HtmlLength::FitContent;
+        availableWidth = w.m_cssWidth.unit == HtmlLength::FitContent ? 0 : contentWidth(w);
+    const bool fitContent = w.m_cssWidth.unit == HtmlLength::FitContent;
 
     int widest = 0;
     int linesHeight = 0;
@@ -456,15 +460,15 @@ int UIWidget::measureHtmlContent(int& outWidth, int& outHeight, int availableWid
     int placed = 0;
 
     // Copied: a child's measuring may run Lua that changes this widget's children.
-    const UIWidgetList children = m_children;
+    const UIWidgetList children = w.m_children;
     for (const UIWidgetPtr& child : children) {
-        if (child->isDestroyed() || child->m_float != 0 || child->m_positionType == PositionAbsolute
-            || child->m_display == DisplayNone)
+        if (child->isDestroyed() || child->m_float != 0 || child->m_positionType == UIWidget::PositionAbsolute
+            || child->m_display == UIWidget::DisplayNone)
             continue;
         UIWidget& x = *child;
         int width = -1;
         int height = -1;
-        if (x.isHtmlTextBox()) {
+        if (isTextBox(x)) {
             if (fitContent && x.m_htmlTextSize.width() > 0) {
                 width = x.m_htmlTextSize.width();
                 height = std::max(x.m_htmlTextSize.height(), x.getHeight());
@@ -485,7 +489,7 @@ int UIWidget::measureHtmlContent(int& outWidth, int& outHeight, int availableWid
                         : -1;
                     int measuredWidth = 0;
                     int measuredHeight = 0;
-                    x.measureHtmlContent(measuredWidth, measuredHeight, available);
+                    measureContent(x, measuredWidth, measuredHeight, available);
                     if (isFlexContainer(x.m_display) && !x.m_flexLayoutRunning)
                         x.layoutFlex();
                     width = std::max(measuredWidth + horizontalPadding(x), x.getWidth());
@@ -499,7 +503,7 @@ int UIWidget::measureHtmlContent(int& outWidth, int& outHeight, int availableWid
                 }
             }
         }
-        if (isDestroyed())
+        if (w.isDestroyed())
             return 0;
         if (x.isDestroyed())
             continue;
@@ -537,71 +541,73 @@ int UIWidget::measureHtmlContent(int& outWidth, int& outHeight, int availableWid
     // by their anchors; taking their content's size here as well would undo one with the other on
     // every pass, for ever.
     const bool sizedByTable
-        = (m_display >= DisplayTableRowGroup && m_display <= DisplayTableRow) || m_display == DisplayTableCaption;
-    if (m_cssWidth.unit == HtmlLength::FitContent && stale(m_cssWidth)) {
+        = (w.m_display >= UIWidget::DisplayTableRowGroup && w.m_display <= UIWidget::DisplayTableRow)
+        || w.m_display == UIWidget::DisplayTableCaption;
+    if (w.m_cssWidth.unit == HtmlLength::FitContent && stale(w.m_cssWidth)) {
         if (sizedByTable)
-            recordSize(m_cssWidth, getWidth());
+            recordSize(w.m_cssWidth, w.getWidth());
         else
-            applySize(*this, true, widest > 0 ? widest + horizontalPadding(*this) : getWidth());
+            applySize(w, true, widest > 0 ? widest + horizontalPadding(w) : w.getWidth());
     }
-    if (!isDestroyed() && m_cssHeight.unit == HtmlLength::FitContent && stale(m_cssHeight)) {
+    if (!w.isDestroyed() && w.m_cssHeight.unit == HtmlLength::FitContent && stale(w.m_cssHeight)) {
         if (sizedByTable)
-            recordSize(m_cssHeight, getHeight());
+            recordSize(w.m_cssHeight, w.getHeight());
         else
-            applySize(*this, false, linesHeight > 0 ? linesHeight + verticalPadding(*this) : getHeight());
+            applySize(w, false, linesHeight > 0 ? linesHeight + verticalPadding(w) : w.getHeight());
     }
-    return getHeight();
+    return w.getHeight();
 }
 
-int UIWidget::measureHtmlWidth()
+int HtmlLayout::measureWidth(UIWidget& w)
 {
     int width = 0;
     int height = 0;
-    measureHtmlContent(width, height, -1);
+    measureContent(w, width, height, -1);
     return std::max(width, 0);
 }
 
-int UIWidget::measureHtmlHeight()
+int HtmlLayout::measureHeight(UIWidget& w)
 {
     int width = 0;
     int height = 0;
-    measureHtmlContent(width, height, -1);
+    measureContent(w, width, height, -1);
     return std::max(height, 0);
 }
 
-void UIWidget::resolvePercentSizes(const int availableWidth, const int availableHeight)
+void HtmlLayout::resolvePercentSizes(UIWidget& w, const int availableWidth, const int availableHeight)
 {
     const DepthGuard depth;
-    if (!depth.ok() || isDestroyed())
+    if (!depth.ok() || w.isDestroyed())
         return;
-    const UIWidgetPtr self = static_self_cast();
-    const bool stretch = !m_parent || !isFlexContainer(m_parent->m_display) || m_positionType == PositionAbsolute;
+    const UIWidgetPtr self = w.static_self_cast();
+    const bool stretch
+        = !w.m_parent || !isFlexContainer(w.m_parent->m_display) || w.m_positionType == UIWidget::PositionAbsolute;
     bool resolved = false;
     if (availableWidth >= 0) {
-        if (m_cssWidth.unit == HtmlLength::Percent && stale(m_cssWidth)) {
-            applySize(*this, true, roundedPercent(m_cssWidth.value, availableWidth));
+        if (w.m_cssWidth.unit == HtmlLength::Percent && stale(w.m_cssWidth)) {
+            applySize(w, true, roundedPercent(w.m_cssWidth.value, availableWidth));
             resolved = true;
-        } else if (m_cssWidth.unit == HtmlLength::Auto && stretch && takesAvailableWidth(m_display)) {
-            applySize(*this, true, availableWidth);
+        } else if (w.m_cssWidth.unit == HtmlLength::Auto && stretch && takesAvailableWidth(w.m_display)) {
+            applySize(w, true, availableWidth);
             resolved = true;
         }
     }
-    if (!isDestroyed() && m_cssHeight.unit == HtmlLength::Percent && stale(m_cssHeight) && availableHeight >= 0) {
-        applySize(*this, false, roundedPercent(m_cssHeight.value, availableHeight));
+    if (!w.isDestroyed() && w.m_cssHeight.unit == HtmlLength::Percent && stale(w.m_cssHeight) && availableHeight >= 0) {
+        applySize(w, false, roundedPercent(w.m_cssHeight.value, availableHeight));
         resolved = true;
     }
-    if (!resolved || isFlexContainer(m_display) || isDestroyed())
+    if (!resolved || isFlexContainer(w.m_display) || w.isDestroyed())
         return;
-    const int width = contentWidth(*this);
-    const int height = contentHeight(*this);
-    const UIWidgetList children = m_children;
+    const int width = contentWidth(w);
+    const int height = contentHeight(w);
+    const UIWidgetList children = w.m_children;
     for (const UIWidgetPtr& child : children) {
-        if (isDestroyed())
+        if (w.isDestroyed())
             return;
         if (child->isDestroyed())
             continue;
         if (child->m_cssWidth.unit == HtmlLength::Auto || child->m_cssWidth.unit == HtmlLength::Percent
             || child->m_cssHeight.unit == HtmlLength::Percent)
-            child->resolvePercentSizes(width, height);
+            resolvePercentSizes(*child, width, height);
     }
 }

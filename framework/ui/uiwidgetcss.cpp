@@ -5,7 +5,6 @@
 #include <framework/stdext/string.h>
 
 #include "geometrylimit.h"
-#include "uihtmlhooks.h"
 #include "uimanager.h"
 #include "uiwidget.h"
 
@@ -77,8 +76,8 @@ void UIWidget::setSizeFromCss(const bool horizontal, const std::string& text)
     const HtmlLength parsed = HtmlLength::parse(value);
     applyDimension(horizontal, parsed.unit, geometrylimit::limit(parsed.value, horizontal ? "width" : "height", m_id));
     // Later style passes over the node must see the size a script set.
-    if (isOnHtml() && s_htmlHooks && !isDestroyed())
-        s_htmlHooks->setHtmlStyle(m_htmlNode, horizontal ? "width" : "height", text);
+    if (m_htmlBox && !isDestroyed())
+        m_htmlBox->setHtmlStyle(horizontal ? "width" : "height", text);
 }
 
 void UIWidget::applyDimension(const bool horizontal, HtmlLength::Unit unit, const int value)
@@ -237,14 +236,12 @@ bool UIWidget::hasInlineSibling() const
 
 void UIWidget::assignHtmlId()
 {
-    if (!isOnHtml() || !s_htmlHooks || isDestroyed())
-        return;
-    s_htmlHooks->assignHtmlId(static_self_cast());
+    if (m_htmlBox && !isDestroyed())
+        m_htmlBox->assignHtmlId();
 }
 
 void UIWidget::inheritHtmlText()
 {
-    if (!isOnHtml() || !s_htmlHooks || isDestroyed())
-        return;
-    s_htmlHooks->inheritHtmlText(static_self_cast());
+    if (m_htmlBox && !isDestroyed())
+        m_htmlBox->inheritHtmlText();
 }

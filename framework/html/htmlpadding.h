@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "uiwidget.h"
+#include <framework/ui/uiwidget.h>
 
 namespace htmlbox {
 

@@ -2,7 +2,7 @@
 // cells moved past row spans, row spans clipped at the last row, column growth and shrinking.
 #include <gtest/gtest.h>
 
-#include <framework/ui/uihtmltable.h>
+#include <framework/html/htmltable.h>
 
 namespace {
 
