@@ -409,6 +409,18 @@ TEST_F(ThingTexture, AsynchronousBuildsRunOnceOnThePool)
         item(101).getTexture(0);
     // A request made just as that build ends may start one more.
     EXPECT_GE(log.count("Failed to fetch sprite id 9"), 2);
+    // Such a build must be over before the test's globals are set back: once one task of the
+    // barrier runs on every worker, every task queued before them has ended.
+    std::atomic<size_t> arrived { 0 };
+    std::vector<std::future<void>> barrier;
+    for (size_t i = 0; i < workers; ++i)
+        barrier.push_back(g_threadPool.submit_task([&arrived, workers] {
+            ++arrived;
+            while (arrived.load() < workers)
+                std::this_thread::yield();
+        }));
+    for (auto& task : barrier)
+        task.wait();
 }
 
 // The sweep lets go of the textures of types not drawn for more than 60,000 ms, exactly; their frames
