@@ -95,12 +95,7 @@ void recordSize(HtmlLength& record, const int size)
 // Sets one side of the rect keeping its top-left corner, and records what the rect took.
 void applySize(UIWidget& widget, const bool horizontal, const int size)
 {
-    Rect rect = widget.getRect();
-    if (horizontal)
-        rect.setWidth(std::max(size, 0));
-    else
-        rect.setHeight(std::max(size, 0));
-    widget.setRect(rect);
+    htmlbox::setSide(widget, horizontal, size);
     if (horizontal)
         recordSize(widget.cssWidth(), widget.getWidth());
     else
@@ -112,14 +107,8 @@ void applySize(UIWidget& widget, const bool horizontal, const int size)
 void applyDamped(UIWidget& widget, const bool horizontal, const int size, const HtmlLength::Unit unit)
 {
     const int current = horizontal ? widget.getWidth() : widget.getHeight();
-    if (std::abs(size - current) >= 2) {
-        Rect rect = widget.getRect();
-        if (horizontal)
-            rect.setWidth(std::max(size, 0));
-        else
-            rect.setHeight(std::max(size, 0));
-        widget.setRect(rect);
-    }
+    if (std::abs(size - current) >= 2)
+        htmlbox::setSide(widget, horizontal, size);
     HtmlLength& record = horizontal ? widget.cssWidth() : widget.cssHeight();
     record.unit = unit;
     recordSize(record, horizontal ? widget.getWidth() : widget.getHeight());

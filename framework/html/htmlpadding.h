@@ -27,4 +27,15 @@ inline int contentHeight(const UIWidget& widget)
     return std::max(widget.getHeight() - verticalPadding(widget), 0);
 }
 
+// Sets one side of the widget's rect, never below 0, keeping its top-left corner.
+inline void setSide(UIWidget& widget, const bool horizontal, const int size)
+{
+    Rect rect = widget.getRect();
+    if (horizontal)
+        rect.setWidth(std::max(size, 0));
+    else
+        rect.setHeight(std::max(size, 0));
+    widget.setRect(rect);
+}
+
 } // namespace htmlbox

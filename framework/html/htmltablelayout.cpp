@@ -54,16 +54,6 @@ int knownHeight(const UIWidget& widget)
     return widget.getHeight() < 0 ? widget.getCssHeight().resolved : widget.getHeight();
 }
 
-void setSide(UIWidget& widget, const bool horizontal, const int size)
-{
-    Rect rect = widget.getRect();
-    if (horizontal)
-        rect.setWidth(std::max(size, 0));
-    else
-        rect.setHeight(std::max(size, 0));
-    widget.setRect(rect);
-}
-
 void setRecorded(UIWidget& widget, const bool horizontal, const int size)
 {
     setSide(widget, horizontal, size);
