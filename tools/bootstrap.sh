@@ -111,11 +111,14 @@ report_stages() {
   printf '    %-26s %6d s\n' "total" "$SECONDS"
 }
 
-# A test stage waits on displays, sockets and timers much of the time, and the next configuration's
-# build needs the processor: on a machine with room for both they run at the same time. Each gets
-# its own time; the background stage's output is shown once it ends. QUARVEL_CI_OVERLAP=0 or 1
-# overrides the check.
+# A test stage spends most of its time in one long test (the whole suite as one process) while the
+# other processors wait, and the next configuration's build needs the processor: on a machine with
+# room for both they run at the same time. The tests keep every processor and the build runs at a
+# lower priority, so it takes only what the tests leave and their waits stay as short as alone.
+# Each stage gets its own time; the background stage's output is shown once it ends.
+# QUARVEL_CI_OVERLAP=0 or 1 overrides the check.
 background_stages=()
+build_priority=()
 
 machine_allows_overlap() {
   case "${QUARVEL_CI_OVERLAP:-}" in
@@ -124,9 +127,8 @@ machine_allows_overlap() {
   esac
   local available_kb
   available_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo 2>/dev/null || echo 0)
-  # A test run beside a full-width build needs room for both: the one-process run of the whole
-  # suite must stay well inside its time limit and the compilers must not exhaust the memory.
-  [ "$(nproc)" -ge 16 ] && [ "${available_kb:-0}" -ge $((28 * 1024 * 1024)) ]
+  # The compilers of a full-width sanitizer build and a test run beside them need about 16 GiB.
+  [ "$(nproc)" -ge 8 ] && [ "${available_kb:-0}" -ge $((16 * 1024 * 1024)) ]
 }
 
 # run_together <name> <command> <name> <command>: the first stage in the background, the second in
@@ -145,11 +147,13 @@ run_together() {
   (
     start=$SECONDS
     trap 'echo $((SECONDS - start)) >"$log.time"' EXIT
-    overlapped=1 "$background"
+    "$background"
   ) >"$log" 2>&1 &
   local pid=$!
   background_stages+=("$pid")
+  build_priority=(nice -n 10)
   run_stage "$foreground_name" "$foreground"
+  build_priority=()
   local status=0
   wait "$pid" || status=$?
   background_stages=()
@@ -173,7 +177,7 @@ build_configuration() {
   shift
   cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   ccache --zero-stats >/dev/null
-  cmake --build "$folder" -j"$(nproc)"
+  "${build_priority[@]}" cmake --build "$folder" -j"$(nproc)"
   show_cache_hits
 }
 
@@ -193,12 +197,8 @@ run_tests() {
     local output="$folder/Testing/ctest-output.txt"
     mkdir -p "$folder/Testing"
     local status=0
-    # Beside a build the tests take half the processors, so that their waits stay short.
-    local jobs
-    jobs="$(nproc)"
-    if [ -n "${overlapped:-}" ]; then jobs=$(( jobs > 1 ? jobs / 2 : 1 )); fi
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-      ctest --output-on-failure --timeout 300 -j"$jobs" 2>&1 | tee "$output" || status=$?
+      ctest --output-on-failure --timeout 300 -j"$(nproc)" 2>&1 | tee "$output" || status=$?
     ((status == 0)) && return 0
     local failed tracer
     failed=$(grep -c . "$folder/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true)
@@ -220,7 +220,7 @@ build_fuzz_targets() {
   CC=clang CXX=clang++ cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUARVEL_FUZZ=ON -DQUARVEL_BUILD_TESTS=OFF "${checked_flags[@]}"
   ccache --zero-stats >/dev/null
-  cmake --build "$folder" -j"$(nproc)"
+  "${build_priority[@]}" cmake --build "$folder" -j"$(nproc)"
   show_cache_hits
 }
 
@@ -246,7 +246,8 @@ fuzz_one() {
 run_fuzz_targets() {
   local folder="$1"
   local list="$folder/fuzz_targets.txt"
-  local parallel=$(( $(nproc) > 1 ? $(nproc) - 1 : 1 ))
+  local parallel
+  parallel="$(nproc)"
   local -a names=()
   local name program seeds
   if [ ! -s "$list" ]; then
