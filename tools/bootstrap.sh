@@ -131,19 +131,24 @@ machine_allows_overlap() {
   [ "$(nproc)" -ge 8 ] && [ "${available_kb:-0}" -ge $((16 * 1024 * 1024)) ]
 }
 
-# run_together <name> <command> <name> <command>: the first stage in the background, the second in
-# the foreground; fails when either fails.
+# run_together <name> <command> <name> <command> [<name> <command> ...]: the first stage in the
+# background, the others one after the other in the foreground; fails when any fails.
 run_together() {
-  local background_name="$1" background="$2" foreground_name="$3" foreground="$4"
+  local background_name="$1" background="$2"
+  shift 2
+  local -a foreground=("$@")
+  local i
   if ! machine_allows_overlap; then
     run_stage "$background_name" "$background"
-    run_stage "$foreground_name" "$foreground"
+    for ((i = 0; i < ${#foreground[@]}; i += 2)); do
+      run_stage "${foreground[i]}" "${foreground[i + 1]}"
+    done
     return
   fi
   local log="$build/stage-logs/${background_name// /-}.log"
   mkdir -p "$build/stage-logs"
   rm -f "$log.time"
-  echo "==> $background_name (beside $foreground_name; its output follows when it ends)"
+  echo "==> $background_name (beside the next stages; its output follows when it ends)"
   (
     start=$SECONDS
     trap 'echo $((SECONDS - start)) >"$log.time"' EXIT
@@ -152,7 +157,9 @@ run_together() {
   local pid=$!
   background_stages+=("$pid")
   build_priority=(nice -n 10)
-  run_stage "$foreground_name" "$foreground"
+  for ((i = 0; i < ${#foreground[@]}; i += 2)); do
+    run_stage "${foreground[i]}" "${foreground[i + 1]}"
+  done
   build_priority=()
   local status=0
   wait "$pid" || status=$?
@@ -236,7 +243,7 @@ fuzz_one() {
     echo "the seed program $seeds failed" >>"$work/seeds.log"
     status=1
   # New inputs go to the first folder only, so the committed corpus stays as it is.
-  elif ! "$program" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  elif ! "${build_priority[@]}" "$program" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/" "${corpora[@]}" >"$work/fuzz.log" 2>&1; then
     status=1
   fi
@@ -305,12 +312,13 @@ case "$mode" in
     thread_build() { build_configuration "$build/thread" -DQUARVEL_SANITIZER=thread "${checked_flags[@]}"; }
     thread_tests() { run_tests "$build/thread"; }
     fuzz_build() { build_fuzz_targets "$build/fuzz"; }
+    fuzz_runs() { run_fuzz_targets "$build/fuzz"; }
     run_stage "plain build" build_configuration "$build"
-    # Each configuration's tests run while the next configuration builds.
+    # Each configuration's tests run while the next configuration builds; the last ones also
+    # while the fuzz targets run.
     run_together "plain tests" plain_tests "address sanitizer build" address_build
     run_together "address sanitizer tests" address_tests "thread sanitizer build" thread_build
-    run_together "thread sanitizer tests" thread_tests "fuzz build" fuzz_build
-    run_stage "fuzz runs" run_fuzz_targets "$build/fuzz"
+    run_together "thread sanitizer tests" thread_tests "fuzz build" fuzz_build "fuzz runs" fuzz_runs
     ;;
   *)
     echo "usage: $0 run|test" >&2
