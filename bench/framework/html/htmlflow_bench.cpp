@@ -17,7 +17,7 @@
 #include <framework/ui/uimanager.h>
 #include <framework/ui/uiwidget.h>
 
-#include "interfacefixture.h"
+#include "../ui/interfacefixture.h"
 
 namespace {
 
