@@ -7,15 +7,19 @@
 // registry. Main thread of the benchmark binary.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include <framework/core/logger.h>
 #include <framework/luaengine/luainterface.h>
 
 namespace bench {
 
 // The state for the rest of the program, closed when it ends, after every fixture that called this
 // (each constructs its own guard after this one). Not for a benchmark that holds a ScopedLuaState.
+// Each call also checks that no benchmark since closed the state or made another over it, which
+// would otherwise show only later, as a crash in some other benchmark's field lookup.
 inline void ensureLuaState()
 {
     struct State
@@ -24,10 +28,14 @@ inline void ensureLuaState()
         {
             if (!g_lua.hasState())
                 g_lua.init();
+            serial = g_lua.getStateSerial();
         }
         ~State() { g_lua.terminate(); }
+        uint32_t serial;
     };
     static State state;
+    if (!g_lua.hasState() || g_lua.getStateSerial() != state.serial)
+        g_logger.fatal("a benchmark closed or replaced the Lua state that the fixtures keep their objects in");
 }
 
 // A state for one benchmark's run: the program's state if a fixture made it, otherwise one of its

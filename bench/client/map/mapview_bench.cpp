@@ -120,7 +120,8 @@ void BM_MapViewUpdateVisibleTilesSerial(benchmark::State& state)
 BENCHMARK(BM_MapViewUpdateVisibleTilesSerial)->Unit(benchmark::kMicrosecond);
 
 // The parallel collection beside the same view collecting serially, which it does while the pool
-// is stopped.
+// is stopped. The serial steps are timed once, before the rounds, rather than in turns with them:
+// stopping and starting the pool in every round would hand the parallel side workers just started.
 void BM_MapViewUpdateVisibleTilesParallel(benchmark::State& state)
 {
     const int width = static_cast<int>(state.range(0));

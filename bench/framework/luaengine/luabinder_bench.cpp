@@ -243,11 +243,11 @@ void ensureLua()
             g_widget.reset();
         }
     };
+    bench::ensureLuaState();
     static bool ready = false;
     if (ready)
         return;
     ready = true;
-    bench::ensureLuaState();
     static Held held;
     g_lua.registerClass<BenchWidget>();
     g_lua.bindClassMemberFunction<BenchWidget, &BenchWidget::ping>("ping");

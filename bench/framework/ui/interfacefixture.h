@@ -18,11 +18,11 @@ inline void ensureInterfaceCore()
             g_dispatcher.shutdown();
         }
     };
+    bench::ensureLuaState();
     static bool ready = false;
     if (ready)
         return;
     ready = true;
-    bench::ensureLuaState();
     static Interface guard;
     registerUserInterface();
     g_dispatcher.init(2);
