@@ -5,12 +5,12 @@
 // pays for a socket; the ratio counter is the builders' time over that limit. A plain frame: no
 // checksum, no encryption.
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include <bench/alternatingpair.h>
 #include <client/core/gamefeatures.h>
 #include <client/game/game.h>
 #include <client/game/messagemodetable.h>
@@ -55,29 +55,27 @@ void BM_BuildWalkAndTalkMessages(benchmark::State& state)
     const auto protocol = ProtocolGame::create();
     std::array<uint8_t, 1024> plain {};
 
-    double buildTime = 0, plainTime = 0, messages = 0;
+    bench::AlternatingPair pair;
+    size_t written = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < Messages; i += 2) {
-            protocol->sendWalkNorth();
-            protocol->sendTalk(Qrv::MessageSay, 0, {}, Text);
-        }
-        buildTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-        start = std::chrono::steady_clock::now();
-        size_t written = 0;
-        for (int i = 0; i < Messages; i += 2) {
-            written += writeWalk(plain.data());
-            written += writeTalk(plain.data(), g_messageModes.toByte(Qrv::MessageSay), Text);
-            benchmark::DoNotOptimize(plain.data());
-        }
-        plainTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        pair.round(
+            [&] {
+                for (int i = 0; i < Messages; i += 2) {
+                    protocol->sendWalkNorth();
+                    protocol->sendTalk(Qrv::MessageSay, 0, {}, Text);
+                }
+            },
+            [&] {
+                for (int i = 0; i < Messages; i += 2) {
+                    written += writeWalk(plain.data());
+                    written += writeTalk(plain.data(), g_messageModes.toByte(Qrv::MessageSay), Text);
+                    benchmark::DoNotOptimize(plain.data());
+                }
+            });
         benchmark::DoNotOptimize(written);
-        messages += Messages;
     }
-    state.counters["ns_per_message"] = buildTime * 1e9 / messages;
-    state.counters["limit_ns"] = plainTime * 1e9 / messages;
-    state.counters["ratio"] = plainTime > 0 ? buildTime / plainTime : 0;
+    const double messages = static_cast<double>(pair.rounds()) * Messages;
+    pair.report(state, "ns_per_message", "limit_ns", 1e9, messages);
     state.SetItemsProcessed(static_cast<int64_t>(messages));
     g_gameFeatures.setClientVersion(0);
     g_gameFeatures.setProtocolVersion(0);

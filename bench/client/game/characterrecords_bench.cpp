@@ -1,18 +1,19 @@
 // The cost of handing the character sheet's offence page to Lua: a full page (60 keys, every list with
-// entries) pushed through its conversion 10,000 times, as the offence event does, beside the same table
-// built 10,000 times with a hand-written sequence of lua_setfield calls (the limit). The ratio counter
+// entries) pushed through its conversion, as the offence event does, beside the same table built with
+// a hand-written sequence of lua_setfield calls (the limit), in rounds of 1,000 pushes of each, as
+// many rounds as the run's time asks for; the times are given per 10,000 pushes. The ratio counter
 // is the conversion's time over the hand-written one's.
-#include <chrono>
-
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
+#include <bench/alternatingpair.h>
+#include <bench/luastate.h>
 #include <client/game/characterrecords.h>
 #include <framework/luaengine/luainterface.h>
 
 namespace {
 
-constexpr int Pushes = 10000;
+constexpr int Pushes = 1000;
 
 CharacterOffenceStats makePage()
 {
@@ -170,38 +171,29 @@ void bonuses(lua_State* L, const char* key, const std::vector<SkillBonusValues>&
 
 void BM_PushOffenceStats(benchmark::State& state)
 {
-    const bool own = g_lua.getState() == nullptr;
-    if (own)
-        g_lua.init();
+    const bench::ScopedLuaState lua;
     const CharacterOffenceStats page = makePage();
     lua_State* L = g_lua.getState();
 
-    double pushTime = 0, handTime = 0, rounds = 0;
+    // The garbage of each form is collected outside its measured time.
+    const auto timed = [L](const auto& push) {
+        const double elapsed = bench::secondsOf([&] {
+            for (int i = 0; i < Pushes; ++i) {
+                push();
+                lua_pop(L, 1);
+            }
+        });
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        return elapsed;
+    };
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < Pushes; ++i) {
-            push_luavalue(page);
-            lua_pop(L, 1);
-        }
-        pushTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        // The garbage of each form is collected outside its measured time.
-        lua_gc(L, LUA_GCCOLLECT, 0);
-
-        start = std::chrono::steady_clock::now();
-        for (int i = 0; i < Pushes; ++i) {
-            handPage(L, page);
-            lua_pop(L, 1);
-        }
-        handTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        lua_gc(L, LUA_GCCOLLECT, 0);
-        ++rounds;
+        pair.round(
+            [&] { return timed([&] { push_luavalue(page); }); }, [&] { return timed([&] { handPage(L, page); }); });
     }
-    state.counters["ms_per_10000"] = pushTime * 1e3 / rounds;
-    state.counters["limit_ms"] = handTime * 1e3 / rounds;
-    state.counters["ratio"] = handTime > 0 ? pushTime / handTime : 0;
-    state.SetItemsProcessed(static_cast<int64_t>(rounds * Pushes));
-    if (own)
-        g_lua.terminate();
+    const double pushes = static_cast<double>(pair.rounds()) * Pushes;
+    pair.report(state, "ms_per_10000", "limit_ms", 1e3 * 10000, pushes);
+    state.SetItemsProcessed(static_cast<int64_t>(pushes));
 }
 BENCHMARK(BM_PushOffenceStats)->Unit(benchmark::kMillisecond);
 

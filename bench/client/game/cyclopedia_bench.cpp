@@ -2,13 +2,14 @@
 // dispatcher and handed to a Lua handler of g_game as an array of record tables, beside the same
 // bytes read and the same tables built with the Lua API by hand and the same handler called (the
 // limit). The ratio counter is the parser's and the record conversion's overhead over that limit.
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
+#include <bench/alternatingpair.h>
+#include <bench/luastate.h>
 #include <client/core/gamefeatures.h>
 #include <client/game/game.h>
 #include <client/game/protocolgame.h>
@@ -20,7 +21,7 @@
 namespace {
 
 constexpr int Classes = 1000;
-constexpr int Messages = 100;
+constexpr int Messages = 10;
 
 std::vector<uint8_t> classListMessage()
 {
@@ -76,41 +77,41 @@ void BM_BestiaryClassListToLua(benchmark::State& state)
     g_gameFeatures.setProtocolVersion(1340);
     net::setClientVersion(1340);
     g_stats.pause();
-    g_lua.init();
+    // The benchmark's own g_game table and counter, given back their values when it ends.
+    const bench::ScopedLuaState lua;
+    const bench::LuaGlobalsKept kept({ "g_game", "seen" });
     g_lua.runBuffer("g_game = {} seen = 0 function g_game.onParseBestiaryRaces(list) seen = seen + #list end", "bench");
     const auto protocol = ProtocolGame::create();
     const std::vector<uint8_t> bytes = classListMessage();
     const auto message = InputMessage::create();
     lua_State* const L = g_lua.getState();
 
-    double parseTime = 0, handTime = 0, messages = 0;
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < Messages; ++i) {
-            fill(*message, bytes);
-            protocol->dispatchServerMessage(message);
-        }
-        parseTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-        start = std::chrono::steady_clock::now();
-        for (int i = 0; i < Messages; ++i) {
-            fill(*message, bytes);
-            handBuilt(L, *message);
-        }
-        handTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        messages += Messages;
+        pair.round(
+            [&] {
+                for (int i = 0; i < Messages; ++i) {
+                    fill(*message, bytes);
+                    protocol->dispatchServerMessage(message);
+                }
+            },
+            [&] {
+                for (int i = 0; i < Messages; ++i) {
+                    fill(*message, bytes);
+                    handBuilt(L, *message);
+                }
+            });
         // Both sides' garbage goes between rounds, outside the timings.
         lua_gc(L, LUA_GCCOLLECT, 0);
     }
     lua_getfield(L, LUA_GLOBALSINDEX, "seen");
-    benchmark::DoNotOptimize(lua_tonumber(L, -1));
+    if (lua_tonumber(L, -1) != 2.0 * Classes * Messages * static_cast<double>(pair.rounds()))
+        state.SkipWithError("the handler did not get every class of both sides");
     lua_pop(L, 1);
-    state.counters["us_per_message"] = parseTime * 1e6 / messages;
-    state.counters["limit_us"] = handTime * 1e6 / messages;
-    state.counters["ratio"] = handTime > 0 ? parseTime / handTime : 0;
+    const double messages = static_cast<double>(pair.rounds()) * Messages;
+    pair.report(state, "us_per_message", "limit_us", 1e6, messages);
     state.SetItemsProcessed(static_cast<int64_t>(messages));
     g_game.terminate();
-    g_lua.terminate();
     g_gameFeatures.setClientVersion(0);
     g_gameFeatures.setProtocolVersion(0);
     net::setClientVersion(0);

@@ -3,10 +3,9 @@
 // switch over the same bytes that calls a parser of its own for each (the limit). The ratio counter
 // is the dispatcher's overhead over that limit: the statistics check, the game-start rule, the hook
 // check and the table's choice of parser.
-#include <chrono>
-
 #include <benchmark/benchmark.h>
 
+#include <bench/alternatingpair.h>
 #include <client/core/gameconfig.h>
 #include <client/core/gamefeatures.h>
 #include <client/game/game.h>
@@ -45,35 +44,33 @@ void BM_DispatchEmptyOpcodes(benchmark::State& state)
     const std::vector<uint8_t> bytes(PerMessage, EmptyOpcode);
     const auto message = InputMessage::create();
 
-    double dispatchTime = 0, switchTime = 0, opcodes = 0;
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        for (int done = 0; done < Opcodes; done += PerMessage) {
-            fill(*message, bytes);
-            protocol->dispatchServerMessage(message);
-        }
-        dispatchTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-        start = std::chrono::steady_clock::now();
-        for (int done = 0; done < Opcodes; done += PerMessage) {
-            fill(*message, bytes);
-            while (message->getUnreadSize() > 0) {
-                switch (message->getU8()) {
-                    case EmptyOpcode:
-                        readNothing(*message);
-                        break;
-                    default:
-                        message->skipBytes(static_cast<uint16_t>(message->getUnreadSize()));
-                        break;
+        pair.round(
+            [&] {
+                for (int done = 0; done < Opcodes; done += PerMessage) {
+                    fill(*message, bytes);
+                    protocol->dispatchServerMessage(message);
                 }
-            }
-        }
-        switchTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        opcodes += Opcodes;
+            },
+            [&] {
+                for (int done = 0; done < Opcodes; done += PerMessage) {
+                    fill(*message, bytes);
+                    while (message->getUnreadSize() > 0) {
+                        switch (message->getU8()) {
+                            case EmptyOpcode:
+                                readNothing(*message);
+                                break;
+                            default:
+                                message->skipBytes(static_cast<uint16_t>(message->getUnreadSize()));
+                                break;
+                        }
+                    }
+                }
+            });
     }
-    state.counters["ns_per_opcode"] = dispatchTime * 1e9 / opcodes;
-    state.counters["limit_ns"] = switchTime * 1e9 / opcodes;
-    state.counters["ratio"] = switchTime > 0 ? dispatchTime / switchTime : 0;
+    const double opcodes = static_cast<double>(pair.rounds()) * Opcodes;
+    pair.report(state, "ns_per_opcode", "limit_ns", 1e9, opcodes);
     state.SetItemsProcessed(static_cast<int64_t>(opcodes));
     g_game.terminate();
     g_gameFeatures.setClientVersion(0);

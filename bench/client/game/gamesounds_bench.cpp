@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bench/alternatingpair.h>
 #include <client/game/gamesounds.h>
 #include <client/map/map.h>
 #include <client/map/mapsession.h>
@@ -147,13 +148,6 @@ double plainScan(const std::vector<Position>& positions, const std::vector<bool>
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void report(benchmark::State& state, const double time, const double limit, const double count, const char* name)
-{
-    state.counters[name] = time * 1e6 / count;
-    state.counters["limit_us"] = limit * 1e6 / count;
-    state.counters["ratio"] = limit > 0 ? time / limit : 0;
-}
-
 void BM_AmbienceRebuild(benchmark::State& state)
 {
     const auto radius = static_cast<int>(state.range(0));
@@ -171,17 +165,12 @@ void BM_AmbienceRebuild(benchmark::State& state)
     counted[TorchId] = true;
     std::vector<uint32_t> tally(65536, 0);
 
-    double rebuildTime = 0, scanTime = 0, count = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        g_sounds.rebuildAmbience();
-        rebuildTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        scanTime += plainScan(positions, counted, tally);
-        ++count;
-    }
+    bench::AlternatingPair pair;
+    for (auto _ : state)
+        pair.round([] { g_sounds.rebuildAmbience(); }, [&] { return plainScan(positions, counted, tally); });
     if (g_sounds.getTileSoundRecords().size() != torches || g_sounds.getAmbienceSources().size() != 1)
         state.SkipWithError("the rebuild found the wrong torches");
-    report(state, rebuildTime, scanTime, count, "us_per_rebuild");
+    pair.report(state, "us_per_rebuild", "limit_us", 1e6, static_cast<double>(pair.rounds()));
 }
 BENCHMARK(BM_AmbienceRebuild)->Arg(8)->Arg(20)->Unit(benchmark::kMicrosecond);
 
@@ -218,21 +207,18 @@ void BM_AmbienceStep(benchmark::State& state)
     std::vector<uint32_t> tally(65536, 0);
     const Position east(Centre.x + 1, Centre.y, Centre.z);
 
-    double stepTime = 0, scanTime = 0, count = 0;
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        scene.player().setPosition(east);
-        stepTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        start = std::chrono::steady_clock::now();
-        scene.player().setPosition(Centre);
-        stepTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        scanTime += plainScan(recorded, counted, tally);
-        scanTime += plainScan(recorded, counted, tally);
-        count += 2;
+        pair.round(
+            [&] {
+                scene.player().setPosition(east);
+                scene.player().setPosition(Centre);
+            },
+            [&] { return plainScan(recorded, counted, tally) + plainScan(recorded, counted, tally); });
     }
     if (g_sounds.isAmbienceRebuildPending() || g_sounds.getAmbienceSources().size() != 1)
         state.SkipWithError("the steps were not applied at once");
-    report(state, stepTime, scanTime, count, "us_per_step");
+    pair.report(state, "us_per_step", "limit_us", 1e6, 2.0 * static_cast<double>(pair.rounds()));
 }
 BENCHMARK(BM_AmbienceStep)->Unit(benchmark::kMicrosecond);
 

@@ -2,12 +2,12 @@
 // 60 % of the tiles holding a ground and two common items, read by ProtocolGame::setMapDescription into
 // a sink that counts, beside a plain loop that reads the same fields in the same order and makes the
 // same items (the limit: 1.5x). The ratio counter is the readers' time over the loop's.
-#include <chrono>
 #include <cstdint>
 #include <string_view>
 
 #include <benchmark/benchmark.h>
 
+#include <bench/alternatingpair.h>
 #include <client/core/gameconfig.h>
 #include <client/core/gamefeatures.h>
 #include <client/game/game.h>
@@ -120,24 +120,22 @@ void BM_ReadMapDescription(benchmark::State& state)
 
     CountingSink readerSink, plainSink;
     protocol->setThingSink(&readerSink);
-    double readerTime = 0, plainTime = 0, runs = 0;
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        refill();
-        auto start = std::chrono::steady_clock::now();
-        protocol->setMapDescription(message, 100, 100, 7, Width, Height);
-        readerTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-        refill();
-        start = std::chrono::steady_clock::now();
-        plainRead(*message, plainSink);
-        plainTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++runs;
+        pair.round(
+            [&] {
+                refill();
+                return bench::secondsOf([&] { protocol->setMapDescription(message, 100, 100, 7, Width, Height); });
+            },
+            [&] {
+                refill();
+                return bench::secondsOf([&] { plainRead(*message, plainSink); });
+            });
     }
+    const auto runs = static_cast<double>(pair.rounds());
     if (readerSink.things != plainSink.things || readerSink.cleaned != plainSink.cleaned)
         state.SkipWithError("the reader and the plain loop read different things");
-    state.counters["us_per_description"] = readerTime * 1e6 / runs;
-    state.counters["limit_us"] = plainTime * 1e6 / runs;
-    state.counters["ratio"] = plainTime > 0 ? readerTime / plainTime : 0;
+    pair.report(state, "us_per_description", "limit_us", 1e6, runs);
     state.counters["things"] = static_cast<double>(readerSink.things) / runs;
     protocol->setThingSink(nullptr);
 }

@@ -3,11 +3,12 @@
 // lua_createtable and lua_setfield (the limit). Client version 1309, where offers and sub-offers carry
 // the most keys; every offer shows an outfit and every sub-offer is disabled and on sale. The ratio
 // counter is the conversion's time over the hand-written one's.
-#include <chrono>
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
+#include <bench/alternatingpair.h>
+#include <bench/luastate.h>
 #include <client/core/gamefeatures.h>
 #include <client/game/storerecords.h>
 #include <framework/luaengine/luainterface.h>
@@ -169,37 +170,30 @@ void handPage(lua_State* L, const StoreOffersPage& page)
 
 void BM_PushStoreOffersPage(benchmark::State& state)
 {
-    const bool own = g_lua.getState() == nullptr;
-    if (own)
-        g_lua.init();
+    const bench::ScopedLuaState lua;
     const uint16_t savedVersion = g_gameFeatures.getClientVersion();
     g_gameFeatures.setClientVersion(1309);
     const StoreOffersPage page = makePage();
     lua_State* L = g_lua.getState();
 
-    double pushTime = 0, handTime = 0, pages = 0;
+    // The garbage of each form is collected outside its measured time.
+    const auto timed = [L](const auto& push) {
+        const double elapsed = bench::secondsOf([&] {
+            push();
+            lua_pop(L, 1);
+        });
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        return elapsed;
+    };
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        push_luavalue(page);
-        lua_pop(L, 1);
-        pushTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        // The garbage of each form is collected outside its measured time.
-        lua_gc(L, LUA_GCCOLLECT, 0);
-
-        start = std::chrono::steady_clock::now();
-        handPage(L, page);
-        lua_pop(L, 1);
-        handTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        lua_gc(L, LUA_GCCOLLECT, 0);
-        ++pages;
+        pair.round(
+            [&] { return timed([&] { push_luavalue(page); }); }, [&] { return timed([&] { handPage(L, page); }); });
     }
-    state.counters["us_per_page"] = pushTime * 1e6 / pages;
-    state.counters["hand_us"] = handTime * 1e6 / pages;
-    state.counters["ratio"] = handTime > 0 ? pushTime / handTime : 0;
+    const auto pages = static_cast<double>(pair.rounds());
+    pair.report(state, "us_per_page", "hand_us", 1e6, pages);
     state.SetItemsProcessed(static_cast<int64_t>(pages));
     g_gameFeatures.setClientVersion(savedVersion);
-    if (own)
-        g_lua.terminate();
 }
 BENCHMARK(BM_PushStoreOffersPage)->Unit(benchmark::kMillisecond);
 

@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bench/alternatingpair.h>
 #include <client/map/lightview.h>
 #include <framework/graphics/drawpoolmanager.h>
 #include <framework/stdext/hash.h>
@@ -93,32 +94,23 @@ double seconds(const std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void report(benchmark::State& state, const double viewTime, const double limitTime, const double steps)
-{
-    state.counters["us_per_frame"] = viewTime * 1e6 / steps;
-    state.counters["limit_us"] = limitTime * 1e6 / steps;
-    state.counters["ratio"] = limitTime > 0 ? viewTime / limitTime : 0;
-}
-
 void BM_LightViewUpdatePixels(benchmark::State& state)
 {
     const Scene scene = makeScene();
     const auto view = makeView(scene);
     std::vector<uint8_t> plain(static_cast<size_t>(MapSide) * MapSide * 4);
-    double viewTime = 0, limitTime = 0, steps = 0;
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        view->updatePixels();
-        benchmark::DoNotOptimize(view->getPixels().data());
-        viewTime += seconds(start);
-        start = std::chrono::steady_clock::now();
-        plainLightMap(scene, view->getGlobalLightColor(), plain);
-        limitTime += seconds(start);
-        ++steps;
+        pair.round(
+            [&] {
+                view->updatePixels();
+                benchmark::DoNotOptimize(view->getPixels().data());
+            },
+            [&] { plainLightMap(scene, view->getGlobalLightColor(), plain); });
     }
     if (plain != view->getPixels())
         state.SkipWithError("the light map differs from the plain loop's");
-    report(state, viewTime, limitTime, steps);
+    pair.report(state, "us_per_frame", "limit_us", 1e6, static_cast<double>(pair.rounds()));
 }
 BENCHMARK(BM_LightViewUpdatePixels)->Unit(benchmark::kMillisecond);
 
@@ -149,32 +141,36 @@ void BM_LightViewUnchangedScene(benchmark::State& state)
         view->draw(screen, screen);
     });
 
-    double viewTime = 0, limitTime = 0, steps = 0;
+    bench::AlternatingPair pair;
     uint64_t hashed = 0;
     for (auto _ : state) {
-        g_drawPool.preDraw(LIGHT, [&] {
-            const auto start = std::chrono::steady_clock::now();
-            collect();
-            view->draw(screen, screen);
-            viewTime += seconds(start);
-        });
-        const auto start = std::chrono::steady_clock::now();
-        uint64_t running = 0;
-        for (size_t i = 0; i < scene.points.size(); ++i) {
-            const Point& p = scene.points[i];
-            auto hash = static_cast<uint64_t>(static_cast<int64_t>(p.x * 15 + p.y + 1575));
-            hash = stdext::hash_combine(hash, scene.lights[i].intensity);
-            hash = stdext::hash_combine(hash, scene.lights[i].color);
-            running = stdext::hash_combine(running, hash);
-        }
-        benchmark::DoNotOptimize(running);
-        hashed += running;
-        limitTime += seconds(start);
-        ++steps;
+        pair.round(
+            [&] {
+                double elapsed = 0;
+                g_drawPool.preDraw(LIGHT, [&] {
+                    elapsed = bench::secondsOf([&] {
+                        collect();
+                        view->draw(screen, screen);
+                    });
+                });
+                return elapsed;
+            },
+            [&] {
+                uint64_t running = 0;
+                for (size_t i = 0; i < scene.points.size(); ++i) {
+                    const Point& p = scene.points[i];
+                    auto hash = static_cast<uint64_t>(static_cast<int64_t>(p.x * 15 + p.y + 1575));
+                    hash = stdext::hash_combine(hash, scene.lights[i].intensity);
+                    hash = stdext::hash_combine(hash, scene.lights[i].color);
+                    running = stdext::hash_combine(running, hash);
+                }
+                benchmark::DoNotOptimize(running);
+                hashed += running;
+            });
     }
     if (view->getPixelUpdateCount() != 1)
         state.SkipWithError("an unchanged scene was computed again");
-    report(state, viewTime, limitTime, steps);
+    pair.report(state, "us_per_frame", "limit_us", 1e6, static_cast<double>(pair.rounds()));
 
     // What the unchanged frame adds to collecting its sources: the draw that finds nothing new,
     // timed apart so that its clock read stays out of the ratio.

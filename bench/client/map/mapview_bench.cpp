@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bench/alternatingpair.h>
 #include <client/core/gameconfig.h>
 #include <client/map/map.h>
 #include <client/map/mapview.h>
@@ -107,20 +108,20 @@ void BM_MapViewUpdateVisibleTilesSerial(benchmark::State& state)
     fillWorld(12, 10);
     const MapViewPtr view = makeView(15, 11);
     std::vector<Tile*> found;
-    double viewTime = 0, loopTime = 0, steps = 0;
+    bench::AlternatingPair pair;
     int step = 0;
     for (auto _ : state) {
-        viewTime += stepView(*view, ++step);
-        loopTime += plainLoop(*view, step, found);
-        ++steps;
+        ++step;
+        pair.round([&] { return stepView(*view, step); }, [&] { return plainLoop(*view, step, found); });
     }
-    report(state, viewTime, loopTime, steps);
+    report(state, pair.measured(), pair.reference(), static_cast<double>(pair.rounds()));
     g_map.clean();
 }
 BENCHMARK(BM_MapViewUpdateVisibleTilesSerial)->Unit(benchmark::kMicrosecond);
 
 // The parallel collection beside the same view collecting serially, which it does while the pool
-// is stopped.
+// is stopped. The serial steps are timed once, before the rounds, rather than in turns with them:
+// stopping and starting the pool in every round would hand the parallel side workers just started.
 void BM_MapViewUpdateVisibleTilesParallel(benchmark::State& state)
 {
     const int width = static_cast<int>(state.range(0));

@@ -3,12 +3,12 @@
 // run: a minimal loop that emits the very quads the widget's pools held, with the same textures and
 // colours, into the same pools (the limit: 3x). The ratio counter is the widget's time over the loop's.
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include <bench/alternatingpair.h>
 #include <client/game/protocolgame.h>
 #include <client/map/map.h>
 #include <client/map/mapview.h>
@@ -113,26 +113,20 @@ void BM_MapWidgetDrawPools(benchmark::State& state)
             });
     };
 
-    double widgetTime = 0, loopTime = 0, frames = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        widgetFrame();
-        widgetTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Each frame is taken from the pools outside its time, as the render thread would.
+    const auto timed = [](const auto& frame) {
+        const double elapsed = bench::secondsOf(frame);
         for (const DrawPoolType type : Pools)
             g_drawPool.get(type)->takeFrame();
-
-        start = std::chrono::steady_clock::now();
-        loopFrame();
-        loopTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        for (const DrawPoolType type : Pools)
-            g_drawPool.get(type)->takeFrame();
-        ++frames;
-    }
+        return elapsed;
+    };
+    bench::AlternatingPair pair;
+    for (auto _ : state)
+        pair.round([&] { return timed(widgetFrame); }, [&] { return timed(loopFrame); });
+    const auto frames = static_cast<double>(pair.rounds());
     if (quads.empty())
         state.SkipWithError("the widget drew nothing");
-    state.counters["us_per_frame"] = frames > 0 ? widgetTime * 1e6 / frames : 0;
-    state.counters["limit_us"] = frames > 0 ? loopTime * 1e6 / frames : 0;
-    state.counters["ratio"] = loopTime > 0 ? widgetTime / loopTime : 0;
+    pair.report(state, "us_per_frame", "limit_us", 1e6, frames);
     state.counters["quads"] = static_cast<double>(quads.size());
     map->destroy();
     g_drawPool.terminate();

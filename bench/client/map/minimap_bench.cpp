@@ -1,13 +1,13 @@
 // saveQvmm and loadQvmm of 2,000 seen blocks, beside compress2 at level 3 and uncompress of the
 // same 2,000 x 12,288 bytes alone (limit 1.3x). The ratio counter is the file round trip's time over
 // the bare compression's.
-#include <chrono>
 #include <filesystem>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <bench/alternatingpair.h>
 #include <client/map/minimap.h>
 #include <framework/core/resourcemanager.h>
 
@@ -41,28 +41,28 @@ void BM_MinimapSaveLoad(benchmark::State& state)
     std::vector<uint8_t> packed(compressBound(MinimapBlock::ByteCount));
     std::vector<uint8_t> unpacked(MinimapBlock::ByteCount);
 
-    double fileTime = 0, zlibTime = 0, count = 0;
+    bool loaded = true;
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        auto begin = std::chrono::steady_clock::now();
-        g_minimap.saveQvmm("/bench.qvmm");
-        if (!g_minimap.loadQvmm("/bench.qvmm"))
-            state.SkipWithError("the saved file did not load");
-        fileTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-
-        begin = std::chrono::steady_clock::now();
-        for (const auto& bytes : raw) {
-            uLongf size = packed.size();
-            compress2(packed.data(), &size, bytes.data(), MinimapBlock::ByteCount, 3);
-            uLongf out = unpacked.size();
-            uncompress(unpacked.data(), &out, packed.data(), size);
-            benchmark::DoNotOptimize(unpacked.data());
-        }
-        zlibTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        count += 1;
+        pair.round(
+            [&] {
+                g_minimap.saveQvmm("/bench.qvmm");
+                loaded = g_minimap.loadQvmm("/bench.qvmm") && loaded;
+            },
+            [&] {
+                for (const auto& bytes : raw) {
+                    uLongf size = packed.size();
+                    compress2(packed.data(), &size, bytes.data(), MinimapBlock::ByteCount, 3);
+                    uLongf out = unpacked.size();
+                    uncompress(unpacked.data(), &out, packed.data(), size);
+                    benchmark::DoNotOptimize(unpacked.data());
+                }
+            });
     }
-    state.counters["ms_per_round_trip"] = fileTime * 1e3 / count;
-    state.counters["limit_ms"] = zlibTime * 1e3 / count;
-    state.counters["ratio"] = zlibTime > 0 ? fileTime / zlibTime : 0;
+    if (!loaded)
+        state.SkipWithError("the saved file did not load");
+    const auto count = static_cast<double>(pair.rounds());
+    pair.report(state, "ms_per_round_trip", "limit_ms", 1e3, count);
     g_minimap.clean();
     g_resources.terminate();
     std::error_code error;

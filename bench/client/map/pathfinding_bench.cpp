@@ -3,13 +3,13 @@
 // The maze's walls are positions without a tile inside the map's range, which the search refuses
 // as it refuses any unwalkable tile. The ratio counter is findPath's time over the plain search's.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <queue>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include <bench/alternatingpair.h>
 #include <client/map/map.h>
 #include <client/map/tile.h>
 #include <client/objects/item.h>
@@ -106,27 +106,27 @@ void BM_MapFindPathMaze(benchmark::State& state)
     const Position start(Origin + 1, Origin + 1, 7);
     const Position goal(Origin + Side - 3, Origin + Side - 3, 7);
 
-    double mapTime = 0, gridTime = 0, count = 0;
     size_t mapSteps = 0, gridSteps = 0;
+    bool found = true;
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        auto begin = std::chrono::steady_clock::now();
-        const auto result = g_map.findPath(start, goal, 50000, 0);
-        mapTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        mapSteps = result.first.size();
-        if (result.second != Qrv::PathFindResultOk)
-            state.SkipWithError("findPath found no way through the maze");
-
-        begin = std::chrono::steady_clock::now();
-        gridSteps = gridAStar(open, startCell, goalCell);
-        gridTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        count += 1;
+        pair.round(
+            [&] {
+                decltype(g_map.findPath(start, goal, 50000, 0)) result;
+                const double elapsed = bench::secondsOf([&] { result = g_map.findPath(start, goal, 50000, 0); });
+                mapSteps = result.first.size();
+                found = found && result.second == Qrv::PathFindResultOk;
+                return elapsed;
+            },
+            [&] { gridSteps = gridAStar(open, startCell, goalCell); });
     }
+    if (!found)
+        state.SkipWithError("findPath found no way through the maze");
     if (mapSteps != gridSteps)
         state.SkipWithError("the two searches disagree on the length of the way");
     state.counters["steps"] = static_cast<double>(mapSteps);
-    state.counters["us_per_search"] = mapTime * 1e6 / count;
-    state.counters["limit_us"] = gridTime * 1e6 / count;
-    state.counters["ratio"] = gridTime > 0 ? mapTime / gridTime : 0;
+    const auto count = static_cast<double>(pair.rounds());
+    pair.report(state, "us_per_search", "limit_us", 1e6, count);
     g_map.clean();
 }
 BENCHMARK(BM_MapFindPathMaze)->Unit(benchmark::kMicrosecond);

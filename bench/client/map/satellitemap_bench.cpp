@@ -2,13 +2,13 @@
 // cannot do without: liblzma unpacking the same bytes into a ready buffer, plus a memcpy of the
 // picture's pixels (limit 1.3x). The ratio counter is the chunk decoding's time over that.
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <lzma.h>
 
+#include <bench/alternatingpair.h>
 #include <client/map/satellitemap.h>
 #include <framework/graphics/image.h>
 
@@ -34,34 +34,42 @@ void BM_SatelliteChunkDecode(benchmark::State& state)
     std::vector<uint8_t> raw(std::max(bmp.size(), pixels.size()));
     std::vector<uint8_t> stream(file.begin() + 32, file.end());
 
-    double decodeTime = 0, bareTime = 0, count = 0;
+    bool decoded = true, bareDecoded = true;
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        auto begin = std::chrono::steady_clock::now();
-        const ImagePtr image = SatelliteMap::decodeBmp(SatelliteMap::decompressLzma(file));
-        if (!image)
-            state.SkipWithError("the chunk did not decode");
-        benchmark::DoNotOptimize(image.get());
-        decodeTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-
-        begin = std::chrono::steady_clock::now();
-        lzma_stream lzma = LZMA_STREAM_INIT;
-        if (lzma_alone_decoder(&lzma, UINT64_MAX) != LZMA_OK)
-            state.SkipWithError("no decoder");
-        lzma.next_in = stream.data();
-        lzma.avail_in = stream.size();
-        lzma.next_out = raw.data();
-        lzma.avail_out = bmp.size();
-        if (lzma_code(&lzma, LZMA_FINISH) != LZMA_STREAM_END)
-            state.SkipWithError("the bare decoder did not finish");
-        lzma_end(&lzma);
-        std::memcpy(pixels.data(), raw.data(), pixels.size());
-        benchmark::DoNotOptimize(pixels.data());
-        bareTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        count += 1;
+        pair.round(
+            [&] {
+                // The image is let go outside the decode's time.
+                ImagePtr image;
+                const double elapsed = bench::secondsOf([&] {
+                    image = SatelliteMap::decodeBmp(SatelliteMap::decompressLzma(file));
+                    benchmark::DoNotOptimize(image.get());
+                });
+                decoded = decoded && image;
+                return elapsed;
+            },
+            [&] {
+                lzma_stream lzma = LZMA_STREAM_INIT;
+                if (lzma_alone_decoder(&lzma, UINT64_MAX) != LZMA_OK) {
+                    bareDecoded = false;
+                    return;
+                }
+                lzma.next_in = stream.data();
+                lzma.avail_in = stream.size();
+                lzma.next_out = raw.data();
+                lzma.avail_out = bmp.size();
+                bareDecoded = lzma_code(&lzma, LZMA_FINISH) == LZMA_STREAM_END && bareDecoded;
+                lzma_end(&lzma);
+                std::memcpy(pixels.data(), raw.data(), pixels.size());
+                benchmark::DoNotOptimize(pixels.data());
+            });
     }
-    state.counters["ms_per_chunk"] = decodeTime * 1e3 / count;
-    state.counters["limit_ms"] = bareTime * 1e3 / count;
-    state.counters["ratio"] = bareTime > 0 ? decodeTime / bareTime : 0;
+    if (!decoded)
+        state.SkipWithError("the chunk did not decode");
+    if (!bareDecoded)
+        state.SkipWithError("the bare decoder did not finish");
+    const auto count = static_cast<double>(pair.rounds());
+    pair.report(state, "ms_per_chunk", "limit_ms", 1e3, count);
 }
 BENCHMARK(BM_SatelliteChunkDecode)->Unit(benchmark::kMillisecond);
 

@@ -2,12 +2,12 @@
 // default view of 18 x 14 tiles holding 50 creatures (a few sharing tiles, one listed on two tiles as
 // while walking), beside a plain scan of the same tiles' creature lists through getTile with no
 // repeat check (limit 1.5x). The ratio counter is the query's time over the scan's.
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include <bench/alternatingpair.h>
 #include <client/map/map.h>
 #include <client/map/tile.h>
 #include <client/objects/creature.h>
@@ -48,32 +48,37 @@ void BM_MapSpectatorsInView(benchmark::State& state)
     }
     g_map.getOrCreateTile(area[1])->addThing(creatures.front(), -1);
 
-    double queryTime = 0, scanTime = 0, count = 0;
     size_t found = 0;
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        const std::vector<CreaturePtr> spectators
-            = g_map.getSpectatorsInRangeEx(centre, false, range.left, range.right, range.top, range.bottom);
-        benchmark::DoNotOptimize(spectators.data());
-        queryTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        found = spectators.size();
-
-        start = std::chrono::steady_clock::now();
-        std::vector<CreaturePtr> scanned;
-        scanned.reserve(g_map.getKnownCreatureCount());
-        for (const Position& position : area) {
-            if (const TilePtr& tile = g_map.getTile(position))
-                tile->appendCreatures(scanned);
-        }
-        benchmark::DoNotOptimize(scanned.data());
-        scanTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        count += 1;
+        // Each side's list is let go outside its time.
+        pair.round(
+            [&] {
+                std::vector<CreaturePtr> spectators;
+                const double elapsed = bench::secondsOf([&] {
+                    spectators
+                        = g_map.getSpectatorsInRangeEx(centre, false, range.left, range.right, range.top, range.bottom);
+                    benchmark::DoNotOptimize(spectators.data());
+                });
+                found = spectators.size();
+                return elapsed;
+            },
+            [&] {
+                std::vector<CreaturePtr> scanned;
+                return bench::secondsOf([&] {
+                    scanned.reserve(g_map.getKnownCreatureCount());
+                    for (const Position& position : area) {
+                        if (const TilePtr& tile = g_map.getTile(position))
+                            tile->appendCreatures(scanned);
+                    }
+                    benchmark::DoNotOptimize(scanned.data());
+                });
+            });
     }
     if (found != Creatures)
         state.SkipWithError("the query did not find every creature once");
-    state.counters["us_per_query"] = queryTime * 1e6 / count;
-    state.counters["limit_us"] = scanTime * 1e6 / count;
-    state.counters["ratio"] = scanTime > 0 ? queryTime / scanTime : 0;
+    const auto count = static_cast<double>(pair.rounds());
+    pair.report(state, "us_per_query", "limit_us", 1e6, count);
     g_map.clean();
 }
 BENCHMARK(BM_MapSpectatorsInView)->Unit(benchmark::kMicrosecond);

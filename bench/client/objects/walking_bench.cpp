@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bench/alternatingpair.h>
 #include <framework/core/clock.h>
 #include <framework/core/filestream.h>
 #include <framework/core/timer.h>
@@ -138,9 +139,9 @@ void BM_WalkingCreatures(benchmark::State& state)
             map.setGround(Position(1000 + x, 1000 + y, 7), groundAt(x, y));
 
     int64_t clock = 0;
-    double walkCpu = 0, timerCpu = 0;
     int64_t walkUpdates = 0, timerUpdates = 0;
-    for (auto _ : state) {
+    // Each side times its own CPU: the walkers' or the sliders' set-up and release stay outside it.
+    const auto walk = [&] {
         setMillis(clock);
         std::vector<std::shared_ptr<CountingCreature>> walkers;
         std::vector<int> steps(Creatures, 0);
@@ -157,7 +158,7 @@ void BM_WalkingCreatures(benchmark::State& state)
         }
 
         CountingCreature::updates = 0;
-        double start = cpuSeconds();
+        const double start = cpuSeconds();
         for (int64_t t = 0; t < Millis; ++t) {
             setMillis(clock + t);
             g_dispatcher.poll();
@@ -174,7 +175,7 @@ void BM_WalkingCreatures(benchmark::State& state)
                 walker.walk(from, to);
             }
         }
-        walkCpu += cpuSeconds() - start;
+        const double elapsed = cpuSeconds() - start;
         walkUpdates += CountingCreature::updates;
         for (const auto& walker : walkers)
             walker->stopWalk();
@@ -182,7 +183,9 @@ void BM_WalkingCreatures(benchmark::State& state)
         clock += Millis + 1000;
         setMillis(clock);
         g_dispatcher.poll();
-
+        return elapsed;
+    };
+    const auto slide = [&] {
         std::vector<std::shared_ptr<Slider>> sliders;
         for (int i = 0; i < Creatures; ++i) {
             auto slider = std::make_shared<Slider>();
@@ -191,7 +194,7 @@ void BM_WalkingCreatures(benchmark::State& state)
             sliders.push_back(std::move(slider));
         }
         Slider::updates = 0;
-        start = cpuSeconds();
+        const double start = cpuSeconds();
         int64_t restarted = 0;
         for (int64_t t = 0; t < Millis; ++t) {
             setMillis(clock + t);
@@ -201,7 +204,7 @@ void BM_WalkingCreatures(benchmark::State& state)
                 restarted += slider->pixels == 0 ? 1 : 0;
         }
         benchmark::DoNotOptimize(restarted);
-        timerCpu += cpuSeconds() - start;
+        const double elapsed = cpuSeconds() - start;
         timerUpdates += Slider::updates;
         // The chains hold their sliders: stopped, each lets go at its next run.
         for (const auto& slider : sliders)
@@ -210,7 +213,12 @@ void BM_WalkingCreatures(benchmark::State& state)
         clock += Millis + 1000;
         setMillis(clock);
         g_dispatcher.poll();
-    }
+        return elapsed;
+    };
+    bench::AlternatingPair pair;
+    for (auto _ : state)
+        pair.round(walk, slide);
+    const double walkCpu = pair.measured(), timerCpu = pair.reference();
 
     const double walkNs = walkUpdates > 0 ? walkCpu * 1e9 / static_cast<double>(walkUpdates) : 0;
     const double timerNs = timerUpdates > 0 ? timerCpu * 1e9 / static_cast<double>(timerUpdates) : 0;
@@ -225,4 +233,6 @@ void BM_WalkingCreatures(benchmark::State& state)
 
 } // namespace
 
+// A round is a whole stretch of the game clock, 10 s for each side polled every millisecond (some
+// 130,000 walk updates), not a repeatable unit: three of them give a steady figure per update.
 BENCHMARK(BM_WalkingCreatures)->Unit(benchmark::kMillisecond)->Iterations(3);

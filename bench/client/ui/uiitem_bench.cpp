@@ -4,7 +4,6 @@
 // into the pool, each item through its own frame buffer into its slot, as any item slot must at
 // least; the ratio says what the widgets add (a limit of 2 is the aim). The items, sprites and font
 // come from files the fixture maker writes; the pools run without GL.
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bench/alternatingpair.h>
 #include <framework/app/graphicalapplication.h>
 #include <framework/core/clock.h>
 #include <framework/core/resourcemanager.h>
@@ -45,11 +45,6 @@ constexpr int Columns = 20;
 constexpr int SlotSize = 34;
 constexpr int TypeCount = 20;
 constexpr uint16_t FirstId = 100;
-
-double seconds(const std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The window of item widgets, made by a script as a module would, over generated files.
 class ContainerScene
@@ -184,28 +179,38 @@ void runContainer(benchmark::State& state, const bool changeCounts)
         state.SkipWithError("the widgets' frame draws less than the items and texts it shows");
         return;
     }
-    double measured = 0, limit = 0;
+    const auto widgetFrame = [&frame] { frame([] { g_ui.render(FOREGROUND); }); };
+    const auto limitFrame
+        = [&frame, &scene] { frame([&scene] { g_drawPool.preDraw(FOREGROUND, [&scene] { scene.drawStraight(); }); }); };
+    // Each side's frame follows one of the other side's, whichever went first, so that neither
+    // finds its own frame in the pool to compare with.
+    bench::AlternatingPair pair;
     int base = 0;
     for (auto _ : state) {
         base = (base + 7) % 9000;
-        auto start = std::chrono::steady_clock::now();
-        if (changeCounts) {
-            g_lua.getGlobal("recount");
-            g_lua.pushInteger(base);
-            g_lua.call(1, 0);
-        }
-        frame([] { g_ui.render(FOREGROUND); });
-        measured += seconds(start);
-        start = std::chrono::steady_clock::now();
-        if (changeCounts)
-            scene.recountStraight(base);
-        frame([&] { g_drawPool.preDraw(FOREGROUND, [&] { scene.drawStraight(); }); });
-        limit += seconds(start);
+        pair.round(
+            [&] {
+                limitFrame();
+                return bench::secondsOf([&] {
+                    if (changeCounts) {
+                        g_lua.getGlobal("recount");
+                        g_lua.pushInteger(base);
+                        g_lua.call(1, 0);
+                    }
+                    widgetFrame();
+                });
+            },
+            [&] {
+                widgetFrame();
+                return bench::secondsOf([&] {
+                    if (changeCounts)
+                        scene.recountStraight(base);
+                    limitFrame();
+                });
+            });
     }
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["us_per_frame"] = measured * 1e6 / iterations;
-    state.counters["limit_us"] = limit * 1e6 / iterations;
-    state.counters["ratio"] = limit > 0 ? measured / limit : 0;
+    const auto iterations = static_cast<double>(pair.rounds());
+    pair.report(state, "us_per_frame", "limit_us", 1e6, iterations);
     state.counters["records"] = static_cast<double>(widgetRecords);
     state.counters["limit_records"] = static_cast<double>(limitRecords);
     state.SetItemsProcessed(static_cast<int64_t>(iterations * Slots));

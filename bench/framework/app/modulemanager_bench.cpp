@@ -1,5 +1,6 @@
 // Start-up cost of the module layer: finding, reading and loading a hundred small modules, each a
 // descriptor and one script, over a temporary folder mounted as the root of the file system.
+#include <bench/luastate.h>
 #include <framework/app/module.h>
 #include <framework/app/moduleluaapi.h>
 #include <framework/app/modulemanager.h>
@@ -36,16 +37,20 @@ public:
         }
         g_resources.init(nullptr);
         g_resources.addSearchPath(m_root.string());
-        g_lua.init();
-        registerModuleManagerLuaApi();
-        registerModuleLuaApi();
+        // The module classes once in the binary's state, whoever bound them first.
+        g_lua.getGlobalField("g_modules", "discoverModules");
+        const bool bound = g_lua.isFunction();
+        g_lua.pop();
+        if (!bound) {
+            registerModuleManagerLuaApi();
+            registerModuleLuaApi();
+        }
     }
 
     ~ModuleTree()
     {
         g_modules.unloadModules();
         g_modules.clear();
-        g_lua.terminate();
         g_resources.terminate();
         std::error_code ignored;
         std::filesystem::remove_all(m_root, ignored);
@@ -53,6 +58,9 @@ public:
 
 private:
     std::filesystem::path m_root;
+    const bench::ScopedLuaState m_lua;
+    // Set by the modules' load scripts.
+    const bench::LuaGlobalsKept m_kept { { "loadedCount" } };
 };
 
 void BM_DiscoverAndLoadModules(benchmark::State& state)

@@ -4,31 +4,19 @@
 //   ":has(.x)", beside the same match sets computed by a plain walk over all elements that tests each
 //   one right to left with a class set precomputed per element.
 // The counters give both times and their ratio (ours / limit).
-#include <chrono>
 #include <random>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <benchmark/benchmark.h>
 
+#include <bench/alternatingpair.h>
 #include <framework/html/compiledselector.h>
 #include <framework/html/htmlnode.h>
 #include <framework/html/htmlparser.h>
 #include <framework/html/selectormatcher.h>
 
 namespace {
-
-double seconds(const std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void reportRatio(benchmark::State& state, const double measured, const double limit, const double rounds)
-{
-    state.counters["ms"] = measured * 1e3 / rounds;
-    state.counters["limit_ms"] = limit * 1e3 / rounds;
-    state.counters["ratio"] = limit > 0 ? measured / limit : 0;
-}
 
 // An interface-like page: panels of nested blocks with attributes, entities, comments and bindings.
 std::string makeDocument(const size_t bytes)
@@ -51,28 +39,30 @@ std::string makeDocument(const size_t bytes)
 void BM_ParseDocument(benchmark::State& state)
 {
     const std::string text = makeDocument(1 << 20);
-    double parse = 0;
-    double scan = 0;
     int64_t brackets = 0;
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        HtmlNodePtr top = parseHtml(text);
-        benchmark::DoNotOptimize(top);
-        parse += seconds(start);
-        top.reset();
-
-        start = std::chrono::steady_clock::now();
-        int64_t count = 0;
-        for (const char c : text)
-            count += c == '<';
-        benchmark::DoNotOptimize(count);
-        scan += seconds(start);
-        brackets = count;
+        pair.round(
+            [&] {
+                // The tree is let go outside the parse's time.
+                HtmlNodePtr top;
+                return bench::secondsOf([&] {
+                    top = parseHtml(text);
+                    benchmark::DoNotOptimize(top);
+                });
+            },
+            [&] {
+                int64_t count = 0;
+                for (const char c : text)
+                    count += c == '<';
+                benchmark::DoNotOptimize(count);
+                brackets = count;
+            });
     }
-    const double megabytes = static_cast<double>(text.size()) / (1 << 20) * static_cast<double>(state.iterations());
-    state.counters["MB_per_s"] = megabytes / parse;
-    state.counters["limit_MB_per_s"] = megabytes / scan;
-    state.counters["ratio"] = parse / scan;
+    const double megabytes = static_cast<double>(text.size()) / (1 << 20) * static_cast<double>(pair.rounds());
+    state.counters["MB_per_s"] = megabytes / pair.measured();
+    state.counters["limit_MB_per_s"] = megabytes / pair.reference();
+    state.counters["ratio"] = pair.ratio();
     state.counters["tags"] = static_cast<double>(brackets);
     state.SetBytesProcessed(static_cast<int64_t>(text.size()) * state.iterations());
 }
@@ -274,30 +264,28 @@ void compareSelectors(benchmark::State& state, const std::vector<std::string>& s
     std::vector<CompiledSelector> compiled;
     for (const std::string& selector : selectors)
         compiled.push_back(css::compileSelector(selector));
-    double ours = 0;
-    double limit = 0;
-    size_t found = 0;
+    size_t oursFound = 0, plainFound = 0;
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        size_t oursFound = 0;
-        for (const std::string& selector : selectors)
-            oursFound += top->querySelectorAll(selector).size();
-        ours += seconds(start);
-
-        start = std::chrono::steady_clock::now();
-        size_t plainFound = 0;
-        for (const CompiledSelector& selector : compiled)
-            plainFound += plain.count(selector);
-        limit += seconds(start);
+        pair.round(
+            [&] {
+                oursFound = 0;
+                for (const std::string& selector : selectors)
+                    oursFound += top->querySelectorAll(selector).size();
+            },
+            [&] {
+                plainFound = 0;
+                for (const CompiledSelector& selector : compiled)
+                    plainFound += plain.count(selector);
+            });
         if (oursFound != plainFound) {
             state.SkipWithError("the plain walk found other elements");
             return;
         }
-        found = oursFound;
     }
-    reportRatio(state, ours, limit, static_cast<double>(state.iterations()));
+    pair.report(state, "ms", "limit_ms", 1e3, static_cast<double>(pair.rounds()));
     state.counters["elements"] = static_cast<double>(plain.elements().size());
-    state.counters["matched"] = static_cast<double>(found);
+    state.counters["matched"] = static_cast<double>(oursFound);
 }
 
 void BM_Apply200Rules(benchmark::State& state)
@@ -316,25 +304,22 @@ void BM_HasClassBelow(benchmark::State& state)
 {
     const HtmlNodePtr& top = deepDocument();
     const PlainMatcher plain(top);
-    double ours = 0;
-    double limit = 0;
+    size_t oursFound = 0, plainFound = 0;
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        const size_t oursFound = top->querySelectorAll(":has(.x)").size();
-        ours += seconds(start);
-
-        start = std::chrono::steady_clock::now();
-        size_t plainFound = 0;
-        for (const HtmlNodePtr& element : plain.elements())
-            plainFound += plain.hasClassBelow(*element, "x");
-        limit += seconds(start);
+        pair.round([&] { oursFound = top->querySelectorAll(":has(.x)").size(); },
+            [&] {
+                plainFound = 0;
+                for (const HtmlNodePtr& element : plain.elements())
+                    plainFound += plain.hasClassBelow(*element, "x");
+            });
         if (oursFound != plainFound) {
             state.SkipWithError("the plain walk found other elements");
             return;
         }
-        state.counters["matched"] = static_cast<double>(oursFound);
     }
-    reportRatio(state, ours, limit, static_cast<double>(state.iterations()));
+    state.counters["matched"] = static_cast<double>(oursFound);
+    pair.report(state, "ms", "limit_ms", 1e3, static_cast<double>(pair.rounds()));
 }
 BENCHMARK(BM_HasClassBelow)->Unit(benchmark::kMillisecond);
 

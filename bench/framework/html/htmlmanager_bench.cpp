@@ -4,12 +4,12 @@
 // - appending 500 rows one at a time to a page of 100 rules, beside making the same row widgets
 //   directly; the cost of the last 50 appends beside that of the first 50 shows whether an append
 //   grows with the page.
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include <benchmark/benchmark.h>
 
+#include <bench/alternatingpair.h>
 #include <framework/core/resourcemanager.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/html/htmlmanager.h>
@@ -20,13 +20,6 @@
 #include "../ui/interfacefixture.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds(const Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 std::string ruleColor(const int rule)
 {
@@ -92,48 +85,57 @@ void BM_HtmlPageToSettledLayout(benchmark::State& state)
 {
     const HtmlBenchFolder folder;
     const UIWidgetPtr& root = g_ui.getRootWidget();
-    double measured = 0;
-    double limit = 0;
+    bool made = true;
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        auto start = Clock::now();
-        const uint32_t id = g_html.load("bench", "page.html", root);
-        const UIWidgetPtr page = g_html.getRootWidget(id);
-        if (!page) {
+        pair.round(
+            [&] {
+                uint32_t id = 0;
+                const double elapsed = bench::secondsOf([&] {
+                    id = g_html.load("bench", "page.html", root);
+                    const UIWidgetPtr page = g_html.getRootWidget(id);
+                    if (!page) {
+                        made = false;
+                        return;
+                    }
+                    page->layoutFlex();
+                    settle();
+                });
+                g_html.destroy(id);
+                settle();
+                return elapsed;
+            },
+            [&] {
+                // The same boxes made directly, each merging a style node made beforehand.
+                std::vector<QVMLNodePtr> styles;
+                for (int rule = 0; rule < 100; ++rule) {
+                    const QVMLNodePtr style = QVMLNode::create("UIWidget");
+                    style->addChild(QVMLNode::create("width", "12px"));
+                    style->addChild(QVMLNode::create("height", "12px"));
+                    style->addChild(QVMLNode::create("background-color", ruleColor(rule)));
+                    styles.push_back(style);
+                }
+                UIWidgetPtr direct;
+                const double elapsed = bench::secondsOf([&] {
+                    direct = g_ui.createWidget("UIWidget", root);
+                    direct->setDisplay(UIWidget::DisplayFlex);
+                    direct->setFlexWrap(1);
+                    direct->resize(640, 480);
+                    for (int i = 0; i < 1999; ++i)
+                        g_ui.createWidget("UIWidget", direct)->mergeStyle(styles[i % 100]);
+                    direct->layoutFlex();
+                    settle();
+                });
+                direct->destroy();
+                settle();
+                return elapsed;
+            });
+        if (!made) {
             state.SkipWithError("the page made no widget");
             return;
         }
-        page->layoutFlex();
-        settle();
-        measured += seconds(start);
-        g_html.destroy(id);
-        settle();
-
-        // The same boxes made directly, each merging a style node made beforehand.
-        std::vector<QVMLNodePtr> styles;
-        for (int rule = 0; rule < 100; ++rule) {
-            const QVMLNodePtr style = QVMLNode::create("UIWidget");
-            style->addChild(QVMLNode::create("width", "12px"));
-            style->addChild(QVMLNode::create("height", "12px"));
-            style->addChild(QVMLNode::create("background-color", ruleColor(rule)));
-            styles.push_back(style);
-        }
-        start = Clock::now();
-        const UIWidgetPtr direct = g_ui.createWidget("UIWidget", root);
-        direct->setDisplay(UIWidget::DisplayFlex);
-        direct->setFlexWrap(1);
-        direct->resize(640, 480);
-        for (int i = 0; i < 1999; ++i)
-            g_ui.createWidget("UIWidget", direct)->mergeStyle(styles[i % 100]);
-        direct->layoutFlex();
-        settle();
-        limit += seconds(start);
-        direct->destroy();
-        settle();
     }
-    const double rounds = static_cast<double>(state.iterations());
-    state.counters["ms"] = measured * 1e3 / rounds;
-    state.counters["limit_ms"] = limit * 1e3 / rounds;
-    state.counters["ratio"] = limit > 0 ? measured / limit : 0;
+    pair.report(state, "ms", "limit_ms", 1e3, static_cast<double>(pair.rounds()));
 }
 BENCHMARK(BM_HtmlPageToSettledLayout)->Unit(benchmark::kMillisecond);
 
@@ -145,50 +147,56 @@ void BM_HtmlAppendRows(benchmark::State& state)
     constexpr int Window = 50;
     double early = 0;
     double late = 0;
-    double measured = 0;
-    double limit = 0;
+    bool made = true;
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        const uint32_t id = g_html.load("bench", "list.html", root);
-        const UIWidgetPtr list = g_html.getRootWidget(id);
-        if (!list) {
+        pair.round(
+            [&] {
+                const uint32_t id = g_html.load("bench", "list.html", root);
+                const UIWidgetPtr list = g_html.getRootWidget(id);
+                if (!list) {
+                    made = false;
+                    return 0.0;
+                }
+                double elapsed = 0;
+                for (int i = 0; i < Rows; ++i) {
+                    const std::string row = "<div class=\"row c" + std::to_string(i % 100) + "\"><span class=\"cell\">"
+                        + std::to_string(i) + "</span></div>";
+                    const double took = bench::secondsOf([&] { list->append(row); });
+                    elapsed += took;
+                    if (i < Window)
+                        early += took;
+                    else if (i >= Rows - Window)
+                        late += took;
+                }
+                g_html.destroy(id);
+                settle();
+                return elapsed;
+            },
+            [&] {
+                const QVMLNodePtr style = QVMLNode::create("UIWidget");
+                style->addChild(QVMLNode::create("width", "12px"));
+                style->addChild(QVMLNode::create("height", "12px"));
+                style->addChild(QVMLNode::create("background-color", "#336699"));
+                const UIWidgetPtr direct = g_ui.createWidget("UIWidget", root);
+                const double elapsed = bench::secondsOf([&] {
+                    for (int i = 0; i < Rows; ++i) {
+                        const UIWidgetPtr row = g_ui.createWidget("UIWidget", direct);
+                        row->mergeStyle(style);
+                        g_ui.createWidget("UIWidget", row);
+                        g_ui.createWidget("UIWidget", row);
+                    }
+                });
+                direct->destroy();
+                settle();
+                return elapsed;
+            });
+        if (!made) {
             state.SkipWithError("the page made no widget");
             return;
         }
-        for (int i = 0; i < Rows; ++i) {
-            const std::string row = "<div class=\"row c" + std::to_string(i % 100) + "\"><span class=\"cell\">"
-                + std::to_string(i) + "</span></div>";
-            const auto start = Clock::now();
-            list->append(row);
-            const double took = seconds(start);
-            measured += took;
-            if (i < Window)
-                early += took;
-            else if (i >= Rows - Window)
-                late += took;
-        }
-        g_html.destroy(id);
-        settle();
-
-        const QVMLNodePtr style = QVMLNode::create("UIWidget");
-        style->addChild(QVMLNode::create("width", "12px"));
-        style->addChild(QVMLNode::create("height", "12px"));
-        style->addChild(QVMLNode::create("background-color", "#336699"));
-        const UIWidgetPtr direct = g_ui.createWidget("UIWidget", root);
-        const auto start = Clock::now();
-        for (int i = 0; i < Rows; ++i) {
-            const UIWidgetPtr row = g_ui.createWidget("UIWidget", direct);
-            row->mergeStyle(style);
-            g_ui.createWidget("UIWidget", row);
-            g_ui.createWidget("UIWidget", row);
-        }
-        limit += seconds(start);
-        direct->destroy();
-        settle();
     }
-    const double rounds = static_cast<double>(state.iterations());
-    state.counters["ms"] = measured * 1e3 / rounds;
-    state.counters["limit_ms"] = limit * 1e3 / rounds;
-    state.counters["ratio"] = limit > 0 ? measured / limit : 0;
+    pair.report(state, "ms", "limit_ms", 1e3, static_cast<double>(pair.rounds()));
     state.counters["last50_over_first50"] = early > 0 ? late / early : 0;
 }
 BENCHMARK(BM_HtmlAppendRows)->Unit(benchmark::kMillisecond);

@@ -16,6 +16,7 @@
 #include <lua.hpp>
 
 #include <bench/framework/luaengine/luacompare.h>
+#include <bench/luastate.h>
 #include <framework/luaengine/luaobject.h>
 
 // Lua names a class by its native name, so the benchmark's class lives in the global namespace.
@@ -229,26 +230,25 @@ void makeHandClass(lua_State* L)
     g_handErrorRef = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
-// One state for the whole benchmark binary, with the bound and the hand-written functions side
-// by side and Lua loops that call one of them n times.
+// The binary's one state, with the bound and the hand-written functions side by side and Lua loops
+// that call one of them n times.
 void ensureLua()
 {
-    // Closed again when the program ends, so nothing the state holds outlives it.
-    struct State
+    // Let go before the state closes when the program ends, so nothing the state holds outlives it.
+    struct Held
     {
-        State() { g_lua.init(); }
-        ~State()
+        ~Held()
         {
             g_heldFunction = nullptr;
             g_widget.reset();
-            g_lua.terminate();
         }
     };
+    bench::ensureLuaState();
     static bool ready = false;
     if (ready)
         return;
     ready = true;
-    static State state;
+    static Held held;
     g_lua.registerClass<BenchWidget>();
     g_lua.bindClassMemberFunction<BenchWidget, &BenchWidget::ping>("ping");
     g_lua.bindClassMemberFunction<BenchWidget, &BenchWidget::twice>("twice");

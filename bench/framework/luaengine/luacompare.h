@@ -3,7 +3,6 @@
 // Main thread, on the one Lua state of the benchmark binary.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -11,18 +10,10 @@
 #include <lua.hpp>
 
 #include <bench/allocationcounter.h>
+#include <bench/alternatingpair.h>
 #include <framework/luaengine/luainterface.h>
 
 namespace bench {
-
-using Clock = std::chrono::steady_clock;
-
-inline double secondsOf(const std::function<void()>& work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // Heap allocations and Lua heap bytes per call of work(n), with the collector held still so
 // every byte the calls take stays counted.
@@ -49,28 +40,16 @@ inline Allocations allocationsOf(const std::function<void(int)>& work)
     return result;
 }
 
-// Both sides in turns, so a loaded machine slows them alike, the one that goes first changing every
-// round so neither always finds the caches the other left; the figures are per call.
+// Both sides in turns, the one that goes first changing every round; the figures are per call.
 inline void compareCalls(
     benchmark::State& state, const std::function<void(int)>& bound, const std::function<void(int)>& hand)
 {
     constexpr int Calls = 2000;
-    double boundTime = 0, handTime = 0, calls = 0;
-    bool boundFirst = true;
-    for (auto _ : state) {
-        if (boundFirst) {
-            boundTime += secondsOf([&] { bound(Calls); });
-            handTime += secondsOf([&] { hand(Calls); });
-        } else {
-            handTime += secondsOf([&] { hand(Calls); });
-            boundTime += secondsOf([&] { bound(Calls); });
-        }
-        boundFirst = !boundFirst;
-        calls += Calls;
-    }
-    state.counters["ns_per_call"] = boundTime * 1e9 / calls;
-    state.counters["hand_ns"] = handTime * 1e9 / calls;
-    state.counters["ratio"] = handTime > 0 ? boundTime / handTime : 0;
+    AlternatingPair pair;
+    for (auto _ : state)
+        pair.round([&] { bound(Calls); }, [&] { hand(Calls); });
+    const double calls = static_cast<double>(pair.rounds()) * Calls;
+    pair.report(state, "ns_per_call", "hand_ns", 1e9, calls);
     state.SetItemsProcessed(static_cast<int64_t>(calls));
 
     const Allocations boundAllocations = allocationsOf(bound);

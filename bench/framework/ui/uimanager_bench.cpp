@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bench/alternatingpair.h>
 #include <framework/core/clock.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/lua/luaapi.h>
@@ -115,11 +116,9 @@ double timeAllocations(const int n)
     return elapsed;
 }
 
-void reportRatio(benchmark::State& state, const double measured, const double limit, const double items)
+void reportRatio(benchmark::State& state, const bench::AlternatingPair& pair, const double items)
 {
-    state.counters["us_per_run"] = measured * 1e6 / static_cast<double>(state.iterations());
-    state.counters["limit_us"] = limit * 1e6 / static_cast<double>(state.iterations());
-    state.counters["ratio"] = limit > 0 ? measured / limit : 0;
+    pair.report(state, "us_per_run", "limit_us", 1e6, static_cast<double>(pair.rounds()));
     state.SetItemsProcessed(static_cast<int64_t>(items));
 }
 
@@ -140,21 +139,24 @@ void BM_CreateAndDestroyWidgetsOfOneStyle(benchmark::State& state)
     ensureInterface();
     constexpr int Widgets = 10000;
     const UIWidgetPtr parent = g_ui.createWidget("UIWidget", g_ui.getRootWidget());
-    double measured = 0, limit = 0;
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        callLua("createMany", parent, Widgets);
-        // The deferred work the creation asked for (index states, geometry) belongs to its cost.
-        g_dispatcher.poll();
-        callLua("destroyAll", parent);
-        g_dispatcher.poll();
-        measured += seconds(start);
-        limit += timeAllocations(Widgets);
+        pair.round(
+            [&] {
+                callLua("createMany", parent, Widgets);
+                // The deferred work the creation asked for (index states, geometry) belongs to its cost.
+                g_dispatcher.poll();
+                callLua("destroyAll", parent);
+                g_dispatcher.poll();
+            },
+            [] { return timeAllocations(Widgets); });
     }
+    if (parent->getChildCount() != 0)
+        state.SkipWithError("the widgets were not destroyed");
     parent->destroy();
     g_lua.collectGarbage();
     g_dispatcher.poll();
-    reportRatio(state, measured, limit, static_cast<double>(state.iterations()) * Widgets);
+    reportRatio(state, pair, static_cast<double>(pair.rounds()) * Widgets);
 }
 
 void BM_HoverChangeOverManyWidgets(benchmark::State& state)
@@ -172,22 +174,23 @@ void BM_HoverChangeOverManyWidgets(benchmark::State& state)
     InputEvent move;
     move.reset(Fw::MouseMoveInputEvent);
     int target = 0;
-    double measured = 0, limit = 0;
+    bench::AlternatingPair pair;
     for (auto _ : state) {
         target = (target + 377) % Widgets;
         move.mousePos = Point((target % 40) * 25 + 12, (target / 40) * 40 + 20);
-        const auto start = std::chrono::steady_clock::now();
-        g_ui.inputEvent(move);
-        g_dispatcher.poll();
-        measured += seconds(start);
-        limit += timeAllocations(Widgets);
+        pair.round(
+            [&] {
+                g_ui.inputEvent(move);
+                g_dispatcher.poll();
+            },
+            [] { return timeAllocations(Widgets); });
     }
     if (!g_ui.getHoveredWidget() || g_ui.getHoveredWidget()->getParent() != parent)
         state.SkipWithError("the pointer hovers no button");
     parent->destroy();
     g_lua.collectGarbage();
     g_dispatcher.poll();
-    reportRatio(state, measured, limit, static_cast<double>(state.iterations()));
+    reportRatio(state, pair, static_cast<double>(pair.rounds()));
 }
 
 void BM_StyleOfThirtyKeysOnManyWidgets(benchmark::State& state)
@@ -209,23 +212,24 @@ void BM_StyleOfThirtyKeysOnManyWidgets(benchmark::State& state)
         copies.clear();
         return seconds(start);
     };
-    double measured = 0, limit = 0;
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        g_lua.getGlobal("styleAll");
-        g_lua.pushObject(parent);
-        g_lua.pushString("BenchStyled");
-        g_lua.call(2, 0);
-        g_dispatcher.poll();
-        measured += seconds(start);
-        limit += timeCopies();
+        pair.round(
+            [&] {
+                g_lua.getGlobal("styleAll");
+                g_lua.pushObject(parent);
+                g_lua.pushString("BenchStyled");
+                g_lua.call(2, 0);
+                g_dispatcher.poll();
+            },
+            timeCopies);
     }
     if (parent->getFirstChild()->getBorderWidth(UIWidget::SideLeft) != 2)
         state.SkipWithError("the style was not applied");
     parent->destroy();
     g_lua.collectGarbage();
     g_dispatcher.poll();
-    reportRatio(state, measured, limit, static_cast<double>(state.iterations()) * Widgets);
+    reportRatio(state, pair, static_cast<double>(pair.rounds()) * Widgets);
 }
 
 // A hundred columns side by side, each with 99 rows stacked from its bottom: every one of the
@@ -266,14 +270,15 @@ void BM_AnchoredTreeAfterRootResize(benchmark::State& state)
     g_lua.runBuffer("LAYOUT_PASSES = 0", "=bench");
 
     bool tall = false;
-    double measured = 0, limit = 0;
+    bench::AlternatingPair pair;
     for (auto _ : state) {
         tall = !tall;
-        const auto start = std::chrono::steady_clock::now();
-        root->setRect(Rect(0, 0, 1280, tall ? 1024 : 1000));
-        g_dispatcher.poll();
-        measured += seconds(start);
-        limit += timeAllocations(Columns * (Rows + 1));
+        pair.round(
+            [&] {
+                root->setRect(Rect(0, 0, 1280, tall ? 1024 : 1000));
+                g_dispatcher.poll();
+            },
+            [] { return timeAllocations(Columns * (Rows + 1)); });
     }
     const UIWidgetPtr lastCell = root->getLastChild()->getLastChild();
     if (root->getFirstChild()->getFirstChild()->getRect().bottom() != root->getRect().bottom() || lastCell->getY() < 0)
@@ -281,11 +286,11 @@ void BM_AnchoredTreeAfterRootResize(benchmark::State& state)
     g_lua.getGlobal("LAYOUT_PASSES");
     const double passes = g_lua.popNumber();
     state.counters["passes_per_container_per_cycle"]
-        = passes / static_cast<double>(containers.size()) / static_cast<double>(state.iterations());
+        = passes / static_cast<double>(containers.size()) / static_cast<double>(pair.rounds());
     root->destroy();
     g_lua.collectGarbage();
     g_dispatcher.poll();
-    reportRatio(state, measured, limit, static_cast<double>(state.iterations()) * Columns * (Rows + 1));
+    reportRatio(state, pair, static_cast<double>(pair.rounds()) * Columns * (Rows + 1));
 }
 
 } // namespace

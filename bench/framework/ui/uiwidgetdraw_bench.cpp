@@ -3,12 +3,12 @@
 // in the same run is the same frame of the visible half alone, so the ratio says what the hidden
 // half costs; the number of frames handed to the render thread says what an unchanged tree costs
 // there (nothing once the first frame is out).
-#include <chrono>
 #include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include <bench/alternatingpair.h>
 #include <framework/core/clock.h>
 #include <framework/graphics/drawpool.h>
 #include <framework/graphics/drawpoolmanager.h>
@@ -60,11 +60,6 @@ void buildRows(const UIWidgetPtr& parent, const bool hideOddRows, const bool ski
     }
 }
 
-double seconds(const std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_ForegroundPoolOfTenThousandWidgetsHalfHidden(benchmark::State& state)
 {
     ensureInterfaceCore();
@@ -89,29 +84,39 @@ void BM_ForegroundPoolOfTenThousandWidgetsHalfHidden(benchmark::State& state)
         // What the render thread does with a published frame.
         pool->takeFrame();
     };
-    frame([] { g_ui.render(FOREGROUND); });
+    const auto interfaceFrame = [&frame] { frame([] { g_ui.render(FOREGROUND); }); };
+    interfaceFrame();
     const uint64_t publishedBefore = pool->getPublishedFrames();
 
-    double measured = 0, limit = 0;
+    // Each side's frame follows one of the interface's, whichever went first, as in a frame loop
+    // drawing only the interface: the interface compares with its own frame, the limit with one
+    // that differs.
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        frame([] { g_ui.render(FOREGROUND); });
-        measured += seconds(start);
-        start = std::chrono::steady_clock::now();
-        frame([&visibleHalf] {
-            g_drawPool.preDraw(FOREGROUND, [&visibleHalf] { visibleHalf->draw(visibleHalf->getRect(), FOREGROUND); });
-        });
-        limit += seconds(start);
-        // The limit's frame differs from the interface's: give the next one the interface's frame
-        // to compare with, as a frame loop drawing only the interface would have.
-        frame([] { g_ui.render(FOREGROUND); });
+        pair.round(
+            [&] {
+                interfaceFrame();
+                return bench::secondsOf(interfaceFrame);
+            },
+            [&] {
+                interfaceFrame();
+                return bench::secondsOf([&] {
+                    frame([&visibleHalf] {
+                        g_drawPool.preDraw(
+                            FOREGROUND, [&visibleHalf] { visibleHalf->draw(visibleHalf->getRect(), FOREGROUND); });
+                    });
+                });
+            });
     }
+    // The last round may have ended on the limit's frame; the unchanged tree's count starts from one
+    // of its own.
+    interfaceFrame();
     // Each pair above hands over two frames that differ; the unchanged tree's own frames are the
     // ones counted here.
     const uint64_t publishedDuringPairs = pool->getPublishedFrames() - publishedBefore;
     const uint64_t beforeUnchanged = pool->getPublishedFrames();
     for (int i = 0; i < 10; ++i)
-        frame([] { g_ui.render(FOREGROUND); });
+        interfaceFrame();
     const uint64_t republished = pool->getPublishedFrames() - beforeUnchanged;
 
     const size_t records = pool->getRenderedRecordCount();
@@ -121,10 +126,8 @@ void BM_ForegroundPoolOfTenThousandWidgetsHalfHidden(benchmark::State& state)
     g_drawPool.terminate();
     g_clock.update();
 
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["us_per_frame"] = measured * 1e6 / iterations;
-    state.counters["limit_us"] = limit * 1e6 / iterations;
-    state.counters["ratio"] = limit > 0 ? measured / limit : 0;
+    const auto iterations = static_cast<double>(pair.rounds());
+    pair.report(state, "us_per_frame", "limit_us", 1e6, iterations);
     state.counters["unchanged_republished"] = static_cast<double>(republished);
     state.counters["pair_frames"] = static_cast<double>(publishedDuringPairs);
     state.counters["records"] = static_cast<double>(records);

@@ -3,7 +3,6 @@
 // must do at least). Drawing 1,000 unchanged labels through g_ui.render, beside 1,000 cached texts
 // of the same texts and rects drawn straight into the pool; afterwards a label whose quads were
 // emptied must still draw none, which shows that no label laid its text out or built it again.
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bench/alternatingpair.h>
 #include <framework/core/clock.h>
 #include <framework/core/resourcemanager.h>
 #include <framework/graphics/bitmapfont.h>
@@ -92,11 +92,6 @@ std::string words(const size_t bytes, uint32_t seed)
     return text;
 }
 
-double seconds(const std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Draw pools without GL keep their rules and draw nothing; a benchmark that brought them up takes
 // them down again.
 class PoolsUp
@@ -137,29 +132,31 @@ void BM_SetTextOfTenKilobytesWrapped(benchmark::State& state)
     std::vector<Point> positions;
     Size box;
     const TextWrapOptions options;
-    double measured = 0, limit = 0;
+    bench::AlternatingPair pair;
     size_t turn = 0;
     for (auto _ : state) {
         const std::string& text = texts[turn++ % 2];
-        auto start = std::chrono::steady_clock::now();
-        label->setText(text);
-        measured += seconds(start);
-        benchmark::DoNotOptimize(label->getTextSize());
-
-        start = std::chrono::steady_clock::now();
-        const std::string wrapped = font->wrapText(text, WrapWidth, options);
-        font->calculateGlyphsPositions(wrapped, Fw::AlignCenter, positions, &box);
-        limit += seconds(start);
-        benchmark::DoNotOptimize(box);
+        pair.round(
+            [&] {
+                const double elapsed = bench::secondsOf([&] { label->setText(text); });
+                benchmark::DoNotOptimize(label->getTextSize());
+                return elapsed;
+            },
+            [&] {
+                const double elapsed = bench::secondsOf([&] {
+                    const std::string wrapped = font->wrapText(text, WrapWidth, options);
+                    font->calculateGlyphsPositions(wrapped, Fw::AlignCenter, positions, &box);
+                });
+                benchmark::DoNotOptimize(box);
+                return elapsed;
+            });
     }
     const bool sameLayout = label->getTextSize() == box;
     label->destroy();
     g_dispatcher.poll();
 
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["us_per_set"] = measured * 1e6 / iterations;
-    state.counters["limit_us"] = limit * 1e6 / iterations;
-    state.counters["ratio"] = limit > 0 ? measured / limit : 0;
+    const auto iterations = static_cast<double>(pair.rounds());
+    pair.report(state, "us_per_set", "limit_us", 1e6, iterations);
     state.SetBytesProcessed(static_cast<int64_t>(iterations * TextBytes));
     if (!sameLayout)
         state.SkipWithError("the label's layout differs from the font's");
@@ -210,14 +207,19 @@ void BM_RedrawOfThousandUnchangedLabels(benchmark::State& state)
     };
     frame(interfaceFrame);
 
-    double measured = 0, limit = 0;
+    // Each side's frame follows one of the other side's, whichever went first, so that neither
+    // finds its own frame in the pool to compare with.
+    bench::AlternatingPair pair;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        frame(interfaceFrame);
-        measured += seconds(start);
-        start = std::chrono::steady_clock::now();
-        frame(cachedFrame);
-        limit += seconds(start);
+        pair.round(
+            [&] {
+                frame(cachedFrame);
+                return bench::secondsOf([&] { frame(interfaceFrame); });
+            },
+            [&] {
+                frame(interfaceFrame);
+                return bench::secondsOf([&] { frame(cachedFrame); });
+            });
     }
 
     // Emptied quads of an unchanged label stay empty only when nothing rebuilt them.
@@ -229,10 +231,8 @@ void BM_RedrawOfThousandUnchangedLabels(benchmark::State& state)
     g_fonts.setDefaultWidgetFont(nullptr);
     g_clock.update();
 
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["us_per_frame"] = measured * 1e6 / iterations;
-    state.counters["limit_us"] = limit * 1e6 / iterations;
-    state.counters["ratio"] = limit > 0 ? measured / limit : 0;
+    const auto iterations = static_cast<double>(pair.rounds());
+    pair.report(state, "us_per_frame", "limit_us", 1e6, iterations);
     state.SetItemsProcessed(static_cast<int64_t>(iterations * Labels));
     if (!cacheHeld)
         state.SkipWithError("an unchanged label built its text again");

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bench/alternatingpair.h>
 #include <framework/core/clock.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/html/htmlbox.h>
@@ -17,7 +18,7 @@
 #include <framework/ui/uimanager.h>
 #include <framework/ui/uiwidget.h>
 
-#include "interfacefixture.h"
+#include "../ui/interfacefixture.h"
 
 namespace {
 
@@ -94,21 +95,16 @@ void BM_InlineFlowOfOneParent(benchmark::State& state)
     ensureInterfaceCore();
     const UIWidgetPtr parent = makeLine(static_cast<int>(state.range(0)));
     timeFlow(parent);
-    double measured = 0;
-    double limit = 0;
-    for (auto _ : state) {
-        measured += timeFlow(parent);
-        limit += timePlainLoop(parent);
-    }
+    bench::AlternatingPair pair;
+    for (auto _ : state)
+        pair.round([&parent] { return timeFlow(parent); }, [&parent] { return timePlainLoop(parent); });
     const Rect last = parent->getLastChild()->getRect();
     if (last.top() <= 0)
         state.SkipWithError("the children were not laid out in lines");
     parent->destroy();
     g_dispatcher.poll();
-    state.counters["us_per_run"] = measured * 1e6 / static_cast<double>(state.iterations());
-    state.counters["limit_us"] = limit * 1e6 / static_cast<double>(state.iterations());
-    state.counters["ratio"] = limit > 0 ? measured / limit : 0;
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    pair.report(state, "us_per_run", "limit_us", 1e6, static_cast<double>(pair.rounds()));
+    state.SetItemsProcessed(pair.rounds() * state.range(0));
 }
 BENCHMARK(BM_InlineFlowOfOneParent)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

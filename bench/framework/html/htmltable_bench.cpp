@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bench/alternatingpair.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/html/htmlbox.h>
 #include <framework/html/htmllayout.h>
@@ -18,7 +19,7 @@
 #include <framework/ui/uimanager.h>
 #include <framework/ui/uiwidget.h>
 
-#include "interfacefixture.h"
+#include "../ui/interfacefixture.h"
 
 namespace {
 
@@ -84,15 +85,10 @@ double timePlainGrid(const Rows& rows)
 
 void runTable(benchmark::State& state, const Rows& rows)
 {
-    double measured = 0;
-    double limit = 0;
-    for (auto _ : state) {
-        measured += timeTable(rows);
-        limit += timePlainGrid(rows);
-    }
-    state.counters["us_per_run"] = measured * 1e6 / static_cast<double>(state.iterations());
-    state.counters["limit_us"] = limit * 1e6 / static_cast<double>(state.iterations());
-    state.counters["ratio"] = limit > 0 ? measured / limit : 0;
+    bench::AlternatingPair pair;
+    for (auto _ : state)
+        pair.round([&rows] { return timeTable(rows); }, [&rows] { return timePlainGrid(rows); });
+    pair.report(state, "us_per_run", "limit_us", 1e6, static_cast<double>(pair.rounds()));
 }
 
 void BM_TableWithSpans(benchmark::State& state)
@@ -167,21 +163,16 @@ void runTableWidgets(benchmark::State& state, const Rows& rows)
     g_html.init();
     const UIWidgetPtr table = makeTableWidgets(rows);
     timeTableWidgets(table);
-    double measured = 0;
-    double limit = 0;
-    for (auto _ : state) {
-        measured += timeTableWidgets(table);
-        limit += timePlainWidgetGrid(table);
-    }
+    bench::AlternatingPair pair;
+    for (auto _ : state)
+        pair.round([&table] { return timeTableWidgets(table); }, [&table] { return timePlainWidgetGrid(table); });
     if (table->getHeight() <= 0)
         state.SkipWithError("the table was not laid out");
     table->destroy();
     HtmlLayout::clearUpdates();
     g_dispatcher.poll();
     g_html.terminate();
-    state.counters["us_per_run"] = measured * 1e6 / static_cast<double>(state.iterations());
-    state.counters["limit_us"] = limit * 1e6 / static_cast<double>(state.iterations());
-    state.counters["ratio"] = limit > 0 ? measured / limit : 0;
+    pair.report(state, "us_per_run", "limit_us", 1e6, static_cast<double>(pair.rounds()));
 }
 
 void BM_TableWidgetsWithSpans(benchmark::State& state)
