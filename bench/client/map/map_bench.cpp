@@ -648,7 +648,8 @@ void BM_MapAddRemoveThing(benchmark::State& state)
     const Position position(Origin, Origin, 7);
     for (int i = 0; i < size - 1; ++i)
         g_map.addThing(Item::create(i == 0 ? GroundId : CommonId), position, -1);
-    const ItemPtr moving = Item::create(CommonId);
+    // Held as the map takes it, as the protocol and scripts hand things over: no conversion per call.
+    const ThingPtr moving = Item::create(CommonId);
 
     std::vector<ThingPtr> stack;
     for (int i = 0; i < size - 1; ++i)
