@@ -307,7 +307,6 @@ private:
     // Drops the bubbles of plain messages (mode 0) that match; speech stays until it expires.
     template <typename Predicate> void removePlainStaticTexts(Predicate predicate);
 
-
     std::vector<Floor> m_floors;
     std::vector<MapListenerPtr> m_mapViews;
     std::vector<AnimatedTextPtr> m_animatedTexts;
