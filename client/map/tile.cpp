@@ -361,7 +361,11 @@ template <typename ThingRef>
     markHighlighted(Color::white);
     const uint32_t flagsBefore = m_flags;
     m_things.insert(m_things.begin() + index, std::forward<ThingRef>(thing));
-    m_infos.insert(m_infos.begin() + index, info);
+    // By hand, in line: the library's insert is a call, and a stack holds a few infos to move.
+    m_infos.push_back(info);
+    for (size_t i = m_infos.size() - 1; i > static_cast<size_t>(index); --i)
+        m_infos[i] = m_infos[i - 1];
+    m_infos[index] = info;
     countInfo(info);
     if (m_firstCreature >= index)
         ++m_firstCreature;

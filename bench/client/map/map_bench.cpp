@@ -323,6 +323,16 @@ struct Thing
 };
 using ThingPtr = std::shared_ptr<Thing>;
 
+// A kind of thing that does something when it appears: with it the calls above are virtual ones,
+// as on a tile.
+struct Creature final : Thing
+{
+    void onAppear() override { ++appearances; }
+    void onDisappear() override { --appearances; }
+    bool isItem() const override { return false; }
+    int appearances { 0 };
+};
+
 constexpr uint32_t White = 0xffffffff;
 constexpr uint32_t Yellow = 0xff00ffff;
 constexpr int BitCount = 26;
@@ -689,6 +699,16 @@ void BM_MapAddRemoveThing(benchmark::State& state)
     for (int i = 0; i < size - 1; ++i)
         completeMap.add(i == 0 ? completeItem(groundType, GroundId) : completeItem(commonType, CommonId), position, -1);
     const complete::ThingPtr completeMoving = completeItem(commonType, CommonId);
+    // A creature on the next position, as the map holds things of several kinds.
+    complete::Type creatureType;
+    creatureType.priority = 4;
+    creatureType.flags = HasCreature | HasLight;
+    const auto creature = std::make_shared<complete::Creature>();
+    creature->type = &creatureType;
+    creature->id = 1;
+    creature->priority = 4;
+    creature->creature = true;
+    completeMap.add(creature, Position(Origin + 1, Origin, 7), -1);
 
     constexpr int Rounds = 1000;
     double mapTime = 0, plainTime = 0, completeTime = 0, vectorTime = 0, count = 0;
