@@ -114,6 +114,26 @@ void BM_MapGetTileMiss(benchmark::State& state)
 }
 BENCHMARK(BM_MapGetTileMiss)->Unit(benchmark::kMicrosecond);
 
+// What both implementations below do alike to a stack: each thing from an index up gets its index
+// as its stack position, and the first and last index of a creature are found.
+template <typename Stack> void renumberStackFrom(Stack& things, const size_t first)
+{
+    for (size_t i = first; i < things.size(); ++i)
+        things[i]->stackPos = static_cast<decltype(things[i]->stackPos)>(i);
+}
+
+template <typename Stack> void findStackCreatures(const Stack& things, int16_t& first, int16_t& last)
+{
+    first = last = -1;
+    for (size_t i = 0; i < things.size(); ++i) {
+        if (things[i]->creature) {
+            if (first < 0)
+                first = static_cast<int16_t>(i);
+            last = static_cast<int16_t>(i);
+        }
+    }
+}
+
 // The plain implementation of a stack change, written as the work asks and no more.
 namespace plain {
 
@@ -159,22 +179,8 @@ struct Tile
                 flags |= 1u << bit;
         }
     }
-    void renumberFrom(const size_t first)
-    {
-        for (size_t i = first; i < things.size(); ++i)
-            things[i]->stackPos = static_cast<int16_t>(i);
-    }
-    void findCreatures()
-    {
-        firstCreature = lastCreature = -1;
-        for (size_t i = 0; i < things.size(); ++i) {
-            if (things[i]->creature) {
-                if (firstCreature < 0)
-                    firstCreature = static_cast<int16_t>(i);
-                lastCreature = static_cast<int16_t>(i);
-            }
-        }
-    }
+    void renumberFrom(const size_t first) { renumberStackFrom(things, first); }
+    void findCreatures() { findStackCreatures(things, firstCreature, lastCreature); }
     Record record() const
     {
         Record out;
@@ -382,22 +388,8 @@ struct Tile
                 countedBits |= 1u << bit;
         }
     }
-    void renumberFrom(const size_t first)
-    {
-        for (size_t i = first; i < things.size(); ++i)
-            things[i]->stackPos = static_cast<int8_t>(i);
-    }
-    void findCreatures()
-    {
-        firstCreature = lastCreature = -1;
-        for (size_t i = 0; i < things.size(); ++i) {
-            if (things[i]->creature) {
-                if (firstCreature < 0)
-                    firstCreature = static_cast<int16_t>(i);
-                lastCreature = static_cast<int16_t>(i);
-            }
-        }
-    }
+    void renumberFrom(const size_t first) { renumberStackFrom(things, first); }
+    void findCreatures() { findStackCreatures(things, firstCreature, lastCreature); }
     void rebuildFlags()
     {
         // An elevated thing sets the bit for the things above it.
