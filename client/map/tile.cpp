@@ -431,6 +431,8 @@ void Tile::addThing(const ThingPtr& thing, const int stackPos)
 
     const uint8_t maxThings = g_gameConfig.getTileMaxThings();
     if (count > maxThings) {
+        // The surplus's removal and its event see every thing at its index.
+        renumberFrom(index);
         const ThingPtr surplus = m_things[maxThings];
         removeThing(surplus);
         // The newcomer itself was the surplus: it never stood here, so it neither appears nor is

@@ -184,6 +184,35 @@ TEST_F(TileTest, EveryThingKeepsItsIndexAsTheStackChanges)
     EXPECT_EQ(above->getStackPos(), 8);
 }
 
+TEST_F(TileTest, ScriptsHearingOfTheSurplusSeeEveryThingAtItsIndex)
+{
+    // The surplus goes while the newcomer stands below it: the script that hears of its removal
+    // finds the things the newcomer pushed up numbered as they stand. The newcomer itself is not
+    // placed yet (it answers for where it was before).
+    g_game.enableTileThingLuaCallback(true);
+    const TilePtr& tile = g_map.getOrCreateTile(Position(100, 100, 7));
+    tile->addThing(item(Ground), -1);
+    for (int i = 0; i < 10; ++i)
+        tile->addThing(item(static_cast<uint16_t>(200 + i)), -1);
+    push_luavalue(tile);
+    g_lua.setGlobal("T");
+    run(R"lua(
+MISPLACED = {}
+function T.onRemoveThing(tile, thing)
+  for i, placed in ipairs(tile:getThings()) do
+    if placed:getId() ~= 300 and placed:getStackPos() ~= i - 1 then MISPLACED[#MISPLACED + 1] = (i - 1) .. ':' .. placed:getStackPos() end
+  end
+end
+)lua");
+    const ItemPtr newcomer = item(300);
+    tile->addThing(newcomer, 3);
+    run("R = table.concat(MISPLACED, ',') MISPLACED = nil");
+    g_lua.getGlobal("R");
+    EXPECT_EQ(g_lua.popString(), "");
+    EXPECT_EQ(newcomer->getStackPos(), 3);
+    EXPECT_EQ(tile->getThingCount(), 11);
+}
+
 TEST_F(TileTest, TheSelectionIsChosenAnewAfterEveryChange)
 {
     // The filtered selection takes the lowest shown common item. A thing hidden since the last change
