@@ -219,16 +219,16 @@ size_t Map::getBlockCount(const uint8_t floor) const
     return floor < m_floors.size() ? m_floors[floor].blocks.size() : 0;
 }
 
-[[gnu::always_inline]] inline void Map::notifyThingChange(
-    const Position& position, const ThingPtr& thing, const TileUpdate kind, const TilePtr* tileAtPosition)
+[[gnu::always_inline]] inline void Map::notifyThingChange(const Position& position, const ThingPtr& thing,
+    const bool item, const TileUpdate kind, const TilePtr* tileAtPosition)
 {
-    // notifyTileUpdate for a valid position; most changes leave the minimap's record as it was,
-    // which the tile knows without a record being made.
+    // notifyTileUpdate for a valid position and a thing whose kind the caller asked; most changes
+    // leave the minimap's record as it was, which the tile knows without a record being made.
     if (kind == TileUpdate::Remove && !m_mapViews.empty() && thing->isOpaque()) {
         for (const MapListenerPtr& view : m_mapViews)
             view->requestResetCoveredCache();
     }
-    if (!m_minimapHook || !thing->isItem())
+    if (!m_minimapHook || !item)
         return;
     if ((m_filling || m_holdingMinimap) && position == m_fillPosition) {
         m_fillMinimapPending = true;
@@ -241,7 +241,11 @@ size_t Map::getBlockCount(const uint8_t floor) const
 
 void Map::addThing(const ThingPtr& thing, const Position& position, const int16_t stackPos)
 {
-    if (!thing || (thing->isItem() && thing->getId() == 0))
+    if (!thing)
+        return;
+    // The kind asked once: it is a virtual call, and an item is neither a missile nor an effect.
+    const bool item = thing->isItem();
+    if (item && thing->getId() == 0)
         return;
 
     // Floors exist up to the configured highest one only; a server position past them is an error,
@@ -249,11 +253,11 @@ void Map::addThing(const ThingPtr& thing, const Position& position, const int16_
     if (position.x < 0 || position.x > 65534 || static_cast<uint32_t>(position.y) > 65534
         || position.z > g_gameConfig.getMapMaxZ() || position.z >= m_floors.size()) [[unlikely]] {
         g_logger.error("Map::addThing: {} at invalid position ({}, {}, {}) refused",
-            thing->isMissile() ? "missile" : "thing", position.x, position.y, position.z);
+            !item && thing->isMissile() ? "missile" : "thing", position.x, position.y, position.z);
         return;
     }
 
-    if (thing->isMissile()) {
+    if (!item && thing->isMissile()) {
         m_floors[position.z].missiles.push_back(thing);
         thing->setPosition(position);
         thing->onAppear();
@@ -263,21 +267,21 @@ void Map::addThing(const ThingPtr& thing, const Position& position, const int16_
     TilePtr& slot = (*blockFor(position, true))[slotOf(position)];
     if (!slot)
         slot = makeTile(position);
-    if (!m_floatingEffect && thing->isEffect() && !slot->getGround())
+    if (!m_floatingEffect && !item && thing->isEffect() && !slot->getGround())
         return;
 
     // The tile may run scripts that change the map (its Lua events, a creature's appearance, the
     // removal of a surplus thing): keep it alive across them. A plain item that fits runs none.
     TilePtr held;
     const TilePtr* tile = &slot;
-    if (!thing->isItem() || Tile::raisesLuaEvents() || slot->getThingCount() > g_gameConfig.getTileMaxThings()) {
+    if (!item || Tile::raisesLuaEvents() || slot->getThingCount() > g_gameConfig.getTileMaxThings()) {
         held = slot;
         tile = &held;
     }
     const uint32_t replacements = m_tileReplacements;
     (*tile)->addThing(thing, stackPos);
     // Unless the events replaced the tile, the one at hand is the one at the position.
-    notifyThingChange(position, thing, TileUpdate::Add, replacements == m_tileReplacements ? tile : nullptr);
+    notifyThingChange(position, thing, item, TileUpdate::Add, replacements == m_tileReplacements ? tile : nullptr);
     invalidateTileSounds(position);
 }
 
@@ -404,7 +408,8 @@ bool Map::removeThing(const ThingPtr& thing)
     if (!thing)
         return false;
 
-    if (thing->isMissile()) {
+    const bool item = thing->isItem();
+    if (!item && thing->isMissile()) {
         const Position position = thing->getPosition();
         if (position.z >= m_floors.size())
             return false;
@@ -430,14 +435,14 @@ bool Map::removeThing(const ThingPtr& thing)
     // As for an add: a plain item's removal runs no script unless the tile's Lua events do.
     TilePtr held;
     const TilePtr* tile = &slot;
-    if (!thing->isItem() || Tile::raisesLuaEvents()) {
+    if (!item || Tile::raisesLuaEvents()) {
         held = slot;
         tile = &held;
     }
     const uint32_t replacements = m_tileReplacements;
     if (!(*tile)->removeThing(thing))
         return false;
-    notifyThingChange(position, thing, TileUpdate::Remove, replacements == m_tileReplacements ? tile : nullptr);
+    notifyThingChange(position, thing, item, TileUpdate::Remove, replacements == m_tileReplacements ? tile : nullptr);
     invalidateTileSounds(position);
     return true;
 }
@@ -764,9 +769,10 @@ void Map::setCentralPosition(const Position& position)
 
 void Map::repairLocalPlayerPosition() const
 {
-    if (!s_session)
+    const MapSession* const session = getSession();
+    if (!session)
         return;
-    const LocalPlayerPtr player = s_session->getLocalPlayer();
+    const LocalPlayerPtr player = session->getLocalPlayer();
     if (!player || player->getMapPosition() == m_centralPosition)
         return;
     const TilePtr& tile = getTile(player->getMapPosition());

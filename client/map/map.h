@@ -28,6 +28,7 @@
 #include <client/things/declarations.h>
 
 #include "declarations.h"
+#include "mapsession.h"
 
 // Tiles kept west, north, east and south of the central position.
 struct AwareRange
@@ -102,8 +103,8 @@ public:
     using MinimapHook = std::function<void(const Position&, const MinimapTile&)>;
     using TileSoundHook = std::function<void(const Position&)>;
 
-    static void setSession(MapSession* session) { s_session = session; }
-    static MapSession* getSession() { return s_session; }
+    static void setSession(MapSession* session) { MapSession::setCurrent(session); }
+    static MapSession* getSession() { return MapSession::current(); }
 
     // After the game configuration was read: sizes the floors and sets the configured range.
     void init();
@@ -286,9 +287,9 @@ private:
     }
     // The table lookup behind blockFor, which it remembers.
     TileBlock* reachBlock(const Position& position, bool create);
-    // notifyTileUpdate of an add or a removal at a valid position.
+    // notifyTileUpdate of an add or a removal at a valid position; item tells the thing's kind.
     void notifyThingChange(
-        const Position& position, const ThingPtr& thing, TileUpdate kind, const TilePtr* tileAtPosition);
+        const Position& position, const ThingPtr& thing, bool item, TileUpdate kind, const TilePtr* tileAtPosition);
     // The awareness test with a range; the floor limits apply only with the map's own range.
     bool isInRange(const Position& position, const AwareRange& range, bool limitFloors) const;
     void updateMinimap(const Position& position, const TilePtr& tile) const;
@@ -305,8 +306,6 @@ private:
     void placeAnimatedText(const AnimatedTextPtr& text, const Position& position);
     // Drops the bubbles of plain messages (mode 0) that match; speech stays until it expires.
     template <typename Predicate> void removePlainStaticTexts(Predicate predicate);
-
-    static inline MapSession* s_session = nullptr;
 
     std::vector<Floor> m_floors;
     std::vector<MapListenerPtr> m_mapViews;

@@ -11,7 +11,15 @@ class MapSession
 {
 public:
     virtual ~MapSession() = default;
+    // The registered session, or null; the map registers it (Map::setSession). Kept here so that the
+    // tiles ask it without a call into the map: every change of a stack asks for the switch.
+    static MapSession* current() { return s_current; }
+    static void setCurrent(MapSession* const session) { s_current = session; }
+
     virtual bool isTileThingLuaCallbackEnabled() const = 0;
     virtual const LocalPlayerPtr& getLocalPlayer() const = 0;
     virtual uint16_t getServerBeat() const = 0;
+
+private:
+    static inline MapSession* s_current = nullptr;
 };

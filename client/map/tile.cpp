@@ -235,7 +235,7 @@ Tile::ThingInfo Tile::computeInfo(const Thing& thing, const ThingType* type, con
     return info;
 }
 
-Tile::ThingInfo Tile::infoOf(const Thing& thing)
+[[gnu::always_inline]] inline Tile::ThingInfo Tile::infoOf(const Thing& thing)
 {
     const ThingType* type = typeOf(thing);
     const bool creature = thing.isCreature();
@@ -243,25 +243,20 @@ Tile::ThingInfo Tile::infoOf(const Thing& thing)
         return computeInfo(thing, type, creature);
 
     // An item's info follows from its type alone; remembered per type, as every thing added is
-    // worked out. An entry holds the change count and the fields the answer comes from, so a type
-    // changed since, or another one at the same address, is worked out anew.
+    // worked out. An entry holds the change count it was worked out at: the count moves with every
+    // change of a type's attributes and with every type made, so a type changed since, or another
+    // one at the same address, is worked out anew.
     struct Entry
     {
         const ThingType* type { nullptr };
         uint32_t changes { 0 };
-        uint64_t flags { 0 };
-        int width { 0 };
-        int height { 0 };
         ThingInfo info;
     };
     thread_local std::array<Entry, 64> entries {};
     Entry& entry = entries[(reinterpret_cast<uintptr_t>(type) >> 4) % entries.size()];
     const uint32_t changes = ThingType::getChangeCount();
-    if (entry.type != type || entry.changes != changes || entry.flags != type->getFlags()
-        || entry.width != type->getWidth() || entry.height != type->getHeight()) [[unlikely]] {
-        entry
-            = { type, changes, type->getFlags(), type->getWidth(), type->getHeight(), computeInfo(thing, type, false) };
-    }
+    if (entry.type != type || entry.changes != changes) [[unlikely]]
+        entry = { type, changes, computeInfo(thing, type, false) };
     return entry.info;
 }
 
@@ -277,7 +272,7 @@ uint32_t Tile::countedBits(const ThingInfo& info)
     return bits;
 }
 
-void Tile::countInfo(const ThingInfo& info)
+[[gnu::always_inline]] inline void Tile::countInfo(const ThingInfo& info)
 {
     const uint32_t bits = countedBits(info);
     for (uint32_t rest = bits; rest != 0; rest &= rest - 1)
@@ -285,7 +280,7 @@ void Tile::countInfo(const ThingInfo& info)
     m_countedBits |= bits;
 }
 
-void Tile::uncountInfo(const ThingInfo& info)
+[[gnu::always_inline]] inline void Tile::uncountInfo(const ThingInfo& info)
 {
     for (uint32_t rest = countedBits(info); rest != 0; rest &= rest - 1) {
         const int bit = std::countr_zero(rest);
@@ -358,12 +353,6 @@ TilePtr Tile::self()
     return std::static_pointer_cast<Tile>(shared_from_this());
 }
 
-bool Tile::raisesLuaEvents()
-{
-    const MapSession* session = Map::getSession();
-    return session && session->isTileThingLuaCallbackEnabled();
-}
-
 template <typename ThingRef>
 [[gnu::always_inline]] inline void Tile::insertCounted(ThingRef&& thing, const ThingInfo& info, const int index)
 {
@@ -372,7 +361,11 @@ template <typename ThingRef>
     markHighlighted(Color::white);
     const uint32_t flagsBefore = m_flags;
     m_things.insert(m_things.begin() + index, std::forward<ThingRef>(thing));
-    m_infos.insert(m_infos.begin() + index, info);
+    // By hand, in line: the library's insert is a call, and a stack holds a few infos to move.
+    m_infos.push_back(info);
+    for (size_t i = m_infos.size() - 1; i > static_cast<size_t>(index); --i)
+        m_infos[i] = m_infos[i - 1];
+    m_infos[index] = info;
     countInfo(info);
     if (m_firstCreature >= index)
         ++m_firstCreature;
@@ -395,9 +388,9 @@ template <typename ThingRef>
         ++m_minimapInputs;
 }
 
-[[gnu::always_inline]] inline void Tile::appearHere(Thing& thing, const ThingInfo& info)
+[[gnu::always_inline]] inline void Tile::appearHere(Thing& thing, const ThingInfo& info, const int index)
 {
-    thing.setPosition(m_position, static_cast<uint8_t>(thing.getStackPos()));
+    thing.setPosition(m_position, static_cast<uint8_t>(index));
     thing.onAppear();
     if (info.bits & ThingInfo::TypeElevation)
         addElevation(typeOf(thing)->getElevation());
@@ -438,15 +431,20 @@ void Tile::addThing(const ThingPtr& thing, const int stackPos)
 
     const uint8_t maxThings = g_gameConfig.getTileMaxThings();
     if (count > maxThings) {
+        // The surplus's removal and its event see every thing at its index.
+        renumberFrom(index);
         const ThingPtr surplus = m_things[maxThings];
         removeThing(surplus);
         // The newcomer itself was the surplus: it never stood here, so it neither appears nor is
         // announced.
         if (surplus == thing)
             return;
+        // A surplus below the newcomer moved it down by one.
+        if (maxThings < index)
+            --index;
     }
-    renumber();
-    appearHere(*thing, info);
+    renumberFrom(index);
+    appearHere(*thing, info, index);
     reselect();
 
     if (raisesLuaEvents())
@@ -469,7 +467,7 @@ bool Tile::appendFilled(ThingPtr&& item)
     }
     insertCounted(std::move(item), info, index);
     thing.setStackPos(static_cast<int8_t>(index));
-    appearHere(thing, info);
+    appearHere(thing, info, index);
     m_selectionPending = true;
     return true;
 }
@@ -525,7 +523,8 @@ bool Tile::removeThing(const ThingPtr& thing)
 {
     if (!thing)
         return false;
-    if (thing->isEffect() && m_effects) {
+    // The list first: most tiles have none, and the kind is a virtual call.
+    if (m_effects && thing->isEffect()) {
         const auto it = std::find(m_effects->begin(), m_effects->end(), thing);
         if (it == m_effects->end())
             return false;
@@ -570,7 +569,7 @@ bool Tile::removeThing(const ThingPtr& thing)
     thing->setStackPos(-1);
     thing->setMarked(Color::white);
     rebuildThingFlags();
-    renumber();
+    renumberFrom(index);
     reselect();
     if (elevated)
         recomputeDrawElevation();
@@ -648,7 +647,7 @@ void Tile::setThingFlag(const ThingPtr& thing)
         ++m_elevationCount;
 }
 
-void Tile::rebuildThingFlags()
+[[gnu::always_inline]] inline void Tile::rebuildThingFlags()
 {
     // The word the stack sums up to, from the counts kept per bit: every removal rebuilds it. What
     // the counts cannot hold is asked again: a creature's light, the lying corpses' game feature
@@ -680,20 +679,25 @@ void Tile::rebuildThingFlags()
         ++m_minimapInputs;
 }
 
-void Tile::renumber()
+void Tile::renumberFrom(const int first)
 {
-    // The size read once: each write through a thing could otherwise change the vector for the
-    // compiler.
+    // Below the index that moved every thing keeps its place. The size read once: each write through
+    // a thing could otherwise change the vector for the compiler.
     const size_t count = m_things.size();
     ThingPtr* things = m_things.data();
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = static_cast<size_t>(first); i < count; ++i)
         things[i]->setStackPos(static_cast<int8_t>(i));
 }
 
-void Tile::reselect()
+[[gnu::always_inline]] inline void Tile::reselect()
 {
-    // updateSelection(SelectFiltered) in the case most changes leave: no creature and common
-    // things, of which the first shown one that the filter takes is chosen, or none.
+    // updateSelection(SelectFiltered) in the cases most changes leave: an empty stack, where nothing
+    // is chosen, and no creature but common things, of which the first shown one that the filter
+    // takes is chosen, or none.
+    if (m_things.empty()) {
+        m_highlightedStackPos = -1;
+        return;
+    }
     if (hasFlag(HasCreature) || !hasFlag(HasCommonItem) || !infosCurrent()) {
         updateSelection(SelectFiltered);
         return;
@@ -704,11 +708,16 @@ void Tile::reselect()
         const ThingInfo& info = m_infos[i];
         if ((info.bits & (ThingInfo::Creature | ThingInfo::BottomKind)) || !(info.bits & ThingInfo::Pickable))
             continue;
+        // The info, current here, says the thing is of no bottom kind; whether it is shown is asked
+        // of the thing and its type.
         Thing& thing = *m_things[i];
-        const ThingType* type = typeOf(thing);
-        if (isBottomKind(type, false) || !isShown(thing, type))
+        if (!isShown(thing, typeOf(thing)))
             continue;
-        const int stackPos = thing.getStackPos();
+        // The stack position is the index the renumbering gave, unless the thing answers for a
+        // container slot or the index does not fit it: those the thing itself answers.
+        const int stackPos = thing.getMapPosition().x != 65535 && i <= static_cast<size_t>(SignedByteScan)
+            ? static_cast<int>(i)
+            : thing.getStackPos();
         if (stackPos < 0)
             return;
         m_highlightedStackPos = static_cast<int8_t>(stackPos);
@@ -733,7 +742,7 @@ void Tile::recomputeDrawElevation()
     }
 }
 
-void Tile::markHighlighted(const Color& color) const
+[[gnu::always_inline]] inline void Tile::markHighlighted(const Color& color) const
 {
     if (m_highlightedStackPos >= 0 && m_highlightedStackPos < getThingCount())
         m_things[m_highlightedStackPos]->setMarked(color);

@@ -19,6 +19,7 @@
 #include <client/objects/declarations.h>
 
 #include "declarations.h"
+#include "mapsession.h"
 
 struct AwareRange;
 
@@ -70,7 +71,11 @@ public:
     ~Tile() override;
 
     // The session's switch for the two Lua events.
-    static bool raisesLuaEvents();
+    static bool raisesLuaEvents()
+    {
+        const MapSession* const session = MapSession::current();
+        return session && session->isTileThingLuaCallbackEnabled();
+    }
 
     bool isTile() const override { return true; }
 
@@ -284,9 +289,10 @@ private:
     // minimap's inputs. The stack positions are the caller's.
     template <typename ThingRef> void insertCounted(ThingRef&& thing, const ThingInfo& info, int index);
     // A thing placed at its stack position: told where it stands, appearing, raising the elevation.
-    void appearHere(Thing& thing, const ThingInfo& info);
+    void appearHere(Thing& thing, const ThingInfo& info, int index);
     void rebuildThingFlags();
-    void renumber();
+    // Gives every thing from the index up its index as stack position.
+    void renumberFrom(int first);
     // updateSelection(SelectFiltered) after a change of the stack.
     void reselect();
     void recomputeDrawElevation();

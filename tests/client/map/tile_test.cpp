@@ -144,6 +144,141 @@ TEST_F(TileTest, StackLimitRemovesTheSurplusAsAnOrdinaryRemoval)
     EXPECT_EQ(events().size(), seen.size());
 }
 
+TEST_F(TileTest, EveryThingKeepsItsIndexAsTheStackChanges)
+{
+    // Things put at explicit places, by priority, at the limit and above it, then taken out of the
+    // middle and the bottom: after each change every thing's stack position is its index and the
+    // newcomer stands where the stack holds it.
+    const TilePtr& tile = g_map.getOrCreateTile(Position(100, 100, 7));
+    const auto expectIndices = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        for (int i = 0; i < tile->getThingCount(); ++i)
+            EXPECT_EQ(tile->getThing(i)->getStackPos(), i);
+    };
+    tile->addThing(item(Ground), -1);
+    for (int i = 0; i < 9; ++i)
+        tile->addThing(item(static_cast<uint16_t>(200 + i)), i % 2 ? -1 : 255);
+    expectIndices("filled to ten");
+    const ItemPtr border = item(Border);
+    tile->addThing(border, -1);
+    EXPECT_EQ(border->getStackPos(), 1);
+    expectIndices("a border above the ground");
+
+    // Eleven things: a twelfth asked for at index 11 pushes out the thing at index 10, which stood
+    // below it, and comes to stand there itself.
+    ASSERT_EQ(tile->getThingCount(), 11);
+    const ThingPtr below = tile->getThing(10);
+    const ItemPtr above = item(300);
+    tile->addThing(above, 11);
+    EXPECT_EQ(tile->getThingCount(), 11);
+    EXPECT_EQ(tile->getThingStackPos(below), -1);
+    EXPECT_EQ(tile->getThingStackPos(above), 10);
+    EXPECT_EQ(above->getStackPos(), 10);
+    EXPECT_EQ(above->getPosition(), tile->getPosition());
+    expectIndices("past the limit");
+
+    EXPECT_TRUE(g_map.removeThing(tile->getThing(5)));
+    expectIndices("one from the middle");
+    EXPECT_TRUE(g_map.removeThing(tile->getThing(0)));
+    expectIndices("the ground");
+    EXPECT_EQ(above->getStackPos(), 8);
+}
+
+TEST_F(TileTest, ScriptsHearingOfTheSurplusSeeEveryThingAtItsIndex)
+{
+    // The surplus goes while the newcomer stands below it: the script that hears of its removal
+    // finds the things the newcomer pushed up numbered as they stand. The newcomer itself is not
+    // placed yet (it answers for where it was before).
+    g_game.enableTileThingLuaCallback(true);
+    const TilePtr& tile = g_map.getOrCreateTile(Position(100, 100, 7));
+    tile->addThing(item(Ground), -1);
+    for (int i = 0; i < 10; ++i)
+        tile->addThing(item(static_cast<uint16_t>(200 + i)), -1);
+    push_luavalue(tile);
+    g_lua.setGlobal("T");
+    run(R"lua(
+MISPLACED = {}
+function T.onRemoveThing(tile, thing)
+  for i, placed in ipairs(tile:getThings()) do
+    if placed:getId() ~= 300 and placed:getStackPos() ~= i - 1 then MISPLACED[#MISPLACED + 1] = (i - 1) .. ':' .. placed:getStackPos() end
+  end
+end
+)lua");
+    const ItemPtr newcomer = item(300);
+    tile->addThing(newcomer, 3);
+    run("R = table.concat(MISPLACED, ',') MISPLACED = nil");
+    g_lua.getGlobal("R");
+    EXPECT_EQ(g_lua.popString(), "");
+    EXPECT_EQ(newcomer->getStackPos(), 3);
+    EXPECT_EQ(tile->getThingCount(), 11);
+}
+
+TEST_F(TileTest, TheSelectionIsChosenAnewAfterEveryChange)
+{
+    // The filtered selection takes the lowest shown common item. A thing hidden since the last change
+    // is passed over at the next one, wherever the newcomer lands: the choice is not the last one
+    // shifted along.
+    Tile tile(Position(100, 100, 7));
+    tile.addThing(item(Ground), -1);
+    EXPECT_EQ(tile.getHighlightedStackPos(), -1);
+    const ItemPtr first = item(Sword);
+    tile.addThing(first, -1);
+    tile.select(SelectFiltered);
+    EXPECT_EQ(tile.getHighlightedStackPos(), 1);
+    EXPECT_TRUE(first->isMarked());
+
+    struct Step
+    {
+        std::string label;
+        std::function<void()> change;
+        int highlighted;
+        std::vector<int> marked; // the indices marked after the change
+    };
+    const ItemPtr second = item(Sword);
+    const ItemPtr third = item(Sword);
+    const std::vector<Step> steps = {
+        // Below the highlighted item: the newcomer is the lowest and is taken.
+        { "below", [&] { tile.addThing(second, -1); }, 1, { 1 } },
+        // Above it: the choice stays.
+        { "above", [&] { tile.addThing(third, 7); }, 1, { 1 } },
+        // The chosen item hidden, then a border added under everything: the next shown item is
+        // taken, two above the old choice.
+        { "hidden",
+            [&] {
+                second->setDrawable(false);
+                tile.addThing(item(Border), -1);
+            },
+            3, { 3 } },
+        // The chosen item removed: the one above it moves down into the choice.
+        { "removed", [&] { tile.removeThing(first); }, 3, { 3 } },
+        { "shown again",
+            [&] {
+                second->setDrawable(true);
+                tile.removeThing(third);
+            },
+            2, { 2 } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        step.change();
+        EXPECT_EQ(tile.getHighlightedStackPos(), step.highlighted);
+        std::vector<int> marked;
+        for (int i = 0; i < tile.getThingCount(); ++i) {
+            if (tile.getThing(i)->isMarked())
+                marked.push_back(i);
+        }
+        EXPECT_EQ(marked, step.marked);
+    }
+    EXPECT_FALSE(first->isMarked());
+    EXPECT_FALSE(third->isMarked());
+
+    // An emptied stack has nothing chosen.
+    while (!tile.isEmpty())
+        tile.removeThing(tile.getThing(0));
+    EXPECT_EQ(tile.getHighlightedStackPos(), -1);
+    EXPECT_FALSE(second->isMarked());
+}
+
 TEST_F(TileTest, CleanRemovesBottomFirstAndKeepsTextAndTimer)
 {
     g_game.enableTileThingLuaCallback(true);
