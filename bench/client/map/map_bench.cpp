@@ -24,6 +24,7 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include <bench/alternatingpair.h>
 #include <client/core/gameconfig.h>
 #include <client/game/game.h>
 #include <client/map/map.h>
@@ -81,24 +82,23 @@ void lookups(benchmark::State& state, const bool hits)
             hits ? position : Position(position.x + (position.y % 2 ? Side : -Side / 2), position.y + Side, 7));
     }
 
-    double mapTime = 0, tableTime = 0, count = 0;
+    bench::AlternatingPair pair;
+    double count = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        for (const Position& position : probes)
-            benchmark::DoNotOptimize(g_map.getTile(position).get());
-        mapTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-        start = std::chrono::steady_clock::now();
-        for (const Position& position : probes) {
-            const auto it = table.find(packed(position));
-            benchmark::DoNotOptimize(it == table.end() ? nullptr : it->second.get());
-        }
-        tableTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        pair.round(
+            [&] {
+                for (const Position& position : probes)
+                    benchmark::DoNotOptimize(g_map.getTile(position).get());
+            },
+            [&] {
+                for (const Position& position : probes) {
+                    const auto it = table.find(packed(position));
+                    benchmark::DoNotOptimize(it == table.end() ? nullptr : it->second.get());
+                }
+            });
         count += static_cast<double>(probes.size());
     }
-    state.counters["ns_per_lookup"] = mapTime * 1e9 / count;
-    state.counters["limit_ns"] = tableTime * 1e9 / count;
-    state.counters["ratio"] = tableTime > 0 ? mapTime / tableTime : 0;
+    pair.report(state, "ns_per_lookup", "limit_ns", 1e9, count);
     g_map.clean();
 }
 
