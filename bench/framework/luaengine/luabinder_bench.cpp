@@ -16,6 +16,7 @@
 #include <lua.hpp>
 
 #include <bench/framework/luaengine/luacompare.h>
+#include <framework/luaengine/luabinder.h>
 #include <framework/luaengine/luaobject.h>
 
 // Lua names a class by its native name, so the benchmark's class lives in the global namespace.
