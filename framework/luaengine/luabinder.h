@@ -7,8 +7,9 @@
 // Lua error before anything is called. Lua thread only.
 // Only the files that register bindings include this header: luainterface.h declares the typed
 // registration members, whose definitions are here, so that the header of every class scripts
-// see stays free of the binding machinery.
-#pragma once
+// see stays free of the binding machinery (a test checks that through this guard).
+#ifndef QUARVEL_LUABINDER_H
+#define QUARVEL_LUABINDER_H
 
 #include <cstddef>
 #include <memory>
@@ -716,3 +717,5 @@ template <typename F> void LuaInterface::bindGlobalFunction(const std::string_vi
     luabinder::push_callable(function);
     setGlobal(functionName);
 }
+
+#endif
