@@ -48,8 +48,8 @@ public:
 
     // Typed registration; the class names are the demangled native names. Each bound function is
     // a plain C function made for its signature, holding the function or member pointer (and the
-    // singleton's instance) in its one upvalue. Defined in luabinder.h, which a file that
-    // registers bindings includes.
+    // singleton's instance) in its one upvalue. The bind members are defined in luabinder.h,
+    // which a file that binds functions includes; a class alone is registered with this header.
     template <class C, class B = LuaObject> void registerClass();
     template <class C, typename F> void bindClassStaticFunction(std::string_view functionName, const F& function);
     template <class C, typename F, class FC>
