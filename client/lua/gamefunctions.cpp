@@ -11,7 +11,7 @@
 #include <client/objects/thingworld.h>
 #include <client/things/thingluavaluecasts.h>
 
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 
 #include "luaregistration.h"
 

@@ -8,7 +8,7 @@
 #include <client/objects/item.h>
 #include <client/objects/statictext.h>
 
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 
 #include "luaregistration.h"
 

@@ -3,7 +3,7 @@
 #include <client/map/minimap.h>
 #include <client/map/satellitemap.h>
 
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 
 #include "luaregistration.h"
 

@@ -17,7 +17,7 @@
 #include <client/objects/statictext.h>
 #include <client/things/thingluavaluecasts.h>
 
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 #include <framework/ui/uiwidget.h>
 
 #include "luaregistration.h"

@@ -1,5 +1,5 @@
 // Lua registration of the game layer's addition to the framework's g_sounds table.
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 #include <framework/sound/soundmanager.h>
 
 #include "luaregistration.h"

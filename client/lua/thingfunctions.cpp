@@ -6,7 +6,7 @@
 #include <client/things/thingtype.h>
 #include <client/things/thingtypemanager.h>
 
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 
 #include "luaregistration.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include <framework/graphics/paintershaderprogram.h>
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 #include <framework/ui/uigraph.h>
 
 #include <client/core/luavaluecasts.h>

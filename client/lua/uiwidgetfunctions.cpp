@@ -2,7 +2,7 @@
 // sprite or a creature, and the timed progress rectangle.
 #include <memory>
 
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 
 #include <client/core/luavaluecasts.h>
 #include <client/things/thingluavaluecasts.h>

@@ -2,7 +2,7 @@
 
 #include <framework/app/module.h>
 #include <framework/app/modulemanager.h>
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 
 void registerModuleManagerLuaApi()
 {

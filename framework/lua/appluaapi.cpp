@@ -5,7 +5,7 @@
 #include <framework/app/config.h>
 #include <framework/app/configmanager.h>
 #include <framework/app/graphicalapplication.h>
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 #include <framework/qvml/qvmlnode.h>
 
 namespace {

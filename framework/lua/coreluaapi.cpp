@@ -9,7 +9,7 @@
 #include <framework/events/event.h>
 #include <framework/events/eventdispatcher.h>
 #include <framework/events/scheduledevent.h>
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 
 namespace {
 

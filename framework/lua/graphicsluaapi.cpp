@@ -12,7 +12,7 @@
 #include <framework/graphics/particlemanager.h>
 #include <framework/graphics/shadermanager.h>
 #include <framework/graphics/texturemanager.h>
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 
 void registerGraphics()
 {

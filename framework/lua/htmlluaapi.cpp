@@ -3,7 +3,7 @@
 #include "luaapi.h"
 
 #include <framework/html/htmlmanager.h>
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 #include <framework/ui/uiwidget.h>
 
 void registerHtml()

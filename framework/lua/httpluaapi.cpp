@@ -4,7 +4,7 @@
 
 #include <framework/http/http.h>
 #include <framework/http/loginhttp.h>
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 
 void registerLoginHttp()
 {

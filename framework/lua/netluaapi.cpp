@@ -2,7 +2,7 @@
 // and message classes. Main thread, during start-up.
 #include "luaapi.h"
 
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 #include <framework/net/connection.h>
 #include <framework/net/inputmessage.h>
 #include <framework/net/outputmessage.h>

@@ -6,7 +6,7 @@
 #include <framework/core/resourcemanager.h>
 #include <framework/graphics/image.h>
 #include <framework/graphics/mouse.h>
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 #include <framework/platform/platform.h>
 #include <framework/platform/platformwindow.h>
 

@@ -2,7 +2,7 @@
 // Main thread, during start-up.
 #include "luaapi.h"
 
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 #include <framework/sound/combinedsoundsource.h>
 #include <framework/sound/soundchannel.h>
 #include <framework/sound/soundeffect.h>

@@ -3,7 +3,7 @@
 // start-up.
 #include "luaapi.h"
 
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 #include <framework/qvml/qvmlnode.h>
 #include <framework/ui/uianchorlayout.h>
 #include <framework/ui/uigridlayout.h>

@@ -1,7 +1,7 @@
 // The text editor class as scripts see it: UITextEdit, a UIWidget. Main thread, during start-up.
 #include "luaapi.h"
 
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 #include <framework/ui/uitextedit.h>
 
 void registerTextEdit()

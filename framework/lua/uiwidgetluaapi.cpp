@@ -2,7 +2,7 @@
 // its registration. Main thread, during start-up.
 #include "luaapi.h"
 
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 #include <framework/qvml/qvmlnode.h>
 #include <framework/ui/uianchorlayout.h>
 #include <framework/ui/uilayout.h>

@@ -5,7 +5,7 @@
 #include <regex>
 #include <sstream>
 
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 #include <framework/stdext/cast.h>
 #include <framework/stdext/net.h>
 #include <framework/stdext/string.h>

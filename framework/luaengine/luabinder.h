@@ -4,10 +4,10 @@
 // allocates no heap object and a call goes from Lua straight into the member.
 // A wrapped call never rejects a wrong number of arguments: missing ones read as nil, extra ones
 // are dropped; arguments are converted from the last to the first, and a failed conversion is a
-// Lua error before anything is called. Lua thread only. Included through luainterface.h.
-#ifndef QUARVEL_LUAINTERFACE_H_BODY
-#include "luainterface.h"
-#else
+// Lua error before anything is called. Lua thread only.
+// Only the files that register bindings include this header: luainterface.h declares the typed
+// registration members, whose definitions are here, so that the header of every class scripts
+// see stays free of the binding machinery (a test checks that through this guard).
 #ifndef QUARVEL_LUABINDER_H
 #define QUARVEL_LUABINDER_H
 
@@ -20,6 +20,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "luainterface.h"
 #include "luaobjectbox.h"
 #include "luastackapi.h"
 #include "luatypename.h"
@@ -640,5 +641,81 @@ template <class C, typename M> LuaCppFunction bind_singleton_mem_fun(M method, C
 
 } // namespace luabinder
 
-#endif
+// The typed registration members of LuaInterface.
+
+template <class C, typename F>
+void LuaInterface::bindClassStaticFunction(const std::string_view functionName, const F& function)
+{
+    luabinder::push_callable(function);
+    setGlobalTableField(lua_demangle_type<C>(), functionName);
+}
+
+template <class C, typename F, class FC>
+void LuaInterface::bindClassMemberFunction(const std::string_view functionName, F FC::*function)
+{
+    luabinder::push_member<C>(function);
+    setGlobalTableField(lua_demangle_type<C>(), functionName);
+}
+
+template <class C, auto Method> void LuaInterface::bindClassMemberFunction(const std::string_view functionName)
+{
+    luabinder::push_fixed_member<C, Method>();
+    setGlobalTableField(lua_demangle_type<C>(), functionName);
+}
+
+template <auto Function> void LuaInterface::bindGlobalFunction(const std::string_view functionName)
+{
+    luabinder::push_fixed_function<Function>();
+    setGlobal(functionName);
+}
+
+template <class C>
+void LuaInterface::bindClassMemberFunction(const std::string_view functionName, const LuaCppFunction& function)
+{
+    bindClassMemberFunction(lua_demangle_type<C>(), functionName, function);
+}
+
+template <class C, typename F1, typename F2, class FC>
+void LuaInterface::bindClassMemberField(const std::string_view field, F1 FC::*getFunction, F2 FC::*setFunction)
+{
+    bindClassMemberGetField<C>(field, getFunction);
+    bindClassMemberSetField<C>(field, setFunction);
+}
+
+template <class C, typename F, class FC>
+void LuaInterface::bindClassMemberGetField(const std::string_view field, F FC::*getFunction)
+{
+    luabinder::push_member<C>(getFunction);
+    setClassAccessor(lua_demangle_type<C>(), "get_", field);
+}
+
+template <class C, typename F, class FC>
+void LuaInterface::bindClassMemberSetField(const std::string_view field, F FC::*setFunction)
+{
+    luabinder::push_member<C>(setFunction);
+    setClassAccessor(lua_demangle_type<C>(), "set_", field);
+}
+
+template <typename F, class C>
+void LuaInterface::bindSingletonMethod(
+    const std::string_view globalName, const std::string_view functionName, F C::*function, C* instance)
+{
+    luabinder::push_singleton_member(function, instance);
+    setGlobalTableField(globalName, functionName);
+}
+
+template <typename F>
+void LuaInterface::bindSingletonFunction(
+    const std::string_view globalName, const std::string_view functionName, const F& function)
+{
+    luabinder::push_callable(function);
+    setGlobalTableField(globalName, functionName);
+}
+
+template <typename F> void LuaInterface::bindGlobalFunction(const std::string_view functionName, const F& function)
+{
+    luabinder::push_callable(function);
+    setGlobal(functionName);
+}
+
 #endif

@@ -9,6 +9,7 @@
 #include <framework/core/logicthread.h>
 #include <framework/core/resourcemanager.h>
 
+#include "luabinder.h"
 #include "luaclassregistry.h"
 #include "luainternal.h"
 #include "luanametable.h"

@@ -48,7 +48,8 @@ public:
 
     // Typed registration; the class names are the demangled native names. Each bound function is
     // a plain C function made for its signature, holding the function or member pointer (and the
-    // singleton's instance) in its one upvalue.
+    // singleton's instance) in its one upvalue. The bind members are defined in luabinder.h,
+    // which a file that binds functions includes; a class alone is registered with this header.
     template <class C, class B = LuaObject> void registerClass();
     template <class C, typename F> void bindClassStaticFunction(std::string_view functionName, const F& function);
     template <class C, typename F, class FC>
@@ -339,7 +340,7 @@ public:
     // is first cut or padded with nil to that many values (a call whose conversions all read a
     // slot beyond the top as nil needs no padding). With numArgs of -1 the stack is left as it is
     // and the floor is 0. A member call reads its object too. Inline in every thunk, so a bound
-    // call pays no call of its own to get in.
+    // call pays no call of its own to get in (defined in luabinder.h).
     template <bool Member, bool FixStack, bool Upvalue>
     void enterNativeCall(lua_State* state, int numArgs, NativeCallFrame& frame);
     void leaveNativeCall(const NativeCallFrame& frame)
@@ -411,7 +412,5 @@ private:
 extern LuaInterface g_lua;
 
 #include "luavaluecasts.h"
-
-#include "luabinder.h"
 
 #include "luainterface_templates.h"

@@ -1,5 +1,6 @@
-// Template members of LuaInterface; they need the value conversions and the binder, which in turn
-// need the complete interface. Included at the end of luainterface.h.
+// Template members of LuaInterface that event calls and value reads need: they need the value
+// conversions, which in turn need the complete interface. Included at the end of luainterface.h.
+// The typed registration members are in luabinder.h.
 #ifndef QUARVEL_LUAINTERFACE_H_BODY
 #include "luainterface.h"
 #else
@@ -9,89 +10,13 @@
 #include <string>
 #include <string_view>
 
-#include <framework/core/logger.h>
-
 #include "luaeventtimer.h"
 #include "luatypename.h"
 
+// A class alone, without its functions (luabinder.h binds those).
 template <class C, class B> void LuaInterface::registerClass()
 {
     registerClass(lua_demangle_type<C>(), lua_demangle_type<B>());
-}
-
-template <class C, typename F>
-void LuaInterface::bindClassStaticFunction(const std::string_view functionName, const F& function)
-{
-    luabinder::push_callable(function);
-    setGlobalTableField(lua_demangle_type<C>(), functionName);
-}
-
-template <class C, typename F, class FC>
-void LuaInterface::bindClassMemberFunction(const std::string_view functionName, F FC::*function)
-{
-    luabinder::push_member<C>(function);
-    setGlobalTableField(lua_demangle_type<C>(), functionName);
-}
-
-template <class C, auto Method> void LuaInterface::bindClassMemberFunction(const std::string_view functionName)
-{
-    luabinder::push_fixed_member<C, Method>();
-    setGlobalTableField(lua_demangle_type<C>(), functionName);
-}
-
-template <auto Function> void LuaInterface::bindGlobalFunction(const std::string_view functionName)
-{
-    luabinder::push_fixed_function<Function>();
-    setGlobal(functionName);
-}
-
-template <class C>
-void LuaInterface::bindClassMemberFunction(const std::string_view functionName, const LuaCppFunction& function)
-{
-    bindClassMemberFunction(lua_demangle_type<C>(), functionName, function);
-}
-
-template <class C, typename F1, typename F2, class FC>
-void LuaInterface::bindClassMemberField(const std::string_view field, F1 FC::*getFunction, F2 FC::*setFunction)
-{
-    bindClassMemberGetField<C>(field, getFunction);
-    bindClassMemberSetField<C>(field, setFunction);
-}
-
-template <class C, typename F, class FC>
-void LuaInterface::bindClassMemberGetField(const std::string_view field, F FC::*getFunction)
-{
-    luabinder::push_member<C>(getFunction);
-    setClassAccessor(lua_demangle_type<C>(), "get_", field);
-}
-
-template <class C, typename F, class FC>
-void LuaInterface::bindClassMemberSetField(const std::string_view field, F FC::*setFunction)
-{
-    luabinder::push_member<C>(setFunction);
-    setClassAccessor(lua_demangle_type<C>(), "set_", field);
-}
-
-template <typename F, class C>
-void LuaInterface::bindSingletonMethod(
-    const std::string_view globalName, const std::string_view functionName, F C::*function, C* instance)
-{
-    luabinder::push_singleton_member(function, instance);
-    setGlobalTableField(globalName, functionName);
-}
-
-template <typename F>
-void LuaInterface::bindSingletonFunction(
-    const std::string_view globalName, const std::string_view functionName, const F& function)
-{
-    luabinder::push_callable(function);
-    setGlobalTableField(globalName, functionName);
-}
-
-template <typename F> void LuaInterface::bindGlobalFunction(const std::string_view functionName, const F& function)
-{
-    luabinder::push_callable(function);
-    setGlobal(functionName);
 }
 
 template <class T> T LuaInterface::castValue(const int index)

@@ -17,6 +17,7 @@
 
 #include <bench/framework/luaengine/luacompare.h>
 #include <bench/luastate.h>
+#include <framework/luaengine/luabinder.h>
 #include <framework/luaengine/luaobject.h>
 
 // Lua names a class by its native name, so the benchmark's class lives in the global namespace.

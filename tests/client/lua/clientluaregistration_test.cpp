@@ -19,7 +19,7 @@
 #include <client/objects/thingworld.h>
 #include <client/things/thingtypemanager.h>
 #include <client/ui/uimapanchorlayout.h>
-#include <framework/luaengine/luainterface.h>
+#include <framework/luaengine/luabinder.h>
 #include <framework/ui/uiwidget.h>
 
 #include "../objects/objectsfixture.h"

@@ -1,5 +1,6 @@
 #include <thread>
 
+#include <framework/luaengine/luabinder.h>
 #include <framework/stdext/threadid.h>
 
 #include <gtest/gtest.h>

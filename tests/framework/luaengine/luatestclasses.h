@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <framework/luaengine/luabinder.h>
 #include <framework/luaengine/luaobject.h>
 
 class LuaTestWidget : public LuaObject

@@ -7,6 +7,7 @@
 
 #include <framework/core/clock.h>
 #include <framework/events/eventdispatcher.h>
+#include <framework/luaengine/luabinder.h>
 #include <framework/net/connection.h>
 #include <framework/net/inputmessage.h>
 #include <framework/net/outputmessage.h>

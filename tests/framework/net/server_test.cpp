@@ -1,3 +1,4 @@
+#include <framework/luaengine/luabinder.h>
 #include <framework/net/connection.h>
 #include <framework/net/server.h>
 
