@@ -120,15 +120,15 @@ void Map::terminate()
     ThingWorld::setAttachedWidgets(nullptr, nullptr);
 }
 
-namespace {
-
-// Pooled: a map description drops and makes again every tile it cleans that held only things.
-TilePtr makeTile(const Position& position)
+TilePtr Map::makeTile(const Position& position)
 {
+    // The tile the clean before a record dropped comes back as the new one: a map description drops
+    // and makes again every tile it cleans that held only things.
+    if (m_spareTile && m_spareTile->getPosition() == position)
+        return std::move(m_spareTile);
+    // Pooled for the same reason.
     return std::allocate_shared<Tile>(stdext::PoolAllocator<Tile>(), position);
 }
-
-} // namespace
 
 TilePtr* Map::findSlot(const Position& position)
 {
@@ -504,8 +504,9 @@ void Map::cleanTile(const Position& position)
     if (const auto it = blocks.find(blockKey(position)); it != blocks.end()) {
         TilePtr& slot = (*it->second)[slotOf(position)];
         if (slot) {
-            const TilePtr tile = slot;
+            TilePtr tile = slot;
             tile->clean();
+            bool dropped = false;
             if (tile->isEmpty() && tile->getWalkingCreatures().empty() && !tile->hasEffects()
                 && !tile->hasAttachedEffects()) {
                 // The clean may have run scripts that replaced the slot's tile; only this one goes.
@@ -513,9 +514,15 @@ void Map::cleanTile(const Position& position)
                 if (current && *current == tile) {
                     ++m_tileReplacements;
                     current->reset();
+                    dropped = true;
                 }
             }
             notifyTileUpdate(position, nullptr, TileUpdate::Clean);
+            // Dropped before the record that fills the position again, and held by nothing else: it
+            // serves as the record's new tile, the pool's block and the stack's room still at hand.
+            if (dropped && m_holdingMinimap && position == m_fillPosition && tile.use_count() == 1
+                && tile->resetForRefill())
+                m_spareTile = std::move(tile);
         } else if (m_holdingMinimap && position == m_fillPosition) {
             m_fillMinimapPending = true;
         } else {
@@ -619,6 +626,8 @@ void Map::addFilledThing(ThingPtr&& thing, const int16_t stackPos)
 
 void Map::endTileFill()
 {
+    // A record that put nothing on the position leaves it without a tile, as its clean did.
+    m_spareTile.reset();
     if (!m_filling)
         return;
     m_filling = false;
@@ -731,6 +740,7 @@ void Map::clean()
 {
     cleanDynamicThings();
     g_sounds.stopAllSources();
+    m_spareTile.reset();
     ++m_tileReplacements;
     ++m_blockDrops;
     for (Floor& floor : m_floors)
