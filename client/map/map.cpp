@@ -504,25 +504,31 @@ void Map::cleanTile(const Position& position)
     if (const auto it = blocks.find(blockKey(position)); it != blocks.end()) {
         TilePtr& slot = (*it->second)[slotOf(position)];
         if (slot) {
-            TilePtr tile = slot;
+            // The clean may run scripts (a creature's disappearance, the tile's Lua events, a pinned
+            // widget's release) that drop or replace the slot's tile: then it is held across them. A
+            // stack of items runs none, and the slot's reference serves.
+            TilePtr held;
+            if (slot->hasCreatures() || !slot->getAttachedWidgets().empty() || Tile::raisesLuaEvents())
+                held = slot;
+            const TilePtr& tile = held ? held : slot;
             tile->clean();
-            bool dropped = false;
+            TilePtr dropped;
             if (tile->isEmpty() && tile->getWalkingCreatures().empty() && !tile->hasEffects()
                 && !tile->hasAttachedEffects()) {
-                // The clean may have run scripts that replaced the slot's tile; only this one goes.
+                // Only this tile goes, not one the scripts put in its place.
                 TilePtr* current = findSlot(position);
                 if (current && *current == tile) {
                     ++m_tileReplacements;
-                    current->reset();
-                    dropped = true;
+                    dropped = std::move(*current);
                 }
             }
+            held.reset();
             notifyTileUpdate(position, nullptr, TileUpdate::Clean);
             // Dropped before the record that fills the position again, and held by nothing else: it
             // serves as the record's new tile, the pool's block and the stack's room still at hand.
-            if (dropped && m_holdingMinimap && position == m_fillPosition && tile.use_count() == 1
-                && tile->resetForRefill())
-                m_spareTile = std::move(tile);
+            if (dropped && m_holdingMinimap && position == m_fillPosition && dropped.use_count() == 1
+                && dropped->resetForRefill())
+                m_spareTile = std::move(dropped);
         } else if (m_holdingMinimap && position == m_fillPosition) {
             m_fillMinimapPending = true;
         } else {

@@ -59,6 +59,8 @@ bool isItemId(const int id)
 
 } // namespace
 
+Item::Item() = default;
+
 ItemPtr Item::create(const int id)
 {
     // Pooled: a map description makes and drops thousands at a time.

@@ -11,6 +11,9 @@
 class Item : public Thing
 {
 public:
+    // Of its own, so that a new item is not zeroed first and then given its fields.
+    Item();
+
     // An id past the item types, or 0, gives an item of id 0.
     static ItemPtr create(int id);
     // A copy with its own attachment lists holding the same effects and widgets.
