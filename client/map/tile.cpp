@@ -650,6 +650,9 @@ bool Tile::cleanItemsAtOnce()
             thing->setMarked(Color::white);
         thing->onDisappear();
     }
+    // Items nothing else holds go back to be made again: the next record mostly brings as many.
+    for (ThingPtr& thing : m_things)
+        Item::recycle(std::move(thing));
     m_things.clear();
     m_infos.clear();
     m_bitCounts = {};
