@@ -6,9 +6,12 @@
 // (or dropped when the position is empty) and filled with one pooled, reference-counted object per
 // item (its id, count, position and stack position), the creatures found by id or made. The decoder
 // runs twice, with small objects (the limit: 3x) and with objects of the map's own sizes, an item of
-// 256 bytes holding two strings and a tile of 328 (the limit: 1.5x). A loop that reads the bytes into
-// flat arrays stands beside them for scale (flat_us). The ratio counters are the parse's time over
-// each decoder's.
+// 256 bytes holding two strings and a tile of 328 (the limit: 1.5x). The complete decoders, again of
+// small and of the map's sizes, also do what every description owes its tiles: each item's type looked
+// up and checked, its fields read by the type, its patterns; each tile's flag word, creature indices
+// and highlighted thing; the minimap's record once per position (full_pooled_us, full_sized_us). Each
+// decoder's result is checked against the map's. A loop that reads the bytes into flat arrays stands
+// beside them for scale (flat_us). The ratio counters are the parse's time over each decoder's.
 #include <array>
 #include <chrono>
 #include <cstdint>
