@@ -120,15 +120,15 @@ void Map::terminate()
     ThingWorld::setAttachedWidgets(nullptr, nullptr);
 }
 
-namespace {
-
-// Pooled: a map description drops and makes again every tile it cleans that held only things.
-TilePtr makeTile(const Position& position)
+TilePtr Map::makeTile(const Position& position)
 {
+    // The tile the clean before a record dropped comes back as the new one: a map description drops
+    // and makes again every tile it cleans that held only things.
+    if (m_spareTile && m_spareTile->getPosition() == position)
+        return std::move(m_spareTile);
+    // Pooled for the same reason.
     return std::allocate_shared<Tile>(stdext::PoolAllocator<Tile>(), position);
 }
-
-} // namespace
 
 TilePtr* Map::findSlot(const Position& position)
 {
@@ -509,18 +509,31 @@ void Map::cleanTile(const Position& position)
     if (const auto it = blocks.find(blockKey(position)); it != blocks.end()) {
         TilePtr& slot = (*it->second)[slotOf(position)];
         if (slot) {
-            const TilePtr tile = slot;
+            // The clean may run scripts (a creature's disappearance, the tile's Lua events, a pinned
+            // widget's release) that drop or replace the slot's tile: then it is held across them. A
+            // stack of items runs none, and the slot's reference serves.
+            TilePtr held;
+            if (slot->hasCreatures() || !slot->getAttachedWidgets().empty() || Tile::raisesLuaEvents())
+                held = slot;
+            const TilePtr& tile = held ? held : slot;
             tile->clean();
+            TilePtr dropped;
             if (tile->isEmpty() && tile->getWalkingCreatures().empty() && !tile->hasEffects()
                 && !tile->hasAttachedEffects()) {
-                // The clean may have run scripts that replaced the slot's tile; only this one goes.
+                // Only this tile goes, not one the scripts put in its place.
                 TilePtr* current = findSlot(position);
                 if (current && *current == tile) {
                     ++m_tileReplacements;
-                    current->reset();
+                    dropped = std::move(*current);
                 }
             }
+            held.reset();
             notifyTileUpdate(position, nullptr, TileUpdate::Clean);
+            // Dropped before the record that fills the position again, and held by nothing else: it
+            // serves as the record's new tile, the pool's block and the stack's room still at hand.
+            if (dropped && m_holdingMinimap && position == m_fillPosition && dropped.use_count() == 1
+                && dropped->resetForRefill())
+                m_spareTile = std::move(dropped);
         } else if (m_holdingMinimap && position == m_fillPosition) {
             m_fillMinimapPending = true;
         } else {
@@ -624,6 +637,8 @@ void Map::addFilledThing(ThingPtr&& thing, const int16_t stackPos)
 
 void Map::endTileFill()
 {
+    // A record that put nothing on the position leaves it without a tile, as its clean did.
+    m_spareTile.reset();
     if (!m_filling)
         return;
     m_filling = false;
@@ -736,6 +751,7 @@ void Map::clean()
 {
     cleanDynamicThings();
     g_sounds.stopAllSources();
+    m_spareTile.reset();
     ++m_tileReplacements;
     ++m_blockDrops;
     for (Floor& floor : m_floors)

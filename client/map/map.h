@@ -276,6 +276,8 @@ private:
     }
     TilePtr* findSlot(const Position& position);
     TilePtr& slotFor(const Position& position);
+    // A new tile for the position.
+    TilePtr makeTile(const Position& position);
     // The block of a valid position through the one the last change reached; adds and removals
     // mostly follow each other on one tile or its neighbours. Made when create is set.
     TileBlock* blockFor(const Position& position, const bool create)
@@ -334,6 +336,8 @@ private:
     TileSoundHook m_tileSoundHook;
     Position m_fillPosition;
     TilePtr m_fillTile;
+    // The tile the clean before the record dropped, kept for the record's first thing until its end.
+    TilePtr m_spareTile;
     uint32_t m_fillTileReplacements { 0 };
     bool m_filling { false };
     bool m_fillMinimapPending { false };

@@ -598,6 +598,36 @@ void Tile::clean()
     ++m_minimapInputs;
 }
 
+bool Tile::resetForRefill()
+{
+    if (!m_things.empty() || !m_walkingCreatures.empty() || hasEffects() || m_text || m_timerText
+        || !getAttachedEffects().empty() || !getAttachedParticlesEffects().empty() || !getAttachedWidgets().empty()
+        || isOwnerHidden() || getFieldsTableRef() != -1)
+        return false;
+    // The state of a new tile, but for the reserved room of the stack.
+    m_infos.clear();
+    m_bitCounts = {};
+    m_countedBits = 0;
+    m_effects.reset();
+    m_tilesRedraw.reset();
+    m_lastDrawDest = Point();
+    m_fill = Color::alpha;
+    m_completelyCoveredCache = 0;
+    m_coveredCache = 0;
+    m_timerEnd = 0;
+    m_flags = 0;
+    m_infoChanges = ThingType::getChangeCount();
+    m_drawElevation = 0;
+    m_elevationCount = 0;
+    m_firstCreature = -1;
+    m_lastCreature = -1;
+    m_highlightedStackPos = -1;
+    m_selectType = SelectNone;
+    m_drawsOwnCreatures = true;
+    m_selectionPending = false;
+    return true;
+}
+
 bool Tile::cleanItemsAtOnce()
 {
     // A stack of items with no script watching the tile: nothing sees the stack between one removal
@@ -619,6 +649,9 @@ bool Tile::cleanItemsAtOnce()
             thing->setMarked(Color::white);
         thing->onDisappear();
     }
+    // Items nothing else holds go back to be made again: the next record mostly brings as many.
+    for (ThingPtr& thing : m_things)
+        Item::recycle(std::move(thing));
     m_things.clear();
     m_infos.clear();
     m_bitCounts = {};

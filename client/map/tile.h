@@ -95,6 +95,12 @@ public:
     // Takes every thing off the stack, bottom first, each as an ordinary removal; effects, walking
     // creatures, the texts and the fill stay.
     void clean();
+    // A cleaned tile that the map dropped and nothing else holds, made as a new tile of its position
+    // would be, to be filled again by the record that follows the clean: a map description cleans
+    // and refills every tile of the view. False, with nothing changed, when anything but the stack
+    // could still tell it from a new tile (walking creatures, effects, texts, attachments, fields a
+    // script set). The record last given to the minimap is kept: the minimap still holds it.
+    bool resetForRefill();
 
     ThingPtr getThing(int stackPos) const;
     const std::vector<ThingPtr>& getThings() const { return m_things; }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include <framework/core/clock.h>
+#include <framework/core/stats.h>
 #include <framework/graphics/drawpoolmanager.h>
 #include <framework/graphics/painter.h>
 #include <framework/stdext/blockpool.h>
@@ -59,12 +61,56 @@ bool isItemId(const int id)
 
 } // namespace
 
+Item::Item() = default;
+
+namespace {
+
+// The items recycle kept, per thread: at most about the things of one full view.
+constexpr size_t MaxRecycled = 4096;
+thread_local std::vector<ItemPtr> t_recycled;
+
+} // namespace
+
 ItemPtr Item::create(const int id)
 {
-    // Pooled: a map description makes and drops thousands at a time.
-    auto item = std::allocate_shared<Item>(stdext::PoolAllocator<Item>());
+    ItemPtr item;
+    if (!t_recycled.empty()) {
+        item = std::move(t_recycled.back());
+        t_recycled.pop_back();
+        g_stats.addThing();
+    } else {
+        // Pooled: a map description makes and drops thousands at a time.
+        item = std::allocate_shared<Item>(stdext::PoolAllocator<Item>());
+    }
     item->setId(static_cast<uint32_t>(std::max(0, id)));
     return item;
+}
+
+void Item::recycle(ThingPtr&& thing)
+{
+    if (!thing || !thing->isItem() || thing.use_count() != 1 || t_recycled.size() >= MaxRecycled) {
+        thing.reset();
+        return;
+    }
+    auto& item = static_cast<Item&>(*thing);
+    if (item.hasScriptState() || item.isOwnerHidden() || !item.getAttachedEffects().empty()
+        || !item.getAttachedParticlesEffects().empty() || !item.getAttachedWidgets().empty()) {
+        thing.reset();
+        return;
+    }
+    // What a destruction and a new item would leave: the counts and every field as first made.
+    g_stats.removeThing();
+    item.resetThingFields();
+    item.m_countOrSubType = 0;
+    item.m_durationTime = 0;
+    item.m_durationEnd = 0;
+    item.m_durationRunning = false;
+    item.m_charges = 0;
+    item.m_tier = 0;
+    item.m_color = Color::white;
+    item.m_tooltip.clear();
+    item.m_text.clear();
+    t_recycled.push_back(std::static_pointer_cast<Item>(std::move(thing)));
 }
 
 ItemPtr Item::clone() const

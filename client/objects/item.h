@@ -11,8 +11,16 @@
 class Item : public Thing
 {
 public:
+    // Of its own, so that a new item is not zeroed first and then given its fields.
+    Item();
+
     // An id past the item types, or 0, gives an item of id 0.
     static ItemPtr create(int id);
+    // Takes back a thing that leaves the map: an item that nothing else holds and that carries nothing
+    // a new item lacks (attachments, script fields) is kept, as if destroyed, and handed out again by
+    // create as a new item. A map description drops and makes thousands at once, and the shared
+    // reference's counts cost locked instructions at each birth and death. Anything else is let go.
+    static void recycle(ThingPtr&& thing);
     // A copy with its own attachment lists holding the same effects and widgets.
     ItemPtr clone() const;
 

@@ -58,6 +58,25 @@ void Thing::copyThingFields(const Thing& other)
     m_canAnimate = other.m_canAnimate;
 }
 
+void Thing::resetThingFields()
+{
+    // The initial values of the fields' declarations.
+    m_markedColor = Color::white;
+    m_highlightColor = Color::white;
+    m_scaleTimer = Timer();
+    m_scaleDuration = 0;
+    m_scalePercent = 100;
+    m_position = Position();
+    m_id = 0;
+    m_stackPos = -1;
+    m_patternX = 0;
+    m_patternY = 0;
+    m_patternZ = 0;
+    m_shaderId = 0;
+    m_drawable = true;
+    m_canAnimate = true;
+}
+
 void Thing::setPosition(const Position& position, uint8_t /*stackPos*/)
 {
     if (m_position == position)

@@ -213,6 +213,8 @@ protected:
 
     // Copies every field of Thing from another thing; the attachments are the caller's to copy.
     void copyThingFields(const Thing& other);
+    // Every field of Thing as a new thing has it.
+    void resetThingFields();
 
     Color m_markedColor { Color::white };
     Color m_highlightColor { Color::white };

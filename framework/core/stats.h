@@ -60,8 +60,16 @@ public:
 
     void addTexture() { m_texturesCreated.fetch_add(1, std::memory_order_relaxed); }
     void removeTexture() { m_texturesDestroyed.fetch_add(1, std::memory_order_relaxed); }
-    void addThing() { m_thingsCreated.fetch_add(1, std::memory_order_relaxed); }
-    void removeThing() { m_thingsDestroyed.fetch_add(1, std::memory_order_relaxed); }
+    // Things are made and destroyed on the logic thread, thousands in one map description: its one
+    // writer adds without a locked read-modify-write, while any thread may read.
+    void addThing()
+    {
+        m_thingsCreated.store(m_thingsCreated.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    void removeThing()
+    {
+        m_thingsDestroyed.store(m_thingsDestroyed.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
     void addCreature() { m_creaturesCreated.fetch_add(1, std::memory_order_relaxed); }
     void removeCreature() { m_creaturesDestroyed.fetch_add(1, std::memory_order_relaxed); }
 

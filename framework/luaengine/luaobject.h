@@ -58,6 +58,8 @@ public:
 
     std::string getClassName() const;
     long getUseCount() const { return weak_from_this().use_count(); }
+    // Whether a script gave the object fields or an event was looked up on it.
+    bool hasScriptState() const { return m_script != nullptr; }
     LuaObjectPtr asLuaObject() { return shared_from_this(); }
 
 private:

@@ -139,6 +139,60 @@ TEST_F(ProtocolGameMapTest, FloorsAreReadFromTheCentreFloorWithAShiftPerFloor)
     EXPECT_GE(protocol->getMapUpdateStamp(), 0);
 }
 
+// A description cleans a tile and fills it again: to anyone who could tell, the position then holds a
+// new tile. One held elsewhere stays the old, empty tile; one held by nothing comes back with nothing
+// of its past (fill colour, selection, draw elevation); a record with nothing in it leaves no tile.
+TEST_F(ProtocolGameMapTest, ARefilledTileIsANewTileToAnyoneWhoCouldTell)
+{
+    setVersion(1098, {});
+    const Position at(100, 100, 7);
+    struct Case
+    {
+        const char* name;
+        bool held;
+        std::vector<uint16_t> stack;
+    };
+    const std::vector<Case> cases { { "held", true, { Grass, Sword } }, { "free", false, { Grass, Sword } },
+        { "free, emptied", false, {} }, { "held, emptied", true, {} }, { "free, other things", false, { 107 } } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_map.clean();
+        put(Grass, at);
+        put(101, at);
+        ASSERT_NE(g_map.getTile(at), nullptr);
+        g_map.getTile(at)->setFill(Color::red);
+        g_map.getTile(at)->select(SelectFull);
+        const TilePtr held = c.held ? g_map.getTile(at) : nullptr;
+
+        std::string body;
+        for (const uint16_t id : c.stack)
+            body += u16(id);
+        const auto input = message(wire(body + "07ff"));
+        ProtocolGame::create()->setMapDescription(input, 100, 100, 7, 1, 1);
+        EXPECT_EQ(input->getUnreadSize(), 0);
+
+        EXPECT_EQ(itemIds(at), c.stack);
+        const TilePtr& tile = g_map.getTile(at);
+        if (c.stack.empty()) {
+            EXPECT_EQ(tile, nullptr);
+        } else {
+            ASSERT_NE(tile, nullptr);
+            EXPECT_EQ(tile->getFill(), Color::alpha);
+            EXPECT_FALSE(tile->isSelected());
+            for (int i = 0; i < tile->getThingCount(); ++i) {
+                EXPECT_EQ(tile->getThing(i)->getStackPos(), i);
+                EXPECT_FALSE(tile->getThing(i)->isMarked());
+            }
+        }
+        if (c.held) {
+            EXPECT_NE(tile, held);
+            EXPECT_TRUE(held->isEmpty());
+            EXPECT_EQ(held->getFill(), Color::red);
+        }
+    }
+    EXPECT_TRUE(m_log.messages().empty());
+}
+
 TEST_F(ProtocolGameMapTest, SkipCountsCarryAcrossColumnsAndFloors)
 {
     setVersion(1098, {});
@@ -166,7 +220,8 @@ TEST_F(ProtocolGameMapTest, ARecordFillsItsTileAsAddsOneByOne)
     setVersion(1098, {});
     const Position at(100, 100, 7);
     const Position reference(200, 200, 7);
-    // The last record each of the two tiles gave the minimap.
+    // The last record each of the two tiles gave the minimap: what the minimap holds for them. A tile
+    // filled again with the record it already gave tells the minimap nothing new.
     std::optional<MinimapTile> atRecord, referenceRecord;
     g_map.setMinimapHook(
         [&](const Position& p, const MinimapTile& record) { (p == at ? atRecord : referenceRecord) = record; });
@@ -184,7 +239,6 @@ TEST_F(ProtocolGameMapTest, ARecordFillsItsTileAsAddsOneByOne)
                 body += u16(id);
             body += broken ? "ff7f" : "07ff";
             const auto input = message(wire(body));
-            atRecord.reset();
             if (broken)
                 EXPECT_THROW(ProtocolGame::create()->setMapDescription(input, 100, 100, 7, 1, 1), stdext::exception);
             else

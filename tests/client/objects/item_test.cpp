@@ -5,6 +5,8 @@
 #include <client/objects/attachedeffect.h>
 #include <client/objects/item.h>
 #include <client/objects/thingworld.h>
+#include <framework/core/stats.h>
+#include <framework/events/eventdispatcher.h>
 #include <framework/graphics/texture.h>
 
 #include "objectsfixture.h"
@@ -263,6 +265,90 @@ TEST_F(ItemTest, CloneCopiesFieldsAndTakesItsOwnAttachmentLists)
     copy->clearAttachedEffects(true);
     EXPECT_EQ(item->getAttachedEffects().size(), 1u);
     EXPECT_TRUE(item->isOwnerHidden());
+}
+
+// Everything a script can read of an item, to tell a taken-back item from a new one.
+struct ItemState
+{
+    uint32_t id;
+    int countOrSubType, tier;
+    uint32_t charges, duration;
+    bool running, marked, highlighted, drawable, animates, attached, hidden;
+    float scale;
+    uint32_t color;
+    std::string tooltip, text;
+    Position position;
+    Patterns patterns;
+    uint8_t shader;
+    bool operator==(const ItemState&) const = default;
+};
+
+ItemState stateOf(const Item& item)
+{
+    return { item.getId(), item.getCountOrSubType(), item.getTier(), item.getCharges(), item.getDurationTime(),
+        item.isDurationRunning(), item.isMarked(), item.isHighlighted(), item.isDrawable(), item.canAnimate(),
+        !item.getAttachedEffects().empty(), item.isOwnerHidden(), item.getScaleFactor(), item.getColor().rgba(),
+        item.getTooltip(), item.getText(), item.getPosition(), patternsOf(item), item.getShaderId() };
+}
+
+// An item that leaves the map held by nothing else is taken back and made again as a new one: nothing
+// of its past shows, and the statistics count one destruction and one creation. One still held, or
+// one that carries an attached effect, is let go as it is.
+TEST_F(ItemTest, ATakenBackItemComesBackAsANewOne)
+{
+    const ItemState fresh = stateOf(*Item::create(Coins));
+    const auto used = [] {
+        ItemPtr item = Item::create(Coins);
+        item->setCount(30);
+        item->setTier(3);
+        item->setCharges(7);
+        item->setDurationTime(60);
+        item->setMarked(Color::yellow);
+        item->setHighlight(Color::red);
+        item->setDrawable(false);
+        item->setAnimate(false);
+        item->setScaleFactor(2.0f, 100);
+        item->setColor(Color::blue);
+        item->setTooltip("a tooltip");
+        item->setText("a text");
+        item->setPosition({ 101, 202, 7 });
+        return item;
+    };
+    struct Case
+    {
+        const char* name;
+        bool held;
+        bool attached;
+        bool takenBack;
+    };
+    for (const Case& c : { Case { "free", false, false, true }, Case { "held", true, false, false },
+             Case { "with an effect", false, true, false } }) {
+        SCOPED_TRACE(c.name);
+        ItemPtr item = used();
+        if (c.attached) {
+            item->attachEffect(AttachedEffect::create(FourPhaseEffect, ThingCategoryEffect));
+            // The attachment's event holds the item until it ran.
+            g_dispatcher.poll();
+        }
+        const ItemState before = stateOf(*item);
+        const Item* address = item.get();
+        const ItemPtr held = c.held ? item : nullptr;
+        const uint32_t made = g_stats.getThingsCreated();
+        const uint32_t gone = g_stats.getThingsDestroyed();
+        Item::recycle(std::move(item));
+        EXPECT_EQ(item, nullptr);
+        const ItemPtr next = Item::create(Coins);
+        // A destroyed item's block may come back from the pool too: only the taken-back one must.
+        if (c.takenBack)
+            EXPECT_EQ(next.get(), address);
+        else if (c.held)
+            EXPECT_NE(next.get(), address);
+        EXPECT_EQ(stateOf(*next), fresh);
+        EXPECT_EQ(g_stats.getThingsCreated() - made, 1u);
+        EXPECT_EQ(g_stats.getThingsDestroyed() - gone, c.held ? 0u : 1u);
+        if (held)
+            EXPECT_EQ(stateOf(*held), before);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <framework/stdext/blockpool.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -62,6 +63,37 @@ TEST(BlockPoolTest, ThreadsMakingAndDroppingAtOnceNeverShareABlock)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_FALSE(broken);
+}
+
+// A thread keeps the blocks it dropped for itself; when it ends they go to the others, before the
+// system is asked for new ones.
+TEST(BlockPoolTest, AnEndedThreadsBlocksGoToTheOthers)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address checker's build hands every block back to the system";
+#else
+    constexpr size_t Count = 10;
+    std::vector<const void*> dropped;
+    std::thread([&] {
+        std::vector<std::shared_ptr<Probe>> held;
+        for (uint64_t i = 0; i < Count; ++i)
+            held.push_back(make(i));
+        for (const auto& probe : held)
+            dropped.push_back(probe.get());
+        held.clear();
+    }).join();
+    std::vector<const void*> taken;
+    std::thread([&] {
+        std::vector<std::shared_ptr<Probe>> held;
+        for (uint64_t i = 0; i < Count; ++i)
+            held.push_back(make(100 + i));
+        for (const auto& probe : held)
+            taken.push_back(probe.get());
+    }).join();
+    std::sort(dropped.begin(), dropped.end());
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(taken, dropped);
+#endif
 }
 
 } // namespace
