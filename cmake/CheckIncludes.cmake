@@ -63,6 +63,11 @@ foreach(file IN LISTS files)
       continue()
     endif()
     owning_layer(${included} included_layer)
+    # The binder's templates are for the files that register bindings: a header that included
+    # them would hand them to every file that sees an object class.
+    if(kind STREQUAL "a header" AND included STREQUAL "framework/luaengine/luabinder.h")
+      list(APPEND problems "${file}: includes ${included}, which only sources that register bindings may include")
+    endif()
     if(NOT included_layer)
       list(APPEND problems "${file}: includes ${included}, which is in no folder of cmake/QuarvelLayers.cmake")
     elseif(NOT included_layer IN_LIST view)
