@@ -261,14 +261,18 @@ run_fuzz_targets() {
     echo "fuzz: no targets listed in $list" >&2
     return 1
   fi
-  while read -r name program seeds; do
-    rm -rf "$folder/runs/$name"
-    mkdir -p "$folder/runs/$name/corpus" "$folder/runs/$name/seeds"
-    while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
-    fuzz_one "$folder" "$name" "$program" "${seeds:-}" &
-    names+=("$name")
-  done <"$list"
-  wait
+  # The targets are started and waited for in a shell of their own: its jobs are only theirs, while
+  # this one may also run a test stage in the background, which is not theirs to count or to reap.
+  (
+    while read -r name program seeds; do
+      rm -rf "$folder/runs/$name"
+      mkdir -p "$folder/runs/$name/corpus" "$folder/runs/$name/seeds"
+      while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+      fuzz_one "$folder" "$name" "$program" "${seeds:-}" &
+    done <"$list"
+    wait
+  )
+  while read -r name program seeds; do names+=("$name"); done <"$list"
   local failed=0 work
   for name in "${names[@]}"; do
     work="$folder/runs/$name"
