@@ -53,51 +53,65 @@ struct FlatThings
     }
 };
 
-// The same walk by hand: floors from 7 down, columns outer, rows inner, one skip counter; a coin's count
-// and a creature's record read in place.
-[[gnu::noinline]] void plainRead(InputMessage& message, FlatThings& out)
+uint64_t key(const Position& position)
+{
+    return (static_cast<uint64_t>(position.x) << 24) ^ (static_cast<uint64_t>(position.y) << 8) ^ position.z;
+}
+
+// The walk of the map's reader: floors from 7 down, columns outer, rows inner, one skip counter.
+// described reads a position's record and returns the skip its end marker gives.
+template <typename Skipped, typename Described>
+[[gnu::always_inline]] inline void walkDescription(Skipped&& skipped, Described&& described)
 {
     int skip = 0;
     for (int z = 7; z > 7 - Floors; --z) {
         const int offset = 7 - z;
         for (int x = 0; x < Width; ++x) {
             for (int y = 0; y < Height; ++y) {
+                const Position position(Centre.x - 8 + x + offset, Centre.y - 6 + y + offset, static_cast<uint8_t>(z));
                 if (skip > 0) {
+                    skipped(position);
                     --skip;
                     continue;
                 }
-                const Position position(Centre.x - 8 + x + offset, Centre.y - 6 + y + offset, static_cast<uint8_t>(z));
-                while (true) {
-                    const uint16_t word = message.getU16();
-                    if (word >= 0xFF00) {
-                        skip = word & 0xFF;
-                        break;
-                    }
-                    uint32_t id = word;
-                    uint16_t count = 1;
-                    if (word == 0x61) {
-                        message.getU32();
-                        id = message.getU32();
-                        message.getU8();
-                        message.getString();
-                        message.getU8();
-                        message.getU8();
-                        message.getU16();
-                        message.skipBytes(5);
-                        message.getU8();
-                        message.getU8();
-                        message.getU16();
-                        message.skipBytes(3);
-                    } else if (word == CoinId) {
-                        count = message.getU8();
-                    }
-                    out.positions.push_back(position);
-                    out.ids.push_back(id);
-                    out.counts.push_back(count);
-                }
+                skip = described(position);
             }
         }
     }
+}
+
+// The same walk by hand into flat arrays; a coin's count and a creature's record read in place.
+[[gnu::noinline]] void plainRead(InputMessage& message, FlatThings& out)
+{
+    walkDescription([](const Position&) {},
+        [&](const Position& position) {
+            while (true) {
+                const uint16_t word = message.getU16();
+                if (word >= 0xFF00)
+                    return word & 0xFF;
+                uint32_t id = word;
+                uint16_t count = 1;
+                if (word == 0x61) {
+                    message.getU32();
+                    id = message.getU32();
+                    message.getU8();
+                    message.getString();
+                    message.getU8();
+                    message.getU8();
+                    message.getU16();
+                    message.skipBytes(5);
+                    message.getU8();
+                    message.getU8();
+                    message.getU16();
+                    message.skipBytes(3);
+                } else if (word == CoinId) {
+                    count = message.getU8();
+                }
+                out.positions.push_back(position);
+                out.ids.push_back(id);
+                out.counts.push_back(count);
+            }
+        });
 }
 
 // The minimal decoder's objects: a block of each size is kept when its object dies and handed to the
@@ -222,25 +236,10 @@ static_assert(sizeof(PlainTile<true>) == 328);
 template <bool MapSizes> class PlainDecoder
 {
 public:
-    // The same walk as the map's reader: floors from 7 down, columns outer, rows inner, one skip counter.
     [[gnu::noinline]] void read(InputMessage& message)
     {
-        int skip = 0;
-        for (int z = 7; z > 7 - Floors; --z) {
-            const int offset = 7 - z;
-            for (int x = 0; x < Width; ++x) {
-                for (int y = 0; y < Height; ++y) {
-                    const Position position(
-                        Centre.x - 8 + x + offset, Centre.y - 6 + y + offset, static_cast<uint8_t>(z));
-                    if (skip > 0) {
-                        m_tiles.erase(key(position));
-                        --skip;
-                        continue;
-                    }
-                    skip = readTile(message, position);
-                }
-            }
-        }
+        walkDescription([&](const Position& position) { m_tiles.erase(key(position)); },
+            [&](const Position& position) { return readTile(message, position); });
     }
 
     size_t thingsAt(const Position& position) const
@@ -256,11 +255,6 @@ public:
     }
 
 private:
-    static uint64_t key(const Position& position)
-    {
-        return (static_cast<uint64_t>(position.x) << 24) ^ (static_cast<uint64_t>(position.y) << 8) ^ position.z;
-    }
-
     int readTile(InputMessage& message, const Position& position)
     {
         Ref<PlainTile<MapSizes>>& tile = m_tiles[key(position)];
@@ -402,22 +396,8 @@ public:
     [[gnu::noinline]] void read(InputMessage& message)
     {
         takeFeatures();
-        int skip = 0;
-        for (int z = 7; z > 7 - Floors; --z) {
-            const int offset = 7 - z;
-            for (int x = 0; x < Width; ++x) {
-                for (int y = 0; y < Height; ++y) {
-                    const Position position(
-                        Centre.x - 8 + x + offset, Centre.y - 6 + y + offset, static_cast<uint8_t>(z));
-                    if (skip > 0) {
-                        cleanOnly(position);
-                        --skip;
-                        continue;
-                    }
-                    skip = readTile(message, position);
-                }
-            }
-        }
+        walkDescription([&](const Position& position) { cleanOnly(position); },
+            [&](const Position& position) { return readTile(message, position); });
     }
 
     const FullTile<MapSizes>* tileAt(const Position& position) const
@@ -496,10 +476,6 @@ private:
         }
     }
 
-    static uint64_t key(const Position& position)
-    {
-        return (static_cast<uint64_t>(position.x) << 24) ^ (static_cast<uint64_t>(position.y) << 8) ^ position.z;
-    }
     static uint64_t minimapKey(const Position& position)
     {
         return (static_cast<uint64_t>(position.x / MinimapBlockSize) << 24)
