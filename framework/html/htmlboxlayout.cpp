@@ -465,10 +465,10 @@ int HtmlLayout::measureContent(UIWidget& w, int& outWidth, int& outHeight, int a
                 x.layoutHtmlInline();
             }
         } else {
-            const bool own = (x.m_cssWidth.unit == HtmlLength::FitContent || x.m_cssWidth.unit == HtmlLength::Percent)
-                    && stale(x.m_cssWidth)
-                || ((x.m_cssHeight.unit == HtmlLength::FitContent || x.m_cssHeight.unit == HtmlLength::Percent)
-                    && stale(x.m_cssHeight));
+            const auto follows = [&](const HtmlLength& length) {
+                return (length.unit == HtmlLength::FitContent || length.unit == HtmlLength::Percent) && stale(length);
+            };
+            const bool own = follows(x.m_cssWidth) || follows(x.m_cssHeight);
             if (own || x.getWidth() <= 0 || x.getHeight() <= 0) {
                 if (!x.m_children.empty()) {
                     // Only the child's own content-sized sides take what it measures: a child
