@@ -612,7 +612,8 @@ void Map::beginTileFill(const Position& position)
 void Map::addFilledThing(ThingPtr&& thing, const int16_t stackPos)
 {
     // A stack position of 255 or below 0 asks for the place by priority, which addThing finds.
-    if (!m_filling || !thing || !thing->isItem() || thing->getId() == 0 || stackPos < 0 || stackPos == 255) {
+    if (!m_filling || !thing || !thing->isItem() || static_cast<const Item&>(*thing).getId() == 0 || stackPos < 0
+        || stackPos == 255) {
         addThing(thing, m_fillPosition, stackPos);
         return;
     }

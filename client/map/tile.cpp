@@ -241,7 +241,11 @@ Tile::ThingInfo Tile::computeInfo(const Thing& thing, const ThingType* type, con
     const bool creature = thing.isCreature();
     if (!type || creature || !thing.isItem())
         return computeInfo(thing, type, creature);
+    return typedItemInfo(thing, *type);
+}
 
+[[gnu::always_inline]] inline Tile::ThingInfo Tile::typedItemInfo(const Thing& item, const ThingType& type)
+{
     // An item's info follows from its type alone; remembered per type, as every thing added is
     // worked out. An entry holds the change count it was worked out at: the count moves with every
     // change of a type's attributes and with every type made, so a type changed since, or another
@@ -253,10 +257,10 @@ Tile::ThingInfo Tile::computeInfo(const Thing& thing, const ThingType* type, con
         ThingInfo info;
     };
     thread_local std::array<Entry, 64> entries {};
-    Entry& entry = entries[(reinterpret_cast<uintptr_t>(type) >> 4) % entries.size()];
+    Entry& entry = entries[(reinterpret_cast<uintptr_t>(&type) >> 4) % entries.size()];
     const uint32_t changes = ThingType::getChangeCount();
-    if (entry.type != type || entry.changes != changes) [[unlikely]]
-        entry = { type, changes, computeInfo(thing, type, false) };
+    if (entry.type != &type || entry.changes != changes) [[unlikely]]
+        entry = { &type, changes, computeInfo(item, &type, false) };
     return entry.info;
 }
 
@@ -360,7 +364,10 @@ template <typename ThingRef>
     const Thing& placed = *thing;
     markHighlighted(Color::white);
     const uint32_t flagsBefore = m_flags;
-    m_things.insert(m_things.begin() + index, std::forward<ThingRef>(thing));
+    if (static_cast<size_t>(index) == count)
+        m_things.push_back(std::forward<ThingRef>(thing));
+    else
+        m_things.insert(m_things.begin() + index, std::forward<ThingRef>(thing));
     // By hand, in line: the library's insert is a call, and a stack holds a few infos to move.
     m_infos.push_back(info);
     for (size_t i = m_infos.size() - 1; i > static_cast<size_t>(index); --i)
@@ -451,23 +458,27 @@ void Tile::addThing(const ThingPtr& thing, const int stackPos)
         callLuaField("onAddThing", thing);
 }
 
-bool Tile::appendFilled(ThingPtr&& item)
+bool Tile::appendFilled(ThingPtr&& thing)
 {
     if (m_things.size() > g_gameConfig.getTileMaxThings() || raisesLuaEvents())
         return false;
 
     ensureInfos();
-    Thing& thing = *item;
-    const ThingInfo info = infoOf(thing);
+    auto& item = static_cast<Item&>(*thing);
+    const ThingType* type = typeOf(item);
+    const ThingInfo info = type ? typedItemInfo(item, *type) : computeInfo(item, nullptr, false);
     const auto index = static_cast<int>(m_things.size());
     if (index == 0) {
         // A filled tile mostly holds a ground, a border or two and an item: one allocation each.
         m_things.reserve(4);
         m_infos.reserve(4);
     }
-    insertCounted(std::move(item), info, index);
-    thing.setStackPos(static_cast<int8_t>(index));
-    appearHere(thing, info, index);
+    insertCounted(std::move(thing), info, index);
+    // As appearHere, with the item's type at hand.
+    item.placeOnTile(m_position, static_cast<int8_t>(index), type);
+    item.onAppear();
+    if (info.bits & ThingInfo::TypeElevation)
+        addElevation(type->getElevation());
     m_selectionPending = true;
     return true;
 }
@@ -643,15 +654,11 @@ bool Tile::cleanItemsAtOnce()
             return false;
         elevated |= (info.bits & ThingInfo::TypeElevation) != 0;
     }
-    for (const ThingPtr& thing : m_things) {
-        thing->setStackPos(-1);
-        if (thing->isMarked())
-            thing->setMarked(Color::white);
-        thing->onDisappear();
-    }
+    // No creature: the stack holds items only.
+    for (const ThingPtr& thing : m_things)
+        static_cast<Item&>(*thing).onDisappear();
     // Items nothing else holds go back to be made again: the next record mostly brings as many.
-    for (ThingPtr& thing : m_things)
-        Item::recycle(std::move(thing));
+    Item::recycleStack(m_things);
     m_things.clear();
     m_infos.clear();
     m_bitCounts = {};

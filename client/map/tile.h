@@ -85,7 +85,7 @@ public:
     // waits for settleFill. The reference is taken over. False, with nothing done and the reference
     // left, where addThing must place it: a stack at its size limit, or scripts that hear of every
     // thing.
-    bool appendFilled(ThingPtr&& item);
+    bool appendFilled(ThingPtr&& thing);
     void settleFill();
     bool removeThing(const ThingPtr& thing);
     // A thing of the stack took another type (an item's id, a creature's outfit): what it adds to
@@ -267,6 +267,8 @@ private:
         uint8_t minimapColor { 0 };
     };
     static ThingInfo infoOf(const Thing& thing);
+    // The info of an item of that type, remembered per type.
+    static ThingInfo typedItemInfo(const Thing& item, const ThingType& type);
     static ThingInfo computeInfo(const Thing& thing, const ThingType* type, bool creature);
     // The bits an info is counted under: its share, ElevatedBelow for a thing that counts towards
     // the elevation and LyingCorpse for a thing of a lying corpse's type.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include <framework/core/clock.h>
@@ -65,9 +66,29 @@ Item::Item() = default;
 
 namespace {
 
-// The items recycle kept, per thread: at most about the things of one full view.
-constexpr size_t MaxRecycled = 4096;
-thread_local std::vector<ItemPtr> t_recycled;
+// The items recycle kept, per thread: at most about the things of one full view. A stack of its own:
+// a description pushes and pops thousands, and the library's push is a call each time.
+class RecycledItems
+{
+public:
+    static constexpr size_t Capacity = 4096;
+
+    bool empty() const { return m_count == 0; }
+    bool full() const { return m_count == Capacity; }
+    void push(ItemPtr&& item)
+    {
+        if (!m_items) [[unlikely]]
+            m_items = std::make_unique<ItemPtr[]>(Capacity);
+        m_items[m_count++] = std::move(item);
+    }
+    ItemPtr pop() { return std::move(m_items[--m_count]); }
+
+private:
+    std::unique_ptr<ItemPtr[]> m_items;
+    size_t m_count { 0 };
+};
+
+thread_local RecycledItems t_recycled;
 
 } // namespace
 
@@ -75,8 +96,7 @@ ItemPtr Item::create(const int id)
 {
     ItemPtr item;
     if (!t_recycled.empty()) {
-        item = std::move(t_recycled.back());
-        t_recycled.pop_back();
+        item = t_recycled.pop();
         g_stats.addThing();
     } else {
         // Pooled: a map description makes and drops thousands at a time.
@@ -88,29 +108,46 @@ ItemPtr Item::create(const int id)
 
 void Item::recycle(ThingPtr&& thing)
 {
-    if (!thing || !thing->isItem() || thing.use_count() != 1 || t_recycled.size() >= MaxRecycled) {
+    if (!thing || !thing->isItem() || thing.use_count() != 1 || t_recycled.full()
+        || !static_cast<const Item&>(*thing).isRecyclable()) {
         thing.reset();
         return;
     }
-    auto& item = static_cast<Item&>(*thing);
-    if (item.hasScriptState() || item.isOwnerHidden() || !item.getAttachedEffects().empty()
-        || !item.getAttachedParticlesEffects().empty() || !item.getAttachedWidgets().empty()) {
+    static_cast<Item&>(*thing).resetForReuse();
+    t_recycled.push(std::static_pointer_cast<Item>(std::move(thing)));
+}
+
+void Item::recycleStack(std::vector<ThingPtr>& items)
+{
+    for (ThingPtr& thing : items) {
+        auto& item = static_cast<Item&>(*thing);
+        if (thing.use_count() == 1 && !t_recycled.full() && item.isRecyclable()) {
+            item.resetForReuse();
+            t_recycled.push(std::static_pointer_cast<Item>(std::move(thing)));
+            continue;
+        }
+        // Held elsewhere: it lives on off the map.
+        item.setStackPos(-1);
+        if (item.isMarked())
+            item.setMarked(Color::white);
         thing.reset();
-        return;
     }
+}
+
+void Item::resetForReuse()
+{
     // What a destruction and a new item would leave: the counts and every field as first made.
     g_stats.removeThing();
-    item.resetThingFields();
-    item.m_countOrSubType = 0;
-    item.m_durationTime = 0;
-    item.m_durationEnd = 0;
-    item.m_durationRunning = false;
-    item.m_charges = 0;
-    item.m_tier = 0;
-    item.m_color = Color::white;
-    item.m_tooltip.clear();
-    item.m_text.clear();
-    t_recycled.push_back(std::static_pointer_cast<Item>(std::move(thing)));
+    resetThingFields();
+    m_countOrSubType = 0;
+    m_durationTime = 0;
+    m_durationEnd = 0;
+    m_durationRunning = false;
+    m_charges = 0;
+    m_tier = 0;
+    m_color = Color::white;
+    m_tooltip.clear();
+    m_text.clear();
 }
 
 ItemPtr Item::clone() const
@@ -243,11 +280,16 @@ void Item::onPositionChange(const Position&, const Position&)
 
 void Item::updatePatterns()
 {
-    m_patternX = m_patternY = m_patternZ = 0;
-    if (!hasType())
+    if (!hasType()) {
+        m_patternX = m_patternY = m_patternZ = 0;
         return;
-    const ThingType& type = *getThingType();
+    }
+    updatePatterns(*getThingType());
+}
 
+void Item::updatePatterns(const ThingType& type)
+{
+    m_patternX = m_patternY = m_patternZ = 0;
     if (type.isStackable() && type.getNumPatternX() == 4 && type.getNumPatternY() == 2) {
         std::tie(m_patternX, m_patternY) = stackPattern(m_countOrSubType);
         return;

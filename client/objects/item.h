@@ -5,10 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "thing.h"
 
-class Item : public Thing
+class Item final : public Thing
 {
 public:
     // Of its own, so that a new item is not zeroed first and then given its fields.
@@ -21,6 +22,9 @@ public:
     // create as a new item. A map description drops and makes thousands at once, and the shared
     // reference's counts cost locked instructions at each birth and death. Anything else is let go.
     static void recycle(ThingPtr&& thing);
+    // The same for a stack's things known to be items, after each one's disappearance: what is not
+    // kept leaves with its stack position and mark cleared. Every reference is taken.
+    static void recycleStack(std::vector<ThingPtr>& items);
     // A copy with its own attachment lists holding the same effects and widgets.
     ItemPtr clone() const;
 
@@ -63,6 +67,19 @@ public:
     uint32_t getDurationTime() const;
 
     void updatePatterns();
+    // What a move onto a tile does to an item, with its type at hand: a record fills thousands.
+    // A null type is an item without one, which shows no pattern.
+    void placeOnTile(const Position& position, const int8_t stackPos, const ThingType* type)
+    {
+        m_stackPos = stackPos;
+        if (m_position == position)
+            return;
+        m_position = position;
+        if (type)
+            updatePatterns(*type);
+        else
+            m_patternX = m_patternY = m_patternZ = 0;
+    }
     // The phase all items of the type show at this moment.
     int calculateAnimationPhase() const;
 
@@ -70,6 +87,12 @@ protected:
     void onPositionChange(const Position& newPos, const Position& oldPos) override;
 
 private:
+    void updatePatterns(const ThingType& type);
+    // Whether recycle may keep this item, whose last reference is the caller's.
+    bool isRecyclable() const { return !hasScriptState() && !isOwnerHidden() && !hasAttachments(); }
+    // The item as first made, its count of things made taken back.
+    void resetForReuse();
+
     uint16_t m_countOrSubType { 0 };
     uint32_t m_durationTime { 0 };
     int64_t m_durationEnd { 0 };

@@ -299,6 +299,34 @@ TEST_F(TileTest, CleanRemovesBottomFirstAndKeepsTextAndTimer)
     EXPECT_EQ(tile->getTimer(), 1000);
 }
 
+TEST_F(TileTest, AQuietCleanLetsAHeldItemGoUnmarkedAndTakesBackTheOthers)
+{
+    // No script hears of the tile's things: its items go at once. The one a script still holds leaves
+    // the stack as an ordinary removal leaves it; the others come back as the next items made.
+    g_game.enableTileThingLuaCallback(false);
+    const auto tile = std::make_shared<Tile>(Position(100, 100, 7));
+    ItemPtr ground = item(Ground);
+    const ItemPtr held = item(Sword);
+    ItemPtr coins = item(Coins);
+    const std::vector<const Item*> free = { ground.get(), coins.get() };
+    tile->addThing(std::move(ground), -1);
+    tile->addThing(held, -1);
+    tile->addThing(std::move(coins), -1);
+    held->setMarked(Color::yellow);
+
+    tile->clean();
+    EXPECT_TRUE(tile->isEmpty());
+    EXPECT_EQ(tile->getFlags(), 0u);
+    EXPECT_FALSE(held->isMarked());
+    EXPECT_EQ(held->getMapPosition(), Position(100, 100, 7));
+    for (int i = 0; i < 2; ++i) {
+        const ItemPtr next = Item::create(Coins);
+        EXPECT_NE(next.get(), held.get());
+        EXPECT_NE(std::find(free.begin(), free.end(), next.get()), free.end());
+        EXPECT_FALSE(next->isMarked());
+    }
+}
+
 TEST_F(TileTest, ElevationIsCappedAndRecountedOnRemoval)
 {
     const auto tile = std::make_shared<Tile>(Position(100, 100, 7));
