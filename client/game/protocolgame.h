@@ -472,6 +472,8 @@ public:
     // Returns the count of empty tiles that follow (0 when the tile ended after 256 entries).
     int setTileDescription(const InputMessagePtr& message, const Position& position);
     ThingPtr getThing(const InputMessagePtr& message);
+    // The same after the record's first word, read by the caller: a creature's marker or an item's id.
+    ThingPtr getThing(const InputMessagePtr& message, uint16_t word);
     // A thing already on the map, by creature id or by position and stack position; null, with an
     // error logged, when there is none.
     ThingPtr getMappedThing(const InputMessagePtr& message);

@@ -166,14 +166,11 @@ int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Posit
     bool environmentRead = false;
     const int maxThings = g_gameConfig.getTileMaxThings();
     for (int stackPos = 0; stackPos < MaxTileEntries; ++stackPos) {
-        const uint16_t word = message->peekU16();
-        if (word >= TileEndMarker) {
-            message->getU16();
+        const uint16_t word = message->getU16();
+        if (word >= TileEndMarker)
             return word & 0xFF;
-        }
         if (hasEnvironment && !environmentRead) {
             // Not kept: the environment value only takes the tile's first stack position.
-            message->getU16();
             environmentRead = true;
             continue;
         }
@@ -181,7 +178,7 @@ int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Posit
             g_logger.error(
                 "ProtocolGame::setTileDescription: too many things, pos={}, stackpos={}", text(position), stackPos);
         }
-        ThingPtr thing = getThing(message);
+        ThingPtr thing = getThing(message, word);
         if (m_localPlayer && thing == m_localPlayer)
             m_localPlayer->dropPreWalks();
         if (m_thingSink)
@@ -194,7 +191,11 @@ int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Posit
 
 ThingPtr ProtocolGame::getThing(const InputMessagePtr& message)
 {
-    const uint16_t id = message->getU16();
+    return getThing(message, message->getU16());
+}
+
+ThingPtr ProtocolGame::getThing(const InputMessagePtr& message, const uint16_t id)
+{
     if (id == 0)
         throw stdext::exception("ProtocolGame::getThing: invalid thing id");
     if (id == NewCreatureMarker || id == KnownCreatureMarker || id == TurnCreatureMarker)
