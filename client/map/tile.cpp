@@ -468,11 +468,10 @@ bool Tile::appendFilled(ThingPtr&& thing)
     const ThingType* type = typeOf(item);
     const ThingInfo info = type ? typedItemInfo(item, *type) : computeInfo(item, nullptr, false);
     const auto index = static_cast<int>(m_things.size());
-    if (index == 0) {
-        // A filled tile mostly holds a ground, a border or two and an item: one allocation each.
+    // A filled tile mostly holds a ground, a border or two and an item: one allocation for the stack
+    // (its infos have room for as many in the tile).
+    if (index == 0)
         m_things.reserve(4);
-        m_infos.reserve(4);
-    }
     insertCounted(std::move(thing), info, index);
     // As appearHere, with the item's type at hand.
     item.placeOnTile(m_position, static_cast<int8_t>(index), type);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <absl/container/inlined_vector.h>
+
 #include <framework/util/color.h>
 
 #include <client/core/position.h>
@@ -310,8 +312,9 @@ private:
 
     std::vector<CreaturePtr> m_walkingCreatures;
     std::vector<ThingPtr> m_things;
-    // One per thing of the stack, in the same order.
-    std::vector<ThingInfo> m_infos;
+    // One per thing of the stack, in the same order; a common stack's in the tile itself, which every
+    // change reads anyway, rather than in a block of their own.
+    absl::InlinedVector<ThingInfo, 4> m_infos;
     // Per bit of the flag word, how many infos of the stack are counted under it; the bits with a
     // count.
     std::array<uint16_t, 26> m_bitCounts {};

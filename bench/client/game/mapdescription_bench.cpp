@@ -6,7 +6,8 @@
 // (or dropped when the position is empty) and filled with one pooled, reference-counted object per
 // item (its id, count, position and stack position), the creatures found by id or made. The decoder
 // runs twice, with small objects (the limit: 3x) and with objects of the map's own sizes, an item of
-// 256 bytes holding two strings and a tile of 328 (the limit: 1.5x). The complete decoders, again of
+// the size of the map's item (two strings among its fields) and a tile of the map's tile (the limit:
+// 1.5x). The complete decoders, again of
 // small and of the map's sizes, also do what every description owes its tiles: each item's type looked
 // up and checked, its fields read by the type, its patterns; each tile's flag word, creature indices
 // and highlighted thing; the minimap's record once per position (full_pooled_us, full_sized_us). Each
@@ -30,6 +31,7 @@
 #include <client/map/map.h>
 #include <client/map/minimap.h>
 #include <client/map/tile.h>
+#include <client/objects/item.h>
 #include <framework/net/inputmessage.h>
 #include <framework/stdext/exception.h>
 
@@ -188,6 +190,10 @@ private:
     T* m_object { nullptr };
 };
 
+// The sizes of the map's own objects, which the same-size decoders' objects take.
+constexpr size_t ItemSize = sizeof(Item);
+constexpr size_t TileSize = sizeof(Tile);
+
 struct ItemCore
 {
     uint32_t refs { 0 };
@@ -203,9 +209,9 @@ template <> struct PlainItem<true> : ItemCore
 {
     std::string tooltip;
     std::string shader;
-    std::array<char, 256 - sizeof(ItemCore) - 2 * sizeof(std::string)> rest {};
+    std::array<char, ItemSize - sizeof(ItemCore) - 2 * sizeof(std::string)> rest {};
 };
-static_assert(sizeof(PlainItem<true>) == 256);
+static_assert(sizeof(PlainItem<true>) == ItemSize);
 
 struct PlainCreature
 {
@@ -229,9 +235,9 @@ template <bool MapSizes> struct PlainTile : TileCore<MapSizes>
 };
 template <> struct PlainTile<true> : TileCore<true>
 {
-    std::array<char, 328 - sizeof(TileCore<true>)> rest {};
+    std::array<char, TileSize - sizeof(TileCore<true>)> rest {};
 };
-static_assert(sizeof(PlainTile<true>) == 328);
+static_assert(sizeof(PlainTile<true>) == TileSize);
 
 template <bool MapSizes> class PlainDecoder
 {
@@ -343,11 +349,11 @@ template <> struct FullItem<true> : FullItemCore
     std::string text;
     // The strings start at the core's size rounded up to their alignment.
     std::array<char,
-        256 - (sizeof(FullItemCore) + alignof(std::string) - 1) / alignof(std::string) * alignof(std::string)
+        ItemSize - (sizeof(FullItemCore) + alignof(std::string) - 1) / alignof(std::string) * alignof(std::string)
             - 2 * sizeof(std::string)>
         rest {};
 };
-static_assert(sizeof(FullItem<true>) == 256);
+static_assert(sizeof(FullItem<true>) == ItemSize);
 
 struct FullCreature
 {
@@ -386,9 +392,9 @@ template <bool MapSizes> struct FullTile : FullTileCore<MapSizes>
 };
 template <> struct FullTile<true> : FullTileCore<true>
 {
-    std::array<char, 328 - sizeof(FullTileCore<true>)> rest {};
+    std::array<char, TileSize - sizeof(FullTileCore<true>)> rest {};
 };
-static_assert(sizeof(FullTile<true>) == 328);
+static_assert(sizeof(FullTile<true>) == TileSize);
 
 template <bool MapSizes> class CompleteDecoder
 {
