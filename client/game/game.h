@@ -492,8 +492,6 @@ public:
     uint8_t getOpenPvpSituations() const { return m_openPvpSituations; }
     uint8_t getWalkMaxSteps() const { return m_walkMaxSteps; }
     void setWalkMaxSteps(const uint8_t steps) { m_walkMaxSteps = steps; }
-    void enableTileThingLuaCallback(const bool enable) { m_tileThingsLuaCallback = enable; }
-    bool isTileThingLuaCallbackEnabled() const override { return m_tileThingsLuaCallback; }
 
     // The clock of the ping measurement, in microseconds; tests step their own.
     using MicrosSource = int64_t (*)();
@@ -545,7 +543,6 @@ private:
     Qrv::OperatingSystem_t m_customOs { Qrv::OsNone };
     ScheduledEventPtr m_pingEvent;
     ScheduledEventPtr m_connectionCheckEvent;
-    bool m_tileThingsLuaCallback { false };
     bool m_online { false };
     bool m_dead { false };
     bool m_connectionFailing { false };

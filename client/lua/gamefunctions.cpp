@@ -99,8 +99,11 @@ void registerGameSession()
     g_lua.bindSingletonMethod("g_game", "disableFeature", &Game::disableFeature, &g_game);
     g_lua.bindSingletonMethod("g_game", "isGM", &Game::isGM, &g_game);
     g_lua.bindSingletonMethod("g_game", "isUsingProtobuf", &Game::isUsingProtobuf, &g_game);
-    g_lua.bindSingletonMethod("g_game", "enableTileThingLuaCallback", &Game::enableTileThingLuaCallback, &g_game);
-    g_lua.bindSingletonMethod("g_game", "isTileThingLuaCallbackEnabled", &Game::isTileThingLuaCallbackEnabled, &g_game);
+    // The switch lives in the map's view of the session.
+    MapSession* const session = &g_game;
+    g_lua.bindSingletonMethod("g_game", "enableTileThingLuaCallback", &MapSession::enableTileThingLuaCallback, session);
+    g_lua.bindSingletonMethod(
+        "g_game", "isTileThingLuaCallbackEnabled", &MapSession::isTileThingLuaCallbackEnabled, session);
     g_lua.bindSingletonMethod("g_game", "getWalkMaxSteps", &Game::getWalkMaxSteps, &g_game);
     g_lua.bindSingletonMethod("g_game", "setWalkMaxSteps", &Game::setWalkMaxSteps, &g_game);
     g_lua.bindSingletonMethod("g_game", "seekInContainer", &Game::seekInContainer, &g_game);

@@ -16,10 +16,14 @@ public:
     static MapSession* current() { return s_current; }
     static void setCurrent(MapSession* const session) { s_current = session; }
 
-    virtual bool isTileThingLuaCallbackEnabled() const = 0;
+    // Whether scripts hear of each thing a tile gains or loses. A plain field rather than a question
+    // to the session: every thing a description puts on the map asks it.
+    bool isTileThingLuaCallbackEnabled() const { return m_tileThingLuaCallback; }
+    void enableTileThingLuaCallback(const bool enable) { m_tileThingLuaCallback = enable; }
     virtual const LocalPlayerPtr& getLocalPlayer() const = 0;
     virtual uint16_t getServerBeat() const = 0;
 
 private:
     static inline MapSession* s_current = nullptr;
+    bool m_tileThingLuaCallback { false };
 };

@@ -40,7 +40,6 @@ const Position Centre(1000, 1000, 7);
 class BenchSession final : public MapSession
 {
 public:
-    bool isTileThingLuaCallbackEnabled() const override { return false; }
     const LocalPlayerPtr& getLocalPlayer() const override { return player; }
     uint16_t getServerBeat() const override { return 50; }
 

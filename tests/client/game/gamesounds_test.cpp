@@ -54,7 +54,6 @@ const std::vector<StreamSpec> StandardStreams = {
 class TestSession final : public MapSession
 {
 public:
-    bool isTileThingLuaCallbackEnabled() const override { return false; }
     const LocalPlayerPtr& getLocalPlayer() const override { return player; }
     uint16_t getServerBeat() const override { return 50; }
 

@@ -279,6 +279,17 @@ TEST_F(TileTest, TheSelectionIsChosenAnewAfterEveryChange)
     EXPECT_FALSE(second->isMarked());
 }
 
+TEST_F(TileTest, ScriptsTurnTheTileEventsOnAndOff)
+{
+    const TilePtr& tile = g_map.getOrCreateTile(Position(100, 100, 7));
+    watch(tile);
+    run("g_game.enableTileThingLuaCallback(true) assert(g_game.isTileThingLuaCallbackEnabled())");
+    tile->addThing(item(Ground), -1);
+    run("g_game.enableTileThingLuaCallback(false) assert(not g_game.isTileThingLuaCallbackEnabled())");
+    tile->addThing(item(Sword), -1);
+    EXPECT_EQ(events(), (std::vector<std::string> { "add 100" }));
+}
+
 TEST_F(TileTest, CleanRemovesBottomFirstAndKeepsTextAndTimer)
 {
     g_game.enableTileThingLuaCallback(true);
