@@ -274,6 +274,8 @@ private:
         return static_cast<size_t>(
             static_cast<uint32_t>(position.y) % BlockSize * BlockSize + static_cast<uint32_t>(position.x) % BlockSize);
     }
+    // Position::isValid, spelt out, for a floor the map holds: every lookup and change asks it.
+    bool holdsFloorOf(const Position& position) const;
     TilePtr* findSlot(const Position& position);
     TilePtr& slotFor(const Position& position);
     // A new tile for the position.
@@ -289,6 +291,9 @@ private:
     }
     // The table lookup behind blockFor, which it remembers.
     TileBlock* reachBlock(const Position& position, bool create);
+    // getTile through blockFor, for the logic thread's own changes (getTile may be asked from the
+    // view's threads, and leaves the last block alone).
+    const TilePtr& tileAt(const Position& position);
     // notifyTileUpdate of an add or a removal at a valid position; item tells the thing's kind.
     void notifyThingChange(
         const Position& position, const ThingPtr& thing, bool item, TileUpdate kind, const TilePtr* tileAtPosition);
@@ -298,6 +303,7 @@ private:
     // tileAtPosition, when given, is the tile the map holds at the position.
     void notifyTileUpdate(
         const Position& position, const ThingPtr& thing, TileUpdate kind, const TilePtr* tileAtPosition);
+    void notifyTileClean(const Position& position) const;
     void invalidateTileSounds(const Position& position) const;
     void requestSoundRefresh();
     void repairLocalPlayerPosition() const;

@@ -188,6 +188,7 @@ void Minimap::init()
     lock();
     m_floors.clear();
     m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
+    m_lastWritten = {};
     unlock();
     g_map.setMinimapHook([this](const Position& position, const MinimapTile& tile) { writeTile(position, tile); });
 }
@@ -206,6 +207,7 @@ void Minimap::clean()
     lock();
     dropped.resize(m_floors.size());
     m_floors.swap(dropped);
+    m_lastWritten = {};
     unlock();
 }
 
@@ -296,11 +298,18 @@ void Minimap::writeTile(const Position& position, const MinimapTile& tile)
         return;
     lock();
     // Every change of an item on the map lands here: the block is written under the lock without
-    // taking a reference.
+    // taking a reference. A description writes its positions floor by floor, column by column, so
+    // mostly into the block of the record before, which is kept at hand.
     if (holds(position)) {
-        MinimapBlockPtr& block = m_floors[position.z][blockKey(position)];
-        if (!block)
-            block = std::make_shared<MinimapBlock>();
+        const uint32_t key = blockKey(position);
+        MinimapBlock* block = m_lastWritten.block;
+        if (!block || m_lastWritten.key != key || m_lastWritten.z != position.z) {
+            MinimapBlockPtr& owned = m_floors[position.z][key];
+            if (!owned)
+                owned = std::make_shared<MinimapBlock>();
+            block = owned.get();
+            m_lastWritten = { block, key, position.z };
+        }
         block->updateTile(MinimapBlock::indexOf(position), tile);
     }
     unlock();

@@ -116,6 +116,14 @@ private:
     void unlock() const { m_lock.clear(std::memory_order_release); }
 
     std::vector<BlockTable> m_floors;
+    // The block writeTile wrote last, until the tables are emptied: a table never drops a single
+    // block, so the pointer stays good while its table holds it.
+    struct LastWritten
+    {
+        MinimapBlock* block { nullptr };
+        uint32_t key { 0 };
+        uint8_t z { 0 };
+    } m_lastWritten;
     // Held for lookups, insertions and removals in the tables and for every write of tile bytes,
     // never across a call out.
     mutable std::atomic_flag m_lock;

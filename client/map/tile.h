@@ -161,6 +161,9 @@ public:
     // What a path search asks of the tile, in one call: isWalkable(ignoreCreatures), isPathable,
     // hasCreatures and getGroundSpeed.
     void describeForPath(bool ignoreCreatures, bool& walkable, bool& pathable, bool& creatures, uint16_t& speed) const;
+    // What the minimap's record is made of, in one call: getMinimapColorByte, isWalkable(true),
+    // isPathable and getGroundSpeed.
+    void describeForMinimap(uint8_t& color, bool& walkable, bool& pathable, uint16_t& speed) const;
     bool isClickable() const;
     bool isFullyOpaque() const;
     bool hasFloorChange() const;

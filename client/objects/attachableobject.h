@@ -37,6 +37,11 @@ public:
     void clearTemporaryAttachedEffects();
     void clearPermanentAttachedEffects();
     bool hasAttachedEffects() const { return m_data && !m_data->effects.empty(); }
+    // Whether any effect, particle effect or widget is attached.
+    bool hasAttachments() const
+    {
+        return m_data && (!m_data->effects.empty() || !m_data->particles.empty() || !m_data->widgets.empty());
+    }
     // While an effect that hides its owner is attached, the owner does not draw itself.
     bool isOwnerHidden() const { return m_ownerHidden > 0; }
 
