@@ -517,7 +517,7 @@ void Map::cleanTile(const Position& position)
             // widget's release) that drop or replace the slot's tile: then it is held across them. A
             // stack of items runs none, and the slot's reference serves.
             TilePtr held;
-            if (slot->hasCreatures() || !slot->getAttachedWidgets().empty() || Tile::raisesLuaEvents())
+            if (slot->hasCreatures() || slot->hasAttachedWidgets() || Tile::raisesLuaEvents())
                 held = slot;
             const TilePtr& tile = held ? held : slot;
             tile->clean();

@@ -34,9 +34,10 @@ public:
     static constexpr size_t TileCount = Side * Side;
     static constexpr size_t ByteCount = TileCount * sizeof(MinimapTile);
 
+    // Of a position inside the 16-bit coordinates, never negative: unsigned, the remainders are masks.
     static size_t indexOf(const Position& position)
     {
-        return static_cast<size_t>(position.x % Side + (position.y % Side) * Side);
+        return static_cast<uint32_t>(position.x) % Side + static_cast<uint32_t>(position.y) % Side * Side;
     }
 
     const MinimapTile& getTile(const size_t index) const { return m_tiles[index]; }
@@ -103,8 +104,8 @@ private:
 
     static uint32_t blockKey(const Position& position)
     {
-        return static_cast<uint32_t>(position.x / MinimapBlock::Side)
-            + static_cast<uint32_t>(position.y / MinimapBlock::Side) * 1024u;
+        return static_cast<uint32_t>(position.x) / MinimapBlock::Side
+            + static_cast<uint32_t>(position.y) / MinimapBlock::Side * 1024u;
     }
     bool holds(const Position& position) const;
     // The map's records arrive here: they tell the map's tiles nothing new.

@@ -582,7 +582,7 @@ bool Tile::removeThing(const ThingPtr& thing)
 
 void Tile::clean()
 {
-    if (!getAttachedWidgets().empty())
+    if (hasAttachedWidgets())
         clearAttachedWidgets();
     m_highlightedStackPos = -1;
     if (!cleanItemsAtOnce()) {
