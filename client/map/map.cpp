@@ -507,6 +507,11 @@ const std::vector<ThingPtr>& Map::getFloorMissiles(const uint8_t floor) const
 
 void Map::cleanTile(const Position& position)
 {
+    cleanPosition(position, Tile::raisesLuaEvents());
+}
+
+void Map::cleanPosition(const Position& position, const bool luaEvents)
+{
     if (!holdsFloorOf(position))
         return;
     // A description cleans its positions column by column: mostly in the block of the one before.
@@ -517,7 +522,7 @@ void Map::cleanTile(const Position& position)
             // widget's release) that drop or replace the slot's tile: then it is held across them. A
             // stack of items runs none, and the slot's reference serves.
             TilePtr held;
-            if (slot->hasCreatures() || slot->hasAttachedWidgets() || Tile::raisesLuaEvents())
+            if (slot->hasCreatures() || slot->hasAttachedWidgets() || luaEvents)
                 held = slot;
             const TilePtr& tile = held ? held : slot;
             tile->clean();
@@ -591,7 +596,7 @@ bool Map::fillsQuietly() const
 void Map::cleanTileToFill(const Position& position)
 {
     if (!fillsQuietly()) {
-        cleanTile(position);
+        cleanPosition(position, true);
         return;
     }
     struct Hold
@@ -609,7 +614,7 @@ void Map::cleanTileToFill(const Position& position)
     m_fillPosition = position;
     m_fillMinimapPending = false;
     const Hold hold(*this);
-    cleanTile(position);
+    cleanPosition(position, false);
 }
 
 void Map::beginTileFill(const Position& position)

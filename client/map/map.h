@@ -254,6 +254,8 @@ public:
 private:
     // Whether a tile's record is read with no script hearing its things one by one.
     bool fillsQuietly() const;
+    // cleanTile, told whether the session's tile events are on (a clean before a fill has just asked).
+    void cleanPosition(const Position& position, bool luaEvents);
     struct Floor
     {
         std::vector<ThingPtr> missiles;

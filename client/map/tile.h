@@ -57,7 +57,8 @@ enum TileSelectType : uint8_t
     SelectFull = 2,
 };
 
-class Tile : public AttachableObject, public WalkingTile
+// Final: the map asks a tile for its position and kind per position of a description.
+class Tile final : public AttachableObject, public WalkingTile
 {
 public:
     // A stack position that asks for the place the thing's priority gives it.
