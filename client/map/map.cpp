@@ -669,14 +669,13 @@ void Map::endTileFill()
     }
 }
 
-MinimapTile Map::minimapRecord(const TilePtr& tile)
+// The minimap's record of a tile, inline where the map updates the minimap: every record's end asks.
+[[gnu::always_inline]] inline MinimapTile Map::recordOf(const Tile& tile)
 {
-    if (!tile)
-        return EmptyPositionRecord;
     bool walkable = false, pathable = false;
     uint16_t speed = 0;
     MinimapTile record;
-    tile->describeForMinimap(record.color, walkable, pathable, speed);
+    tile.describeForMinimap(record.color, walkable, pathable, speed);
     record.flags = 1;
     if (!pathable)
         record.flags |= 2;
@@ -686,13 +685,24 @@ MinimapTile Map::minimapRecord(const TilePtr& tile)
     return record;
 }
 
+MinimapTile Map::minimapRecord(const TilePtr& tile)
+{
+    return tile ? recordOf(*tile) : EmptyPositionRecord;
+}
+
 void Map::updateMinimap(const Position& position, const TilePtr& tile) const
 {
-    if (!m_minimapHook || (tile && tile->isMinimapRecordKnown(m_minimapGeneration)))
+    if (!m_minimapHook)
         return;
-    const MinimapTile record = minimapRecord(tile);
+    if (!tile) {
+        m_minimapHook(position, EmptyPositionRecord);
+        return;
+    }
+    if (tile->isMinimapRecordKnown(m_minimapGeneration))
+        return;
+    const MinimapTile record = recordOf(*tile);
     // Most changes of a stack (an item dropped or picked up) leave its record as it was.
-    if (tile && !tile->takeMinimapRecord({ record.flags, record.color, record.speed }, m_minimapGeneration))
+    if (!tile->takeMinimapRecord({ record.flags, record.color, record.speed }, m_minimapGeneration))
         return;
     m_minimapHook(position, record);
 }

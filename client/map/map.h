@@ -302,6 +302,7 @@ private:
     // The awareness test with a range; the floor limits apply only with the map's own range.
     bool isInRange(const Position& position, const AwareRange& range, bool limitFloors) const;
     void updateMinimap(const Position& position, const TilePtr& tile) const;
+    static MinimapTile recordOf(const Tile& tile);
     // tileAtPosition, when given, is the tile the map holds at the position.
     void notifyTileUpdate(
         const Position& position, const ThingPtr& thing, TileUpdate kind, const TilePtr* tileAtPosition);
