@@ -294,24 +294,33 @@ void Minimap::updateTile(const Position& position, const MinimapTile& tile)
 void Minimap::writeTile(const Position& position, const MinimapTile& tile)
 {
     // The default record is what a missing block answers anyway: it makes none.
-    if (tile == MinimapTile {})
+    if (tile == MinimapTile {} || !holds(position))
+        return;
+    // Every change of an item on the map lands here. This thread is the only writer of the tables
+    // and the tiles, so it reads them without the lock, which it takes to write: most records a
+    // description hands over restore what the position already holds, and change nothing. A
+    // description writes its positions floor by floor, column by column, so mostly into the block of
+    // the record before, which is kept at hand.
+    const uint32_t key = blockKey(position);
+    MinimapBlock* block = m_lastWritten.block;
+    if (!block || m_lastWritten.key != key || m_lastWritten.z != position.z) {
+        const BlockTable& table = m_floors[position.z];
+        if (const auto it = table.find(key); it != table.end()) {
+            block = it->second.get();
+        } else {
+            lock();
+            MinimapBlockPtr& made = m_floors[position.z][key];
+            made = std::make_shared<MinimapBlock>();
+            block = made.get();
+            unlock();
+        }
+        m_lastWritten = { block, key, position.z };
+    }
+    const size_t index = MinimapBlock::indexOf(position);
+    if (block->wasSeen() && block->getTile(index) == tile)
         return;
     lock();
-    // Every change of an item on the map lands here: the block is written under the lock without
-    // taking a reference. A description writes its positions floor by floor, column by column, so
-    // mostly into the block of the record before, which is kept at hand.
-    if (holds(position)) {
-        const uint32_t key = blockKey(position);
-        MinimapBlock* block = m_lastWritten.block;
-        if (!block || m_lastWritten.key != key || m_lastWritten.z != position.z) {
-            MinimapBlockPtr& owned = m_floors[position.z][key];
-            if (!owned)
-                owned = std::make_shared<MinimapBlock>();
-            block = owned.get();
-            m_lastWritten = { block, key, position.z };
-        }
-        block->updateTile(MinimapBlock::indexOf(position), tile);
-    }
+    block->updateTile(index, tile);
     unlock();
 }
 

@@ -122,6 +122,15 @@ TEST_F(MinimapTest, RecordsLandInTheirOwnBlocksAlsoAfterAClean)
         EXPECT_EQ(minimapBlocks(), 0u);
         EXPECT_EQ(g_minimap.getTile(positions[0]), MinimapTile {});
     }
+
+    // A record the block already holds still makes an unseen block seen.
+    const Position painted(200, 200, 7);
+    const MinimapBlockPtr block = g_minimap.getBlock(painted);
+    block->paintTile(MinimapBlock::indexOf(painted), 30);
+    ASSERT_FALSE(block->wasSeen());
+    g_minimap.updateTile(painted, MinimapTile { 0, 30, 10 });
+    EXPECT_TRUE(block->wasSeen());
+    EXPECT_EQ(g_minimap.getTile(painted), (MinimapTile { 0, 30, 10 }));
 }
 
 TEST_F(MinimapTest, PaintingLeavesSeenPositionsAndTheSavedSet)
