@@ -507,10 +507,10 @@ const std::vector<ThingPtr>& Map::getFloorMissiles(const uint8_t floor) const
 
 void Map::cleanTile(const Position& position)
 {
-    cleanPosition(position, Tile::raisesLuaEvents());
+    cleanPosition(position, false);
 }
 
-void Map::cleanPosition(const Position& position, const bool luaEvents)
+void Map::cleanPosition(const Position& position, const bool eventsOff)
 {
     if (!holdsFloorOf(position))
         return;
@@ -522,7 +522,7 @@ void Map::cleanPosition(const Position& position, const bool luaEvents)
             // widget's release) that drop or replace the slot's tile: then it is held across them. A
             // stack of items runs none, and the slot's reference serves.
             TilePtr held;
-            if (slot->hasCreatures() || slot->hasAttachedWidgets() || luaEvents)
+            if (slot->hasCreatures() || slot->hasAttachedWidgets() || (!eventsOff && Tile::raisesLuaEvents()))
                 held = slot;
             const TilePtr& tile = held ? held : slot;
             tile->clean();
@@ -596,7 +596,7 @@ bool Map::fillsQuietly() const
 void Map::cleanTileToFill(const Position& position)
 {
     if (!fillsQuietly()) {
-        cleanPosition(position, true);
+        cleanPosition(position, false);
         return;
     }
     struct Hold
@@ -614,7 +614,7 @@ void Map::cleanTileToFill(const Position& position)
     m_fillPosition = position;
     m_fillMinimapPending = false;
     const Hold hold(*this);
-    cleanPosition(position, false);
+    cleanPosition(position, true);
 }
 
 void Map::beginTileFill(const Position& position)

@@ -254,8 +254,9 @@ public:
 private:
     // Whether a tile's record is read with no script hearing its things one by one.
     bool fillsQuietly() const;
-    // cleanTile, told whether the session's tile events are on (a clean before a fill has just asked).
-    void cleanPosition(const Position& position, bool luaEvents);
+    // cleanTile; eventsOff when the caller has just found the session's tile events off (a clean
+    // before a quiet fill), else they are asked where a tile is cleaned.
+    void cleanPosition(const Position& position, bool eventsOff);
     struct Floor
     {
         std::vector<ThingPtr> missiles;
