@@ -122,14 +122,18 @@ void Map::terminate()
     ThingWorld::setAttachedWidgets(nullptr, nullptr);
 }
 
-TilePtr Map::makeTile(const Position& position)
+TilePtr Map::newTile(const Position& position)
 {
-    // The tile the clean before a record dropped comes back as the new one: a map description drops
-    // and makes again every tile it cleans that held only things.
+    // Pooled: a map description drops and makes again every tile it cleans that held only things.
+    return std::allocate_shared<Tile>(stdext::PoolAllocator<Tile>(), position);
+}
+
+[[gnu::always_inline]] inline TilePtr Map::makeTile(const Position& position)
+{
+    // The tile the clean before a record dropped comes back as the new one, for the same reason.
     if (m_spareTile && m_spareTile->getPosition() == position)
         return std::move(m_spareTile);
-    // Pooled for the same reason.
-    return std::allocate_shared<Tile>(stdext::PoolAllocator<Tile>(), position);
+    return newTile(position);
 }
 
 inline bool Map::holdsFloorOf(const Position& position) const

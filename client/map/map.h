@@ -281,8 +281,9 @@ private:
     bool holdsFloorOf(const Position& position) const;
     TilePtr* findSlot(const Position& position);
     TilePtr& slotFor(const Position& position);
-    // A new tile for the position.
+    // A new tile for the position: the one kept for a refill there, else newTile's.
     TilePtr makeTile(const Position& position);
+    TilePtr newTile(const Position& position);
     // The block of a valid position through the one the last change reached; adds and removals
     // mostly follow each other on one tile or its neighbours. Made when create is set.
     TileBlock* blockFor(const Position& position, const bool create)
