@@ -110,6 +110,10 @@ private:
     bool holds(const Position& position) const;
     // The map's records arrive here: they tell the map's tiles nothing new.
     void writeTile(const Position& position, const MinimapTile& tile);
+    // The block of a position the tables may hold, made when missing; writeTile's caller only.
+    MinimapBlock& writableBlock(const Position& position);
+    // The lookup behind writableBlock, which it remembers.
+    MinimapBlock& reachWritableBlock(const Position& position);
     // Callers hold the lock.
     MinimapBlockPtr findBlock(const Position& position) const;
     MinimapBlockPtr getBlockLocked(const Position& position);
