@@ -35,6 +35,8 @@ namespace {
 // Handed out for every position without a tile; lives for the whole run.
 const TilePtr NullTile;
 const std::vector<ThingPtr> NoMissiles;
+// The minimap's record of a position without a tile.
+constexpr MinimapTile EmptyPositionRecord { 6, 255, 10 };
 
 // A neighbouring square, diagonals included, is a step; farther is a jump.
 constexpr double StepDistance = 1.5;
@@ -120,21 +122,29 @@ void Map::terminate()
     ThingWorld::setAttachedWidgets(nullptr, nullptr);
 }
 
-TilePtr Map::makeTile(const Position& position)
+TilePtr Map::newTile(const Position& position)
 {
-    // The tile the clean before a record dropped comes back as the new one: a map description drops
-    // and makes again every tile it cleans that held only things.
+    // Pooled: a map description drops and makes again every tile it cleans that held only things.
+    return std::allocate_shared<Tile>(stdext::PoolAllocator<Tile>(), position);
+}
+
+[[gnu::always_inline]] inline TilePtr Map::makeTile(const Position& position)
+{
+    // The tile the clean before a record dropped comes back as the new one, for the same reason.
     if (m_spareTile && m_spareTile->getPosition() == position)
         return std::move(m_spareTile);
-    // Pooled for the same reason.
-    return std::allocate_shared<Tile>(stdext::PoolAllocator<Tile>(), position);
+    return newTile(position);
+}
+
+inline bool Map::holdsFloorOf(const Position& position) const
+{
+    return position.x >= 0 && position.x <= 65534 && static_cast<uint32_t>(position.y) <= 65534
+        && position.z <= g_gameConfig.getMapMaxZ() && position.z < m_floors.size();
 }
 
 TilePtr* Map::findSlot(const Position& position)
 {
-    // Position::isValid, spelt out: lookups run per tile per frame.
-    if (position.x < 0 || position.x > 65534 || static_cast<uint32_t>(position.y) > 65534
-        || position.z > g_gameConfig.getMapMaxZ() || position.z >= m_floors.size())
+    if (!holdsFloorOf(position))
         return nullptr;
     const auto& blocks = m_floors[position.z].blocks;
     const auto it = blocks.find(blockKey(position));
@@ -178,9 +188,10 @@ bool Map::getBlockBounds(const uint8_t floor, Position& low, Position& high) con
 
 const TilePtr& Map::getOrCreateTile(const Position& position)
 {
-    if (!position.isValid() || position.z >= m_floors.size())
+    if (!holdsFloorOf(position))
         return NullTile;
-    TilePtr& slot = slotFor(position);
+    // Through the last block reached: a record's tile is made in the block its clean just reached.
+    TilePtr& slot = (*blockFor(position, true))[slotOf(position)];
     if (!slot)
         slot = makeTile(position);
     return slot;
@@ -249,9 +260,8 @@ void Map::addThing(const ThingPtr& thing, const Position& position, const int16_
         return;
 
     // Floors exist up to the configured highest one only; a server position past them is an error,
-    // not a crash. Position::isValid, spelt out: every thing the server places comes here.
-    if (position.x < 0 || position.x > 65534 || static_cast<uint32_t>(position.y) > 65534
-        || position.z > g_gameConfig.getMapMaxZ() || position.z >= m_floors.size()) [[unlikely]] {
+    // not a crash.
+    if (!holdsFloorOf(position)) [[unlikely]] {
         g_logger.error("Map::addThing: {} at invalid position ({}, {}, {}) refused",
             !item && thing->isMissile() ? "missile" : "thing", position.x, position.y, position.z);
         return;
@@ -422,9 +432,7 @@ bool Map::removeThing(const ThingPtr& thing)
     }
 
     const Position position = thing->getMapPosition();
-    // findSlot's checks: removals run for every thing leaving the view.
-    if (position.x < 0 || position.x > 65534 || static_cast<uint32_t>(position.y) > 65534
-        || position.z > g_gameConfig.getMapMaxZ() || position.z >= m_floors.size())
+    if (!holdsFloorOf(position))
         return false;
     TileBlock* block = blockFor(position, false);
     if (!block)
@@ -503,32 +511,38 @@ const std::vector<ThingPtr>& Map::getFloorMissiles(const uint8_t floor) const
 
 void Map::cleanTile(const Position& position)
 {
-    if (!position.isValid() || position.z >= m_floors.size())
+    cleanPosition(position, false);
+}
+
+void Map::cleanPosition(const Position& position, const bool eventsOff)
+{
+    if (!holdsFloorOf(position))
         return;
-    auto& blocks = m_floors[position.z].blocks;
-    if (const auto it = blocks.find(blockKey(position)); it != blocks.end()) {
-        TilePtr& slot = (*it->second)[slotOf(position)];
+    // A description cleans its positions column by column: mostly in the block of the one before.
+    if (TileBlock* const block = blockFor(position, false)) {
+        TilePtr& slot = (*block)[slotOf(position)];
         if (slot) {
             // The clean may run scripts (a creature's disappearance, the tile's Lua events, a pinned
             // widget's release) that drop or replace the slot's tile: then it is held across them. A
             // stack of items runs none, and the slot's reference serves.
             TilePtr held;
-            if (slot->hasCreatures() || !slot->getAttachedWidgets().empty() || Tile::raisesLuaEvents())
+            if (slot->hasCreatures() || slot->hasAttachedWidgets() || (!eventsOff && Tile::raisesLuaEvents()))
                 held = slot;
             const TilePtr& tile = held ? held : slot;
             tile->clean();
             TilePtr dropped;
             if (tile->isEmpty() && tile->getWalkingCreatures().empty() && !tile->hasEffects()
                 && !tile->hasAttachedEffects()) {
-                // Only this tile goes, not one the scripts put in its place.
-                TilePtr* current = findSlot(position);
+                // Only this tile goes, not one the scripts put in its place; with no script run the
+                // slot is where it was.
+                TilePtr* current = held ? findSlot(position) : &slot;
                 if (current && *current == tile) {
                     ++m_tileReplacements;
                     dropped = std::move(*current);
                 }
             }
             held.reset();
-            notifyTileUpdate(position, nullptr, TileUpdate::Clean);
+            notifyTileClean(position);
             // Dropped before the record that fills the position again, and held by nothing else: it
             // serves as the record's new tile, the pool's block and the stack's room still at hand.
             if (dropped && m_holdingMinimap && position == m_fillPosition && dropped.use_count() == 1
@@ -536,8 +550,9 @@ void Map::cleanTile(const Position& position)
                 m_spareTile = std::move(dropped);
         } else if (m_holdingMinimap && position == m_fillPosition) {
             m_fillMinimapPending = true;
-        } else {
-            updateMinimap(position, nullptr);
+        } else if (m_minimapHook) {
+            // No tile remembers what an empty position last gave the minimap.
+            m_minimapHook(position, EmptyPositionRecord);
         }
     }
     removePlainStaticTexts([position](const Position& at) { return at == position; });
@@ -555,8 +570,7 @@ void Map::notifyTileUpdate(
     if (!position.isValid())
         return;
     if (kind == TileUpdate::Clean) {
-        for (const MapListenerPtr& view : m_mapViews)
-            view->onTileClean(position);
+        notifyTileClean(position);
     } else if (!thing) {
         return;
     } else if (kind == TileUpdate::Remove && !m_mapViews.empty() && thing->isOpaque()) {
@@ -571,6 +585,12 @@ void Map::notifyTileUpdate(
     }
 }
 
+void Map::notifyTileClean(const Position& position) const
+{
+    for (const MapListenerPtr& view : m_mapViews)
+        view->onTileClean(position);
+}
+
 bool Map::fillsQuietly() const
 {
     const MapSession* session = getSession();
@@ -580,7 +600,7 @@ bool Map::fillsQuietly() const
 void Map::cleanTileToFill(const Position& position)
 {
     if (!fillsQuietly()) {
-        cleanTile(position);
+        cleanPosition(position, false);
         return;
     }
     struct Hold
@@ -598,7 +618,7 @@ void Map::cleanTileToFill(const Position& position)
     m_fillPosition = position;
     m_fillMinimapPending = false;
     const Hold hold(*this);
-    cleanTile(position);
+    cleanPosition(position, true);
 }
 
 void Map::beginTileFill(const Position& position)
@@ -643,38 +663,64 @@ void Map::endTileFill()
     if (!m_filling)
         return;
     m_filling = false;
-    if (const TilePtr tile = std::move(m_fillTile))
+    const TilePtr tile = std::move(m_fillTile);
+    if (tile)
         tile->settleFill();
     if (m_fillMinimapPending) {
         m_fillMinimapPending = false;
-        updateMinimap(m_fillPosition, getTile(m_fillPosition));
+        // The tile the record filled is the one at the position unless a script replaced it.
+        const bool current = tile && m_fillTileReplacements == m_tileReplacements;
+        updateMinimap(m_fillPosition, current ? tile : tileAt(m_fillPosition));
     }
+}
+
+// The minimap's record of a tile, inline where the map updates the minimap: every record's end asks.
+[[gnu::always_inline]] inline MinimapTile Map::recordOf(const Tile& tile)
+{
+    bool walkable = false, pathable = false;
+    uint16_t speed = 0;
+    MinimapTile record;
+    tile.describeForMinimap(record.color, walkable, pathable, speed);
+    record.flags = 1;
+    if (!pathable)
+        record.flags |= 2;
+    if (!walkable)
+        record.flags |= 4;
+    record.speed = static_cast<uint8_t>(std::min(255, (speed + 9) / 10));
+    return record;
 }
 
 MinimapTile Map::minimapRecord(const TilePtr& tile)
 {
-    if (!tile)
-        return { 6, 255, 10 };
-    MinimapTile record;
-    record.color = tile->getMinimapColorByte();
-    record.flags = 1;
-    if (!tile->isPathable())
-        record.flags |= 2;
-    if (!tile->isWalkable(true))
-        record.flags |= 4;
-    record.speed = static_cast<uint8_t>(std::min(255, (tile->getGroundSpeed() + 9) / 10));
-    return record;
+    return tile ? recordOf(*tile) : EmptyPositionRecord;
 }
 
 void Map::updateMinimap(const Position& position, const TilePtr& tile) const
 {
-    if (!m_minimapHook || (tile && tile->isMinimapRecordKnown(m_minimapGeneration)))
+    if (!m_minimapHook)
         return;
-    const MinimapTile record = minimapRecord(tile);
+    if (!tile) {
+        m_minimapHook(position, EmptyPositionRecord);
+        return;
+    }
+    if (tile->isMinimapRecordKnown(m_minimapGeneration))
+        return;
+    const MinimapTile record = recordOf(*tile);
     // Most changes of a stack (an item dropped or picked up) leave its record as it was.
-    if (tile && !tile->takeMinimapRecord({ record.flags, record.color, record.speed }, m_minimapGeneration))
+    if (!tile->takeMinimapRecord({ record.flags, record.color, record.speed }, m_minimapGeneration))
         return;
     m_minimapHook(position, record);
+}
+
+const TilePtr& Map::tileAt(const Position& position)
+{
+    if (!holdsFloorOf(position))
+        return NullTile;
+    const TileBlock* const block = blockFor(position, false);
+    if (!block)
+        return NullTile;
+    const TilePtr& slot = (*block)[slotOf(position)];
+    return slot ? slot : NullTile;
 }
 
 void Map::invalidateTileSounds(const Position& position) const

@@ -254,6 +254,9 @@ public:
 private:
     // Whether a tile's record is read with no script hearing its things one by one.
     bool fillsQuietly() const;
+    // cleanTile; eventsOff when the caller has just found the session's tile events off (a clean
+    // before a quiet fill), else they are asked where a tile is cleaned.
+    void cleanPosition(const Position& position, bool eventsOff);
     struct Floor
     {
         std::vector<ThingPtr> missiles;
@@ -274,10 +277,13 @@ private:
         return static_cast<size_t>(
             static_cast<uint32_t>(position.y) % BlockSize * BlockSize + static_cast<uint32_t>(position.x) % BlockSize);
     }
+    // Position::isValid, spelt out, for a floor the map holds: every lookup and change asks it.
+    bool holdsFloorOf(const Position& position) const;
     TilePtr* findSlot(const Position& position);
     TilePtr& slotFor(const Position& position);
-    // A new tile for the position.
+    // A new tile for the position: the one kept for a refill there, else newTile's.
     TilePtr makeTile(const Position& position);
+    TilePtr newTile(const Position& position);
     // The block of a valid position through the one the last change reached; adds and removals
     // mostly follow each other on one tile or its neighbours. Made when create is set.
     TileBlock* blockFor(const Position& position, const bool create)
@@ -289,15 +295,20 @@ private:
     }
     // The table lookup behind blockFor, which it remembers.
     TileBlock* reachBlock(const Position& position, bool create);
+    // getTile through blockFor, for the logic thread's own changes (getTile may be asked from the
+    // view's threads, and leaves the last block alone).
+    const TilePtr& tileAt(const Position& position);
     // notifyTileUpdate of an add or a removal at a valid position; item tells the thing's kind.
     void notifyThingChange(
         const Position& position, const ThingPtr& thing, bool item, TileUpdate kind, const TilePtr* tileAtPosition);
     // The awareness test with a range; the floor limits apply only with the map's own range.
     bool isInRange(const Position& position, const AwareRange& range, bool limitFloors) const;
     void updateMinimap(const Position& position, const TilePtr& tile) const;
+    static MinimapTile recordOf(const Tile& tile);
     // tileAtPosition, when given, is the tile the map holds at the position.
     void notifyTileUpdate(
         const Position& position, const ThingPtr& thing, TileUpdate kind, const TilePtr* tileAtPosition);
+    void notifyTileClean(const Position& position) const;
     void invalidateTileSounds(const Position& position) const;
     void requestSoundRefresh();
     void repairLocalPlayerPosition() const;

@@ -188,6 +188,7 @@ void Minimap::init()
     lock();
     m_floors.clear();
     m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
+    m_lastWritten = {};
     unlock();
     g_map.setMinimapHook([this](const Position& position, const MinimapTile& tile) { writeTile(position, tile); });
 }
@@ -206,6 +207,7 @@ void Minimap::clean()
     lock();
     dropped.resize(m_floors.size());
     m_floors.swap(dropped);
+    m_lastWritten = {};
     unlock();
 }
 
@@ -289,20 +291,47 @@ void Minimap::updateTile(const Position& position, const MinimapTile& tile)
     writeTile(position, tile);
 }
 
+[[gnu::always_inline]] inline MinimapBlock& Minimap::writableBlock(const Position& position)
+{
+    // A description writes its positions floor by floor, column by column: mostly into the block of
+    // the record before.
+    if (m_lastWritten.block && m_lastWritten.key == blockKey(position) && m_lastWritten.z == position.z) [[likely]]
+        return *m_lastWritten.block;
+    return reachWritableBlock(position);
+}
+
+MinimapBlock& Minimap::reachWritableBlock(const Position& position)
+{
+    const uint32_t key = blockKey(position);
+    const BlockTable& table = m_floors[position.z];
+    MinimapBlock* block = nullptr;
+    if (const auto it = table.find(key); it != table.end()) {
+        block = it->second.get();
+    } else {
+        lock();
+        MinimapBlockPtr& made = m_floors[position.z][key];
+        made = std::make_shared<MinimapBlock>();
+        block = made.get();
+        unlock();
+    }
+    m_lastWritten = { block, key, position.z };
+    return *block;
+}
+
 void Minimap::writeTile(const Position& position, const MinimapTile& tile)
 {
     // The default record is what a missing block answers anyway: it makes none.
-    if (tile == MinimapTile {})
+    if (tile == MinimapTile {} || !holds(position))
+        return;
+    // Every change of an item on the map lands here. This thread is the only writer of the tables
+    // and the tiles, so it reads them without the lock, which it takes to write: most records a
+    // description hands over restore what the position already holds, and change nothing.
+    MinimapBlock& block = writableBlock(position);
+    const size_t index = MinimapBlock::indexOf(position);
+    if (block.wasSeen() && block.getTile(index) == tile)
         return;
     lock();
-    // Every change of an item on the map lands here: the block is written under the lock without
-    // taking a reference.
-    if (holds(position)) {
-        MinimapBlockPtr& block = m_floors[position.z][blockKey(position)];
-        if (!block)
-            block = std::make_shared<MinimapBlock>();
-        block->updateTile(MinimapBlock::indexOf(position), tile);
-    }
+    block.updateTile(index, tile);
     unlock();
 }
 

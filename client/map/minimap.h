@@ -34,9 +34,10 @@ public:
     static constexpr size_t TileCount = Side * Side;
     static constexpr size_t ByteCount = TileCount * sizeof(MinimapTile);
 
+    // Of a position inside the 16-bit coordinates, never negative: unsigned, the remainders are masks.
     static size_t indexOf(const Position& position)
     {
-        return static_cast<size_t>(position.x % Side + (position.y % Side) * Side);
+        return static_cast<uint32_t>(position.x) % Side + static_cast<uint32_t>(position.y) % Side * Side;
     }
 
     const MinimapTile& getTile(const size_t index) const { return m_tiles[index]; }
@@ -103,12 +104,16 @@ private:
 
     static uint32_t blockKey(const Position& position)
     {
-        return static_cast<uint32_t>(position.x / MinimapBlock::Side)
-            + static_cast<uint32_t>(position.y / MinimapBlock::Side) * 1024u;
+        return static_cast<uint32_t>(position.x) / MinimapBlock::Side
+            + static_cast<uint32_t>(position.y) / MinimapBlock::Side * 1024u;
     }
     bool holds(const Position& position) const;
     // The map's records arrive here: they tell the map's tiles nothing new.
     void writeTile(const Position& position, const MinimapTile& tile);
+    // The block of a position the tables may hold, made when missing; writeTile's caller only.
+    MinimapBlock& writableBlock(const Position& position);
+    // The lookup behind writableBlock, which it remembers.
+    MinimapBlock& reachWritableBlock(const Position& position);
     // Callers hold the lock.
     MinimapBlockPtr findBlock(const Position& position) const;
     MinimapBlockPtr getBlockLocked(const Position& position);
@@ -116,6 +121,14 @@ private:
     void unlock() const { m_lock.clear(std::memory_order_release); }
 
     std::vector<BlockTable> m_floors;
+    // The block writeTile wrote last, until the tables are emptied: a table never drops a single
+    // block, so the pointer stays good while its table holds it.
+    struct LastWritten
+    {
+        MinimapBlock* block { nullptr };
+        uint32_t key { 0 };
+        uint8_t z { 0 };
+    } m_lastWritten;
     // Held for lookups, insertions and removals in the tables and for every write of tile bytes,
     // never across a call out.
     mutable std::atomic_flag m_lock;

@@ -592,7 +592,7 @@ bool Tile::removeThing(const ThingPtr& thing)
 
 void Tile::clean()
 {
-    if (!getAttachedWidgets().empty())
+    if (hasAttachedWidgets())
         clearAttachedWidgets();
     m_highlightedStackPos = -1;
     if (!cleanItemsAtOnce()) {
@@ -610,14 +610,16 @@ void Tile::clean()
 
 bool Tile::resetForRefill()
 {
-    if (!m_things.empty() || !m_walkingCreatures.empty() || hasEffects() || m_text || m_timerText
-        || !getAttachedEffects().empty() || !getAttachedParticlesEffects().empty() || !getAttachedWidgets().empty()
-        || isOwnerHidden() || getFieldsTableRef() != -1)
+    if (!m_things.empty() || !m_walkingCreatures.empty() || hasEffects() || m_text || m_timerText || hasAttachments()
+        || isOwnerHidden() || (hasScriptState() && getFieldsTableRef() != -1))
         return false;
-    // The state of a new tile, but for the reserved room of the stack.
+    // The state of a new tile, but for the reserved room of the stack. A bit's count is never above
+    // zero without the bit: the counts of a cleaned stack mostly need no clearing.
     m_infos.clear();
-    m_bitCounts = {};
-    m_countedBits = 0;
+    if (m_countedBits != 0) {
+        m_bitCounts = {};
+        m_countedBits = 0;
+    }
     m_effects.reset();
     m_tilesRedraw.reset();
     m_lastDrawDest = Point();
@@ -909,6 +911,29 @@ uint8_t Tile::getMinimapColorByte() const
             return static_cast<uint8_t>(color);
     }
     return 255;
+}
+
+void Tile::describeForMinimap(uint8_t& color, bool& walkable, bool& pathable, uint16_t& speed) const
+{
+    pathable = isPathable();
+    if (m_things.empty() || !infosCurrent()) [[unlikely]] {
+        walkable = isWalkable(true);
+        speed = getGroundSpeed();
+        color = getMinimapColorByte();
+        return;
+    }
+    // describeForPath and getMinimapColorByte with the infos known to be current.
+    const ThingInfo& bottom = m_infos.front();
+    const bool ground = (bottom.bits & ThingInfo::Ground) != 0;
+    speed = ground ? bottom.groundSpeed : 100;
+    walkable = ground && !hasFlag(NotWalkable);
+    color = 255;
+    for (auto it = m_infos.rbegin(); it != m_infos.rend(); ++it) {
+        if ((it->bits & ThingInfo::BottomKind) && it->minimapColor != 0) {
+            color = it->minimapColor;
+            return;
+        }
+    }
 }
 
 ThingPtr Tile::getTopThing() const

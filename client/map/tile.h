@@ -59,7 +59,8 @@ enum TileSelectType : uint8_t
     SelectFull = 2,
 };
 
-class Tile : public AttachableObject, public WalkingTile
+// Final: the map asks a tile for its position and kind per position of a description.
+class Tile final : public AttachableObject, public WalkingTile
 {
 public:
     // A stack position that asks for the place the thing's priority gives it.
@@ -163,6 +164,9 @@ public:
     // What a path search asks of the tile, in one call: isWalkable(ignoreCreatures), isPathable,
     // hasCreatures and getGroundSpeed.
     void describeForPath(bool ignoreCreatures, bool& walkable, bool& pathable, bool& creatures, uint16_t& speed) const;
+    // What the minimap's record is made of, in one call: getMinimapColorByte, isWalkable(true),
+    // isPathable and getGroundSpeed.
+    void describeForMinimap(uint8_t& color, bool& walkable, bool& pathable, uint16_t& speed) const;
     bool isClickable() const;
     bool isFullyOpaque() const;
     bool hasFloorChange() const;

@@ -37,6 +37,7 @@ public:
     void clearTemporaryAttachedEffects();
     void clearPermanentAttachedEffects();
     bool hasAttachedEffects() const { return m_data && !m_data->effects.empty(); }
+    bool hasAttachedWidgets() const { return m_data && !m_data->widgets.empty(); }
     // Whether any effect, particle effect or widget is attached.
     bool hasAttachments() const
     {

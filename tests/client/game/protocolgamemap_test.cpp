@@ -9,6 +9,7 @@
 #include <client/core/gameconfig.h>
 #include <client/game/protocolgame.h>
 #include <client/map/map.h>
+#include <client/map/minimap.h>
 #include <client/map/tile.h>
 #include <client/objects/animatedtext.h>
 #include <client/objects/creature.h>
@@ -338,6 +339,71 @@ TEST_F(ProtocolGameMapTest, ADescriptionWritesEachPositionsMinimapRecordOnce)
     }
     EXPECT_TRUE(m_log.messages().empty()) << m_log.last();
     g_map.setMinimapHook(nullptr);
+}
+
+// The real minimap holds the record of every tile a description left, also where the description's
+// positions cross the edges of the map's blocks and of the minimap's, floor after floor, and after the
+// minimap dropped its blocks between two descriptions.
+TEST_F(ProtocolGameMapTest, TheMinimapHoldsEveryDescribedTileAcrossBlockEdgesAndCleans)
+{
+    const gameserver::Profile& profile = gameserver::Profile::byName("1098");
+    setVersion(profile.clientVersion, profile.featureList());
+    g_map.clean();
+    g_minimap.init();
+    // 4 x 3 positions a floor from (62, 30): x crosses 64 and y crosses 32 on every floor.
+    constexpr int Left = 62, Top = 30, Width = 4, Height = 3;
+    const auto body = [&](const int round) {
+        gameserver::ByteWriter out;
+        for (int i = 0; i < Width * Height * 8; ++i) {
+            const int kind = (i * 7 + round * 3) % 5;
+            if (profile.feature(13) && kind != 4)
+                out.addU16(0);
+            switch (kind) {
+                case 0:
+                    out.addU16(Grass);
+                    out.addU16(Sword);
+                    break;
+                case 1:
+                    out.addU16(Sword);
+                    break;
+                case 2:
+                case 3:
+                    out.addU16(Grass);
+                    break;
+                default:
+                    break;
+            }
+            out.addU16(0xFF00);
+        }
+        return out.bytes();
+    };
+    const auto protocol = ProtocolGame::create();
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        // The third description follows a minimap that dropped every block.
+        if (round == 2)
+            g_minimap.clean();
+        const auto input = message(body(round));
+        protocol->setMapDescription(input, Left, Top, 7, Width, Height);
+        EXPECT_EQ(input->getUnreadSize(), 0);
+        size_t tiles = 0;
+        for (int z = 0; z <= 7; ++z) {
+            for (int x = 0; x < Width; ++x) {
+                for (int y = 0; y < Height; ++y) {
+                    const Position p(Left + x + 7 - z, Top + y + 7 - z, static_cast<uint8_t>(z));
+                    const TilePtr& tile = g_map.getTile(p);
+                    if (!tile)
+                        continue;
+                    ++tiles;
+                    EXPECT_EQ(g_minimap.getTile(p), Map::minimapRecord(tile)) << p.x << "," << p.y << "," << p.z;
+                }
+            }
+        }
+        EXPECT_GT(tiles, 50u);
+    }
+    EXPECT_TRUE(m_log.messages().empty()) << m_log.last();
+    g_map.clean();
+    g_minimap.clean();
 }
 
 TEST_F(ProtocolGameMapTest, TileRecordsByFeature)

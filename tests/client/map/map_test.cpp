@@ -173,6 +173,47 @@ TEST_F(MapTest_, AThingComesBackToAPositionWhoseBlockWasDropped)
     EXPECT_TRUE(g_map.getTile(position)->isEmpty());
 }
 
+TEST_F(MapTest_, ACleanOrAFillWhereTheBlockWasDroppedFindsNoOldTile)
+{
+    // The clean and the fill reach the block of the last change without a lookup; a block dropped
+    // with the range since is not theirs to reach, and the minimap hears nothing of it.
+    std::vector<std::pair<Position, MinimapTile>> minimap;
+    g_map.setMinimapHook([&](const Position& p, const MinimapTile& record) { minimap.emplace_back(p, record); });
+    g_map.setCentralPosition(Position(100, 100, 7));
+    const Position position(100, 100, 7);
+    const Position beside(101, 100, 7);
+    g_map.addThing(item(Ground), position);
+    // An empty position of a block the map holds.
+    g_map.cleanTile(beside);
+    ASSERT_EQ(minimap.size(), 2u);
+    EXPECT_EQ(minimap.back().first, beside);
+    EXPECT_EQ(minimap.back().second, (MinimapTile { 6, 255, 10 }));
+
+    g_map.setCentralPosition(Position(300, 300, 7));
+    EXPECT_EQ(g_map.getBlockCount(7), 0u);
+    const size_t heard = minimap.size();
+    g_map.cleanTile(beside);
+    g_map.cleanTile(position);
+    EXPECT_EQ(minimap.size(), heard);
+    EXPECT_EQ(g_map.getBlockCount(7), 0u);
+    EXPECT_EQ(g_map.getTile(position), nullptr);
+
+    // A record's clean and fill make the block and the tile anew; the minimap hears of the new tile.
+    g_map.setCentralPosition(Position(100, 100, 7));
+    g_map.cleanTileToFill(position);
+    g_map.beginTileFill(position);
+    ThingPtr ground = item(Ground);
+    g_map.addFilledThing(std::move(ground), 0);
+    g_map.endTileFill();
+    ASSERT_TRUE(g_map.getTile(position));
+    EXPECT_EQ(g_map.getTile(position)->getThingCount(), 1);
+    EXPECT_EQ(g_map.getBlockCount(7), 1u);
+    ASSERT_EQ(minimap.size(), heard + 1);
+    EXPECT_EQ(minimap.back().first, position);
+    EXPECT_EQ(minimap.back().second, (MinimapTile { 1, 255, 10 }));
+    g_map.setMinimapHook(nullptr);
+}
+
 TEST_F(MapTest_, WhatASessionLeavesIsCleanedAway)
 {
     const auto monster = placeMonster(4, Position(100, 100, 7));

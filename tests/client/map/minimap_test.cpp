@@ -99,6 +99,40 @@ TEST_F(MinimapTest, MapTilesBecomeRecords)
     EXPECT_EQ(g_minimap.getBlock(Position(100, 100, 16)), nullptr);
 }
 
+TEST_F(MinimapTest, RecordsLandInTheirOwnBlocksAlsoAfterAClean)
+{
+    // Writes alternate between blocks and floors, come back to positions and blocks written before,
+    // and the minimap drops every block between the two rounds, whose first write is in the block
+    // of the last one before.
+    const std::vector<Position> positions { { 63, 100, 7 }, { 64, 100, 7 }, { 63, 100, 6 }, { 63, 128, 7 },
+        { 64, 100, 7 }, { 63, 127, 7 } };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (size_t i = 0; i < positions.size(); ++i)
+            g_minimap.updateTile(positions[i], MinimapTile { 1, static_cast<uint8_t>(10 + i + round), 12 });
+        for (size_t i = 0; i < positions.size(); ++i) {
+            size_t last = i;
+            for (size_t later = i + 1; later < positions.size(); ++later)
+                last = positions[later] == positions[i] ? later : last;
+            EXPECT_EQ(g_minimap.getTile(positions[i]), (MinimapTile { 1, static_cast<uint8_t>(10 + last + round), 12 }))
+                << i;
+        }
+        EXPECT_EQ(minimapBlocks(), 4u);
+        g_minimap.clean();
+        EXPECT_EQ(minimapBlocks(), 0u);
+        EXPECT_EQ(g_minimap.getTile(positions[0]), MinimapTile {});
+    }
+
+    // A record the block already holds still makes an unseen block seen.
+    const Position painted(200, 200, 7);
+    const MinimapBlockPtr block = g_minimap.getBlock(painted);
+    block->paintTile(MinimapBlock::indexOf(painted), 30);
+    ASSERT_FALSE(block->wasSeen());
+    g_minimap.updateTile(painted, MinimapTile { 0, 30, 10 });
+    EXPECT_TRUE(block->wasSeen());
+    EXPECT_EQ(g_minimap.getTile(painted), (MinimapTile { 0, 30, 10 }));
+}
+
 TEST_F(MinimapTest, PaintingLeavesSeenPositionsAndTheSavedSet)
 {
     g_map.addThing(item(ColouredGround), Position(200, 200, 7));
