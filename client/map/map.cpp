@@ -514,13 +514,45 @@ void Map::cleanTile(const Position& position)
     cleanPosition(position, false);
 }
 
+namespace {
+
+// Asks for the cache lines from First to End bytes around an object, if there is one.
+template <int First, int End> void prefetchLines(const void* const object)
+{
+    if (!object)
+        return;
+    const char* const at = static_cast<const char*>(object);
+    for (int offset = First; offset < End; offset += 64)
+        __builtin_prefetch(at + offset);
+}
+
+} // namespace
+
 void Map::cleanPosition(const Position& position, const bool eventsOff)
 {
     if (!holdsFloorOf(position))
         return;
     // A description cleans its positions column by column: mostly in the block of the one before.
     if (TileBlock* const block = blockFor(position, false)) {
-        TilePtr& slot = (*block)[slotOf(position)];
+        const size_t index = slotOf(position);
+        TilePtr& slot = (*block)[index];
+        // A description goes on south along the column: what the next positions' cleans will touch
+        // is asked for now, a step at a time down the chain of loads (the tile three ahead, the stack
+        // of the one after next, the things of the next one), so that their misses overlap.
+        const uint32_t row = static_cast<uint32_t>(position.y) % BlockSize;
+        if (row + 3 < BlockSize)
+            prefetchLines<0, sizeof(Tile)>((*block)[index + 3 * BlockSize].get());
+        if (row + 2 < BlockSize) {
+            if (const Tile* const afterNext = (*block)[index + 2 * BlockSize].get())
+                __builtin_prefetch(afterNext->getThings().data());
+        }
+        if (row + 1 < BlockSize) {
+            if (const Tile* const next = (*block)[index + BlockSize].get()) {
+                // An item's shared count lies just before it, in the line before or its own.
+                for (const ThingPtr& thing : next->getThings())
+                    prefetchLines<-64, sizeof(Item)>(thing.get());
+            }
+        }
         if (slot) {
             // The clean may run scripts (a creature's disappearance, the tile's Lua events, a pinned
             // widget's release) that drop or replace the slot's tile: then it is held across them. A
