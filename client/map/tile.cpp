@@ -30,7 +30,8 @@ constexpr int SignedByteScan = 127;
 constexpr uint32_t MinimapFlagBits = NotWalkable | NotPathable;
 
 // The thing's type when it has one that is not the null type.
-const ThingType* typeOf(const Thing& thing)
+// A template so that an item known as one asks its type without a virtual call.
+template <typename T> const ThingType* typeOf(const T& thing)
 {
     const ThingTypePtr& type = thing.getThingType();
     return type && !type->isNull() ? type.get() : nullptr;
@@ -364,15 +365,17 @@ template <typename ThingRef>
     const Thing& placed = *thing;
     markHighlighted(Color::white);
     const uint32_t flagsBefore = m_flags;
-    if (static_cast<size_t>(index) == count)
+    if (static_cast<size_t>(index) == count) {
         m_things.push_back(std::forward<ThingRef>(thing));
-    else
+        m_infos.push_back(info);
+    } else {
         m_things.insert(m_things.begin() + index, std::forward<ThingRef>(thing));
-    // By hand, in line: the library's insert is a call, and a stack holds a few infos to move.
-    m_infos.push_back(info);
-    for (size_t i = m_infos.size() - 1; i > static_cast<size_t>(index); --i)
-        m_infos[i] = m_infos[i - 1];
-    m_infos[index] = info;
+        // By hand, in line: the library's insert is a call, and a stack holds a few infos to move.
+        m_infos.push_back(info);
+        for (size_t i = m_infos.size() - 1; i > static_cast<size_t>(index); --i)
+            m_infos[i] = m_infos[i - 1];
+        m_infos[index] = info;
+    }
     countInfo(info);
     if (m_firstCreature >= index)
         ++m_firstCreature;

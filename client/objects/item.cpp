@@ -176,13 +176,6 @@ void Item::setId(const uint32_t id)
         ThingWorld::typeChanged(*this);
 }
 
-const ThingTypePtr& Item::getThingType() const
-{
-    // Bounds are checked by setId; a later load with fewer types must not read past them.
-    const ThingTypeList& types = g_things.getThingTypes(ThingCategoryItem);
-    return m_id < types.size() ? types[m_id] : g_things.getNullThingType();
-}
-
 int Item::getExactSize(const int layer, int, int, int, int)
 {
     return Thing::getExactSize(layer, m_patternX, m_patternY, m_patternZ, calculateAnimationPhase());

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <client/things/thingtypemanager.h>
+
 #include "thing.h"
 
 class Item final : public Thing
@@ -34,7 +36,13 @@ public:
     void drawLight(const Point& dest, LightSink* lightView) override;
     void setId(uint32_t id) override;
     bool isItem() const override { return true; }
-    const ThingTypePtr& getThingType() const override;
+    // In line: every item of a description asks it a few times. Bounds are checked by setId; a later
+    // load with fewer types must not read past them.
+    const ThingTypePtr& getThingType() const override
+    {
+        const ThingTypeList& types = g_things.getThingTypes(ThingCategoryItem);
+        return m_id < types.size() ? types[m_id] : g_things.getNullThingType();
+    }
     // With the item's own patterns and its current animation phase.
     int getExactSize(
         int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int animationPhase = 0) override;
