@@ -153,12 +153,10 @@ TilePtr* Map::findSlot(const Position& position)
     return &(*it->second)[slotOf(position)];
 }
 
-TilePtr& Map::slotFor(const Position& position)
+[[gnu::always_inline]] inline TilePtr& Map::slotFor(const Position& position)
 {
-    std::unique_ptr<TileBlock>& block = m_floors[position.z].blocks[blockKey(position)];
-    if (!block)
-        block = std::make_unique<TileBlock>();
-    return (*block)[slotOf(position)];
+    // Through the last block reached: changes mostly follow each other on one tile or its neighbours.
+    return (*blockFor(position, true))[slotOf(position)];
 }
 
 const TilePtr& Map::getTile(const Position& position) const
@@ -190,8 +188,8 @@ const TilePtr& Map::getOrCreateTile(const Position& position)
 {
     if (!holdsFloorOf(position))
         return NullTile;
-    // Through the last block reached: a record's tile is made in the block its clean just reached.
-    TilePtr& slot = (*blockFor(position, true))[slotOf(position)];
+    // A record's tile is made in the block its clean just reached.
+    TilePtr& slot = slotFor(position);
     if (!slot)
         slot = makeTile(position);
     return slot;
@@ -274,7 +272,7 @@ void Map::addThing(const ThingPtr& thing, const Position& position, const int16_
         return;
     }
 
-    TilePtr& slot = (*blockFor(position, true))[slotOf(position)];
+    TilePtr& slot = slotFor(position);
     if (!slot)
         slot = makeTile(position);
     if (!m_floatingEffect && !item && thing->isEffect() && !slot->getGround())

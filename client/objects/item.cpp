@@ -106,30 +106,31 @@ ItemPtr Item::create(const int id)
     return item;
 }
 
+[[gnu::always_inline]] inline bool Item::keepForReuse(ThingPtr& thing)
+{
+    auto& item = static_cast<Item&>(*thing);
+    if (thing.use_count() != 1 || t_recycled.full() || !item.isRecyclable())
+        return false;
+    item.resetForReuse();
+    t_recycled.push(std::static_pointer_cast<Item>(std::move(thing)));
+    return true;
+}
+
 void Item::recycle(ThingPtr&& thing)
 {
-    if (!thing || !thing->isItem() || thing.use_count() != 1 || t_recycled.full()
-        || !static_cast<const Item&>(*thing).isRecyclable()) {
+    if (!thing || !thing->isItem() || !keepForReuse(thing))
         thing.reset();
-        return;
-    }
-    static_cast<Item&>(*thing).resetForReuse();
-    t_recycled.push(std::static_pointer_cast<Item>(std::move(thing)));
 }
 
 void Item::recycleStack(std::vector<ThingPtr>& items)
 {
     for (ThingPtr& thing : items) {
-        auto& item = static_cast<Item&>(*thing);
-        if (thing.use_count() == 1 && !t_recycled.full() && item.isRecyclable()) {
-            item.resetForReuse();
-            t_recycled.push(std::static_pointer_cast<Item>(std::move(thing)));
+        if (keepForReuse(thing))
             continue;
-        }
         // Held elsewhere: it lives on off the map.
-        item.setStackPos(-1);
-        if (item.isMarked())
-            item.setMarked(Color::white);
+        thing->setStackPos(-1);
+        if (thing->isMarked())
+            thing->setMarked(Color::white);
         thing.reset();
     }
 }

@@ -98,6 +98,9 @@ private:
     void updatePatterns(const ThingType& type);
     // Whether recycle may keep this item, whose last reference is the caller's.
     bool isRecyclable() const { return !hasScriptState() && !isOwnerHidden() && !hasAttachments(); }
+    // Keeps the item the reference holds for create when nothing else holds it and it carries
+    // nothing a new item lacks, taking the reference; else false, the reference left as it was.
+    static bool keepForReuse(ThingPtr& item);
     // The item as first made, its count of things made taken back.
     void resetForReuse();
 
